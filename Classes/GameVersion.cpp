@@ -1,0 +1,4 @@
+// The version of the game as built.
+namespace mirel {
+const char* gameVersion() { return MIREL_VERSION; }
+}  // namespace mirel

@@ -1,0 +1,69 @@
+#include "foundation/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace foundation {
+namespace {
+
+std::mutex& sinkMutex() {
+  static std::mutex m;
+  return m;
+}
+
+LogSink& currentSink() {
+  static LogSink sink;
+  return sink;
+}
+
+LogLevel levelFromEnvironment() {
+  const char* v = std::getenv("MIREL_LOG_LEVEL");
+  if (!v) return LogLevel::Info;
+  if (!std::strcmp(v, "debug")) return LogLevel::Debug;
+  if (!std::strcmp(v, "warning")) return LogLevel::Warning;
+  if (!std::strcmp(v, "error")) return LogLevel::Error;
+  return LogLevel::Info;
+}
+
+std::atomic<int>& levelValue() {
+  static std::atomic<int> level{static_cast<int>(levelFromEnvironment())};
+  return level;
+}
+
+const char* levelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void logLine(LogLevel level, std::string_view tag, std::string_view message) {
+  if (static_cast<int>(level) < levelValue().load()) return;
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  if (currentSink()) {
+    currentSink()(level, tag, message);
+    return;
+  }
+  std::fprintf(stderr, "[%s] %.*s: %.*s\n", levelName(level), static_cast<int>(tag.size()), tag.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+LogSink setLogSink(LogSink sink) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  LogSink old = std::move(currentSink());
+  currentSink() = std::move(sink);
+  return old;
+}
+
+void setLogLevel(LogLevel level) { levelValue().store(static_cast<int>(level)); }
+LogLevel logLevel() { return static_cast<LogLevel>(levelValue().load()); }
+
+}  // namespace foundation
