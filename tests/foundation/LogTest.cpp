@@ -5,7 +5,7 @@
 
 #include "foundation/Log.h"
 
-using namespace foundation;
+using namespace fnd;
 
 TEST(Log, SinkReceivesLinesAtOrAboveTheLevel) {
   std::vector<std::string> lines;

@@ -1,4 +1,4 @@
 // Keeps the crypto library non-empty while its pieces are being written.
-namespace crypto {
+namespace cry {
 const char* moduleName() { return "crypto"; }
-}  // namespace crypto
+}  // namespace cry

@@ -1,4 +1,4 @@
 // Keeps the engine library non-empty while its pieces are being written.
-namespace engine {
+namespace eng {
 const char* moduleName() { return "engine"; }
-}  // namespace engine
+}  // namespace eng

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace foundation {
+namespace fnd {
 namespace {
 
 std::mutex& sinkMutex() {
@@ -66,4 +66,4 @@ LogSink setLogSink(LogSink sink) {
 void setLogLevel(LogLevel level) { levelValue().store(static_cast<int>(level)); }
 LogLevel logLevel() { return static_cast<LogLevel>(levelValue().load()); }
 
-}  // namespace foundation
+}  // namespace fnd

@@ -1,4 +1,4 @@
 // Keeps the services library non-empty while its pieces are being written.
-namespace services {
+namespace svc {
 const char* moduleName() { return "services"; }
-}  // namespace services
+}  // namespace svc

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace foundation {
+namespace fnd {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
@@ -45,4 +45,4 @@ template <typename... Args> void logError(std::string_view tag, const Args&... a
   logLine(LogLevel::Error, tag, detail::concat(args...));
 }
 
-}  // namespace foundation
+}  // namespace fnd

@@ -1,0 +1,28 @@
+#pragma once
+// What a node draws with. The scene graph hands world-space geometry (points) to a backend:
+// the software renderer (headless, RGB888) or the window's renderer. Colours are straight
+// (not premultiplied) alpha; the colour of a quad multiplies its texture's pixels.
+
+#include "engine/Geometry.h"
+
+namespace eng {
+
+class Texture;
+
+class RenderContext {
+ public:
+  virtual ~RenderContext() = default;
+
+  // Corners in world points, counter-clockwise from the bottom left: bl, br, tr, tl.
+  // uv gives each corner's texture coordinates in 0..1 (rotated frames and flips are the caller's).
+  virtual void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) = 0;
+
+  // An untextured quad with one colour per corner (bl, br, tr, tl), for colour and gradient layers.
+  virtual void fillQuad(const Vec2 corners[4], const Color4B colors[4]) = 0;
+
+  // Clips later drawing to a rectangle in world points, intersected with the current clip.
+  virtual void pushClip(const Rect& worldPoints) = 0;
+  virtual void popClip() = 0;
+};
+
+}  // namespace eng
