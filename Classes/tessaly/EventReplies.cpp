@@ -14,7 +14,7 @@ std::string fieldText(const fnd::Value& record, std::string_view key) {
   if (!v || v->isNull()) return "(null)";
   switch (v->kind()) {
     case fnd::Value::Kind::String:
-    case fnd::Value::Kind::Int:
+    case fnd::Value::Kind::Integer:
     case fnd::Value::Kind::Real:
     case fnd::Value::Kind::Bool:
       return v->stringValue();
