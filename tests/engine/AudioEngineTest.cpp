@@ -194,3 +194,10 @@ TEST(AudioEngine, CompletionAfterTheEngineIsGoneIsDropped) {
     EXPECT_FALSE(heard);
   }
 }
+
+TEST(AudioEngine, HeadlessDefaultIsSilent) {
+  setenv("MIREL_HEADLESS", "1", 1);
+  AudioEngine engine;
+  EXPECT_NE(dynamic_cast<RecordingAudioBackend*>(&engine.backend()), nullptr);
+  EXPECT_NE(engine.playEffect("anything.caf"), 0u);  // silent, but the game's flow is unchanged
+}

@@ -6,15 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#if __has_include("foundation/RunLoop.h")
 #include "foundation/RunLoop.h"
+
 inline size_t drainMainQueue() { return fnd::RunLoop::main().drain(); }
-#else
-namespace eng {
-size_t drainAudioCompletionsForTests();
-}
-inline size_t drainMainQueue() { return eng::drainAudioCompletionsForTests(); }
-#endif
 
 #include "TestSupport.h"
 

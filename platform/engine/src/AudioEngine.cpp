@@ -1,48 +1,23 @@
 #include "engine/AudioEngine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/Log.h"
-
-#if __has_include("foundation/RunLoop.h")
 #include "foundation/RunLoop.h"
-#define MIREL_AUDIO_HAS_RUNLOOP 1
-#endif
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "audio";
 
-#ifdef MIREL_AUDIO_HAS_RUNLOOP
 void postToMainQueue(std::function<void()> task) { fnd::RunLoop::main().post(std::move(task)); }
-#else
-// Stand-in until the main run loop lands: completions wait here until the test drains them.
-std::mutex gPendingMutex;
-std::vector<std::function<void()>> gPending;
-void postToMainQueue(std::function<void()> task) {
-  std::lock_guard lock(gPendingMutex);
-  gPending.push_back(std::move(task));
-}
-#endif
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 bool directlyPlayable(const std::filesystem::path& ext) { return ext == ".ogg" || ext == ".wav"; }
 
 }  // namespace
-
-#ifndef MIREL_AUDIO_HAS_RUNLOOP
-size_t drainAudioCompletionsForTests() {
-  std::vector<std::function<void()>> tasks;
-  {
-    std::lock_guard lock(gPendingMutex);
-    tasks.swap(gPending);
-  }
-  for (auto& t : tasks) t();
-  return tasks.size();
-}
-#endif
 
 std::optional<std::filesystem::path> resolveSoundFile(std::span<const std::filesystem::path> searchPaths,
                                                       std::string_view name) {
@@ -113,11 +88,14 @@ void AudioEngine::attach() {
 
 AudioBackend& AudioEngine::backend() {
   if (!backend_) {
-    auto sdl = makeSdlAudioBackend();
+    // Headless runs stay silent unless a test sets a backend itself.
+    const char* headless = std::getenv("MIREL_HEADLESS");
+    std::unique_ptr<AudioBackend> sdl;
+    if (!headless || std::string_view(headless) == "0") sdl = makeSdlAudioBackend();
     if (sdl) {
       setBackend(std::move(sdl));
     } else {
-      fnd::logWarning(kTag, "no audio device; sounds are silent");
+      if (!headless) fnd::logWarning(kTag, "no audio device; sounds are silent");
       setBackend(std::make_unique<RecordingAudioBackend>(false));
     }
   }

@@ -131,7 +131,7 @@ class RecordingAudioBackend : public AudioBackend {
 class AudioEngine {
  public:
   // The game's engine. Without a backend set it opens the SDL backend at first use, or plays
-  // silently when no audio device opens.
+  // silently when no audio device opens or the run is headless (MIREL_HEADLESS set).
   static AudioEngine& shared();
 
   AudioEngine();
