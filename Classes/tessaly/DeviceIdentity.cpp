@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Locale.h"
 #include "tessaly/Digest.h"
 
 namespace tessaly {
@@ -34,45 +35,6 @@ std::optional<std::string> macAddressOf(const std::string& interfaceName) {
   return out;
 }
 
-int64_t systemBootTime() {
-  std::ifstream in("/proc/stat");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("btime ", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
-std::optional<std::string> languageOfLocale(const std::string& locale) {
-  std::string name = locale.substr(0, locale.find_first_of(".@"));
-  if (name.empty() || name == "C" || name == "POSIX") return std::nullopt;
-  std::string lang = name.substr(0, name.find('_'));
-  if (lang == "zh") {
-    auto cc = countryOfLocale(locale);
-    return (cc && (*cc == "TW" || *cc == "HK" || *cc == "MO")) ? "zh-Hant" : "zh-Hans";
-  }
-  return lang;
-}
-
-std::optional<std::string> countryOfLocale(const std::string& locale) {
-  std::string name = locale.substr(0, locale.find_first_of(".@"));
-  auto us = name.find('_');
-  if (us == std::string::npos || us + 1 >= name.size()) return std::nullopt;
-  return name.substr(us + 1);
-}
-
-namespace {
-
-std::string localeName() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return v;
-  }
-  return "";
-}
-
-}  // namespace
-
 DeviceFacts DeviceFacts::current(const std::string& macInterface) {
   DeviceFacts f;
   f.macAddress = macAddressOf(macInterface);
@@ -85,14 +47,9 @@ DeviceFacts DeviceFacts::current(const std::string& macInterface) {
     f.systemVersion = u.release;
     f.machine = u.machine;
   }
-  std::string loc = localeName();
-  if (const char* language = std::getenv("LANGUAGE"); language && *language) {
-    std::string first(language);
-    first = first.substr(0, first.find(':'));
-    f.language = languageOfLocale(first);
-  }
-  if (!f.language) f.language = languageOfLocale(loc);
-  f.countryCode = countryOfLocale(loc);
+  auto languages = fnd::Locale::preferredLanguages();
+  if (!languages.empty()) f.language = languages.front();
+  f.countryCode = fnd::Locale::current().countryCode();
   return f;
 }
 

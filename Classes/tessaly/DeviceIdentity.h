@@ -1,8 +1,8 @@
 #pragma once
 // What the game server is told about the device: the hardware address behind the hashed
 // identifier, the identifier shared across applications, the advertising identifier, the
-// system version, language, country and hardware model, and the boot time. Read once from the
-// machine (or given by a test) and handed to NetworkClass.
+// system version, language, country and hardware model. Read once from the machine (or given
+// by a test) and handed to NetworkClass.
 
 #include <cstdint>
 #include <optional>
@@ -23,19 +23,11 @@ struct DeviceFacts {
 
   // This machine: the address of the named interface, the machine id as the shared
   // identifier (hashed, never sent as it is), no advertising service, uname's release and
-  // machine, and the language and country of the locale environment.
+  // machine, and the first preferred language and the country of the current locale.
   static DeviceFacts current(const std::string& macInterface);
 };
 
 // The hardware address of an interface as "%02x:%02x:...", or nothing.
 std::optional<std::string> macAddressOf(const std::string& interfaceName);
-
-// Seconds since 1970 of the last start of this machine, or 0 when unknown.
-int64_t systemBootTime();
-
-// Language and country from a locale name such as "ja_JP.UTF-8" or "zh_TW"; nothing for "C"
-// and "POSIX". Chinese maps to "zh-Hans" or "zh-Hant" as the platform names them.
-std::optional<std::string> languageOfLocale(const std::string& locale);
-std::optional<std::string> countryOfLocale(const std::string& locale);
 
 }  // namespace tessaly

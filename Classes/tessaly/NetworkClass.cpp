@@ -24,6 +24,21 @@ std::string text(const std::optional<std::string>& value) { return value ? *valu
 // ---------------------------------------------------------------------------------------------
 // Construction and collaborators
 
+NetworkClass::Config NetworkClass::Config::fromSettings() {
+  const fnd::Settings& s = fnd::Settings::shared();
+  Config c;
+  c.serverDomain = s.serverDomain();
+  c.gameServer = s.host("game_server");
+  c.testGameServer = s.host("test_game_server");
+  c.checksumSecret = s.secret("checksum_secret");
+  c.hardwareHashSalt = s.secret("hardware_hash_salt");
+  c.eventHashConstant = s.secret("event_hash_constant");
+  c.bundleVersion = s.string("bundle_version");
+  c.hardwareInterface = s.string("hardware_interface");
+  c.staticHost = s.host("static_host");
+  return c;
+}
+
 fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForInternetConnection() {
   return fnd::makeRef<NetworkClass>(
       Config::fromSettings(),
@@ -95,7 +110,7 @@ std::optional<std::string> NetworkClass::getMACAddress() const {
 }
 
 std::string NetworkClass::hashedMAC() const {
-  return tessaly::md5HexUpper(text(getMACAddress()) + config_.hardwareHashSalt);
+  return tessaly::md5HexUpper(text(getMACAddress()) + config_.hardwareHashSalt.reveal());
 }
 
 std::optional<std::string> NetworkClass::getAdvertisingIdentifier2() const {
@@ -139,7 +154,7 @@ fnd::URLRequest NetworkClass::makeRequest(const std::string& timestampedPathAndQ
 fnd::URLRequest NetworkClass::signedRequest(const std::string& pathAndQuery, int timeOut) const {
   std::string stamped = stringAddTimestamp(pathAndQuery);
   fnd::URLRequest request = makeRequest(stamped, timeOut);
-  request.headers.emplace_back(tessaly::kChecksumHeader, tessaly::requestChecksum(stamped, config_.checksumSecret));
+  request.headers.emplace_back(tessaly::kChecksumHeader, tessaly::requestChecksum(stamped, config_.checksumSecret.reveal()));
   return request;
 }
 
@@ -478,7 +493,7 @@ void NetworkClass::beginAsyncGettingPoint(EventCallback callback, int32_t eventI
   std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
   std::string q = "/event2/point?code=" + queryComponent(code) + "&event_id=" + std::to_string(eventId) +
                   "&app_ver=" + queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   eventAsync("event points", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
                return tessaly::checkOwnEntry(v, code, constant);
              }));
@@ -496,7 +511,7 @@ void NetworkClass::beginAsyncLimitedEventRankingSelf(EventCallback callback, int
   NetworkPlayer* p = player();
   std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
   std::string q = "/event2/rank_my?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   eventAsync("own event rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
                return tessaly::checkOwnEntry(v, code, constant);
              }));
@@ -518,7 +533,7 @@ void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, Eve
   std::string code = text(p->userCode());
   int32_t eventId = p->miniGameEventCurrentId();
   std::string salt = makeSalt();
-  std::string hash = tessaly::clientHash(code, eventId, point, salt, config_.eventHashConstant);
+  std::string hash = tessaly::clientHash(code, eventId, point, salt, config_.eventHashConstant.reveal());
   std::string q = "/event2/result?event_id=" + std::to_string(eventId) + "&code=" + queryComponent(code) +
                   "&icon=" + std::to_string(p->currentIcon()) + "&name=" + queryComponent(p->farmName()) +
                   "&saler=" + std::to_string(saler) + "&point=" + std::to_string(point) + "&random_salt=" + salt +
@@ -540,7 +555,7 @@ void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, Eve
 
 void NetworkClass::beginAsyncLimitedEventCurrentID(EventCallback callback) {
   std::string q = "/event2/getCurrentEvent?app_ver=" + queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   eventAsync("current event", q, std::move(callback),
              fromEventCheck([constant](const fnd::Value& v) { return tessaly::checkCurrentEvent(v, constant); }));
 }
@@ -554,7 +569,7 @@ void NetworkClass::beginAsyncValidateLimitedEvent(int32_t eventId, EventCallback
 std::optional<fnd::Value> NetworkClass::beginSyncGettingEventProperty(int32_t eventId) {
   std::string q = "/event2/getProperty?event_id=" + std::to_string(eventId) + "&app_ver=" +
                   queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   return eventSync("event property", q,
                    fromEventCheck([constant](const fnd::Value& v) { return tessaly::checkEventProperty(v, constant); }));
 }
@@ -597,7 +612,7 @@ void NetworkClass::beginAsyncGettingForceDownload(std::function<void()> callback
 std::optional<fnd::Value> NetworkClass::beginSyncGettingEventTeamProperty(int32_t eventId) {
   std::string q = "/team/getProperty?event_id=" + std::to_string(eventId) + "&app_ver=" +
                   queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   return eventSync("team property", q,
                    fromEventCheck([constant](const fnd::Value& v) { return tessaly::checkEventProperty(v, constant); }));
 }
@@ -625,7 +640,7 @@ void NetworkClass::sendAsyncLimitedEventTeamResult(int32_t point, EventCallback 
   }
   std::string code = text(p->userCode());
   std::string salt = makeSalt();
-  std::string hash = tessaly::clientHash(code, eventId, point, salt, config_.eventHashConstant);
+  std::string hash = tessaly::clientHash(code, eventId, point, salt, config_.eventHashConstant.reveal());
   std::string q = "/team/result?event_id=" + std::to_string(eventId) + "&code=" + queryComponent(code) +
                   "&boss_seq=0&name=" + queryComponent(p->farmName()) + "&point=" + std::to_string(point) +
                   "&random_salt=" + salt + "&client_hash=" + hash + "&app_ver=" + queryComponent(config_.bundleVersion) +
@@ -656,7 +671,7 @@ void NetworkClass::beginAsyncLimitedEventTeamRankingSelf(EventCallback callback,
   NetworkPlayer* p = player();
   std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
   std::string q = "/team/rank_my_team?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant;
+  std::string constant = config_.eventHashConstant.reveal();
   eventAsync("own team rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
                return tessaly::checkOwnEntry(v, code, constant);
              }));
@@ -679,7 +694,7 @@ fnd::URLRequest NetworkClass::uploadRequest(const std::string& type, const std::
   fnd::URLRequest request = makeRequest(tessaly::kUploadPath, kRequestTimeOut);
   request.method = "POST";
   request.headers.emplace_back(tessaly::kChecksumHeader,
-                               tessaly::requestChecksum(tessaly::kUploadPath, config_.checksumSecret));
+                               tessaly::requestChecksum(tessaly::kUploadPath, config_.checksumSecret.reveal()));
   request.headers.emplace_back("Content-type", tessaly::kUploadContentType);
   request.body = tessaly::uploadBody(fields, file);
   return request;

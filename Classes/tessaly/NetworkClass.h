@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/Ref.h"
+#include "foundation/Settings.h"
 #include "foundation/Url.h"
 #include "foundation/Value.h"
 #include "tessaly/ClockDialogHost.h"
@@ -36,9 +37,9 @@ class NetworkClass : public fnd::Ref {
     std::string serverDomain;
     std::string gameServer;      // origin used when the debug mode is off
     std::string testGameServer;  // origin used in debug mode
-    std::string checksumSecret;
-    std::string hardwareHashSalt;
-    std::string eventHashConstant;
+    fnd::Secret checksumSecret;
+    fnd::Secret hardwareHashSalt;
+    fnd::Secret eventHashConstant;
     std::string bundleVersion;
     std::string hardwareInterface = "en0";
     std::string staticHost;      // origin of the server-time file "tm.dat"

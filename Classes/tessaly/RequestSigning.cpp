@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "foundation/PercentEscape.h"
 #include "tessaly/Digest.h"
 
 namespace tessaly {
@@ -22,21 +23,7 @@ std::string requestChecksum(std::string_view signedPathAndQuery, std::string_vie
 }
 
 std::string queryComponent(std::string_view value) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return fnd::str::percentEscape(value, fnd::str::Escape::Unreserved);
 }
 
 std::string queryComponent(const std::optional<std::string>& value) {

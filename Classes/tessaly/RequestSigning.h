@@ -25,6 +25,8 @@ std::string requestChecksum(std::string_view signedPathAndQuery, std::string_vie
 // A missing value is the text "(null)", encoded the same way.
 std::string queryComponent(std::string_view value);
 std::string queryComponent(const std::optional<std::string>& value);
+inline std::string queryComponent(const std::string& value) { return queryComponent(std::string_view(value)); }
+inline std::string queryComponent(const char* value) { return queryComponent(std::string_view(value)); }
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isUtf8(std::string_view bytes);

@@ -46,9 +46,9 @@ class NetworkClassTest : public ::testing::Test {
     config.serverDomain = "example.org";
     config.gameServer = server_.origin();
     config.testGameServer = server_.origin() + "/debug";
-    config.checksumSecret = kSecret;
-    config.hardwareHashSalt = kSalt;
-    config.eventHashConstant = kConst;
+    config.checksumSecret = fnd::Secret(kSecret);
+    config.hardwareHashSalt = fnd::Secret(kSalt);
+    config.eventHashConstant = fnd::Secret(kConst);
     config.bundleVersion = "1.5";
     config.staticHost = server_.origin();
     auto watcher = std::make_unique<tessaly::ManualReachability>(0x2);
@@ -700,7 +700,9 @@ TEST_F(NetworkClassTest, ClockRule) {
       } else {
         EXPECT_TRUE(dialogs.shown.empty()) << c.name;
       }
-      if (!c.online) EXPECT_EQ(dateReads, 0) << c.name;
+      if (!c.online) {
+        EXPECT_EQ(dateReads, 0) << c.name;
+      }
     }
   }
 }

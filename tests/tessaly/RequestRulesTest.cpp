@@ -58,7 +58,9 @@ TEST(RequestSigning, RegistrationReplyMustBeCapitalLetters) {
   for (const auto& c : cases) {
     auto code = userCodeFromReply(c.reply);
     EXPECT_EQ(code.has_value(), c.accepted) << c.reply;
-    if (code) EXPECT_EQ(*code, c.reply);
+    if (code) {
+      EXPECT_EQ(*code, c.reply);
+    }
   }
 }
 

@@ -39,7 +39,7 @@ int netCommand(const mirelctl::Args& args) {
   if (config.checksumSecret.empty()) return mirelctl::fail("net sign: the setting checksum_secret is empty");
   std::string stamped = tessaly::addTimestamp(path, seconds, config.bundleVersion);
   std::printf("%s\n%s: %s\n", stamped.c_str(), tessaly::kChecksumHeader,
-              tessaly::requestChecksum(stamped, config.checksumSecret).c_str());
+              tessaly::requestChecksum(stamped, config.checksumSecret.reveal()).c_str());
   return 0;
 }
 

@@ -23,7 +23,6 @@ TestGameServer::TestGameServer(std::string secret, std::string bundleVersion)
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test game server: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
-  server_.wait_until_ready();
 }
 
 TestGameServer::~TestGameServer() {
