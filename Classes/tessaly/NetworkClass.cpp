@@ -695,7 +695,7 @@ fnd::URLRequest NetworkClass::uploadRequest(const std::string& type, const std::
   request.method = "POST";
   request.headers.emplace_back(tessaly::kChecksumHeader,
                                tessaly::requestChecksum(tessaly::kUploadPath, config_.checksumSecret.reveal()));
-  request.headers.emplace_back("Content-type", tessaly::kUploadContentType);
+  request.headers.emplace_back("Content-type", tessaly::uploadContentType());
   request.body = tessaly::uploadBody(fields, file);
   return request;
 }

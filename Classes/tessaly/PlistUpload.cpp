@@ -2,40 +2,35 @@
 
 #include <string_view>
 
+#include "foundation/Multipart.h"
+
 namespace tessaly {
 
 namespace {
 
-void append(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
-
-void field(std::vector<uint8_t>& out, std::string_view name, std::string_view value) {
-  append(out, "\r\n--FoD45m\r\n");
-  append(out, "Content-Disposition: form-data; name=\"");
-  append(out, name);
-  append(out, "\";\r\n\r\n");
-  append(out, value);
+void field(fnd::MultipartBuilder& body, std::string_view name, std::string_view value) {
+  body.rawBoundaryLine().part({"Content-Disposition: form-data; name=\"" + std::string(name) + "\";"}, value);
 }
 
 }  // namespace
 
+std::string uploadContentType() { return fnd::MultipartBuilder(kUploadBoundary).contentType(", "); }
+
 std::vector<uint8_t> uploadBody(const UploadFields& fields, std::span<const uint8_t> file) {
-  std::vector<uint8_t> out;
-  out.reserve(file.size() + 1024);
-  field(out, "code", fields.code);
-  field(out, "tstamp", std::to_string(fields.tstamp));
-  field(out, "platform", "ios");
-  field(out, "app_ver", fields.appVer);
-  field(out, "mac", fields.mac);
-  field(out, "oudid", fields.oudid);
-  field(out, "type", fields.type);
-  append(out, "\r\n--FoD45m\r\n");
-  append(out, "Content-Disposition: form-data; name=\"plist\"; filename=\"");
-  append(out, fields.filename);
-  append(out, "\";\r\n");
-  append(out, "Content-Type: application/octet-stream;\r\n\r\n");
-  out.insert(out.end(), file.begin(), file.end());
-  append(out, "\r\n--FoD45m\r\n");
-  return out;
+  fnd::MultipartBuilder body(kUploadBoundary);
+  field(body, "code", fields.code);
+  field(body, "tstamp", std::to_string(fields.tstamp));
+  field(body, "platform", "ios");
+  field(body, "app_ver", fields.appVer);
+  field(body, "mac", fields.mac);
+  field(body, "oudid", fields.oudid);
+  field(body, "type", fields.type);
+  body.rawBoundaryLine().part({"Content-Disposition: form-data; name=\"plist\"; filename=\"" + fields.filename + "\";",
+                               "Content-Type: application/octet-stream;"},
+                              file);
+  // The body ends on a plain boundary line: the server reads it without a closing delimiter.
+  body.rawBoundaryLine();
+  return body.take();
 }
 
 }  // namespace tessaly

@@ -13,7 +13,9 @@
 namespace tessaly {
 
 inline constexpr const char* kUploadPath = "/farm2/up";
-inline constexpr const char* kUploadContentType = "multipart/form-data, boundary=FoD45m";
+inline constexpr const char* kUploadBoundary = "FoD45m";
+// "multipart/form-data, boundary=FoD45m"
+std::string uploadContentType();
 
 struct UploadFields {
   std::string code;      // the user code

@@ -8,7 +8,7 @@ namespace tessaly {
 std::optional<std::string> receivedBody(const fnd::URLResult& result, std::string* reason) {
   std::string why;
   if (result.error)
-    why = "transport error: " + *result.error;
+    why = "transport error: " + result.error->message;
   else if (!result.response)
     why = "no response";
   else if (result.response->status != 200)

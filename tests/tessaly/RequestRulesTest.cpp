@@ -140,5 +140,5 @@ TEST(UploadBody, FarmSnapshotBytes) {
   expected += std::string("bp\0\xff", 4);
   expected += "\r\n--FoD45m\r\n";
   EXPECT_EQ(std::string(body.begin(), body.end()), expected);
-  EXPECT_STREQ(kUploadContentType, "multipart/form-data, boundary=FoD45m");
+  EXPECT_EQ(uploadContentType(), "multipart/form-data, boundary=FoD45m");
 }
