@@ -158,6 +158,7 @@ bool FrameCache::addSpriteFramesWithDictionary(const fnd::Value& list, Texture* 
       ++skipped;
       continue;
     }
+    frame->setName(name);
     frames_[name] = frame;
     names.push_back(name);
     if (format == 3) {
@@ -176,7 +177,9 @@ bool FrameCache::addSpriteFramesWithDictionary(const fnd::Value& list, Texture* 
 }
 
 void FrameCache::addSpriteFrame(SpriteFrame* frame, std::string name) {
-  if (frame) frames_[std::move(name)] = frame;
+  if (!frame) return;
+  if (frame->name().empty()) frame->setName(name);
+  frames_[std::move(name)] = frame;
 }
 
 SpriteFrame* FrameCache::spriteFrameByName(std::string_view name) const {

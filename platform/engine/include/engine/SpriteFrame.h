@@ -35,9 +35,13 @@ class SpriteFrame : public fnd::Ref {
   Rect rect() const;
   Vec2 offset() const;
   Size originalSize() const;
+  // The name the frame cache first stored it under ("" for frames made elsewhere).
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
 
  private:
   SpriteFrame() = default;
+  std::string name_;
   fnd::RefPtr<Texture> texture_;
   Rect rect_;
   bool rotated_ = false;
