@@ -34,7 +34,7 @@ void TextLabel::setString(std::string text) {
   render();
 }
 
-size_t TextLabel::length() const { return fnd::utf16Length(text_); }
+size_t TextLabel::length() const { return fnd::str::utf16Length(text_); }
 
 void TextLabel::setFontName(std::string font) {
   if (font == font_) return;
