@@ -1,5 +1,6 @@
 #include "Data/SaveFile.h"
 
+#include <algorithm>
 #include <ctime>
 #include <system_error>
 

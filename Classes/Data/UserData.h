@@ -98,17 +98,7 @@ class UserData : public fnd::Codable {
 #define MIREL_UD_ACCESSORS(K, n, setter, key, def, absent)                        \
   const mirel::userdata::K::type& n() const { return n##_; }                      \
   MIREL_UD_MUTABLE_##K(n, mirel::userdata::K::type)                               \
-  void setter(mirel::userdata::K::type v) {                                       \
-    using Kind = mirel::userdata::K;                                              \
-    auto stored = Kind::store(std::move(v));                                      \
-    if constexpr (Kind::observed) {                                               \
-      const auto old = n##_;                                                      \
-      n##_ = stored;                                                              \
-      if (old != n##_) notify(#n, static_cast<int64_t>(old), static_cast<int64_t>(n##_)); \
-    } else {                                                                      \
-      n##_ = std::move(stored);                                                   \
-    }                                                                             \
-  }
+  void setter(mirel::userdata::K::type v) { assign<mirel::userdata::K>(n##_, std::move(v), #n); }
   MIREL_USERDATA_MEMBERS(MIREL_UD_ACCESSORS)
 #undef MIREL_UD_ACCESSORS
 
@@ -117,6 +107,18 @@ class UserData : public fnd::Codable {
   UserData(FromArchive, const fnd::KeyedUnarchiver& coder, const mirel::userdata::Context& context);
   static mirel::userdata::Context makeContext();
   void notify(std::string_view keyPath, int64_t oldValue, int64_t newValue);
+  // Stores through the kind's rule (negative values refused) and reports observed changes.
+  template <typename Kind, typename T>
+  void assign(T& field, T value, std::string_view keyPath) {
+    T stored = Kind::store(std::move(value));
+    if constexpr (Kind::observed) {
+      const T old = field;
+      field = stored;
+      if (old != field) notify(keyPath, static_cast<int64_t>(old), static_cast<int64_t>(field));
+    } else {
+      field = std::move(stored);
+    }
+  }
 
 #define MIREL_UD_FIELD(K, n, setter, key, def, absent) mirel::userdata::K::type n##_{};
   MIREL_USERDATA_MEMBERS(MIREL_UD_FIELD)
