@@ -160,3 +160,22 @@ TEST(Date, ReferenceAndUnix) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Dict, LargeDictionariesKeepOrderThroughErase) {
+  Dict d;
+  for (int i = 0; i < 30; ++i) d[Value(i % 2 ? Value(i) : Value(std::to_string(i)))] = i;
+  ASSERT_EQ(d.size(), 30u);
+  EXPECT_EQ(d.get(Value(7.0)), Value(7));
+  EXPECT_EQ(d.get("8"), Value(8));
+  EXPECT_TRUE(d.get("7").isNull());
+  EXPECT_TRUE(d.erase("0"));
+  EXPECT_TRUE(d.erase(Value(29)));
+  EXPECT_EQ(d.size(), 28u);
+  EXPECT_EQ(d.keys()[0], Value(1));
+  EXPECT_EQ(d.get(Value(27)), Value(27));
+  d["new"] = 1;
+  EXPECT_EQ(d.keys().back(), Value("new"));
+  EXPECT_EQ(d.get("new"), Value(1));
+}
+}  // namespace

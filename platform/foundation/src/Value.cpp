@@ -330,20 +330,51 @@ std::string Dict::indexKey(const Value& key) {
   return std::to_string(static_cast<int>(key.kind())) + key.stringValue();
 }
 
-Value* Dict::find(const Value& key) {
+namespace {
+// Key equality as the index sees it, without building index texts.
+bool sameKey(const Value& a, const Value& b) {
+  const std::string* x = a.string();
+  const std::string* y = b.string();
+  if (x || y) return x && y && *x == *y;
+  if (a.isNumber() && b.isNumber()) return compareNumbers(a, b) == 0;
+  return a.kind() == b.kind() && a.stringValue() == b.stringValue();
+}
+}  // namespace
+
+size_t Dict::locate(const Value& key) const {
+  if (index_.empty()) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (sameKey(entries_[i].first, key)) return i;
+    return npos;
+  }
   auto it = index_.find(indexKey(key));
-  return it == index_.end() ? nullptr : &entries_[it->second].second;
+  return it == index_.end() ? npos : it->second;
+}
+
+void Dict::rebuildIndex() {
+  index_.clear();
+  if (entries_.size() <= kLinearLimit) return;
+  index_.reserve(entries_.size() * 2);
+  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(indexKey(entries_[i].first), i);
+}
+
+Value* Dict::find(const Value& key) {
+  size_t i = locate(key);
+  return i == npos ? nullptr : &entries_[i].second;
 }
 
 const Value* Dict::find(const Value& key) const {
-  auto it = index_.find(indexKey(key));
-  return it == index_.end() ? nullptr : &entries_[it->second].second;
+  size_t i = locate(key);
+  return i == npos ? nullptr : &entries_[i].second;
 }
 
 Value& Dict::operator[](const Value& key) {
-  auto [it, inserted] = index_.try_emplace(indexKey(key), entries_.size());
-  if (inserted) entries_.emplace_back(key, Value());
-  return entries_[it->second].second;
+  size_t i = locate(key);
+  if (i != npos) return entries_[i].second;
+  entries_.emplace_back(key, Value());
+  if (!index_.empty()) index_.emplace(indexKey(key), entries_.size() - 1);
+  else if (entries_.size() > kLinearLimit) rebuildIndex();
+  return entries_.back().second;
 }
 
 const Value& Dict::get(const Value& key) const {
@@ -354,13 +385,10 @@ const Value& Dict::get(const Value& key) const {
 void Dict::set(const Value& key, Value value) { (*this)[key] = std::move(value); }
 
 bool Dict::erase(const Value& key) {
-  auto it = index_.find(indexKey(key));
-  if (it == index_.end()) return false;
-  size_t pos = it->second;
-  index_.erase(it);
+  size_t pos = locate(key);
+  if (pos == npos) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-  for (auto& [k, i] : index_)
-    if (i > pos) --i;
+  if (!index_.empty()) rebuildIndex();
   return true;
 }
 
@@ -368,6 +396,8 @@ void Dict::clear() {
   entries_.clear();
   index_.clear();
 }
+
+void Dict::reserve(size_t n) { entries_.reserve(n); }
 
 Array Dict::keys() const {
   Array out;

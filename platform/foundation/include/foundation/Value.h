@@ -175,13 +175,19 @@ class Dict {
   void set(const Value& key, Value value);
   bool erase(const Value& key);
   void clear();
+  void reserve(size_t n);
   Array keys() const;
   Array values() const;
 
   bool operator==(const Dict& other) const;
 
  private:
+  // Small dictionaries are searched in order; larger ones keep a hash index.
+  static constexpr size_t kLinearLimit = 8;
+  static constexpr size_t npos = static_cast<size_t>(-1);
   static std::string indexKey(const Value& key);
+  size_t locate(const Value& key) const;
+  void rebuildIndex();
   std::vector<Entry> entries_;
   std::unordered_map<std::string, size_t> index_;
 };
