@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/FarmSnapshot.h"
 
 #include "Data/TileData.h"
@@ -86,3 +87,4 @@ std::optional<FarmSnapshot> FarmSnapshot::read(std::span<const uint8_t> bytes, s
   }
   return s;
 }
+#endif  // TEMPORARY-DEPS

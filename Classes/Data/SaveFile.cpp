@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/SaveFile.h"
 
 #include <algorithm>
@@ -125,3 +126,4 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
 }
 
 }  // namespace SaveFile
+#endif  // TEMPORARY-DEPS

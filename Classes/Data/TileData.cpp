@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/TileData.h"
 
 #include <mutex>
@@ -83,3 +84,4 @@ fnd::Value TileData::describe() const {
                            {"flip", fnd::Value(flip_)},
                            {"size", fnd::Value::int32(size_)}});
 }
+#endif  // TEMPORARY-DEPS

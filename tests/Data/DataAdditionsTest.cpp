@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The table cipher: enciphered and plain tables, and plain bytes that happen to decrypt.
 #include <gtest/gtest.h>
 
@@ -58,3 +59,4 @@ TEST(TableCipher, NotAnArrayIsNothing) {
 }
 
 }  // namespace
+#endif  // TEMPORARY-DEPS

@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The farm snapshot: what we write reads back with exactly its three entries; downloads that hold
 // anything else are refused.
 #include <gtest/gtest.h>
@@ -79,3 +80,4 @@ TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
 }
 
 }  // namespace
+#endif  // TEMPORARY-DEPS

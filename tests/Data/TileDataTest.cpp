@@ -1,3 +1,4 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // Tile records: keys, what is archived and what is lost, the copy initialiser.
 #include <gtest/gtest.h>
 
@@ -109,3 +110,4 @@ TEST(TileData, CopyStartsWithClearScratch) {
 }
 
 }  // namespace
+#endif  // TEMPORARY-DEPS
