@@ -6,9 +6,6 @@
 
 namespace {
 
-// The key under which a keyed archive keeps the first object encoded without a key.
-constexpr const char* kRootKey = "$0";
-
 bool fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
@@ -35,18 +32,25 @@ fnd::Value FarmSnapshot::toValue() const {
 std::vector<uint8_t> FarmSnapshot::archive() const {
   TileData::registerClass();
   fnd::KeyedArchiver archiver;
-  archiver.encodeObject(kRootKey, toValue());
+  archiver.encodeObject(toValue());  // without a key: the archive's "$0"
   return archiver.finish();
 }
 
 std::optional<FarmSnapshot> FarmSnapshot::read(std::span<const uint8_t> bytes, std::string* error) {
   TileData::registerClass();
-  auto reader = fnd::KeyedUnarchiver::open(bytes);
+  fnd::KeyedUnarchiver::Options options;
+  options.allowedClasses = std::vector<std::string>{"TileData"};
+  std::string openError;
+  auto reader = fnd::KeyedUnarchiver::open(bytes, options, &openError);
   if (!reader) {
-    fail(error, "not a keyed archive");
+    fail(error, "not a keyed archive (" + openError + ")");
     return std::nullopt;
   }
-  const fnd::Value root = reader->decodeObject(kRootKey);
+  const fnd::Value root = reader->decodeObject();
+  if (reader->failed()) {
+    fail(error, "the archive cannot be decoded (" + reader->error() + ")");
+    return std::nullopt;
+  }
   if (!root.isDict()) {
     fail(error, "the archive's root is a " + root.typeName() + ", not a dictionary");
     return std::nullopt;

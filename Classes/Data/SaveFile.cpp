@@ -21,9 +21,12 @@ void registerClasses() {
 
 // The record under "settings" of an archive, or the reason there is none.
 fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& error) {
-  auto reader = fnd::KeyedUnarchiver::open(bytes);
+  fnd::KeyedUnarchiver::Options options;
+  options.allowedClasses = std::vector<std::string>{"UserData", "TileData"};
+  std::string openError;
+  auto reader = fnd::KeyedUnarchiver::open(bytes, options, &openError);
   if (!reader) {
-    error = "not a keyed archive";
+    error = "not a keyed archive (" + openError + ")";
     return nullptr;
   }
   if (!reader->containsValue(kRecordKey)) {
@@ -31,6 +34,10 @@ fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& er
     return nullptr;
   }
   const fnd::Value v = reader->decodeObject(kRecordKey);
+  if (reader->failed()) {
+    error = "the archive is damaged (" + reader->error() + ")";
+    return nullptr;
+  }
   if (auto* record = v.objectAs<UserData>()) return fnd::RefPtr<UserData>(record);
   error = "the \"settings\" entry is a " + v.typeName() + ", not a player record";
   return nullptr;
@@ -56,11 +63,12 @@ Bytes archive(const UserData& record) {
   registerClasses();
   fnd::KeyedArchiver archiver;
   archiver.encodeObject(kRecordKey, fnd::Value(fnd::RefPtr<UserData>(const_cast<UserData*>(&record))));
-  return archiver.finish();
+  return archiver.finish();  // empty when the record could not be archived
 }
 
 std::optional<Bytes> encode(const UserData& record, std::string_view keyString) {
   const Bytes plain = archive(record);
+  if (plain.empty()) return std::nullopt;
   return cry::AES256EncryptWithKey(plain, keyString);
 }
 
@@ -89,7 +97,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString) {
 bool write(const std::filesystem::path& path, const UserData& record, std::string_view keyString, std::string* error) {
   auto encrypted = encode(record, keyString);
   if (!encrypted) {
-    if (error) *error = "the record could not be encrypted";
+    if (error) *error = "the record could not be archived and encrypted";
     return false;
   }
   if (!fnd::files::writeAtomically(path, *encrypted)) {

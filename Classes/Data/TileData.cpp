@@ -21,7 +21,7 @@ fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
   return t;
 }
 
-fnd::RefPtr<TileData> TileData::initWithCoder(const fnd::KeyedUnarchiver& coder) {
+fnd::RefPtr<TileData> TileData::initWithCoder(fnd::KeyedUnarchiver& coder) {
   auto t = fnd::makeRef<TileData>();
   auto date = [&](std::string_view key) -> std::optional<fnd::Date> {
     const fnd::Value v = coder.decodeObject(key);

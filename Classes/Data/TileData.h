@@ -40,7 +40,7 @@ class TileData : public fnd::Codable {
   // A copy for moving a thing (initWithTileData): the scratch point and ifFromGrowBack start clear.
   static fnd::RefPtr<TileData> initWithTileData(const TileData& other);
   // A record from a keyed archive: each archived member takes its key's value, or 0, none or NO.
-  static fnd::RefPtr<TileData> initWithCoder(const fnd::KeyedUnarchiver& coder);
+  static fnd::RefPtr<TileData> initWithCoder(fnd::KeyedUnarchiver& coder);
   void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
   std::string className() const override { return "TileData"; }
   // Equal when every archived member is.

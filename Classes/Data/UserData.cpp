@@ -54,14 +54,14 @@ UserData::UserData() {
 #undef MIREL_UD_DEFAULT
 }
 
-UserData::UserData(FromArchive, const fnd::KeyedUnarchiver& coder, const Context& c) {
+UserData::UserData(FromArchive, fnd::KeyedUnarchiver& coder, const Context& c) {
   using enum Init;
 #define MIREL_UD_DECODE(K, n, setter, key, def, absent) n##_ = K::decode(coder, key, c, absent);
   MIREL_USERDATA_MEMBERS(MIREL_UD_DECODE)
 #undef MIREL_UD_DECODE
 }
 
-fnd::RefPtr<UserData> UserData::initWithCoder(const fnd::KeyedUnarchiver& coder) {
+fnd::RefPtr<UserData> UserData::initWithCoder(fnd::KeyedUnarchiver& coder) {
   return fnd::RefPtr<UserData>(new UserData(FromArchive{}, coder, makeContext()));
 }
 

@@ -37,7 +37,7 @@ class UserData : public fnd::Codable {
   UserData();
   // A record loaded from a keyed archive by the load rules (initWithCoder). Missing keys take
   // their absent values; nothing here fails.
-  static fnd::RefPtr<UserData> initWithCoder(const fnd::KeyedUnarchiver& coder);
+  static fnd::RefPtr<UserData> initWithCoder(fnd::KeyedUnarchiver& coder);
   // Writes every archived member under its archive key with its archive kind.
   void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
   std::string className() const override { return "UserData"; }
@@ -104,7 +104,7 @@ class UserData : public fnd::Codable {
 
  private:
   struct FromArchive {};
-  UserData(FromArchive, const fnd::KeyedUnarchiver& coder, const mirel::userdata::Context& context);
+  UserData(FromArchive, fnd::KeyedUnarchiver& coder, const mirel::userdata::Context& context);
   static mirel::userdata::Context makeContext();
   void notify(std::string_view keyPath, int64_t oldValue, int64_t newValue);
   // Stores through the kind's rule (negative values refused) and reports observed changes.

@@ -100,35 +100,35 @@ struct Integer {
 struct Int32 : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S> static int32_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     return fromArchived(u.decodeInt32(key), c, absent);
   }
 };
 struct Int32Clamp : detail::Integer<int32_t, true, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S> static int32_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     return fromArchived(u.decodeInt32(key), c, absent);
   }
 };
 struct Int64 : detail::Integer<int64_t, false, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     return fromArchived(u.decodeInt64(key), c, absent);
   }
 };
 struct Int64Clamp : detail::Integer<int64_t, true, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     return fromArchived(u.decodeInt64(key), c, absent);
   }
 };
 struct Int64Observed : detail::Integer<int64_t, true, true> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     return fromArchived(u.decodeInt64(key), c, absent);
   }
 };
@@ -136,7 +136,7 @@ struct Int64Observed : detail::Integer<int64_t, true, true> {
 struct LvInt : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
-  template <typename S> static int32_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     const auto wide = static_cast<uint64_t>(u.decodeInt64(key));
     return fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent);
   }
@@ -145,7 +145,7 @@ struct LvInt : detail::Integer<int32_t, false, false> {
 struct IntAsDouble : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as double";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeDouble(key, static_cast<double>(v)); }
-  template <typename S> static int32_t decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
     const double d = u.decodeDouble(key);
     int32_t v = 0;
     if (std::isfinite(d)) v = detail::clampToInt32(static_cast<int64_t>(std::trunc(std::fmax(std::fmin(d, 9.0e18), -9.0e18))));
@@ -159,7 +159,7 @@ struct Bool {
   static constexpr bool archived = true, clamps = false, observed = false;
   static bool make(const Context&, bool spec) { return spec; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, bool v) { a.encodeBool(key, v); }
-  static bool decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) { return u.decodeBool(key); }
+  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) { return u.decodeBool(key); }
   static fnd::Value toValue(bool v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, bool& out) {
     if (!v.isNumber() && !v.isString()) return false;
@@ -175,7 +175,7 @@ struct Float {
   static constexpr bool archived = true, clamps = false, observed = false;
   static float make(const Context&, float spec) { return spec; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, float v) { a.encodeFloat(key, v); }
-  static float decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) { return u.decodeFloat(key); }
+  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) { return u.decodeFloat(key); }
   static fnd::Value toValue(float v) { return fnd::Value::float32(v); }
   static bool fromValue(const fnd::Value& v, float& out) {
     if (!v.isNumber() && !v.isString()) return false;
@@ -191,7 +191,7 @@ struct String {
   static constexpr bool archived = true, clamps = false, observed = false;
   static std::string make(const Context& c, Init spec) { return spec == Init::FarmName ? c.farmName : std::string(); }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
-  static std::string decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+  static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
     const fnd::Value v = u.decodeObject(key);
     return v.isString() ? *v.string() : std::string();
@@ -214,7 +214,7 @@ struct OptString {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
-  static type decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
     const fnd::Value v = u.decodeObject(key);
     return v.isString() ? type(*v.string()) : type();
@@ -237,7 +237,7 @@ struct Date {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
-  static type decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
     const fnd::Value v = u.decodeObject(key);
     return v.isDate() ? type(*v.date()) : type();
@@ -258,7 +258,7 @@ struct List {
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
-  static type decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     const fnd::Value v = u.decodeObject(key);
     return v.isArray() ? *v.array() : type();
   }
@@ -277,7 +277,7 @@ struct Map {
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
-  static type decode(const fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     const fnd::Value v = u.decodeObject(key);
     return v.isDict() ? *v.dict() : type();
   }
@@ -297,7 +297,7 @@ struct MemoryList {
   static constexpr bool archived = false, clamps = false, observed = false;
   static type make(const Context&, Init) { return std::nullopt; }
   static void encode(fnd::KeyedArchiver&, std::string_view, const type&) {}
-  static type decode(const fnd::KeyedUnarchiver&, std::string_view, const Context&, Init) { return std::nullopt; }
+  static type decode(fnd::KeyedUnarchiver&, std::string_view, const Context&, Init) { return std::nullopt; }
   static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
   static bool fromValue(const fnd::Value& v, type& out) {
     if (v.isNull()) { out.reset(); return true; }

@@ -7,25 +7,26 @@
 #include "Data/TileData.h"
 #include "Data/UserData.h"
 #include "foundation/KeyedArchive.h"
+#include "foundation/Plist.h"
 
 namespace {
 
-UserData farm() {
-  UserData r;
+fnd::RefPtr<UserData> farm() {
+  auto r = fnd::makeRef<UserData>();
   for (int i = 0; i < 3; ++i) {
     auto t = fnd::makeRef<TileData>();
     t->setX(10 + i);
     t->setY(20);
     t->setGID(10);
     t->setID(400 + i);
-    r.Tiles().set(TileData::tileKey(10 + i, 20), fnd::Value(t));
+    r->Tiles().set(TileData::tileKey(10 + i, 20), fnd::Value(t));
   }
-  r.setAnimationDecos(fnd::Array{fnd::Value("1201"), fnd::Value("1305")});
+  r->setAnimationDecos(fnd::Array{fnd::Value("1201"), fnd::Value("1305")});
   return r;
 }
 
 TEST(FarmSnapshot, WrittenSnapshotReadsBackWithItsThreeEntries) {
-  const auto bytes = FarmSnapshot::fromRecord(farm(), "1.5").archive();
+  const auto bytes = FarmSnapshot::fromRecord(*farm(), "1.5").archive();
   std::string error;
   auto s = FarmSnapshot::read(bytes, &error);
   ASSERT_TRUE(s) << error;
@@ -38,19 +39,23 @@ TEST(FarmSnapshot, WrittenSnapshotReadsBackWithItsThreeEntries) {
   const auto* t = s->tiles.get("1611").objectAs<TileData>();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->ID(), 401);
-  EXPECT_TRUE(t->isEqual(*farm().Tiles().get("1611").objectAs<TileData>()));
+  EXPECT_TRUE(t->isEqual(*farm()->Tiles().get("1611").objectAs<TileData>()));
 }
 
 TEST(FarmSnapshot, RootIsTheFirstUnkeyedObject) {
-  const auto bytes = FarmSnapshot::fromRecord(farm(), "1.5").archive();
+  const auto bytes = FarmSnapshot::fromRecord(*farm(), "1.5").archive();
   auto u = fnd::KeyedUnarchiver::open(bytes);
   ASSERT_TRUE(u);
-  EXPECT_TRUE(u->decodeObject("$0").isDict());
+  EXPECT_TRUE(u->decodeObject().isDict());
+  // Other devices read it with the platform's unkeyed decode: the top holds the root as "$0".
+  auto plist = fnd::plist::parse(bytes);
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(plist->get("$top").dict()->keys(), (fnd::Array{"$0"}));
 }
 
 TEST(FarmSnapshot, OldSnapshotWithoutVersion) {
   fnd::KeyedArchiver a;
-  a.encodeObject("$0", fnd::Value::dict({{"tiles", fnd::Value(fnd::Dict{})}, {"animationdeco", fnd::Value(fnd::Array{})}}));
+  a.encodeObject(fnd::Value::dict({{"tiles", fnd::Value(fnd::Dict{})}, {"animationdeco", fnd::Value(fnd::Array{})}}));
   auto s = FarmSnapshot::read(a.finish());
   ASSERT_TRUE(s);
   EXPECT_FALSE(s->appversion);
@@ -69,7 +74,7 @@ TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
   };
   for (const auto& [what, root] : cases) {
     fnd::KeyedArchiver a;
-    a.encodeObject("$0", root);
+    a.encodeObject(root);
     std::string error;
     EXPECT_FALSE(FarmSnapshot::read(a.finish(), &error)) << what;
     EXPECT_FALSE(error.empty()) << what;

@@ -123,7 +123,9 @@ TEST(SaveFile, DecryptsWithOpensslAndDecodesWithPlistlib) {
   for (const auto& [key, type, value] : kinds) {
     ASSERT_TRUE(keys.contains(key)) << key;
     EXPECT_EQ(keys[key][0], type) << key;
-    if (!value.is_null()) EXPECT_EQ(keys[key][1], value) << key;
+    if (!value.is_null()) {
+      EXPECT_EQ(keys[key][1], value) << key;
+    }
   }
   EXPECT_FALSE(keys.contains("limitedEventHashStorage"));
   EXPECT_FALSE(keys.contains("total_harvest_sec"));

@@ -213,7 +213,9 @@ TEST_F(RecordTest, EveryArchivedMemberSurvivesSaveAndLoad) {
   ASSERT_TRUE(loaded.record) << loaded.error;
   EXPECT_TRUE(loaded.encrypted);
   for (const auto& m : UserData::members()) {
-    if (m.archived) EXPECT_EQ(m.get(*loaded.record), m.get(r)) << m.name;
+    if (m.archived) {
+      EXPECT_EQ(m.get(*loaded.record), m.get(r)) << m.name;
+    }
   }
   EXPECT_EQ(loaded.record->limitedEventHashStorage(), std::nullopt);  // held in memory only
   EXPECT_EQ(loaded.record->Gold(), int64_t{1} << 40);
