@@ -169,6 +169,13 @@ class SysUrlServer : public ::testing::Test {
         return true;
       });
     });
+    server_.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      // One byte every 50 ms, 20 bytes in all.
+      res.set_content_provider(20, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return sink.write("t", 1);
+      });
+    });
     server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
         static const std::string chunk(1 << 20, 'h');
@@ -262,6 +269,20 @@ TEST_F(SysUrlServer, TimeOutAndUnreachableHostFail) {
   URLResult refused = session_.sendSynchronous(URLRequest("http://127.0.0.1:1/x", 5));
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->code, URLError::Code::CannotConnect);
+}
+
+TEST_F(SysUrlServer, BlockingCallsEndAtTheirTimeOutInAllWhileStreamsMayKeepMoving) {
+  auto start = std::chrono::steady_clock::now();
+  URLResult r = session_.sendSynchronous(URLRequest(url("/trickle"), 0.4));
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->code, URLError::Code::TimedOut);
+  EXPECT_LT(took, 0.9);
+  Recorder rec;
+  rec.connection = session_.start(URLRequest(url("/trickle"), 0.4), &rec);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.ended(); }, 10));
+  EXPECT_EQ(rec.events.back(), "finish");
+  EXPECT_EQ(rec.body, std::string(20, 't'));
 }
 
 TEST_F(SysUrlServer, AsynchronousCompletionRunsOnTheMainQueue) {

@@ -186,6 +186,7 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
   curl_multi_add_handle(multi, easy);
+  const auto started = SteadyClock::now();
   std::optional<URLError> failure;
   int running = 1;
   while (running) {
@@ -199,8 +200,11 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
       failure = URLError{URLError::Code::Cancelled, "cancelled"};
       break;
     }
-    // No progress for the request's time-out: connecting, waiting or between data alike.
-    if (SteadyClock::now() - t.lastActivity > std::chrono::duration<double>(timeout)) {
+    // The whole exchange, or (streamed) the time without progress: connecting, waiting or
+    // between data alike.
+    auto now = SteadyClock::now();
+    auto since = request.timeoutWithoutProgress ? t.lastActivity : started;
+    if (now - since > std::chrono::duration<double>(timeout)) {
       failure = URLError{URLError::Code::TimedOut, "timed out"};
       break;
     }

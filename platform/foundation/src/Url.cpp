@@ -212,7 +212,9 @@ std::shared_ptr<URLConnection> URLSession::start(const URLRequest& request, URLC
     finish(bad);
     return conn;
   }
-  dispatch::detachThread([conn, delegate, loop, t, request, finish] {
+  URLRequest streamed = request;
+  streamed.timeoutWithoutProgress = true;
+  dispatch::detachThread([conn, delegate, loop, t, request = std::move(streamed), finish] {
     int64_t total = 0;
     bool tooLarge = false;
     std::optional<URLError> outcome;

@@ -34,9 +34,11 @@ struct URLRequest {
   std::string method = "GET";
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<uint8_t> body;
-  // Seconds without progress (connecting, waiting for the reply, between data) before the
-  // request fails as timed out.
+  // Seconds the whole exchange may take before it fails as timed out, so a blocking call waits
+  // "up to" this long even when a server trickles its reply. Streamed connections (start) count
+  // them without progress instead, so a long download that keeps moving is not cut off.
   double timeout = 60;
+  bool timeoutWithoutProgress = false;  // set by URLSession::start
   CachePolicy cache = CachePolicy::Default;
 
   URLRequest() = default;
