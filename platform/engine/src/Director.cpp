@@ -11,6 +11,7 @@
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 
 namespace eng {
 
@@ -107,7 +108,6 @@ void Director::reset() {
   sendCleanupToScene_ = false;
   overlays_.clear();
   purgeHandlers_.clear();
-  mainQueueDrain_ = nullptr;
 }
 
 void Director::configure(const DeviceProfile& profile) {
@@ -252,7 +252,8 @@ void Director::purgeCachedData() {
 }
 
 void Director::tick(double dt, RenderContext* ctx) {
-  if (mainQueueDrain_) mainQueueDrain_();
+  // Work handed to the main thread runs first, also while no frames are drawn.
+  fnd::RunLoop::main().drain();
   if (!animating_) return;
   if (nextDeltaZero_ || dt < 0) {
     dt = 0;
