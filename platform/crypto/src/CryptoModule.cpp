@@ -1,4 +1,0 @@
-// Keeps the crypto library non-empty while its pieces are being written.
-namespace cry {
-const char* moduleName() { return "crypto"; }
-}  // namespace cry

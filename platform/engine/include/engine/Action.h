@@ -1,0 +1,120 @@
+#pragma once
+// Actions: changes of a node over time, run by the action manager once a frame.
+//
+// Timing rule: an interval action's progress is t = elapsed / duration, clamped to [0, 1]; it is
+// done when elapsed reaches the duration (within 1e-5 s). The first frame an action runs counts as
+// zero time (it is set to its start), so an action of n frames' duration started before a frame's
+// logic reaches its end on the (n + 1)th frame: a 0.2 s action at 60 frames a second ends on the
+// 13th. An action started from inside the action manager's own run (by a callback action) counts
+// from that frame instead.
+//
+// A sequence splits its time by the ratio of its parts' durations and runs each instant part exactly
+// once when its slot is passed, even within one long frame.
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Ref.h"
+
+namespace eng {
+
+class Node;
+
+constexpr int kActionTagInvalid = -1;
+
+class Action : public fnd::Ref {
+ public:
+  ~Action() override = default;
+
+  void setTag(int tag) { tag_ = tag; }
+  int tag() const { return tag_; }
+  Node* target() const { return target_; }
+  Node* originalTarget() const { return originalTarget_; }
+
+  // A fresh copy, not started.
+  virtual fnd::RefPtr<Action> clone() const = 0;
+  // The opposite action, or null when there is none.
+  virtual fnd::RefPtr<Action> reverse() const { return nullptr; }
+
+  virtual void startWithTarget(Node* target);
+  // Ends the action; a stopped action no longer touches its target (target() becomes null), so
+  // composite actions notice when a part's callback stopped them in mid-step.
+  virtual void stop();
+  bool isStopped() const { return target_ == nullptr; }
+  virtual bool isDone() const { return true; }
+  virtual void step(float dt) {}
+  // t in [0, 1].
+  virtual void update(float t) {}
+
+ protected:
+  Node* target_ = nullptr;
+  Node* originalTarget_ = nullptr;
+  int tag_ = kActionTagInvalid;
+};
+
+class FiniteTimeAction : public Action {
+ public:
+  float duration() const { return duration_; }
+  void setDuration(float d) { duration_ = d; }
+
+ protected:
+  float duration_ = 0;
+};
+
+class ActionInterval : public FiniteTimeAction {
+ public:
+  static constexpr double kEpsilon = 1e-5;
+  void startWithTarget(Node* target) override;
+  bool isDone() const override;
+  void step(float dt) override;
+  double elapsed() const { return elapsed_; }
+
+ protected:
+  explicit ActionInterval(float duration) { duration_ = duration > 0 ? duration : 0; }
+  double elapsed_ = 0;
+};
+
+class ActionInstant : public FiniteTimeAction {
+ public:
+  bool isDone() const override { return done_; }
+  void startWithTarget(Node* target) override;
+  void step(float dt) override;
+
+ protected:
+  bool done_ = false;
+};
+
+// Runs the actions of every node. A node's actions step in the order they were started.
+class ActionManager {
+ public:
+  ActionManager();
+  ~ActionManager();
+
+  void addAction(Action* action, Node* target, bool paused);
+  void removeAllFromTarget(Node* target);
+  void removeAction(Action* action);
+  void removeByTag(int tag, Node* target);
+  // The first running (not yet finished) action of the target with this tag.
+  Action* getByTag(int tag, const Node* target) const;
+  size_t numberOfRunningActions(const Node* target) const;
+  size_t totalRunningActions() const;
+  void pauseTarget(Node* target);
+  void resumeTarget(Node* target);
+  void removeEverything();
+
+  void update(float dt);
+
+ private:
+  struct Entry;
+  struct Target;
+  void prune();
+
+  std::vector<std::shared_ptr<Entry>> entries_;
+  std::unordered_map<const Node*, Target> targets_;
+  unsigned frame_ = 0;
+  bool updating_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace eng

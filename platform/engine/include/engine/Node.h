@@ -1,0 +1,276 @@
+#pragma once
+// The scene graph: nodes with children ordered by z, tags, geometry, lifecycle, timers and actions.
+//
+// Rules every caller may rely on:
+// - Children are drawn in ascending z; children with the same z in order of arrival. Adding a child
+//   or reordering it (even to the same z) gives it a new, latest arrival, so it draws after siblings
+//   that already had that z. `children()` is always in drawing order.
+// - `getChildByTag` returns the first child in drawing order with that tag.
+// - Children with negative z draw before the node's own content, the others after it.
+// - Plain nodes have anchor (0, 0) and size 0. A node that ignores its anchor for position (layers,
+//   scenes, menus) has its position at its lower-left corner but still scales and rotates about
+//   its anchor point (for a window-sized layer: the screen centre).
+// - Colour and opacity belong to the node only; they do not pass to children (menus and image menu
+//   items forward them on purpose).
+// - Removing a running node runs its `onExit` (and its subtree's) before the call returns; with
+//   cleanup it also stops its timers and actions. The node stays alive while anyone holds a RefPtr
+//   (the dispatcher, the scheduler and the action manager hold one while they call into it).
+// - Timers and actions given to a node that is not running wait (paused) until it enters the scene.
+
+#include <any>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/Geometry.h"
+#include "engine/Touch.h"
+#include "foundation/Ref.h"
+
+namespace eng {
+
+class Action;
+class RenderContext;
+class SpriteFrame;
+
+constexpr int kTagInvalid = -1;
+
+// Colour and opacity of one node, not passed on to children.
+class Tintable {
+ public:
+  virtual ~Tintable() = default;
+  virtual void setColor(Color3B) = 0;
+  virtual Color3B color() const = 0;
+  virtual void setOpacity(uint8_t) = 0;
+  virtual uint8_t opacity() const = 0;
+};
+
+class Node : public fnd::Ref {
+ public:
+  static fnd::RefPtr<Node> create();
+  Node();
+  ~Node() override;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // --- tree ---
+  void addChild(Node* child);
+  void addChild(Node* child, int z);
+  void addChild(Node* child, int z, int tag);
+  void removeChild(Node* child, bool cleanup = true);
+  void removeChildByTag(int tag, bool cleanup = true);
+  void removeFromParentAndCleanup(bool cleanup = true);
+  void removeFromParent() { removeFromParentAndCleanup(true); }
+  void removeAllChildren(bool cleanup = true);
+  // First child in drawing order with that tag, or null.
+  Node* getChildByTag(int tag) const;
+  const std::vector<fnd::RefPtr<Node>>& children() const { return children_; }
+  size_t childrenCount() const { return children_.size(); }
+  Node* parent() const { return parent_; }
+  // Moves a child to z with a new arrival order (it then draws after siblings at that z).
+  void reorderChild(Node* child, int z);
+  // Children are kept sorted at all times; kept for callers that ask for a re-sort.
+  void sortAllChildren() {}
+  int zOrder() const { return z_; }
+  unsigned orderOfArrival() const { return arrival_; }
+  // True if `ancestor` is this node or one of its parents.
+  bool isDescendantOf(const Node* ancestor) const;
+
+  // --- properties ---
+  void setTag(int tag) { tag_ = tag; }
+  int tag() const { return tag_; }
+  void setPosition(Vec2 p);
+  void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+  Vec2 position() const { return position_; }
+  virtual void setAnchorPoint(Vec2 anchor);
+  Vec2 anchorPoint() const { return anchor_; }
+  Vec2 anchorPointInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
+  virtual void setContentSize(Size s);
+  Size contentSize() const { return size_; }
+  // When true the position is the lower-left corner, whatever the anchor (layers, scenes, menus).
+  void setAnchorAffectsPosition(bool affects) { anchorAffectsPosition_ = affects; }
+  bool anchorAffectsPosition() const { return anchorAffectsPosition_; }
+  void setScale(float s) { scaleX_ = scaleY_ = s; }
+  // The common scale; scaleX when the two differ.
+  float scale() const { return scaleX_; }
+  void setScaleX(float s) { scaleX_ = s; }
+  void setScaleY(float s) { scaleY_ = s; }
+  float scaleX() const { return scaleX_; }
+  float scaleY() const { return scaleY_; }
+  // Degrees, clockwise.
+  void setRotation(float degrees) { rotation_ = degrees; }
+  float rotation() const { return rotation_; }
+  virtual void setVisible(bool v) { visible_ = v; }
+  bool visible() const { return visible_; }
+  bool isVisible() const { return visible_; }
+  // True when this node and every ancestor is visible.
+  bool isVisibleInTree() const;
+
+  void setUserData(std::any data) { userData_ = std::move(data); }
+  const std::any& userData() const { return userData_; }
+  void setUserObject(fnd::RefPtr<fnd::Ref> object) { userObject_ = std::move(object); }
+  fnd::Ref* userObject() const { return userObject_.get(); }
+
+  // Called after every change of the position (also by actions), with the old and the new value.
+  using PositionObserver = std::function<void(Vec2 oldPosition, Vec2 newPosition)>;
+  int observePosition(PositionObserver observer);
+  void removePositionObserver(int token);
+
+  // --- geometry ---
+  Affine nodeToParentTransform() const;
+  Affine parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
+  Affine nodeToWorldTransform() const;
+  Affine worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+  // The node's rectangle (0, 0, content size) in the parent's space.
+  Rect boundingBox() const;
+  Vec2 convertToNodeSpace(Vec2 world) const;
+  Vec2 convertToWorldSpace(Vec2 local) const;
+  // Relative to the anchor point rather than the lower-left corner.
+  Vec2 convertToNodeSpaceAR(Vec2 world) const;
+  Vec2 convertTouchToNodeSpace(const Touch& touch) const;
+
+  // --- actions ---
+  // Runs the action on this node (held paused until the node is running). Returns the action.
+  Action* runAction(Action* action);
+  void stopAllActions();
+  void stopAction(Action* action);
+  void stopActionByTag(int tag);
+  Action* getActionByTag(int tag) const;
+  size_t numberOfRunningActions() const;
+
+  // --- timers ---
+  // `key` names the timer: scheduling the same key again changes its interval (and callback).
+  // Interval 0 fires every frame. A timer fires at most once a frame, with the time since its last
+  // fire, and then starts counting from 0 again.
+  void schedule(std::string key, std::function<void(float dt)> callback, float interval = 0);
+  void scheduleOnce(std::string key, std::function<void(float dt)> callback, float delay);
+  // Calls the virtual update(dt) every frame.
+  void scheduleUpdate();
+  void unscheduleUpdate();
+  virtual void update(float dt) {}
+  void unschedule(std::string_view key);
+  void unscheduleAllSelectors();
+  bool isScheduled(std::string_view key) const;
+  void pauseSchedulerAndActions();
+  void resumeSchedulerAndActions();
+
+  // --- lifecycle ---
+  virtual void onEnter();
+  virtual void onEnterTransitionDidFinish();
+  virtual void onExit();
+  virtual void onExitTransitionDidStart();
+  // Stops the actions and timers of this node and of its subtree.
+  virtual void cleanup();
+  bool isRunning() const { return running_; }
+
+  // --- drawing ---
+  // Draws this subtree. The transform of the node's space to the world is computed on the way down
+  // and is available to draw() as worldTransform().
+  void visit(RenderContext& ctx);
+  virtual void visit(RenderContext& ctx, const Affine& parentToWorld);
+  // The node's own content (nothing for a plain node).
+  virtual void draw(RenderContext& ctx) {}
+  const Affine& worldTransform() const { return world_; }
+
+  // --- hooks for sprites and progress nodes (used by frame animations and progress actions) ---
+  virtual void setDisplayFrame(SpriteFrame* frame) {}
+  virtual SpriteFrame* displayFrame() const { return nullptr; }
+  virtual void setPercentage(float percentage) {}
+  virtual float percentage() const { return 0; }
+  virtual void setFlipX(bool flip) {}
+  virtual bool isFlipX() const { return false; }
+  virtual void setFlipY(bool flip) {}
+  virtual bool isFlipY() const { return false; }
+
+  // --- inspection ---
+  // A short kind name for the scene-graph dump ("Node", "Sprite", "Label" ...).
+  virtual const char* kindName() const { return "Node"; }
+  // Adds this kind's own fields ("text", "image", "frame", "enabled" ...) to the dump of the node.
+  virtual void describe(nlohmann::json& out) const {}
+  // The whole subtree as JSON: kind, tag, z, position, anchor, size, scale, rotation, visible,
+  // colour and opacity (tintable nodes), the kind's own fields, children.
+  nlohmann::json dumpJson() const;
+  std::string dumpJsonText(int indent = 2) const;
+
+ protected:
+  // Called when the position changed; notifies the observers.
+  void positionDidChange(Vec2 oldPosition);
+  // The children as held RefPtrs, for walks that may change the tree.
+  std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children_; }
+
+ private:
+  void insertChild(Node* child, int z);
+  void detachChild(Node* child, size_t index, bool cleanup);
+
+  std::vector<fnd::RefPtr<Node>> children_;
+  Node* parent_ = nullptr;
+  int z_ = 0;
+  unsigned arrival_ = 0;
+  int tag_ = kTagInvalid;
+  Vec2 position_;
+  Vec2 anchor_;
+  Size size_;
+  bool anchorAffectsPosition_ = true;
+  float scaleX_ = 1, scaleY_ = 1;
+  float rotation_ = 0;
+  bool visible_ = true;
+  bool running_ = false;
+  bool paused_ = true;  // timers and actions wait until the node runs
+  std::any userData_;
+  fnd::RefPtr<fnd::Ref> userObject_;
+  std::vector<std::pair<int, PositionObserver>> positionObservers_;
+  int nextObserverToken_ = 1;
+  Affine world_;
+};
+
+// A node with a colour and opacity of its own (for subclasses that are tintable).
+class TintState : public Tintable {
+ public:
+  void setColor(Color3B c) override { color_ = c; }
+  Color3B color() const override { return color_; }
+  void setOpacity(uint8_t o) override { opacity_ = o; }
+  uint8_t opacity() const override { return opacity_; }
+
+ protected:
+  Color3B color_{255, 255, 255};
+  uint8_t opacity_ = 255;
+};
+
+// The root of what the director shows: window-sized, anchor (0.5, 0.5), positioned at its corner.
+class Scene : public Node {
+ public:
+  static fnd::RefPtr<Scene> create();
+  Scene();
+  const char* kindName() const override { return "Scene"; }
+};
+
+// A window-sized node that can take touches. It registers with the touch dispatcher when it enters
+// the scene with touches enabled and unregisters when it leaves.
+class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDelegate {
+ public:
+  static fnd::RefPtr<Layer> create();
+  Layer();
+  ~Layer() override;
+
+  // Registers or unregisters at once when running.
+  void setTouchEnabled(bool enabled);
+  bool isTouchEnabled() const { return touchEnabled_; }
+  // Registers this layer with the dispatcher; called on enter when touches are enabled. The default
+  // registers a standard (multi-touch) handler at priority 0. Override to register a targeted one
+  // (see registerTargeted).
+  virtual void registerWithTouchDispatcher();
+  void registerTargeted(int priority, bool swallowsTouches);
+  void registerStandard(int priority);
+
+  void onEnter() override;
+  void onExit() override;
+  const char* kindName() const override { return "Layer"; }
+
+ private:
+  bool touchEnabled_ = false;
+  bool registered_ = false;
+};
+
+}  // namespace eng

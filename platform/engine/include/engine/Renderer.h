@@ -1,0 +1,87 @@
+#pragma once
+// The renderers behind RenderContext. Every frame is rasterized by our own software rasterizer
+// into an RGB888 frame buffer, headless or not; the window renderer only presents that buffer.
+// So a headless frame and a window frame are the same pixels by construction.
+//
+// Rasterization rules: world points map to pixels by the content scale, y flipped (pixel rows run
+// from the top). A pixel is covered when its centre lies inside the shape (shared edges drawn once);
+// textures are sampled at the pixel centre, nearest texel; colours are straight alpha:
+// out = src * a + dst * (1 - a), with src = texel * colour.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/RenderContext.h"
+
+namespace eng {
+
+struct RenderStats {
+  uint64_t quads = 0;        // textured and filled quads asked for
+  uint64_t culled = 0;       // of those, outside the clip
+};
+
+class Renderer : public RenderContext {
+ public:
+  virtual void beginFrame(Color4B clear) = 0;
+  virtual void endFrame() = 0;
+
+  virtual int pixelWidth() const = 0;
+  virtual int pixelHeight() const = 0;
+  virtual float contentScale() const = 0;
+
+  // The last frame as RGBA bytes (alpha 255), rows from the top.
+  virtual std::vector<uint8_t> captureRGBA() const = 0;
+  virtual bool capturePNG(const std::filesystem::path& path) const = 0;
+  virtual RenderStats stats() const = 0;
+};
+
+class SoftwareRenderer : public Renderer {
+ public:
+  // A frame of `points` at `contentScale` pixels per point (960 x 640 pixels for 480 x 320 at 2).
+  SoftwareRenderer(Size points, float contentScale);
+  ~SoftwareRenderer() override;
+
+  void beginFrame(Color4B clear) override;
+  void endFrame() override {}
+
+  void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
+  void fillQuad(const Vec2 corners[4], const Color4B colors[4]) override;
+  void pushClip(const Rect& worldPoints) override;
+  void popClip() override;
+
+  int pixelWidth() const override { return width_; }
+  int pixelHeight() const override { return height_; }
+  float contentScale() const override { return scale_; }
+  std::vector<uint8_t> captureRGBA() const override;
+  bool capturePNG(const std::filesystem::path& path) const override;
+  RenderStats stats() const override { return stats_; }
+
+  // Pixel (x, y) from the top left as 0x00RRGGBB.
+  uint32_t pixel(int x, int y) const { return frame_[size_t(y) * width_ + x]; }
+  const uint32_t* frameBuffer() const { return frame_.data(); }
+
+ private:
+  struct ClipRect { int x0, y0, x1, y1; };  // pixel columns [x0, x1), rows [y0, y1)
+  struct PixelVertex { float x, y, u, v; Color4B c; };
+
+  Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
+  bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
+  void triangle(const Texture* tex, PixelVertex a, PixelVertex b, PixelVertex c, Color4B color, bool perVertexColour);
+
+  int width_, height_;
+  float scale_;
+  std::vector<uint32_t> frame_;
+  std::vector<ClipRect> clips_;
+  RenderStats stats_;
+};
+
+std::unique_ptr<Renderer> createSoftwareRenderer(Size points, float contentScale);
+
+// Writes RGBA bytes (rows from the top) as a PNG file; false (logged) on failure.
+bool writePNG(const std::filesystem::path& path, const uint8_t* rgba, int width, int height);
+
+}  // namespace eng

@@ -1,0 +1,205 @@
+// The SDL_mixer backend: effects as chunks on mixer channels, music as one Mix_Music stream.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+
+#include "engine/AudioEngine.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "audio";
+constexpr int kChannels = 32;
+
+int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+class SdlAudioBackend;
+std::atomic<SdlAudioBackend*> gInstance{nullptr};
+
+class SdlAudioBackend final : public AudioBackend {
+ public:
+  static std::unique_ptr<AudioBackend> open() {
+    SdlAudioBackend* expected = nullptr;
+    auto backend = std::unique_ptr<SdlAudioBackend>(new SdlAudioBackend);
+    if (!gInstance.compare_exchange_strong(expected, backend.get())) {
+      fnd::logError(kTag, "an SDL audio backend is already open");
+      backend->claimed_ = false;
+      return nullptr;
+    }
+    if (!backend->start()) return nullptr;
+    return backend;
+  }
+
+  ~SdlAudioBackend() override {
+    if (!claimed_) return;
+    if (opened_) {
+      Mix_HookMusicFinished(nullptr);
+      ignoreHook_ = true;
+      Mix_HaltMusic();
+      Mix_HaltChannel(-1);
+      freeMusic();
+      for (auto& [path, m] : musicCache_) Mix_FreeMusic(m);
+      for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
+      Mix_CloseAudio();
+      Mix_Quit();
+    }
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gInstance = nullptr;
+  }
+
+  bool preloadEffect(const SoundFile& sound) override { return chunkFor(sound) != nullptr; }
+
+  void unloadEffect(const SoundFile& sound) override {
+    auto it = chunks_.find(sound.name);
+    if (it == chunks_.end()) return;
+    Mix_FreeChunk(it->second);  // halts the channels that play it
+    chunks_.erase(it);
+  }
+
+  bool playEffect(const SoundFile& sound, unsigned id, float volume) override {
+    Mix_Chunk* chunk = chunkFor(sound);
+    if (!chunk) return false;
+    int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0) {
+      fnd::logDebug(kTag, "no free channel for \"", sound.name, "\": ", Mix_GetError());
+      return false;
+    }
+    channelOwner_[channel] = id;
+    return true;
+  }
+
+  void stopEffect(unsigned id) override {
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (channelOwner_[ch] == id && Mix_Playing(ch)) Mix_HaltChannel(ch);
+  }
+
+  void setEffectsVolume(float volume) override { Mix_Volume(-1, mixVolume(volume)); }
+
+  bool preloadMusic(const SoundFile& sound) override {
+    if (sound.path.empty()) return false;
+    if (musicCache_.count(sound.path.string())) return true;
+    Mix_Music* m = Mix_LoadMUS(sound.path.c_str());
+    if (!m) {
+      fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", Mix_GetError());
+      return false;
+    }
+    musicCache_[sound.path.string()] = m;
+    return true;
+  }
+
+  bool playMusic(const SoundFile& sound, bool loop, float volume, uint64_t token) override {
+    ignoreHook_ = true;
+    Mix_HaltMusic();
+    freeMusic();
+    bool ok = false;
+    if (!sound.path.empty()) {
+      auto cached = musicCache_.find(sound.path.string());
+      Mix_Music* m = cached != musicCache_.end() ? cached->second : Mix_LoadMUS(sound.path.c_str());
+      if (!m) {
+        fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", Mix_GetError());
+      } else {
+        if (cached == musicCache_.end()) owned_ = m;
+        token_ = token;
+        Mix_VolumeMusic(mixVolume(volume));
+        ok = Mix_PlayMusic(m, loop ? -1 : 1) == 0;
+        if (!ok) fnd::logWarning(kTag, "cannot play music \"", sound.name, "\": ", Mix_GetError());
+      }
+    }
+    ignoreHook_ = false;
+    return ok;
+  }
+
+  void stopMusic() override {
+    ignoreHook_ = true;
+    Mix_HaltMusic();
+    ignoreHook_ = false;
+    freeMusic();
+  }
+
+  void pauseMusic() override { Mix_PauseMusic(); }
+  void resumeMusic() override { Mix_ResumeMusic(); }
+  bool isMusicPlaying() const override { return Mix_PlayingMusic() && !Mix_PausedMusic(); }
+  void setMusicVolume(float volume) override { Mix_VolumeMusic(mixVolume(volume)); }
+
+  void setMusicFinishedHandler(MusicFinished handler) override {
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+  }
+
+ private:
+  SdlAudioBackend() = default;
+
+  bool start() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      fnd::logWarning(kTag, "cannot start SDL audio: ", SDL_GetError());
+      return false;
+    }
+    sdlStarted_ = true;
+    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+      fnd::logWarning(kTag, "no Ogg Vorbis support: ", Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      fnd::logWarning(kTag, "cannot open the audio device: ", Mix_GetError());
+      Mix_Quit();
+      return false;
+    }
+    opened_ = true;
+    Mix_AllocateChannels(kChannels);
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    Mix_HookMusicFinished(&SdlAudioBackend::musicFinishedHook);
+    return true;
+  }
+
+  Mix_Chunk* chunkFor(const SoundFile& sound) {
+    auto it = chunks_.find(sound.name);
+    if (it != chunks_.end()) return it->second;
+    if (sound.path.empty()) return nullptr;  // the engine has warned already
+    Mix_Chunk* chunk = Mix_LoadWAV(sound.path.c_str());
+    if (!chunk) {
+      fnd::logWarning(kTag, "cannot read sound \"", sound.name, "\": ", Mix_GetError());
+      return nullptr;
+    }
+    chunks_[sound.name] = chunk;
+    return chunk;
+  }
+
+  void freeMusic() {
+    if (owned_) Mix_FreeMusic(owned_);
+    owned_ = nullptr;
+  }
+
+  // Runs on the audio thread when a track ends, and on the caller's thread inside Mix_HaltMusic.
+  static void musicFinishedHook() {
+    SdlAudioBackend* self = gInstance.load();
+    if (!self || self->ignoreHook_) return;
+    MusicFinished handler;
+    {
+      std::lock_guard lock(self->handlerMutex_);
+      handler = self->handler_;
+    }
+    if (handler) handler(self->token_.load());
+  }
+
+  bool claimed_ = true;
+  bool sdlStarted_ = false;
+  bool opened_ = false;
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<std::string, Mix_Music*> musicCache_;
+  Mix_Music* owned_ = nullptr;  // the playing track when it was not preloaded
+  unsigned channelOwner_[kChannels] = {};
+  std::atomic<bool> ignoreHook_{false};
+  std::atomic<uint64_t> token_{0};
+  std::mutex handlerMutex_;
+  MusicFinished handler_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> makeSdlAudioBackend() { return SdlAudioBackend::open(); }
+
+}  // namespace eng

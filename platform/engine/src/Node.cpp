@@ -1,0 +1,420 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Scheduler.h"
+#include "engine/TouchDispatcher.h"
+#include "foundation/Log.h"
+
+namespace eng {
+
+namespace {
+// Arrival order of children across the whole tree; only its order matters.
+unsigned nextArrival() {
+  static unsigned counter = 0;
+  return ++counter;
+}
+}  // namespace
+
+fnd::RefPtr<Node> Node::create() { return fnd::RefPtr<Node>(new Node()); }
+
+Node::Node() = default;
+
+Node::~Node() {
+  // Normally stopped by cleanup already; a node dropped without it must not leave timers behind.
+  Director& d = Director::shared();
+  d.scheduler().unscheduleAll(this);
+  d.actionManager().removeAllFromTarget(this);
+  for (auto& c : children_) c->parent_ = nullptr;
+}
+
+// --- tree ---
+
+void Node::addChild(Node* child) { addChild(child, child ? child->z_ : 0, child ? child->tag_ : kTagInvalid); }
+
+void Node::addChild(Node* child, int z) { addChild(child, z, child ? child->tag_ : kTagInvalid); }
+
+void Node::addChild(Node* child, int z, int tag) {
+  if (!child || child == this) return;
+  if (child->parent_) {
+    fnd::logWarning("engine", "addChild: the node already has a parent; ignored");
+    return;
+  }
+  if (isDescendantOf(child)) {
+    fnd::logWarning("engine", "addChild: a node cannot be added below itself; ignored");
+    return;
+  }
+  child->tag_ = tag;
+  insertChild(child, z);
+  child->parent_ = this;
+  if (running_) {
+    child->onEnter();
+    child->onEnterTransitionDidFinish();
+  }
+}
+
+void Node::insertChild(Node* child, int z) {
+  child->z_ = z;
+  child->arrival_ = nextArrival();
+  // Children stay sorted by (z, arrival); the newcomer has the latest arrival.
+  auto pos = std::upper_bound(children_.begin(), children_.end(), z,
+                              [](int zz, const fnd::RefPtr<Node>& c) { return zz < c->z_; });
+  children_.insert(pos, fnd::RefPtr<Node>(child));
+}
+
+void Node::reorderChild(Node* child, int z) {
+  if (!child || child->parent_ != this) return;
+  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+  if (it == children_.end()) return;
+  fnd::RefPtr<Node> hold = *it;
+  children_.erase(it);
+  insertChild(child, z);
+}
+
+void Node::detachChild(Node* child, size_t index, bool cleanup) {
+  fnd::RefPtr<Node> hold(child);  // alive to the end of this call whatever the exit handlers do
+  if (running_) {
+    child->onExitTransitionDidStart();
+    child->onExit();
+  }
+  if (cleanup) child->cleanup();
+  // The exit handlers may have changed the children: find the child again.
+  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+  if (it != children_.end()) {
+    child->parent_ = nullptr;
+    children_.erase(it);
+  }
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+  if (!child || child->parent_ != this) return;
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == child) {
+      detachChild(child, i, cleanup);
+      return;
+    }
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+  if (Node* c = getChildByTag(tag)) removeChild(c, cleanup);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+  if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+  auto kids = childrenSnapshot();
+  for (auto& c : kids) {
+    if (c->parent_ != this) continue;
+    if (running_) {
+      c->onExitTransitionDidStart();
+      c->onExit();
+    }
+    if (cleanup) c->cleanup();
+  }
+  for (auto& c : kids) {
+    auto it = std::find(children_.begin(), children_.end(), c);
+    if (it != children_.end()) {
+      c->parent_ = nullptr;
+      children_.erase(it);
+    }
+  }
+}
+
+Node* Node::getChildByTag(int tag) const {
+  for (auto& c : children_)
+    if (c->tag_ == tag) return c.get();
+  return nullptr;
+}
+
+bool Node::isDescendantOf(const Node* ancestor) const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n == ancestor) return true;
+  return false;
+}
+
+bool Node::isVisibleInTree() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->visible_) return false;
+  return true;
+}
+
+// --- properties ---
+
+void Node::setPosition(Vec2 p) {
+  if (p == position_) return;
+  Vec2 old = position_;
+  position_ = p;
+  positionDidChange(old);
+}
+
+void Node::positionDidChange(Vec2 old) {
+  if (positionObservers_.empty()) return;
+  auto observers = positionObservers_;  // an observer may remove itself
+  for (auto& [token, fn] : observers) {
+    bool still = std::any_of(positionObservers_.begin(), positionObservers_.end(),
+                             [&](auto& o) { return o.first == token; });
+    if (still) fn(old, position_);
+  }
+}
+
+int Node::observePosition(PositionObserver observer) {
+  int token = nextObserverToken_++;
+  positionObservers_.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void Node::removePositionObserver(int token) {
+  std::erase_if(positionObservers_, [&](auto& o) { return o.first == token; });
+}
+
+void Node::setAnchorPoint(Vec2 anchor) { anchor_ = anchor; }
+
+void Node::setContentSize(Size s) { size_ = s; }
+
+// --- geometry ---
+
+Affine Node::nodeToParentTransform() const {
+  Vec2 ap = anchorPointInPoints();
+  // Scale and rotate about the anchor point; the anchor sits at the position, or (for nodes that
+  // ignore their anchor for position) the lower-left corner does.
+  Vec2 at = anchorAffectsPosition_ ? position_ : position_ + ap;
+  Affine m = Affine::translation(-ap.x, -ap.y);
+  if (scaleX_ != 1 || scaleY_ != 1) m = m.then(Affine::scaling(scaleX_, scaleY_));
+  if (rotation_ != 0) m = m.then(Affine::rotation(rotation_));
+  return m.then(Affine::translation(at.x, at.y));
+}
+
+Affine Node::nodeToWorldTransform() const {
+  Affine m = nodeToParentTransform();
+  for (const Node* p = parent_; p; p = p->parent_) m = m.then(p->nodeToParentTransform());
+  return m;
+}
+
+Rect Node::boundingBox() const {
+  Affine m = nodeToParentTransform();
+  Vec2 c[4] = {m.apply({0, 0}), m.apply({size_.width, 0}), m.apply({size_.width, size_.height}),
+               m.apply({0, size_.height})};
+  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+  for (auto& p : c) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
+
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
+Vec2 Node::convertToNodeSpaceAR(Vec2 world) const { return convertToNodeSpace(world) - anchorPointInPoints(); }
+
+Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const { return convertToNodeSpace(touch.location()); }
+
+// --- actions ---
+
+Action* Node::runAction(Action* action) {
+  if (!action) return nullptr;
+  Director::shared().actionManager().addAction(action, this, paused_);
+  return action;
+}
+
+void Node::stopAllActions() { Director::shared().actionManager().removeAllFromTarget(this); }
+
+void Node::stopAction(Action* action) { Director::shared().actionManager().removeAction(action); }
+
+void Node::stopActionByTag(int tag) { Director::shared().actionManager().removeByTag(tag, this); }
+
+Action* Node::getActionByTag(int tag) const { return Director::shared().actionManager().getByTag(tag, this); }
+
+size_t Node::numberOfRunningActions() const {
+  return Director::shared().actionManager().numberOfRunningActions(this);
+}
+
+// --- timers ---
+
+void Node::schedule(std::string key, std::function<void(float)> callback, float interval) {
+  Director::shared().scheduler().schedule(this, std::move(key), std::move(callback), interval, paused_);
+}
+
+void Node::scheduleOnce(std::string key, std::function<void(float)> callback, float delay) {
+  Director::shared().scheduler().schedule(this, std::move(key), std::move(callback), 0, paused_, 0, delay);
+}
+
+void Node::scheduleUpdate() { Director::shared().scheduler().scheduleUpdate(this, paused_); }
+
+void Node::unscheduleUpdate() { Director::shared().scheduler().unscheduleUpdate(this); }
+
+void Node::unschedule(std::string_view key) { Director::shared().scheduler().unschedule(this, key); }
+
+void Node::unscheduleAllSelectors() { Director::shared().scheduler().unscheduleAll(this); }
+
+bool Node::isScheduled(std::string_view key) const { return Director::shared().scheduler().isScheduled(this, key); }
+
+void Node::pauseSchedulerAndActions() {
+  paused_ = true;
+  Director::shared().scheduler().pauseTarget(this);
+  Director::shared().actionManager().pauseTarget(this);
+}
+
+void Node::resumeSchedulerAndActions() {
+  paused_ = false;
+  Director::shared().scheduler().resumeTarget(this);
+  Director::shared().actionManager().resumeTarget(this);
+}
+
+// --- lifecycle ---
+
+void Node::onEnter() {
+  running_ = true;
+  resumeSchedulerAndActions();
+  for (auto& c : childrenSnapshot())
+    if (c->parent_ == this && !c->running_) c->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish() {
+  for (auto& c : childrenSnapshot())
+    if (c->parent_ == this) c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+  for (auto& c : childrenSnapshot())
+    if (c->parent_ == this) c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+  pauseSchedulerAndActions();
+  running_ = false;
+  for (auto& c : childrenSnapshot())
+    if (c->parent_ == this && c->running_) c->onExit();
+}
+
+void Node::cleanup() {
+  stopAllActions();
+  unscheduleAllSelectors();
+  for (auto& c : childrenSnapshot()) c->cleanup();
+}
+
+// --- drawing ---
+
+void Node::visit(RenderContext& ctx) { visit(ctx, parent_ ? parent_->nodeToWorldTransform() : Affine::identity()); }
+
+void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
+  if (!visible_) return;
+  world_ = nodeToParentTransform().then(parentToWorld);
+  size_t i = 0;
+  // Index walk: drawing does not change the tree, but stay in bounds if it does.
+  for (; i < children_.size() && children_[i]->z_ < 0; ++i) {
+    fnd::RefPtr<Node> c = children_[i];
+    c->visit(ctx, world_);
+  }
+  draw(ctx);
+  for (; i < children_.size(); ++i) {
+    fnd::RefPtr<Node> c = children_[i];
+    c->visit(ctx, world_);
+  }
+}
+
+// --- inspection ---
+
+nlohmann::json Node::dumpJson() const {
+  nlohmann::json j;
+  j["kind"] = kindName();
+  j["tag"] = tag_;
+  j["z"] = z_;
+  j["position"] = {position_.x, position_.y};
+  j["anchor"] = {anchor_.x, anchor_.y};
+  j["size"] = {size_.width, size_.height};
+  if (scaleX_ == scaleY_)
+    j["scale"] = scaleX_;
+  else
+    j["scale"] = {scaleX_, scaleY_};
+  j["rotation"] = rotation_;
+  j["visible"] = visible_;
+  if (auto* t = dynamic_cast<const Tintable*>(this)) {
+    Color3B c = t->color();
+    j["color"] = {c.r, c.g, c.b};
+    j["opacity"] = t->opacity();
+  }
+  describe(j);
+  if (!children_.empty()) {
+    nlohmann::json kids = nlohmann::json::array();
+    for (auto& c : children_) kids.push_back(c->dumpJson());
+    j["children"] = std::move(kids);
+  }
+  return j;
+}
+
+std::string Node::dumpJsonText(int indent) const { return dumpJson().dump(indent); }
+
+// --- Scene ---
+
+fnd::RefPtr<Scene> Scene::create() { return fnd::RefPtr<Scene>(new Scene()); }
+
+Scene::Scene() {
+  setAnchorAffectsPosition(false);
+  setAnchorPoint({0.5f, 0.5f});
+  setContentSize(Director::shared().winSize());
+}
+
+// --- Layer ---
+
+fnd::RefPtr<Layer> Layer::create() { return fnd::RefPtr<Layer>(new Layer()); }
+
+Layer::Layer() {
+  setAnchorAffectsPosition(false);
+  setAnchorPoint({0.5f, 0.5f});
+  setContentSize(Director::shared().winSize());
+}
+
+Layer::~Layer() {
+  if (registered_) Director::shared().touchDispatcher().removeDelegate(this);
+}
+
+void Layer::setTouchEnabled(bool enabled) {
+  if (touchEnabled_ == enabled) return;
+  touchEnabled_ = enabled;
+  if (!isRunning()) return;
+  if (enabled) {
+    registerWithTouchDispatcher();
+    registered_ = true;
+  } else {
+    Director::shared().touchDispatcher().removeDelegate(this);
+    registered_ = false;
+  }
+}
+
+void Layer::registerWithTouchDispatcher() { registerStandard(0); }
+
+void Layer::registerTargeted(int priority, bool swallowsTouches) {
+  Director::shared().touchDispatcher().addTargetedDelegate(this, priority, swallowsTouches, this);
+}
+
+void Layer::registerStandard(int priority) {
+  Director::shared().touchDispatcher().addStandardDelegate(this, priority, this);
+}
+
+void Layer::onEnter() {
+  // Registered before the children enter, so a child layer entering now is asked first.
+  if (touchEnabled_ && !registered_) {
+    registerWithTouchDispatcher();
+    registered_ = true;
+  }
+  Node::onEnter();
+}
+
+void Layer::onExit() {
+  if (registered_) {
+    Director::shared().touchDispatcher().removeDelegate(this);
+    registered_ = false;
+  }
+  Node::onExit();
+}
+
+}  // namespace eng

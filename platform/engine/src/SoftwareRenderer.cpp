@@ -1,0 +1,273 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "render";
+
+// Exact rounding division by 255 for 0 <= v <= 65535.
+inline uint32_t div255(uint32_t v) {
+  v += 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+inline uint32_t blendPixel(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  uint32_t ia = 255 - a;
+  uint32_t dr = (dst >> 16) & 0xff, dg = (dst >> 8) & 0xff, db = dst & 0xff;
+  return div255(r * a + dr * ia) << 16 | div255(g * a + dg * ia) << 8 | div255(b * a + db * ia);
+}
+
+// Source texel (R,G,B,A bytes) times a colour, blended onto an RGB888 pixel.
+inline void putTexel(uint32_t& dst, uint32_t texel, Color4B c, bool plain) {
+  uint32_t a = texel >> 24;
+  if (plain) {
+    if (a == 255) {
+      dst = (texel & 0xff) << 16 | (texel & 0xff00) | ((texel >> 16) & 0xff);
+    } else if (a != 0) {
+      dst = blendPixel(dst, texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, a);
+    }
+    return;
+  }
+  a = div255(a * c.a);
+  if (a == 0) return;
+  uint32_t r = div255((texel & 0xff) * c.r), g = div255(((texel >> 8) & 0xff) * c.g), b = div255(((texel >> 16) & 0xff) * c.b);
+  dst = a == 255 ? (r << 16 | g << 8 | b) : blendPixel(dst, r, g, b, a);
+}
+
+inline int firstCovered(float edge) { return int(std::ceil(edge - 0.5f)); }
+
+inline uint8_t toByte(float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+}  // namespace
+
+SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
+    : width_(std::max(1, int(std::lround(points.width * contentScale)))),
+      height_(std::max(1, int(std::lround(points.height * contentScale)))),
+      scale_(contentScale > 0 ? contentScale : 1),
+      frame_(size_t(width_) * size_t(height_), 0) {}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::beginFrame(Color4B clear) {
+  uint32_t v = uint32_t(clear.r) << 16 | uint32_t(clear.g) << 8 | clear.b;
+  std::fill(frame_.begin(), frame_.end(), v);
+  clips_.clear();
+  stats_ = {};
+}
+
+void SoftwareRenderer::pushClip(const Rect& r) {
+  Vec2 a = toPixels(r.origin), b = toPixels({r.maxX(), r.maxY()});
+  ClipRect c{firstCovered(std::min(a.x, b.x)), firstCovered(std::min(a.y, b.y)), firstCovered(std::max(a.x, b.x)),
+             firstCovered(std::max(a.y, b.y))};
+  ClipRect top = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  c.x0 = std::clamp(c.x0, top.x0, top.x1);
+  c.x1 = std::clamp(c.x1, c.x0, top.x1);
+  c.y0 = std::clamp(c.y0, top.y0, top.y1);
+  c.y1 = std::clamp(c.y1, c.y0, top.y1);
+  clips_.push_back(c);
+}
+
+void SoftwareRenderer::popClip() {
+  if (clips_.empty()) {
+    fnd::logWarning(kTag, "popClip without pushClip");
+    return;
+  }
+  clips_.pop_back();
+}
+
+// Axis-aligned quads whose texture coordinates run along the axes (the common sprite): a plain
+// row walk with fixed-point texel steps. Returns false when the quad is not of that kind.
+bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Color4B color) {
+  if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
+  if (tex && !(v[0].u == v[3].u && v[1].u == v[2].u && v[0].v == v[1].v && v[2].v == v[3].v)) return false;
+  float xa = v[0].x, xb = v[1].x, ua = v[0].u, ub = v[1].u;
+  float ya = v[0].y, yb = v[3].y, va = v[0].v, vb = v[3].v;
+  if (xa == xb || ya == yb) return true;  // nothing covered
+  if (xa > xb) { std::swap(xa, xb); std::swap(ua, ub); }
+  if (ya > yb) { std::swap(ya, yb); std::swap(va, vb); }
+  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  int i0 = std::max(firstCovered(xa), clip.x0), i1 = std::min(firstCovered(xb), clip.x1);
+  int j0 = std::max(firstCovered(ya), clip.y0), j1 = std::min(firstCovered(yb), clip.y1);
+  if (i0 >= i1 || j0 >= j1) {
+    ++stats_.culled;
+    return true;
+  }
+  if (!tex) {
+    if (color.a == 0) return true;
+    uint32_t solid = uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
+    for (int j = j0; j < j1; ++j) {
+      uint32_t* row = &frame_[size_t(j) * width_];
+      if (color.a == 255) {
+        std::fill(row + i0, row + i1, solid);
+      } else {
+        for (int i = i0; i < i1; ++i) row[i] = blendPixel(row[i], color.r, color.g, color.b, color.a);
+      }
+    }
+    return true;
+  }
+  const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
+  const uint32_t* texels = tex->pixels();
+  const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+  double du = double(ub - ua) / (xb - xa) * tw;
+  double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
+  int64_t tx0 = int64_t(std::floor(u0 * 65536.0)), dtx = int64_t(std::llround(du * 65536.0));
+  double dv = double(vb - va) / (yb - ya);
+  for (int j = j0; j < j1; ++j) {
+    int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
+    ty = std::clamp(ty, 0, th - 1);
+    const uint32_t* trow = texels + size_t(ty) * tw;
+    uint32_t* row = &frame_[size_t(j) * width_];
+    int64_t t = tx0;
+    for (int i = i0; i < i1; ++i, t += dtx) {
+      int tx = int(t >> 16);
+      tx = tx < 0 ? 0 : (tx >= tw ? tw - 1 : tx);
+      putTexel(row[i], trow[tx], color, plain);
+    }
+  }
+  return true;
+}
+
+void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b, PixelVertex c, Color4B color,
+                                bool perVertexColour) {
+  float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  if (!(std::fabs(area) > 0) || !std::isfinite(area)) return;
+  if (area < 0) {
+    std::swap(b, c);
+    area = -area;
+  }
+  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  int i0 = std::max(firstCovered(std::min({a.x, b.x, c.x})), clip.x0);
+  int i1 = std::min(firstCovered(std::max({a.x, b.x, c.x})) + 1, clip.x1);
+  int j0 = std::max(firstCovered(std::min({a.y, b.y, c.y})), clip.y0);
+  int j1 = std::min(firstCovered(std::max({a.y, b.y, c.y})) + 1, clip.y1);
+  if (i0 >= i1 || j0 >= j1) return;
+
+  struct Edge {
+    float ax, ay, dx, dy;
+    bool owner;  // an edge passing through a pixel centre belongs to one of its two triangles
+    float at(float px, float py) const { return dx * (py - ay) - dy * (px - ax); }
+    bool inside(float e) const { return e > 0 || (e == 0 && owner); }
+  };
+  auto edge = [](const PixelVertex& p, const PixelVertex& q) {
+    float dx = q.x - p.x, dy = q.y - p.y;
+    return Edge{p.x, p.y, dx, dy, dy > 0 || (dy == 0 && dx < 0)};
+  };
+  Edge eab = edge(a, b), ebc = edge(b, c), eca = edge(c, a);
+  const float inv = 1.0f / area;
+  const int tw = tex ? tex->pixelsWide() : 0, th = tex ? tex->pixelsHigh() : 0;
+  const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+
+  for (int j = j0; j < j1; ++j) {
+    float py = j + 0.5f;
+    // Narrow the row to the span the edges allow, then test each pixel exactly.
+    float lo = float(i0), hi = float(i1);
+    bool empty = false;
+    for (const Edge* e : {&eab, &ebc, &eca}) {
+      float k = -e->dy;  // dE/dx
+      float e0 = e->dx * (py - e->ay) + e->dy * e->ax;  // E = e0 + k x
+      if (k > 0) lo = std::max(lo, -e0 / k - 1.0f);
+      else if (k < 0) hi = std::min(hi, -e0 / k + 1.0f);
+      else if (!e->inside(e0)) empty = true;
+    }
+    if (empty || lo >= hi) continue;
+    int s0 = std::max(i0, int(std::floor(lo))), s1 = std::min(i1, int(std::ceil(hi)) + 1);
+    uint32_t* row = &frame_[size_t(j) * width_];
+    for (int i = s0; i < s1; ++i) {
+      float px = i + 0.5f;
+      float wc = eab.at(px, py), wa = ebc.at(px, py), wb = eca.at(px, py);
+      if (!eab.inside(wc) || !ebc.inside(wa) || !eca.inside(wb)) continue;
+      wa *= inv;
+      wb *= inv;
+      wc *= inv;
+      Color4B col = color;
+      if (perVertexColour) {
+        col = {toByte(wa * a.c.r + wb * b.c.r + wc * c.c.r), toByte(wa * a.c.g + wb * b.c.g + wc * c.c.g),
+               toByte(wa * a.c.b + wb * b.c.b + wc * c.c.b), toByte(wa * a.c.a + wb * b.c.a + wc * c.c.a)};
+      }
+      if (tex) {
+        int tx = int(std::floor((wa * a.u + wb * b.u + wc * c.u) * tw));
+        int ty = int(std::floor((wa * a.v + wb * b.v + wc * c.v) * th));
+        tx = std::clamp(tx, 0, tw - 1);
+        ty = std::clamp(ty, 0, th - 1);
+        putTexel(row[i], tex->pixel(tx, ty), col, plain && !perVertexColour);
+      } else if (col.a == 255) {
+        row[i] = uint32_t(col.r) << 16 | uint32_t(col.g) << 8 | col.b;
+      } else if (col.a != 0) {
+        row[i] = blendPixel(row[i], col.r, col.g, col.b, col.a);
+      }
+    }
+  }
+}
+
+void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
+  ++stats_.quads;
+  if (color.a == 0) return;
+  PixelVertex v[4];
+  for (int k = 0; k < 4; ++k) {
+    Vec2 p = toPixels(corners[k]);
+    v[k] = {p.x, p.y, uv[k].x, uv[k].y, color};
+  }
+  if (fastRect(&texture, v, color)) return;
+  triangle(&texture, v[0], v[1], v[2], color, false);
+  triangle(&texture, v[0], v[2], v[3], color, false);
+}
+
+void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
+  ++stats_.quads;
+  PixelVertex v[4];
+  for (int k = 0; k < 4; ++k) {
+    Vec2 p = toPixels(corners[k]);
+    v[k] = {p.x, p.y, 0, 0, colors[k]};
+  }
+  bool uniform = colors[0] == colors[1] && colors[1] == colors[2] && colors[2] == colors[3];
+  if (uniform && fastRect(nullptr, v, colors[0])) return;
+  triangle(nullptr, v[0], v[1], v[2], colors[0], !uniform);
+  triangle(nullptr, v[0], v[2], v[3], colors[0], !uniform);
+}
+
+std::vector<uint8_t> SoftwareRenderer::captureRGBA() const {
+  std::vector<uint8_t> out(frame_.size() * 4);
+  for (size_t i = 0; i < frame_.size(); ++i) {
+    uint32_t p = frame_[i];
+    out[i * 4 + 0] = uint8_t(p >> 16);
+    out[i * 4 + 1] = uint8_t(p >> 8);
+    out[i * 4 + 2] = uint8_t(p);
+    out[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+bool SoftwareRenderer::capturePNG(const std::filesystem::path& path) const {
+  auto rgba = captureRGBA();
+  return writePNG(path, rgba.data(), width_, height_);
+}
+
+std::unique_ptr<Renderer> createSoftwareRenderer(Size points, float contentScale) {
+  return std::make_unique<SoftwareRenderer>(points, contentScale);
+}
+
+bool writePNG(const std::filesystem::path& path, const uint8_t* rgba, int width, int height) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    fnd::logError(kTag, "cannot make a surface for ", path.string(), ": ", SDL_GetError());
+    return false;
+  }
+  int rc = IMG_SavePNG(s, path.string().c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    fnd::logError(kTag, "cannot write ", path.string(), ": ", IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,342 @@
+#include "engine/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "engine/Resources.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "texture";
+constexpr int kMaxSide = 16384;
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t be32(const uint8_t* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// A pixel layout: channel letters ('r','g','b','a','l' for luminance, 'x' unused) with their bit
+// counts. Layouts of 16 bits are packed in a little-endian word with the first channel in the
+// highest bits; the others store one byte per channel in the order given.
+struct Layout {
+  char names[4] = {0, 0, 0, 0};
+  int bits[4] = {0, 0, 0, 0};
+  int channels = 0;
+  int bitsPerPixel() const { int n = 0; for (int i = 0; i < channels; ++i) n += bits[i]; return n; }
+};
+
+Layout layout(const char* names, std::initializer_list<int> bits) {
+  Layout l;
+  int i = 0;
+  for (int b : bits) { l.names[i] = names[i]; l.bits[i] = b; ++i; }
+  l.channels = i;
+  return l;
+}
+
+uint8_t expand(uint32_t v, int bits) {
+  if (bits >= 8) return uint8_t(v);
+  uint32_t max = (1u << bits) - 1;
+  return uint8_t((v * 255 + max / 2) / max);
+}
+
+std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, int h, const Layout& l, bool premultiplied) {
+  int bpp = l.bitsPerPixel();
+  bool packed16 = bpp == 16 && !(l.channels == 2 && l.bits[0] == 8);
+  if (bpp % 8 != 0 || bpp == 0 || bpp > 32) {
+    fnd::logError(kTag, "unsupported PVR pixel layout (", bpp, " bits)");
+    return std::nullopt;
+  }
+  for (int i = 0; i < l.channels; ++i) {
+    if (!packed16 && l.bits[i] != 8) {
+      fnd::logError(kTag, "unsupported PVR pixel layout (channel of ", l.bits[i], " bits)");
+      return std::nullopt;
+    }
+  }
+  size_t bytesPer = size_t(bpp / 8);
+  size_t need = size_t(w) * size_t(h) * bytesPer;
+  if (available < need) {
+    fnd::logError(kTag, "PVR data truncated: ", available, " bytes for ", need);
+    return std::nullopt;
+  }
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(size_t(w) * size_t(h));
+  for (size_t i = 0; i < img.pixels.size(); ++i) {
+    const uint8_t* p = data + i * bytesPer;
+    uint8_t c[4] = {0, 0, 0, 255};  // r g b a
+    bool hasColour = false;
+    auto put = [&](char name, uint8_t v) {
+      switch (name) {
+        case 'r': c[0] = v; hasColour = true; break;
+        case 'g': c[1] = v; hasColour = true; break;
+        case 'b': c[2] = v; hasColour = true; break;
+        case 'a': c[3] = v; break;
+        case 'l': c[0] = c[1] = c[2] = v; hasColour = true; break;
+        default: break;
+      }
+    };
+    if (packed16) {
+      uint32_t word = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+      int shift = 16;
+      for (int k = 0; k < l.channels; ++k) {
+        shift -= l.bits[k];
+        put(l.names[k], expand((word >> shift) & ((1u << l.bits[k]) - 1), l.bits[k]));
+      }
+    } else {
+      for (int k = 0; k < l.channels; ++k) put(l.names[k], p[k]);
+    }
+    if (!hasColour) c[0] = c[1] = c[2] = 255;  // alpha-only images are white coverage masks
+    if (premultiplied && c[3] != 0 && c[3] != 255) {
+      for (int k = 0; k < 3; ++k) c[k] = uint8_t(std::min(255, (c[k] * 255 + c[3] / 2) / c[3]));
+    }
+    img.pixels[i] = packRGBA(c[0], c[1], c[2], c[3]);
+  }
+  return img;
+}
+
+bool sideOk(uint32_t w, uint32_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+
+std::optional<Image> decodePVR2(std::span<const uint8_t> b) {
+  uint32_t headerLength = le32(&b[0]);
+  uint32_t height = le32(&b[4]), width = le32(&b[8]);
+  uint32_t flags = le32(&b[16]);
+  if (headerLength < 52 || headerLength > b.size() || !sideOk(width, height)) {
+    fnd::logError(kTag, "bad PVR v2 header");
+    return std::nullopt;
+  }
+  Layout l;
+  switch (flags & 0xff) {
+    case 0x10: l = layout("rgba", {4, 4, 4, 4}); break;
+    case 0x11: l = layout("rgba", {5, 5, 5, 1}); break;
+    case 0x12: l = layout("rgba", {8, 8, 8, 8}); break;
+    case 0x13: l = layout("rgb", {5, 6, 5}); break;
+    case 0x15: l = layout("rgb", {8, 8, 8}); break;
+    case 0x16: l = layout("l", {8}); break;
+    case 0x17: l = layout("la", {8, 8}); break;
+    case 0x1A: l = layout("bgra", {8, 8, 8, 8}); break;
+    case 0x1B: l = layout("a", {8}); break;
+    default:
+      fnd::logError(kTag, "unsupported PVR v2 pixel format 0x", std::hex, (flags & 0xff));
+      return std::nullopt;
+  }
+  return unpackPixels(b.data() + headerLength, b.size() - headerLength, int(width), int(height), l, false);
+}
+
+std::optional<Image> decodePVR3(std::span<const uint8_t> b) {
+  uint32_t flags = le32(&b[4]);
+  uint32_t nameWord = le32(&b[8]), bitsWord = le32(&b[12]);
+  uint32_t height = le32(&b[24]), width = le32(&b[28]);
+  uint32_t metaSize = le32(&b[48]);
+  if (!sideOk(width, height) || metaSize > b.size() - 52) {
+    fnd::logError(kTag, "bad PVR v3 header");
+    return std::nullopt;
+  }
+  if (bitsWord == 0) {
+    fnd::logError(kTag, "compressed PVR v3 formats are not supported (format ", nameWord, ")");
+    return std::nullopt;
+  }
+  Layout l;
+  for (int i = 0; i < 4; ++i) {
+    char name = char((nameWord >> (8 * i)) & 0xff);
+    int bits = int((bitsWord >> (8 * i)) & 0xff);
+    if (name == 0 || bits == 0) break;
+    if (name != 'r' && name != 'g' && name != 'b' && name != 'a' && name != 'l' && name != 'x') {
+      fnd::logError(kTag, "unsupported PVR v3 channel '", name, "'");
+      return std::nullopt;
+    }
+    l.names[i] = name;
+    l.bits[i] = bits;
+    l.channels = i + 1;
+  }
+  if (l.channels == 0) {
+    fnd::logError(kTag, "PVR v3 without channels");
+    return std::nullopt;
+  }
+  size_t offset = 52 + size_t(metaSize);
+  return unpackPixels(b.data() + offset, b.size() - offset, int(width), int(height), l, (flags & 0x02) != 0);
+}
+
+bool isPVR3(std::span<const uint8_t> b) { return b.size() >= 52 && le32(&b[0]) == 0x03525650u; }
+bool isPVR2(std::span<const uint8_t> b) { return b.size() >= 52 && std::memcmp(&b[44], "PVR!", 4) == 0; }
+bool isCCZ(std::span<const uint8_t> b) { return b.size() >= 4 && std::memcmp(b.data(), "CCZ", 3) == 0; }
+
+void initImageLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
+
+std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_view name) {
+  initImageLibrary();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  if (!rw) return std::nullopt;
+  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+  if (!loaded) {
+    fnd::logError(kTag, "cannot decode image ", name, ": ", IMG_GetError());
+    return std::nullopt;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) {
+    fnd::logError(kTag, "cannot convert image ", name, ": ", SDL_GetError());
+    return std::nullopt;
+  }
+  Image img;
+  img.width = rgba->w;
+  img.height = rgba->h;
+  img.pixels.resize(size_t(img.width) * size_t(img.height));
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < img.height; ++y) {
+    std::memcpy(&img.pixels[size_t(y) * img.width], static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
+                size_t(img.width) * 4);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  if (!img.valid()) return std::nullopt;
+  return img;
+}
+
+}  // namespace
+
+std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
+  if (isPVR3(bytes)) return decodePVR3(bytes);
+  if (isPVR2(bytes)) return decodePVR2(bytes);
+  fnd::logError(kTag, "not a PVR image");
+  return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
+  constexpr uint32_t kMaxInflated = 256u << 20;
+  if (b.size() < 16 || std::memcmp(b.data(), "CCZ", 3) != 0) {
+    fnd::logError(kTag, "not a CCZ container");
+    return std::nullopt;
+  }
+  if (b[3] != '!') {
+    fnd::logError(kTag, "encrypted CCZ containers are not supported");
+    return std::nullopt;
+  }
+  uint16_t type = be16(&b[4]);
+  uint16_t version = be16(&b[6]);
+  uint32_t length = be32(&b[12]);
+  if (type != 0 || version > 2) {
+    fnd::logError(kTag, "unsupported CCZ container (compression ", type, ", version ", version, ")");
+    return std::nullopt;
+  }
+  if (length == 0 || length > kMaxInflated) {
+    fnd::logError(kTag, "CCZ length out of range: ", length);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out(length);
+  uLongf outLen = length;
+  int rc = uncompress(out.data(), &outLen, b.data() + 16, uLong(b.size() - 16));
+  if (rc != Z_OK || outLen != length) {
+    fnd::logError(kTag, "CCZ inflate failed (zlib ", rc, ", ", outLen, " of ", length, " bytes)");
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view name) {
+  if (isCCZ(bytes)) {
+    auto inner = inflateCCZ(bytes);
+    if (!inner) {
+      fnd::logError(kTag, "cannot read ", name);
+      return std::nullopt;
+    }
+    if (isCCZ(*inner)) {
+      fnd::logError(kTag, "nested CCZ container in ", name);
+      return std::nullopt;
+    }
+    return decodeImage(*inner, name);
+  }
+  if (isPVR3(bytes) || isPVR2(bytes)) {
+    auto img = decodePVR(bytes);
+    if (!img) fnd::logError(kTag, "cannot read ", name);
+    return img;
+  }
+  return decodeWithSDL(bytes, name);
+}
+
+fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {
+  if (!image.valid()) return nullptr;
+  return fnd::RefPtr<Texture>(new Texture(std::move(image), scale > 0 ? scale : 1, std::move(key)));
+}
+
+TextureCache& TextureCache::shared() {
+  static TextureCache cache;
+  return cache;
+}
+
+Texture* TextureCache::addImage(std::string_view name) {
+  if (name.empty()) return nullptr;
+  if (auto k = nameToKey_.find(name); k != nameToKey_.end()) {
+    if (auto t = textures_.find(k->second); t != textures_.end()) return t->second.get();
+  }
+  auto resolved = resolveResource(name);
+  if (!resolved) {
+    fnd::logWarning(kTag, "image not found: ", name);
+    return nullptr;
+  }
+  std::string key = resolved->path.lexically_normal().string();
+  if (auto t = textures_.find(key); t != textures_.end()) {
+    nameToKey_[std::string(name)] = key;
+    return t->second.get();
+  }
+  auto bytes = readResourceFile(resolved->path);
+  if (!bytes) {
+    fnd::logError(kTag, "cannot read ", key);
+    return nullptr;
+  }
+  auto image = decodeImage(*bytes, key);
+  if (!image) return nullptr;
+  auto texture = Texture::create(std::move(*image), resolved->scale, key);
+  if (!texture) return nullptr;
+  textures_[key] = texture;
+  nameToKey_[std::string(name)] = key;
+  return texture.get();
+}
+
+Texture* TextureCache::addTexture(std::string_view key, Texture* texture) {
+  if (!texture) return nullptr;
+  textures_[std::string(key)] = texture;
+  nameToKey_[std::string(key)] = std::string(key);
+  return texture;
+}
+
+Texture* TextureCache::textureForKey(std::string_view name) const {
+  if (auto k = nameToKey_.find(name); k != nameToKey_.end()) {
+    if (auto t = textures_.find(k->second); t != textures_.end()) return t->second.get();
+  }
+  if (auto t = textures_.find(name); t != textures_.end()) return t->second.get();
+  return nullptr;
+}
+
+void TextureCache::removeTexture(Texture* texture) {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.get() == texture) it = textures_.erase(it); else ++it;
+  }
+}
+
+void TextureCache::removeTextureForKey(std::string_view name) {
+  std::string key(name);
+  if (auto k = nameToKey_.find(name); k != nameToKey_.end()) key = k->second;
+  if (auto t = textures_.find(key); t != textures_.end()) textures_.erase(t);
+}
+
+void TextureCache::removeUnusedTextures() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second->refCount() == 1) it = textures_.erase(it); else ++it;
+  }
+}
+
+void TextureCache::removeAllTextures() {
+  textures_.clear();
+  nameToKey_.clear();
+}
+
+}  // namespace eng

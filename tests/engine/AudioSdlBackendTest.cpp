@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "engine/AudioEngine.h"
+
+using namespace eng;
+
+namespace {
+
+// Real audio runs on SDL's own thread: wait for it, bounded.
+template <typename Pred>
+bool waitFor(Pred done, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    drainMainQueue();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(AudioSdl, PlaysATinyWavWithTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testsupport::ScratchDir res;
+  writeToneWav(res / "blip.wav", 0.05);
+  writeToneWav(res / "song.wav", 0.1);
+
+  auto backend = makeSdlAudioBackend();
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(makeSdlAudioBackend(), nullptr);  // one device owner at a time
+  AudioEngine engine(std::move(backend));
+  engine.setSearchPaths({res.path()});
+  int completions = 0;
+  engine.setMusicCompletionListener([&] { ++completions; });
+
+  engine.preloadEffect("blip.caf");
+  unsigned id = engine.playEffect("blip.caf");
+  EXPECT_NE(id, 0u);
+  engine.stopEffect(id);
+  EXPECT_EQ(engine.playEffect("absent.caf"), 0u);
+  engine.unloadEffect("blip.caf");
+
+  // Stopping reports no completion (SDL_mixer calls its hook inside the halt).
+  engine.playBackgroundMusic("song.aifc", true);
+  EXPECT_TRUE(engine.isBackgroundMusicPlaying());
+  engine.pauseBackgroundMusic();
+  EXPECT_FALSE(engine.isBackgroundMusicPlaying());
+  engine.resumeBackgroundMusic();
+  EXPECT_TRUE(engine.isBackgroundMusicPlaying());
+  engine.stopBackgroundMusic();
+  EXPECT_FALSE(engine.isBackgroundMusicPlaying());
+  drainMainQueue();
+  EXPECT_EQ(completions, 0);
+
+  // A track played once ends by itself and reports it on the main queue.
+  engine.setBackgroundMusicVolume(0.5f);
+  engine.playBackgroundMusic("song.m4a", false);
+  EXPECT_TRUE(engine.isBackgroundMusicPlaying());
+  EXPECT_TRUE(waitFor([&] { return completions > 0; }, 10.0));
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(engine.isBackgroundMusicPlaying());
+
+  engine.playBackgroundMusic("absent.aifc", false);
+  EXPECT_FALSE(engine.isBackgroundMusicPlaying());
+}

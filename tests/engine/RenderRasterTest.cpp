@@ -1,0 +1,197 @@
+// Pixel checks of the software rasterizer against images built here from first principles.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
+
+using namespace eng;
+
+namespace {
+
+uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+
+uint8_t mix(int src, int dst, int a) { return uint8_t((src * a + dst * (255 - a) + 127) / 255); }
+
+// A w x h frame as the test expects it, 0x00RRGGBB, rows from the top.
+struct Expected {
+  int w, h;
+  std::vector<uint32_t> px;
+  Expected(int w_, int h_, uint32_t fill) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
+  uint32_t& at(int x, int y) { return px[size_t(y) * w + x]; }
+};
+
+void expectFrame(const SoftwareRenderer& r, const Expected& e) {
+  ASSERT_EQ(r.pixelWidth(), e.w);
+  ASSERT_EQ(r.pixelHeight(), e.h);
+  int wrong = 0;
+  for (int y = 0; y < e.h; ++y)
+    for (int x = 0; x < e.w; ++x)
+      if (r.pixel(x, y) != e.px[size_t(y) * e.w + x] && wrong++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << r.pixel(x, y) << " not "
+                      << e.px[size_t(y) * e.w + x];
+  EXPECT_EQ(wrong, 0);
+}
+
+void quad(Vec2 out[4], float x, float y, float w, float h) {
+  out[0] = {x, y}; out[1] = {x + w, y}; out[2] = {x + w, y + h}; out[3] = {x, y + h};
+}
+
+// A texture whose every texel is distinct: (x * 40, y * 40, 7, 255).
+fnd::RefPtr<Texture> gradientTexture(int w, int h) {
+  Image img{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.pixels.push_back(packRGBA(uint8_t(x * 40), uint8_t(y * 40), 7, 255));
+  return Texture::create(std::move(img));
+}
+
+const Vec2 kFullUV[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};  // bl, br, tr, tl: v = 0 is the image's top row
+
+}  // namespace
+
+TEST(RenderRaster, TranslucentColourLayerOverClearColour) {
+  SoftwareRenderer r({8, 6}, 1);
+  r.beginFrame({10, 20, 30, 255});
+  Vec2 c[4];
+  quad(c, 0, 0, 8, 6);
+  Color4B dim{0, 0, 0, 120};
+  Color4B colors[4] = {dim, dim, dim, dim};
+  r.fillQuad(c, colors);
+  Expected e(8, 6, rgb(mix(0, 10, 120), mix(0, 20, 120), mix(0, 30, 120)));
+  expectFrame(r, e);
+}
+
+TEST(RenderRaster, TexturedQuadAtContentScaleTwo) {
+  auto tex = gradientTexture(4, 3);
+  SoftwareRenderer r({6, 4}, 2);  // 12 x 8 pixels
+  r.beginFrame({0, 0, 0, 255});
+  Vec2 c[4];
+  quad(c, 1, 0.5f, 2, 1.5f);  // 4 x 3 pixels at pixel (2, 3) from the top left
+  r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+  Expected e(12, 8, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) e.at(2 + x, 4 + y) = rgb(uint8_t(x * 40), uint8_t(y * 40), 7);
+  expectFrame(r, e);
+}
+
+TEST(RenderRaster, TintedAndFadedSprite) {
+  Image white{2, 2, std::vector<uint32_t>(4, packRGBA(255, 255, 255, 255))};
+  white.pixels[3] = packRGBA(255, 255, 255, 0);  // one transparent texel stays background
+  auto tex = Texture::create(std::move(white));
+  SoftwareRenderer r({2, 2}, 1);
+  r.beginFrame({100, 100, 100, 255});
+  Vec2 c[4];
+  quad(c, 0, 0, 2, 2);
+  r.drawTexturedQuad(*tex, c, kFullUV, {117, 226, 225, 124});
+  Expected e(2, 2, rgb(mix(117, 100, 124), mix(226, 100, 124), mix(225, 100, 124)));
+  e.at(1, 1) = rgb(100, 100, 100);
+  expectFrame(r, e);
+}
+
+TEST(RenderRaster, RotatedFrameAndFlips) {
+  // A frame stored turned a quarter clockwise in its atlas is drawn upright by rotating its uv:
+  // the quad's corners bl, br, tr, tl take the atlas corners tl, bl, br, tr.
+  auto tex = gradientTexture(3, 2);  // the stored (turned) picture: 3 wide, 2 high
+  SoftwareRenderer r({2, 3}, 1);
+  r.beginFrame({0, 0, 0, 255});
+  Vec2 c[4];
+  quad(c, 0, 0, 2, 3);
+  const Vec2 rotatedUV[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  r.drawTexturedQuad(*tex, c, rotatedUV, {255, 255, 255, 255});
+  // The upright picture (2 wide, 3 high): pixel (x, y) from the top shows atlas texel (y, 1 - x)... built by turning.
+  Expected e(2, 3, 0);
+  for (int ay = 0; ay < 2; ++ay)
+    for (int ax = 0; ax < 3; ++ax) {
+      // Turning back a quarter counter-clockwise: atlas (ax, ay) lands at upright (ay, 2 - ax).
+      e.at(ay, 2 - ax) = rgb(uint8_t(ax * 40), uint8_t(ay * 40), 7);
+    }
+  expectFrame(r, e);
+
+  // Flip X on an upright quad mirrors the columns.
+  SoftwareRenderer f({3, 2}, 1);
+  f.beginFrame({0, 0, 0, 255});
+  Vec2 q[4];
+  quad(q, 0, 0, 3, 2);
+  const Vec2 flippedUV[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+  f.drawTexturedQuad(*tex, q, flippedUV, {255, 255, 255, 255});
+  Expected ef(3, 2, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) ef.at(2 - x, y) = rgb(uint8_t(x * 40), uint8_t(y * 40), 7);
+  expectFrame(f, ef);
+}
+
+TEST(RenderRaster, ClipStackIntersects) {
+  SoftwareRenderer r({10, 10}, 1);
+  r.beginFrame({0, 0, 0, 255});
+  r.pushClip(Rect(2, 2, 6, 6));
+  r.pushClip(Rect(4, 0, 10, 5));  // intersected: x 4..8, y 2..5 (points, y up)
+  Vec2 c[4];
+  quad(c, 0, 0, 10, 10);
+  Color4B red{255, 0, 0, 255};
+  Color4B colors[4] = {red, red, red, red};
+  r.fillQuad(c, colors);
+  r.popClip();
+  Color4B blue{0, 0, 255, 255};
+  Color4B blues[4] = {blue, blue, blue, blue};
+  Vec2 small[4];
+  quad(small, 0, 0, 10, 1);  // clipped by the outer rectangle only: nothing below y = 2
+  r.fillQuad(small, blues);
+  r.popClip();
+  Expected e(10, 10, 0);
+  for (int y = 10 - 5; y < 10 - 2; ++y)
+    for (int x = 4; x < 8; ++x) e.at(x, y) = rgb(255, 0, 0);
+  expectFrame(r, e);
+  EXPECT_EQ(r.stats().culled, 1u);
+}
+
+TEST(RenderRaster, TurnedQuadBlendsEveryPixelOnce) {
+  // A diamond (two triangles sharing a diagonal through pixel centres) at half opacity: every
+  // covered pixel holds exactly one blend, and the coverage is the pixel centres inside.
+  SoftwareRenderer r({16, 16}, 1);
+  r.beginFrame({0, 0, 0, 255});
+  Vec2 c[4] = {{8, 0.5f}, {15.5f, 8}, {8, 15.5f}, {0.5f, 8}};
+  Color4B half{200, 100, 50, 128};
+  Color4B colors[4] = {half, half, half, half};
+  r.fillQuad(c, colors);
+  uint32_t once = rgb(mix(200, 0, 128), mix(100, 0, 128), mix(50, 0, 128));
+  int covered = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      float px = x + 0.5f, py = 16 - (y + 0.5f);
+      float d = std::fabs(px - 8) + std::fabs(py - 8);
+      uint32_t got = r.pixel(x, y);
+      if (d < 7.5f) {
+        EXPECT_EQ(got, once) << x << "," << y;
+        ++covered;
+      } else if (d > 7.5f) {
+        EXPECT_EQ(got, 0u) << x << "," << y;
+      } else {
+        EXPECT_TRUE(got == 0u || got == once) << x << "," << y;
+      }
+    }
+  EXPECT_GT(covered, 80);
+}
+
+TEST(RenderRaster, GradientCornersAndPngCapture) {
+  SoftwareRenderer r({1, 4}, 1);
+  r.beginFrame({0, 0, 0, 255});
+  Vec2 c[4];
+  quad(c, 0, 0, 1, 4);
+  Color4B bottom{0, 0, 0, 255}, top{0, 0, 0, 0};
+  Color4B colors[4] = {bottom, bottom, top, top};
+  Color4B white[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+  r.fillQuad(c, white);
+  r.fillQuad(c, colors);
+  // Alpha runs linearly from 0 at the top edge to 255 at the bottom; pixel centres at 1/8, 3/8 ...
+  for (int y = 0; y < 4; ++y) {
+    int a = int((y * 2 + 1) / 8.0f * 255 + 0.5f);
+    EXPECT_EQ(r.pixel(0, y), rgb(mix(0, 255, a), mix(0, 255, a), mix(0, 255, a))) << y;
+  }
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(r.capturePNG(dir / "frame.png"));
+  auto bytes = testsupport::readFile(dir / "frame.png");
+  auto img = decodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(img);
+  auto rgba = r.captureRGBA();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(unpackRGBA(img->pixels[i]), (Color4B{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], 255}));
+}

@@ -1,0 +1,198 @@
+// PVR (v2, v3) and CCZ decoding of small images built here, and the texture cache's lookup rules.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "engine/Director.h"
+#include "engine/Resources.h"
+#include "engine/Texture.h"
+
+using namespace eng;
+
+namespace {
+
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> pvr2(uint32_t format, int w, int h, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b;
+  put32(b, 52); put32(b, h); put32(b, w); put32(b, 0); put32(b, format); put32(b, uint32_t(data.size()));
+  put32(b, 0); put32(b, 0); put32(b, 0); put32(b, 0); put32(b, 0);
+  b.insert(b.end(), {'P', 'V', 'R', '!'});
+  put32(b, 1);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+std::vector<uint8_t> pvr3(const char names[4], const uint8_t bits[4], int w, int h, const std::vector<uint8_t>& data,
+                          uint32_t flags = 0, uint32_t metaSize = 0) {
+  std::vector<uint8_t> b;
+  put32(b, 0x03525650); put32(b, flags);
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(names[i]));
+  for (int i = 0; i < 4; ++i) b.push_back(bits[i]);
+  put32(b, 0); put32(b, 0); put32(b, h); put32(b, w); put32(b, 1); put32(b, 1); put32(b, 1); put32(b, 1); put32(b, metaSize);
+  b.insert(b.end(), metaSize, 0xEE);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+std::vector<uint8_t> ccz(const std::vector<uint8_t>& inner) {
+  uLongf len = compressBound(uLong(inner.size()));
+  std::vector<uint8_t> z(len);
+  compress(z.data(), &len, inner.data(), uLong(inner.size()));
+  std::vector<uint8_t> b = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0};
+  uint32_t n = uint32_t(inner.size());
+  b.insert(b.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+  b.insert(b.end(), z.begin(), z.begin() + len);
+  return b;
+}
+
+std::vector<uint8_t> le16s(std::initializer_list<uint16_t> words) {
+  std::vector<uint8_t> b;
+  for (uint16_t w : words) { b.push_back(uint8_t(w)); b.push_back(uint8_t(w >> 8)); }
+  return b;
+}
+
+struct FormatCase {
+  const char* name;
+  std::vector<uint8_t> file;
+  std::vector<Color4B> expected;  // 2 x 1 pixels
+};
+
+}  // namespace
+
+TEST(TextureDecode, EveryPixelFormatInBothHeaderVersions) {
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const char rgb[4] = {'r', 'g', 'b', 0};
+  const uint8_t b8888[4] = {8, 8, 8, 8}, b4444[4] = {4, 4, 4, 4}, b565[4] = {5, 6, 5, 0};
+  std::vector<uint8_t> d8888 = {10, 20, 30, 255, 200, 100, 50, 0};
+  std::vector<Color4B> e8888 = {{10, 20, 30, 255}, {200, 100, 50, 0}};
+  // 4444: R in the top nibble. 0xF00F = opaque red, 0x0F80 = green, blue half, alpha 0.
+  std::vector<uint8_t> d4444 = le16s({0xF00F, 0x0F80});
+  std::vector<Color4B> e4444 = {{255, 0, 0, 255}, {0, 255, 136, 0}};
+  // 565: 0xF800 red, 0x07E0 green, then 0x001F blue.
+  std::vector<uint8_t> d565 = le16s({0xF800, 0x001F});
+  std::vector<Color4B> e565 = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+  std::vector<FormatCase> cases = {
+      {"v2 RGBA8888", pvr2(0x12, 2, 1, d8888), e8888},
+      {"v2 RGBA4444", pvr2(0x10, 2, 1, d4444), e4444},
+      {"v2 RGB565", pvr2(0x13, 2, 1, d565), e565},
+      {"v2 BGRA8888", pvr2(0x1A, 2, 1, {30, 20, 10, 255, 50, 100, 200, 0}), e8888},
+      {"v3 RGBA8888", pvr3(rgba, b8888, 2, 1, d8888), e8888},
+      {"v3 RGBA4444", pvr3(rgba, b4444, 2, 1, d4444), e4444},
+      {"v3 RGB565", pvr3(rgb, b565, 2, 1, d565), e565},
+      {"v3 with metadata", pvr3(rgba, b8888, 2, 1, d8888, 0, 12), e8888},
+      {"ccz v2 RGBA8888", ccz(pvr2(0x12, 2, 1, d8888)), e8888},
+      {"ccz v3 RGBA4444", ccz(pvr3(rgba, b4444, 2, 1, d4444)), e4444},
+      {"ccz v3 RGB565", ccz(pvr3(rgb, b565, 2, 1, d565)), e565},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto img = decodeImage(c.file, c.name);
+    ASSERT_TRUE(img.has_value());
+    ASSERT_EQ(img->width, 2);
+    ASSERT_EQ(img->height, 1);
+    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(unpackRGBA(img->pixels[i]), c.expected[i]) << "pixel " << i;
+  }
+}
+
+TEST(TextureDecode, PremultipliedV3IsStoredStraight) {
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  auto img = decodeImage(pvr3(rgba, bits, 1, 1, {50, 25, 0, 128}, 0x02));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(unpackRGBA(img->pixels[0]), (Color4B{100, 50, 0, 128}));
+}
+
+TEST(TextureDecode, DamagedFilesAreRejected) {
+  std::vector<uint8_t> good = pvr2(0x12, 2, 2, std::vector<uint8_t>(16, 7));
+  std::vector<uint8_t> truncated(good.begin(), good.end() - 1);
+  std::vector<uint8_t> huge = pvr2(0x12, 100000, 2, {});
+  std::vector<uint8_t> pvrtc = pvr2(0x19, 2, 2, std::vector<uint8_t>(16, 0));
+  std::vector<uint8_t> badLength = ccz(good);
+  badLength[15] ^= 0x40;  // the stated inflated length no longer matches
+  std::vector<uint8_t> cutStream = ccz(good);
+  cutStream.resize(cutStream.size() - 6);
+  std::vector<uint8_t> nested = ccz(ccz(good));
+  std::vector<uint8_t> notAnImage = {'h', 'e', 'l', 'l', 'o'};
+  for (const auto* bytes : {&truncated, &huge, &pvrtc, &badLength, &cutStream, &nested, &notAnImage}) {
+    EXPECT_FALSE(decodeImage(*bytes).has_value());
+  }
+  EXPECT_TRUE(decodeImage(good).has_value());
+}
+
+namespace {
+void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+}  // namespace
+
+TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
+  testsupport::ScratchDir dir;
+  writeBytes(dir / "atlas.pvr.ccz", ccz(pvr2(0x12, 2, 2, std::vector<uint8_t>(16, 1))));
+  writeBytes(dir / "atlas@2x.pvr.ccz", ccz(pvr2(0x12, 4, 4, std::vector<uint8_t>(64, 2))));
+  writeBytes(dir / "only.pvr", pvr2(0x12, 2, 2, std::vector<uint8_t>(16, 3)));
+  writeBytes(dir / "butt@2x.pvr", pvr2(0x12, 8, 8, std::vector<uint8_t>(256, 4)));
+  setResourceSearchPaths({dir.path()});
+  auto& cache = TextureCache::shared();
+  cache.removeAllTextures();
+
+  Director& director = Director::shared();
+  DeviceProfile phone;
+  DeviceProfile::byName("phone-retina", phone);
+  director.configure(phone);
+  director.setResourceSuffixes({"@2x", "", "@2x"});
+  Texture* plain = cache.addImage("atlas.pvr.ccz");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->pixelSize(), (Size{2, 2}));
+  EXPECT_EQ(plain->contentSize(), (Size{2, 2}));
+  EXPECT_EQ(cache.addImage("atlas.pvr.ccz"), plain);  // loaded once
+
+  ASSERT_TRUE(director.enableRetina(true));
+  Texture* retina = cache.addImage("atlas@2x.pvr.ccz");
+  ASSERT_NE(retina, nullptr);
+  EXPECT_EQ(retina->contentSize(), (Size{2, 2}));
+  auto found = resolveResource("atlas.pvr.ccz");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path.filename(), "atlas@2x.pvr.ccz");
+  EXPECT_FLOAT_EQ(found->scale, 2);
+  auto fallback = resolveResource("only.pvr");  // no "@2x" file: the plain one at scale 1
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->path.filename(), "only.pvr");
+  EXPECT_FLOAT_EQ(fallback->scale, 1);
+  auto suffixed = resolveResource("butt@2x.pvr");  // the name itself carries the suffix: not doubled
+  ASSERT_TRUE(suffixed);
+  EXPECT_EQ(suffixed->path.filename(), "butt@2x.pvr");
+  EXPECT_FLOAT_EQ(suffixed->scale, 2);
+  EXPECT_FALSE(resolveResource("missing.png"));
+  EXPECT_EQ(cache.addImage("missing.png"), nullptr);
+
+  fnd::RefPtr<Texture> held = retina;
+  size_t before = cache.count();
+  cache.removeUnusedTextures();
+  EXPECT_EQ(cache.count(), 1u);  // only the one still held
+  EXPECT_LT(cache.count(), before);
+  EXPECT_EQ(cache.textureForKey("atlas@2x.pvr.ccz"), retina);
+  director.enableRetina(false);
+  director.setResourceSuffixes({});
+  setResourceSearchPaths({});
+  cache.removeAllTextures();
+}
+
+TEST(TextureCacheTest, PngThroughTheImageLibrary) {
+  testsupport::ScratchDir dir;
+  // A 1x1 PNG made by our own writer, read back by the image library.
+  extern bool writeTestPNG(const std::filesystem::path&, const std::vector<uint8_t>&, int, int);
+  ASSERT_TRUE(writeTestPNG(dir / "dot.png", {1, 2, 3, 4, 5, 6, 7, 255}, 2, 1));
+  setResourceSearchPaths({dir.path()});
+  Texture* t = TextureCache::shared().addImage("dot.png");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(unpackRGBA(t->pixel(0, 0)), (Color4B{1, 2, 3, 4}));
+  EXPECT_EQ(unpackRGBA(t->pixel(1, 0)), (Color4B{5, 6, 7, 255}));
+  setResourceSearchPaths({});
+  TextureCache::shared().removeAllTextures();
+}
