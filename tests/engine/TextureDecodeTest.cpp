@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "engine/Director.h"
 #include "engine/Resources.h"
 #include "engine/Texture.h"
 
@@ -140,19 +141,21 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   auto& cache = TextureCache::shared();
   cache.removeAllTextures();
 
-  setResourceSuffix("", 1);
+  Director& director = Director::shared();
+  DeviceProfile phone;
+  DeviceProfile::byName("phone-retina", phone);
+  director.configure(phone);
+  director.setResourceSuffixes({"@2x", "", "@2x"});
   Texture* plain = cache.addImage("atlas.pvr.ccz");
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->pixelSize(), (Size{2, 2}));
   EXPECT_EQ(plain->contentSize(), (Size{2, 2}));
   EXPECT_EQ(cache.addImage("atlas.pvr.ccz"), plain);  // loaded once
 
-  setResourceSuffix("@2x", 2);
+  ASSERT_TRUE(director.enableRetina(true));
   Texture* retina = cache.addImage("atlas@2x.pvr.ccz");
   ASSERT_NE(retina, nullptr);
   EXPECT_EQ(retina->contentSize(), (Size{2, 2}));
-  EXPECT_EQ(nameWithSuffix("dir/a.b.pvr.ccz", "@2x"), "dir/a.b@2x.pvr.ccz");
-  EXPECT_EQ(nameWithSuffix("a", "@2x"), "a@2x");
   auto found = resolveResource("atlas.pvr.ccz");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path.filename(), "atlas@2x.pvr.ccz");
@@ -174,7 +177,8 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   EXPECT_EQ(cache.count(), 1u);  // only the one still held
   EXPECT_LT(cache.count(), before);
   EXPECT_EQ(cache.textureForKey("atlas@2x.pvr.ccz"), retina);
-  setResourceSuffix("", 1);
+  director.enableRetina(false);
+  director.setResourceSuffixes({});
   setResourceSearchPaths({});
   cache.removeAllTextures();
 }

@@ -63,7 +63,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   auto e = std::make_shared<Entry>();
   e->action = action;
   e->target = target;
-  e->bornAt = updating_ ? frame_ + 1 : frame_;
+  e->bornAt = frame_;
   tg.entries.push_back(e);
   entries_.push_back(e);
   action->startWithTarget(target);
@@ -145,7 +145,7 @@ void ActionManager::resumeTarget(Node* target) {
   it->second.paused = false;
   // An action that waited for its node starts counting when the node starts running.
   for (auto& e : it->second.entries)
-    if (e->fresh) e->bornAt = updating_ ? frame_ + 1 : frame_;
+    if (e->fresh) e->bornAt = frame_;
 }
 
 void ActionManager::removeEverything() {

@@ -63,8 +63,9 @@ void Scheduler::schedule(Node* target, std::string key, std::function<void(float
   t->repeat = repeat;
   t->delay = delay;
   t->useDelay = delay > 0;
-  // Scheduled from a timer callback: time runs from this frame on. Otherwise the next run is the first.
-  t->bornAt = updating_ ? frame_ + 1 : frame_;
+  // The first run after now counts zero time, unless this is a timer callback of the run now going
+  // on: then the time of the next frame counts fully (frame_ is only counted up at the end of a run).
+  t->bornAt = frame_;
   tg.timers.push_back(t);
   timers_.push_back(t);
 }
@@ -77,7 +78,7 @@ void Scheduler::scheduleUpdate(Node* target, bool paused) {
   auto t = std::make_shared<Timer>();
   t->target = target;
   t->isUpdate = true;
-  t->bornAt = updating_ ? frame_ + 1 : frame_;
+  t->bornAt = frame_;
   tg.timers.push_back(t);
   updates_.push_back(t);
 }
@@ -142,7 +143,7 @@ void Scheduler::resumeTarget(Node* target) {
   tg.paused = false;
   // A timer that never ran starts counting from its first running frame.
   for (auto& t : tg.timers)
-    if (t->fresh) t->bornAt = updating_ ? frame_ + 1 : frame_;
+    if (t->fresh) t->bornAt = frame_;
 }
 
 bool Scheduler::isTargetPaused(const Node* target) const {

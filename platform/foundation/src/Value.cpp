@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <ostream>
 
 #include "foundation/Str.h"
 
@@ -420,6 +421,11 @@ bool Dict::operator==(const Dict& other) const {
     if (!o || !(*o == v)) return false;
   }
   return true;
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& value) {
+  if (value.isString()) return out << '"' << *value.string() << '"';
+  return out << value.stringValue();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 // Where the engine finds its files. Names are looked up in the search paths in order (an absolute
-// path is taken as it is). The device profile's suffix ("@2x" on retina screens, "" otherwise) is
-// tried first, inserted before the extension ("a.pvr.ccz" -> "a@2x.pvr.ccz"); without a match the
-// plain name is used. No other fallback suffixes are tried. A file found with the suffix, or whose
-// name already ends in it, holds art at the suffix's scale (pixels per point).
+// path is taken as it is). The director's file-name suffix for the device (Director::resourceSuffix,
+// "@2x" on retina screens as the game sets it) is tried first, then the plain name; no other
+// fallback suffixes. A file found with the suffix, or whose name already ends in it, holds art at
+// the director's content scale (pixels per point); other files at scale 1.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,13 +22,6 @@ struct ResolvedResource {
 void setResourceSearchPaths(std::vector<std::filesystem::path> paths);
 void addResourceSearchPath(std::filesystem::path path);
 std::vector<std::filesystem::path> resourceSearchPaths();
-
-// Set by the director from the device profile: ("@2x", 2) on retina screens, ("", 1) otherwise.
-void setResourceSuffix(std::string suffix, float scale);
-std::string resourceSuffix();
-
-// The name with the suffix before its extension; ".pvr.ccz" counts as one extension.
-std::string nameWithSuffix(std::string_view name, std::string_view suffix);
 
 std::optional<ResolvedResource> resolveResource(std::string_view name);
 std::optional<std::vector<uint8_t>> readResourceFile(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -191,6 +192,10 @@ class Dict {
   std::vector<Entry> entries_;
   std::unordered_map<std::string, size_t> index_;
 };
+
+// Writes the value's description (texts quoted inside collections) for logs and test output.
+std::ostream& operator<<(std::ostream& out, const Value& value);
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value; }
 
 // Small helpers over arrays of dictionaries (data-table rows).
 namespace coll {

@@ -1,0 +1,28 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
+#include "Data/DataAdditions.h"
+
+#include "User.h"
+#include "crypto/Cipher.h"
+#include "foundation/Plist.h"
+
+namespace {
+
+std::optional<fnd::Array> arrayFrom(std::span<const uint8_t> bytes) {
+  auto parsed = fnd::plist::parse(bytes);
+  if (!parsed || !parsed->isArray()) return std::nullopt;
+  return *parsed->array();
+}
+
+}  // namespace
+
+std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data, std::string_view keyString) {
+  if (auto decrypted = cry::AES128DecryptWithKey(data, keyString)) {
+    if (auto rows = arrayFrom(*decrypted)) return rows;
+  }
+  return arrayFrom(data);
+}
+
+std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data) {
+  return convertEncryptedNSDataToNSArray(data, User::cipherKeyString());
+}
+#endif  // TEMPORARY-DEPS

@@ -1,0 +1,87 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
+#include "Data/TileData.h"
+
+#include <mutex>
+
+std::string TileData::tileKey(int32_t x, int32_t y) { return std::to_string(tileTag(x, y)); }
+
+fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
+  auto t = fnd::makeRef<TileData>();
+  t->GID_ = other.GID_;
+  t->ID_ = other.ID_;
+  t->size_ = other.size_;
+  t->TimeLeftCrops_ = other.TimeLeftCrops_;
+  t->TimeCrops_ = other.TimeCrops_;
+  t->TimeLeft_ = other.TimeLeft_;
+  t->Time_ = other.Time_;
+  t->x_ = other.x_;
+  t->y_ = other.y_;
+  t->level_ = other.level_;
+  t->flip_ = other.flip_;
+  return t;
+}
+
+fnd::RefPtr<TileData> TileData::initWithCoder(fnd::KeyedUnarchiver& coder) {
+  auto t = fnd::makeRef<TileData>();
+  auto date = [&](std::string_view key) -> std::optional<fnd::Date> {
+    const fnd::Value v = coder.decodeObject(key);
+    if (const fnd::Date* d = v.date()) return *d;
+    return std::nullopt;
+  };
+  t->GID_ = coder.decodeInt32("gid");
+  t->Time_ = date("time");
+  t->x_ = coder.decodeInt32("x");
+  t->y_ = coder.decodeInt32("y");
+  t->level_ = coder.decodeInt32("level");
+  t->TimeCrops_ = date("timecrops");
+  t->ID_ = coder.decodeInt32("id");
+  t->flip_ = coder.decodeBool("flip_flag");
+  // No default here: a record archived without "size" loads 0.
+  t->size_ = coder.decodeInt32("size");
+  return t;
+}
+
+void TileData::encodeWithCoder(fnd::KeyedArchiver& coder) const {
+  coder.encodeInt32("gid", GID_);
+  if (Time_) coder.encodeObject("time", fnd::Value(*Time_));
+  coder.encodeInt32("x", x_);
+  coder.encodeInt32("y", y_);
+  coder.encodeInt32("level", level_);
+  if (TimeCrops_) coder.encodeObject("timecrops", fnd::Value(*TimeCrops_));
+  coder.encodeInt32("id", ID_);
+  coder.encodeBool("flip_flag", flip_);
+  coder.encodeInt32("size", size_);
+}
+
+bool TileData::isEqual(const fnd::Codable& other) const {
+  const auto* o = dynamic_cast<const TileData*>(&other);
+  return o && GID_ == o->GID_ && Time_ == o->Time_ && x_ == o->x_ && y_ == o->y_ && level_ == o->level_ &&
+         TimeCrops_ == o->TimeCrops_ && ID_ == o->ID_ && flip_ == o->flip_ && size_ == o->size_;
+}
+
+void TileData::registerClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fnd::ClassRegistry::add("TileData", [](fnd::KeyedUnarchiver& coder) -> fnd::RefPtr<fnd::Codable> {
+      return TileData::initWithCoder(coder);
+    });
+  });
+}
+
+fnd::Value TileData::describe() const {
+  auto date = [](const std::optional<fnd::Date>& d) { return d ? fnd::Value(*d) : fnd::Value(); };
+  return fnd::Value::dict({{"GID", fnd::Value::int32(GID_)},
+                           {"TimeLeft", fnd::Value::int32(TimeLeft_)},
+                           {"Time", date(Time_)},
+                           {"x", fnd::Value::int32(x_)},
+                           {"y", fnd::Value::int32(y_)},
+                           {"level", fnd::Value::int32(level_)},
+                           {"TimeLeftCrops", fnd::Value::int32(TimeLeftCrops_)},
+                           {"TimeCrops", date(TimeCrops_)},
+                           {"tmpPoint", fnd::Value(tmpPoint_)},
+                           {"ifFromGrowBack", fnd::Value(ifFromGrowBack_)},
+                           {"ID", fnd::Value::int32(ID_)},
+                           {"flip", fnd::Value(flip_)},
+                           {"size", fnd::Value::int32(size_)}});
+}
+#endif  // TEMPORARY-DEPS

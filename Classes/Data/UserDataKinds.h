@@ -1,0 +1,311 @@
+#pragma once
+// How each kind of player-record member is held, made new, written to and read from the keyed
+// archive, shown as a value and set from one. UserDataMembers.h names the kind of every member;
+// the code that walks the members calls these traits, so each rule lives in one place.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "foundation/KeyedArchive.h"
+#include "foundation/Value.h"
+
+namespace mirel::userdata {
+
+// The tokens of the default and absent columns that are not plain numbers.
+enum class Init { Empty, None, FarmName, Now, Epoch, NowMinus10, PackageMajor, PackageMinor, PackageBuild };
+
+// What a new or loaded record takes from outside: one "now" for all its dates, the localized farm
+// name and the version of the package's table set.
+struct Context {
+  fnd::Date now;
+  std::string farmName;
+  int32_t packageMajor = 0;
+  int32_t packageMinor = 0;
+  int32_t packageBuild = 0;
+};
+
+namespace detail {
+
+template <typename T, typename S>
+T number(const Context& c, S spec) {
+  if constexpr (std::is_same_v<S, Init>) {
+    switch (spec) {
+      case Init::PackageMajor: return static_cast<T>(c.packageMajor);
+      case Init::PackageMinor: return static_cast<T>(c.packageMinor);
+      case Init::PackageBuild: return static_cast<T>(c.packageBuild);
+      default: return T{};
+    }
+  } else {
+    return static_cast<T>(spec);
+  }
+}
+
+inline std::optional<fnd::Date> date(const Context& c, Init spec) {
+  switch (spec) {
+    case Init::Now: return c.now;
+    case Init::NowMinus10: return c.now - 10.0;
+    case Init::Epoch: return fnd::Date::fromUnix(0);
+    default: return std::nullopt;
+  }
+}
+
+// Integers set from a value: numbers by value, texts by the platform's head-of-text rule.
+inline bool integerFrom(const fnd::Value& v, int64_t& out) {
+  if (!v.isNumber() && !v.isString()) return false;
+  out = v.longLongValue();
+  return true;
+}
+
+inline int32_t clampToInt32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+template <typename T, bool Clamp, bool Observed>
+struct Integer {
+  using type = T;
+  static constexpr bool archived = true;
+  static constexpr bool clamps = Clamp;
+  static constexpr bool observed = Observed;
+  template <typename S> static T make(const Context& c, S spec) { return number<T>(c, spec); }
+  // A stored or absent 0 becomes the absent column (0 for all but the members where 0 means unset).
+  template <typename S> static T fromArchived(T stored, const Context& c, S absent) {
+    return stored == 0 ? number<T>(c, absent) : stored;
+  }
+  static fnd::Value toValue(T v) {
+    if constexpr (sizeof(T) == 8) return fnd::Value::int64(v);
+    else return fnd::Value::int32(v);
+  }
+  static bool fromValue(const fnd::Value& v, T& out) {
+    int64_t i = 0;
+    if (!integerFrom(v, i)) return false;
+    if constexpr (sizeof(T) == 8) out = i;
+    else out = clampToInt32(i);
+    return true;
+  }
+  static T store(T v) {
+    if constexpr (Clamp) return v < 0 ? T{0} : v;
+    else return v;
+  }
+};
+
+}  // namespace detail
+
+struct Int32 : detail::Integer<int32_t, false, false> {
+  static constexpr const char* name = "int";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    return fromArchived(u.decodeInt32(key), c, absent);
+  }
+};
+struct Int32Clamp : detail::Integer<int32_t, true, false> {
+  static constexpr const char* name = "int";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    return fromArchived(u.decodeInt32(key), c, absent);
+  }
+};
+struct Int64 : detail::Integer<int64_t, false, false> {
+  static constexpr const char* name = "int64";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    return fromArchived(u.decodeInt64(key), c, absent);
+  }
+};
+struct Int64Clamp : detail::Integer<int64_t, true, false> {
+  static constexpr const char* name = "int64";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    return fromArchived(u.decodeInt64(key), c, absent);
+  }
+};
+struct Int64Observed : detail::Integer<int64_t, true, true> {
+  static constexpr const char* name = "int64";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
+  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    return fromArchived(u.decodeInt64(key), c, absent);
+  }
+};
+// Held as a 32-bit integer; written sign-extended as a 64-bit one and read back as its low 32 bits.
+struct LvInt : detail::Integer<int32_t, false, false> {
+  static constexpr const char* name = "int as int64";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    const auto wide = static_cast<uint64_t>(u.decodeInt64(key));
+    return fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent);
+  }
+};
+// Held as a 32-bit integer, written as a double of the same value, read back dropping any fraction.
+struct IntAsDouble : detail::Integer<int32_t, false, false> {
+  static constexpr const char* name = "int as double";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeDouble(key, static_cast<double>(v)); }
+  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+    const double d = u.decodeDouble(key);
+    int32_t v = 0;
+    if (std::isfinite(d)) v = detail::clampToInt32(static_cast<int64_t>(std::trunc(std::fmax(std::fmin(d, 9.0e18), -9.0e18))));
+    return fromArchived(v, c, absent);
+  }
+};
+
+struct Bool {
+  using type = bool;
+  static constexpr const char* name = "bool";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static bool make(const Context&, bool spec) { return spec; }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, bool v) { a.encodeBool(key, v); }
+  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) { return u.decodeBool(key); }
+  static fnd::Value toValue(bool v) { return fnd::Value(v); }
+  static bool fromValue(const fnd::Value& v, bool& out) {
+    if (!v.isNumber() && !v.isString()) return false;
+    out = v.boolValue();
+    return true;
+  }
+  static bool store(bool v) { return v; }
+};
+
+struct Float {
+  using type = float;
+  static constexpr const char* name = "float";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static float make(const Context&, float spec) { return spec; }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, float v) { a.encodeFloat(key, v); }
+  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) { return u.decodeFloat(key); }
+  static fnd::Value toValue(float v) { return fnd::Value::float32(v); }
+  static bool fromValue(const fnd::Value& v, float& out) {
+    if (!v.isNumber() && !v.isString()) return false;
+    out = v.floatValue();
+    return true;
+  }
+  static float store(float v) { return v; }
+};
+
+struct String {
+  using type = std::string;
+  static constexpr const char* name = "string";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static std::string make(const Context& c, Init spec) { return spec == Init::FarmName ? c.farmName : std::string(); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
+  static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+    if (!u.containsValue(key)) return make(c, absent);
+    const fnd::Value v = u.decodeObject(key);
+    return v.isString() ? *v.string() : std::string();
+  }
+  static fnd::Value toValue(const std::string& v) { return fnd::Value(v); }
+  static bool fromValue(const fnd::Value& v, std::string& out) {
+    if (!v.isString()) return false;
+    out = *v.string();
+    return true;
+  }
+  static std::string store(std::string v) { return v; }
+};
+
+// A text that may be none (the installation identifier).
+struct OptString {
+  using type = std::optional<std::string>;
+  static constexpr const char* name = "string or none";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static type make(const Context&, Init spec) { return spec == Init::None ? type() : type(std::string()); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
+    a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
+  }
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+    if (!u.containsValue(key)) return make(c, absent);
+    const fnd::Value v = u.decodeObject(key);
+    return v.isString() ? type(*v.string()) : type();
+  }
+  static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (v.isNull()) { out.reset(); return true; }
+    if (!v.isString()) return false;
+    out = *v.string();
+    return true;
+  }
+  static type store(type v) { return v; }
+};
+
+struct Date {
+  using type = std::optional<fnd::Date>;
+  static constexpr const char* name = "date";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static type make(const Context& c, Init spec) { return detail::date(c, spec); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
+    a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
+  }
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+    if (!u.containsValue(key)) return make(c, absent);
+    const fnd::Value v = u.decodeObject(key);
+    return v.isDate() ? type(*v.date()) : type();
+  }
+  static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (v.isNull()) { out.reset(); return true; }
+    if (!v.isDate()) return false;
+    out = *v.date();
+    return true;
+  }
+  static type store(type v) { return v; }
+};
+
+struct List {
+  using type = fnd::Array;
+  static constexpr const char* name = "list";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static type make(const Context&, Init) { return {}; }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+    const fnd::Value v = u.decodeObject(key);
+    return v.isArray() ? *v.array() : type();
+  }
+  static fnd::Value toValue(const type& v) { return fnd::Value(v); }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (!v.isArray()) return false;
+    out = *v.array();
+    return true;
+  }
+  static type store(type v) { return v; }
+};
+
+struct Map {
+  using type = fnd::Dict;
+  static constexpr const char* name = "map";
+  static constexpr bool archived = true, clamps = false, observed = false;
+  static type make(const Context&, Init) { return {}; }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+    const fnd::Value v = u.decodeObject(key);
+    return v.isDict() ? *v.dict() : type();
+  }
+  static fnd::Value toValue(const type& v) { return fnd::Value(v); }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (!v.isDict()) return false;
+    out = *v.dict();
+    return true;
+  }
+  static type store(type v) { return v; }
+};
+
+// Held in memory only: never written, never read, none after loading.
+struct MemoryList {
+  using type = std::optional<fnd::Array>;
+  static constexpr const char* name = "list (not archived)";
+  static constexpr bool archived = false, clamps = false, observed = false;
+  static type make(const Context&, Init) { return std::nullopt; }
+  static void encode(fnd::KeyedArchiver&, std::string_view, const type&) {}
+  static type decode(fnd::KeyedUnarchiver&, std::string_view, const Context&, Init) { return std::nullopt; }
+  static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (v.isNull()) { out.reset(); return true; }
+    if (!v.isArray()) return false;
+    out = *v.array();
+    return true;
+  }
+  static type store(type v) { return v; }
+};
+
+}  // namespace mirel::userdata

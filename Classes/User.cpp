@@ -1,0 +1,182 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
+#include "User.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "Data/SaveFile.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "foundation/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kLogTag = "User";
+constexpr size_t kLogBufferSize = 8;
+
+std::atomic<DataTableSource*> gTableSource{nullptr};
+
+int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlot"); }
+
+}  // namespace
+
+void User::setTableSource(DataTableSource* source) { gTableSource.store(source); }
+DataTableSource* User::tableSource() { return gTableSource.load(); }
+
+std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
+
+std::string User::cipherKeyString() { return fnd::Settings::shared().string("cipher_key"); }
+
+fnd::RefPtr<User> User::init() {
+  fnd::RefPtr<User> u(new User());
+  u->setUp(Variant::Launch);
+  return u;
+}
+
+fnd::RefPtr<User> User::reinit() {
+  fnd::RefPtr<User> u(new User());
+  u->setUp(Variant::SlotChange);
+  return u;
+}
+
+fnd::RefPtr<User> User::initForRestart() {
+  fnd::RefPtr<User> u(new User());
+  u->setUp(Variant::Restart);
+  return u;
+}
+
+void User::setUp(Variant variant) {
+  status_ = fnd::makeRef<UserData>();
+  language_ = fnd::makeRef<UserLanguage>();
+  tiles_ = nullptr;
+  ownTiles_.clear();
+  expandLevel_ = variant == Variant::Launch ? 1 : 0;
+  saveSlot_ = slotPreference();
+
+  if (variant != Variant::Restart) {
+    const auto path = savePathForSlot(saveSlot_);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+      if (auto record = loadSettingsFromFile(path)) status_ = record;
+    }
+  }
+
+  memoryList_ = {};
+  selectedList_ = 0;
+  presentUserISU_.reset();
+  if (variant != Variant::Restart) setupFriendDictionary();
+  logBuffer_.clear();
+  logBuffer_.reserve(kLogBufferSize);
+  emptySpaces1x1_.clear();
+  satchelCapacity_ = 10;
+  setupDefaultFont();
+  validForAutoCollectMushrooms_ = false;
+  musoStartDate_.reset();
+  musoEndDate_.reset();
+  musoPlayCost_ = 0;
+  tempDamageGivenInEventPlay_ = 0;
+  tempCurrentHP_ = 0;
+  tempLastWonInEventPlay_ = false;
+  tempLastPlayedWithCost_ = false;
+}
+
+bool User::saveSettings() {
+  if (!status_ || !status_->tutorialFinished()) return true;  // nothing is saved before the tutorial ends
+
+  const auto path = savePathForSlot(saveSlot_);
+  auto& defaults = fnd::UserDefaults::standard();
+  defaults.set("saveSlot", fnd::Value(saveSlot_));
+  defaults.synchronize();
+
+  if (protectedSavePath_ && *protectedSavePath_ == path) {
+    // The unreadable file found at launch could not be kept aside then; try again before replacing it.
+    auto bytes = fnd::files::readAll(path);
+    std::string error;
+    if (!bytes || !SaveFile::keepAside(path, *bytes, &error)) {
+      fnd::logError(kLogTag, "save refused: ", path.string(), " could not be read at launch and cannot be kept aside (",
+                    bytes ? error : std::string("cannot read it"), ")");
+      return false;
+    }
+    protectedSavePath_.reset();
+  }
+  return saveSettings(*status_, path);
+}
+
+bool User::saveSettings(const UserData& record, const std::filesystem::path& path) {
+  std::string error;
+  if (!SaveFile::write(path, record, cipherKeyString(), &error)) {
+    fnd::logError(kLogTag, "the game was not saved: ", error);
+    return false;
+  }
+  return true;
+}
+
+fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return nullptr;
+  auto bytes = fnd::files::readAll(path);
+  if (!bytes) {
+    fnd::logError(kLogTag, "cannot read the save file ", path.string(), "; starting with a new record, and the file is kept");
+    protectedSavePath_ = path;
+    return nullptr;
+  }
+  auto result = SaveFile::decode(*bytes, cipherKeyString());
+  if (result.record) return result.record;
+
+  std::string asideError;
+  if (auto aside = SaveFile::keepAside(path, *bytes, &asideError)) {
+    fnd::logError(kLogTag, "the save file ", path.string(), " cannot be read (", result.error,
+                  "); starting with a new record; the file is kept as ", aside->string());
+  } else {
+    fnd::logError(kLogTag, "the save file ", path.string(), " cannot be read (", result.error,
+                  ") and cannot be kept aside (", asideError, "); saves to it are refused");
+    protectedSavePath_ = path;
+  }
+  return nullptr;
+}
+
+void User::setupFriendDictionary() {
+  fnd::Dict friends;
+  if (status_) {
+    for (const auto& row : status_->friendData()) {
+      const fnd::Value& code = row.get("code");
+      if (code.isNull()) continue;
+      friends.set(code, row);
+    }
+  }
+  friendDictionary_ = fnd::Value(std::move(friends));
+}
+
+void User::pushLogEvent(std::string_view event) {
+  if (logBuffer_.size() > kLogBufferSize - 1) logBuffer_.erase(logBuffer_.begin());
+  logBuffer_.emplace_back(event);
+}
+
+const fnd::Dict& User::lookup(std::optional<fnd::Dict>& cache, std::string_view table, std::string_view valueKey) {
+  if (cache) return *cache;
+  DataTableSource* source = tableSource();
+  fnd::Dict built;
+  if (!source) {
+    fnd::logWarning(kLogTag, "table \"", table, "\" asked for before the data tables are loaded");
+    static const fnd::Dict empty;
+    return empty;
+  }
+  for (const auto& row : source->getPlistArray(table)) {
+    if (!row.isDict()) continue;
+    const fnd::Value& id = row.get("id");
+    if (valueKey.empty()) {
+      built.set(id, row);  // the whole row under the id as stored
+    } else {
+      built.set(fnd::Value::int32(id.intValue()), row.get(valueKey));
+    }
+  }
+  cache = std::move(built);
+  return *cache;
+}
+
+const fnd::Dict& User::expansionCostByDiamond() { return lookup(expansionCostByDiamond_, "ExpansionPrice", "expansion_price"); }
+const fnd::Dict& User::expansionCostByHeart() { return lookup(expansionCostByHeart_, "ExpansionHeart", "expansion_heart"); }
+const fnd::Dict& User::mushroomPopFrequency() { return lookup(mushroomPopFrequency_, "Shrooms", ""); }
+const fnd::Dict& User::mushroomSatchel() { return lookup(mushroomSatchel_, "Satchel", ""); }
+#endif  // TEMPORARY-DEPS

@@ -1,0 +1,108 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
+// Save and load of a player record with a full farm (80 x 80 tile records): each stage timed on
+// its own (archive, encrypt, atomic write with fsync; read, decrypt, decode), and both whole.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "Data/SaveFile.h"
+#include "Data/TileData.h"
+#include "Data/UserData.h"
+#include "crypto/Cipher.h"
+#include "foundation/Files.h"
+#include "foundation/KeyedArchive.h"
+
+namespace {
+
+const std::string kKey = "0123456789abcdefghijklmn";
+
+fnd::RefPtr<UserData> fullRecord() {
+  auto r = fnd::makeRef<UserData>();
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      auto t = fnd::makeRef<TileData>();
+      t->setX(x);
+      t->setY(y);
+      t->setGID(5 + (x + y) % 20);
+      t->setID(100 + (x * y) % 300);
+      t->setLevel(1);
+      t->setSize((x + y) % 7 ? 11 : 22);
+      if ((x + y) % 2) t->setTime(fnd::Date::fromUnix(1700000000 + x * 60 + y));
+      if ((x + y) % 3 == 0) t->setTimeCrops(fnd::Date::fromUnix(1700003600 + x + y));
+      r->Tiles().set(TileData::tileKey(x, y), fnd::Value(t));
+    }
+  }
+  for (int i = 0; i < 200; ++i) r->foodPossession().set(std::to_string(101 + i), fnd::Value::int32(i));
+  return r;
+}
+
+const fnd::RefPtr<UserData>& record() {
+  static const auto r = fullRecord();
+  return r;
+}
+
+std::filesystem::path benchPath() {
+  static const auto p = std::filesystem::temp_directory_path() / ("mirel-save-bench-" + std::to_string(::getpid()) + ".dat");
+  return p;
+}
+
+void BM_SaveArchive(benchmark::State& state) {
+  size_t size = 0;
+  for (auto _ : state) size = SaveFile::archive(*record()).size();
+  state.counters["bytes"] = static_cast<double>(size);
+}
+
+void BM_SaveEncrypt(benchmark::State& state) {
+  const auto plain = SaveFile::archive(*record());
+  for (auto _ : state) benchmark::DoNotOptimize(cry::AES256EncryptWithKey(plain, kKey));
+}
+
+void BM_SaveWriteAtomically(benchmark::State& state) {
+  const auto encrypted = *SaveFile::encode(*record(), kKey);
+  for (auto _ : state) benchmark::DoNotOptimize(fnd::files::writeAtomically(benchPath(), encrypted));
+}
+
+void BM_SaveWhole(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SaveFile::write(benchPath(), *record(), kKey));
+}
+
+void BM_LoadRead(benchmark::State& state) {
+  SaveFile::write(benchPath(), *record(), kKey);
+  for (auto _ : state) benchmark::DoNotOptimize(fnd::files::readAll(benchPath()));
+}
+
+void BM_LoadDecrypt(benchmark::State& state) {
+  const auto encrypted = *SaveFile::encode(*record(), kKey);
+  for (auto _ : state) benchmark::DoNotOptimize(cry::AES256DecryptWithKey(encrypted, kKey));
+}
+
+void BM_LoadDecode(benchmark::State& state) {
+  const auto plain = SaveFile::archive(*record());
+  for (auto _ : state) {
+    auto result = SaveFile::decode(plain, kKey);
+    if (!result.record || result.record->Tiles().size() != 6400) state.SkipWithError("decode failed");
+  }
+}
+
+void BM_LoadWhole(benchmark::State& state) {
+  SaveFile::write(benchPath(), *record(), kKey);
+  for (auto _ : state) {
+    auto bytes = fnd::files::readAll(benchPath());
+    auto result = SaveFile::decode(*bytes, kKey);
+    if (!result.record || result.record->Tiles().size() != 6400) state.SkipWithError("load failed");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEncrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWriteAtomically)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDecrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWhole)->Unit(benchmark::kMillisecond);
+#endif  // TEMPORARY-DEPS

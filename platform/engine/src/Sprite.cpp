@@ -1,0 +1,159 @@
+#include "engine/Sprite.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/RenderContext.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+constexpr const char* kTag = "sprite";
+}
+
+fnd::RefPtr<Sprite> Sprite::create() { return fnd::RefPtr<Sprite>(new Sprite()); }
+
+Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+
+fnd::RefPtr<Sprite> Sprite::createWithFile(std::string_view file) {
+  Texture* t = TextureCache::shared().addImage(file);
+  if (!t) return nullptr;
+  return createWithTexture(t);
+}
+
+fnd::RefPtr<Sprite> Sprite::createWithFile(std::string_view file, Rect rect) {
+  Texture* t = TextureCache::shared().addImage(file);
+  if (!t) return nullptr;
+  return createWithTexture(t, rect);
+}
+
+fnd::RefPtr<Sprite> Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+  auto s = create();
+  if (frame) s->setDisplayFrame(frame);
+  return s;
+}
+
+fnd::RefPtr<Sprite> Sprite::createWithSpriteFrameName(std::string_view name) {
+  SpriteFrame* f = FrameCache::shared().spriteFrameByName(name);
+  if (!f) fnd::logWarning(kTag, "no sprite frame \"", name, "\"; an empty sprite stands in");
+  return createWithSpriteFrame(f);
+}
+
+fnd::RefPtr<Sprite> Sprite::createWithTexture(Texture* texture, Rect rect) {
+  auto s = create();
+  s->setTexture(texture);
+  if (texture) {
+    if (rect.size.width <= 0 || rect.size.height <= 0) rect = Rect({0, 0}, texture->contentSize());
+    s->setTextureRect(rect);
+  }
+  return s;
+}
+
+void Sprite::setTexture(Texture* texture) { texture_ = texture; }
+
+void Sprite::setTextureRect(Rect rect) { setTextureRect(rect, false, rect.size); }
+
+void Sprite::setTextureRect(Rect rect, bool rotated, Size untrimmed) {
+  rect_ = rect;
+  rotated_ = rotated;
+  setContentSize(untrimmed.width > 0 || untrimmed.height > 0 ? untrimmed : rect.size);
+  updateOffset();
+}
+
+void Sprite::updateOffset() {
+  Size cs = contentSize();
+  offsetPosition_ = {(flipX_ ? -frameOffset_.x : frameOffset_.x) + (cs.width - rect_.size.width) / 2,
+                     (flipY_ ? -frameOffset_.y : frameOffset_.y) + (cs.height - rect_.size.height) / 2};
+}
+
+void Sprite::setDisplayFrame(SpriteFrame* frame) {
+  if (!frame) return;
+  frame_ = frame;
+  frameOffset_ = frame->offset();
+  setTexture(frame->texture());
+  setTextureRect(frame->rect(), frame->rotated(), frame->originalSize());
+}
+
+SpriteFrame* Sprite::displayFrame() const {
+  if (frame_ && frame_->texture() == texture_.get() && frame_->rect() == rect_ && frame_->rotated() == rotated_) return frame_.get();
+  return nullptr;
+}
+
+bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
+  return frame && frame->texture() == texture_.get() && frame->rect() == rect_ && frame->rotated() == rotated_;
+}
+
+void Sprite::setFlipX(bool flip) {
+  if (flipX_ == flip) return;
+  flipX_ = flip;
+  updateOffset();
+}
+
+void Sprite::setFlipY(bool flip) {
+  if (flipY_ == flip) return;
+  flipY_ = flip;
+  updateOffset();
+}
+
+bool Sprite::quad(Vec2 corners[4], Vec2 uv[4]) const {
+  if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
+  float x0 = offsetPosition_.x, y0 = offsetPosition_.y;
+  float x1 = x0 + rect_.size.width, y1 = y0 + rect_.size.height;
+  corners[0] = {x0, y0};
+  corners[1] = {x1, y0};
+  corners[2] = {x1, y1};
+  corners[3] = {x0, y1};
+  float s = texture_->scale();
+  float tw = float(texture_->pixelsWide()), th = float(texture_->pixelsHigh());
+  float rx = rect_.origin.x * s, ry = rect_.origin.y * s, rw = rect_.size.width * s, rh = rect_.size.height * s;
+  if (!rotated_) {
+    float l = rx / tw, r = (rx + rw) / tw, t = ry / th, b = (ry + rh) / th;
+    uv[0] = {l, b}; uv[1] = {r, b}; uv[2] = {r, t}; uv[3] = {l, t};
+  } else {
+    // Stored a quarter turn clockwise: the atlas region is rh wide and rw high.
+    float l = rx / tw, r = (rx + rh) / tw, t = ry / th, b = (ry + rw) / th;
+    uv[0] = {l, t}; uv[1] = {l, b}; uv[2] = {r, b}; uv[3] = {r, t};
+  }
+  if (flipX_) {
+    std::swap(uv[0], uv[1]);
+    std::swap(uv[2], uv[3]);
+  }
+  if (flipY_) {
+    std::swap(uv[0], uv[3]);
+    std::swap(uv[1], uv[2]);
+  }
+  return true;
+}
+
+void Sprite::draw(RenderContext& ctx) {
+  if (opacity_ == 0) return;
+  Vec2 corners[4], uv[4];
+  if (!quad(corners, uv)) return;
+  const Affine& m = worldTransform();
+  for (auto& c : corners) c = m.apply(c);
+  ctx.drawTexturedQuad(*texture_, corners, uv, {color_.r, color_.g, color_.b, opacity_});
+}
+
+void Sprite::describe(nlohmann::json& out) const {
+  if (SpriteFrame* f = displayFrame(); f && !f->name().empty()) out["frame"] = f->name();
+  if (texture_ && !texture_->key().empty()) out["image"] = texture_->key();
+  if (flipX_) out["flipX"] = true;
+  if (flipY_) out["flipY"] = true;
+}
+
+fnd::RefPtr<SpriteBatch> SpriteBatch::createWithTexture(Texture* texture) {
+  fnd::RefPtr<SpriteBatch> b(new SpriteBatch());
+  b->texture_ = texture;
+  return b;
+}
+
+fnd::RefPtr<SpriteBatch> SpriteBatch::createWithFile(std::string_view file) {
+  Texture* t = TextureCache::shared().addImage(file);
+  if (!t) return nullptr;
+  return createWithTexture(t);
+}
+
+void SpriteBatch::describe(nlohmann::json& out) const {
+  if (texture_ && !texture_->key().empty()) out["image"] = texture_->key();
+}
+
+}  // namespace eng

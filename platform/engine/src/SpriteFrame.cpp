@@ -1,0 +1,263 @@
+#include "engine/SpriteFrame.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Animation.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+constexpr const char* kTag = "frames";
+}
+
+fnd::RefPtr<SpriteFrame> SpriteFrame::create(Texture* texture, Rect rect, bool rotated, Vec2 offset, Size original) {
+  fnd::RefPtr<SpriteFrame> f(new SpriteFrame());
+  f->texture_ = texture;
+  f->rect_ = rect;
+  f->rotated_ = rotated;
+  f->offset_ = offset;
+  f->original_ = (original.width > 0 && original.height > 0) ? original : rect.size;
+  return f;
+}
+
+fnd::RefPtr<SpriteFrame> SpriteFrame::createWithTexture(Texture* texture) {
+  Size px = texture ? texture->pixelSize() : Size{};
+  return create(texture, Rect({0, 0}, px));
+}
+
+fnd::RefPtr<SpriteFrame> SpriteFrame::createWithTexture(Texture* texture, Rect r) {
+  float s = texture ? texture->scale() : 1;
+  return create(texture, Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s));
+}
+
+Rect SpriteFrame::rect() const {
+  float s = texture_ ? texture_->scale() : 1;
+  return Rect(rect_.origin.x / s, rect_.origin.y / s, rect_.size.width / s, rect_.size.height / s);
+}
+
+Vec2 SpriteFrame::offset() const {
+  float s = texture_ ? texture_->scale() : 1;
+  return {offset_.x / s, offset_.y / s};
+}
+
+Size SpriteFrame::originalSize() const {
+  float s = texture_ ? texture_->scale() : 1;
+  return {original_.width / s, original_.height / s};
+}
+
+bool parseGeometry(std::string_view text, float* out, int count) {
+  int n = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '{' || c == '}' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+      continue;
+    }
+    std::string number;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != '{' && text[i] != ' ') number += text[i++];
+    char* end = nullptr;
+    double v = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v) || n >= count) return false;
+    out[n++] = float(v);
+  }
+  return n == count;
+}
+
+FrameCache& FrameCache::shared() {
+  static FrameCache cache;
+  return cache;
+}
+
+namespace {
+
+bool numberField(const fnd::Value& d, const char* key, float& out) {
+  const fnd::Value& v = d.get(key);
+  if (!v.isNumber() && !v.isString()) return false;
+  out = float(v.doubleValue());
+  return std::isfinite(out);
+}
+
+bool geometryField(const fnd::Value& d, const char* key, float* out, int count) {
+  const std::string* s = d.get(key).string();
+  return s && parseGeometry(*s, out, count);
+}
+
+// One frame of a list; nothing for a damaged entry.
+fnd::RefPtr<SpriteFrame> readFrame(const fnd::Value& d, int format, Texture* texture, std::string_view name) {
+  if (!d.isDict()) return nullptr;
+  Rect rect;
+  Vec2 offset;
+  Size original;
+  bool rotated = false;
+  if (format == 0) {
+    float x, y, w, h, ox = 0, oy = 0, mw = 0, mh = 0;
+    if (!numberField(d, "x", x) || !numberField(d, "y", y) || !numberField(d, "width", w) || !numberField(d, "height", h))
+      return nullptr;
+    numberField(d, "offsetX", ox);
+    numberField(d, "offsetY", oy);
+    numberField(d, "originalWidth", mw);
+    numberField(d, "originalHeight", mh);
+    rect = Rect(x, y, w, h);
+    offset = {ox, oy};
+    original = {std::fabs(mw), std::fabs(mh)};
+  } else if (format == 1 || format == 2) {
+    float r[4], o[2] = {0, 0}, s[2] = {0, 0};
+    if (!geometryField(d, "frame", r, 4)) return nullptr;
+    if (!d.get("offset").isNull() && !geometryField(d, "offset", o, 2)) return nullptr;
+    if (!d.get("sourceSize").isNull() && !geometryField(d, "sourceSize", s, 2)) return nullptr;
+    rotated = format == 2 && d.get("rotated").boolValue();
+    rect = Rect(r[0], r[1], r[2], r[3]);
+    offset = {o[0], o[1]};
+    original = {s[0], s[1]};
+  } else {
+    float r[4], sz[2], o[2] = {0, 0}, s[2] = {0, 0};
+    if (!geometryField(d, "textureRect", r, 4)) return nullptr;
+    if (!d.get("spriteSize").isNull()) {
+      if (!geometryField(d, "spriteSize", sz, 2)) return nullptr;
+      r[2] = sz[0];
+      r[3] = sz[1];
+    }
+    if (!d.get("spriteOffset").isNull() && !geometryField(d, "spriteOffset", o, 2)) return nullptr;
+    if (!d.get("spriteSourceSize").isNull() && !geometryField(d, "spriteSourceSize", s, 2)) return nullptr;
+    rotated = d.get("textureRotated").boolValue();
+    rect = Rect(r[0], r[1], r[2], r[3]);
+    offset = {o[0], o[1]};
+    original = {s[0], s[1]};
+  }
+  if (rect.size.width <= 0 || rect.size.height <= 0 || rect.origin.x < 0 || rect.origin.y < 0) return nullptr;
+  if (texture) {
+    float w = rotated ? rect.size.height : rect.size.width, h = rotated ? rect.size.width : rect.size.height;
+    if (rect.origin.x + w > texture->pixelsWide() || rect.origin.y + h > texture->pixelsHigh())
+      fnd::logWarning(kTag, "frame \"", name, "\" reaches outside its texture ", texture->key());
+  }
+  return SpriteFrame::create(texture, rect, rotated, offset, original);
+}
+
+}  // namespace
+
+bool FrameCache::addSpriteFramesWithDictionary(const fnd::Value& list, Texture* texture, std::string_view source) {
+  const fnd::Value& frames = list.get("frames");
+  if (!frames.isDict()) {
+    fnd::logError(kTag, "frame list ", source, " has no \"frames\" dictionary");
+    return false;
+  }
+  const fnd::Value& meta = list.get("metadata");
+  int format = meta.isDict() ? meta.get("format").intValue() : 0;
+  if (format < 0 || format > 3) {
+    fnd::logError(kTag, "frame list ", source, " has unsupported format ", format);
+    return false;
+  }
+  std::vector<std::string>& names = framesOfFile_[std::string(source)];
+  int skipped = 0;
+  for (const auto& [key, value] : *frames.dict()) {
+    std::string name = key.stringValue();
+    auto frame = readFrame(value, format, texture, name);
+    if (!frame) {
+      ++skipped;
+      continue;
+    }
+    frame->setName(name);
+    frames_[name] = frame;
+    names.push_back(name);
+    if (format == 3) {
+      if (const fnd::Array* aliases = value.get("aliases").array()) {
+        for (const auto& a : *aliases) {
+          if (const std::string* s = a.string()) {
+            aliases_[*s] = name;
+            names.push_back(*s);
+          }
+        }
+      }
+    }
+  }
+  if (skipped) fnd::logError(kTag, "frame list ", source, ": ", skipped, " damaged frames skipped");
+  return true;
+}
+
+void FrameCache::addSpriteFrame(SpriteFrame* frame, std::string name) {
+  if (!frame) return;
+  if (frame->name().empty()) frame->setName(name);
+  frames_[std::move(name)] = frame;
+}
+
+SpriteFrame* FrameCache::spriteFrameByName(std::string_view name) const {
+  if (auto it = frames_.find(name); it != frames_.end()) return it->second.get();
+  if (auto a = aliases_.find(name); a != aliases_.end()) {
+    if (auto it = frames_.find(a->second); it != frames_.end()) return it->second.get();
+  }
+  return nullptr;
+}
+
+void FrameCache::removeSpriteFramesFromFile(std::string_view plist) {
+  if (auto it = framesOfFile_.find(plist); it != framesOfFile_.end()) {
+    for (const auto& n : it->second) {
+      frames_.erase(n);
+      aliases_.erase(n);
+    }
+    framesOfFile_.erase(it);
+  }
+  if (auto it = loadedFiles_.find(plist); it != loadedFiles_.end()) loadedFiles_.erase(it);
+}
+
+void FrameCache::removeSpriteFrameByName(std::string_view name) {
+  if (auto it = frames_.find(name); it != frames_.end()) frames_.erase(it);
+  if (auto a = aliases_.find(name); a != aliases_.end()) aliases_.erase(a);
+}
+
+void FrameCache::removeUnusedSpriteFrames() {
+  for (auto it = frames_.begin(); it != frames_.end();) {
+    if (it->second->refCount() == 1) it = frames_.erase(it); else ++it;
+  }
+}
+
+void FrameCache::removeAllSpriteFrames() {
+  frames_.clear();
+  aliases_.clear();
+  framesOfFile_.clear();
+  loadedFiles_.clear();
+}
+
+fnd::RefPtr<Animation> Animation::create(std::vector<SpriteFrame*> frames, float delay) {
+  fnd::RefPtr<Animation> a(new Animation());
+  for (auto* f : frames)
+    if (f) a->frames_.emplace_back(f);
+  a->delay_ = delay;
+  return a;
+}
+
+void Animation::addSpriteFrame(SpriteFrame* frame) {
+  if (frame) frames_.emplace_back(frame);
+}
+
+bool Animation::addSpriteFrameWithName(std::string_view name) {
+  SpriteFrame* f = FrameCache::shared().spriteFrameByName(name);
+  if (!f) {
+    fnd::logWarning(kTag, "animation frame \"", name, "\" is not cached; skipped");
+    return false;
+  }
+  frames_.emplace_back(f);
+  return true;
+}
+
+AnimationCache& AnimationCache::shared() {
+  static AnimationCache cache;
+  return cache;
+}
+
+void AnimationCache::addAnimation(Animation* animation, std::string name) {
+  if (animation) animations_[std::move(name)] = animation;
+  else animations_.erase(name);
+}
+
+Animation* AnimationCache::animationByName(std::string_view name) const {
+  if (auto it = animations_.find(name); it != animations_.end()) return it->second.get();
+  return nullptr;
+}
+
+void AnimationCache::removeAnimationByName(std::string_view name) {
+  if (auto it = animations_.find(name); it != animations_.end()) animations_.erase(it);
+}
+
+}  // namespace eng

@@ -1,0 +1,693 @@
+#include "foundation/KeyedArchive.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+
+namespace fnd {
+
+namespace {
+
+constexpr const char* kArchiver = "NSKeyedArchiver";
+constexpr int64_t kVersion = 100000;
+// Deepest nesting the archiver writes.
+constexpr size_t kMaxEncodeDepth = 512;
+// Whoever walks a decoded value visits a shared object once per place it appears; this bounds
+// the size of the value as seen that way.
+constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
+
+// A key as stored: keys that start with '$' get one more, so they never meet the archive's own.
+std::string storedKey(std::string_view key) {
+  std::string k;
+  if (!key.empty() && key[0] == '$') k += '$';
+  k += key;
+  return k;
+}
+
+std::string unescapedKey(std::string_view key) {
+  if (key.size() >= 2 && key[0] == '$' && key[1] == '$') return std::string(key.substr(1));
+  return std::string(key);
+}
+
+std::string pointText(const Point& p) { return Value(p).stringValue(); }
+
+// "{x, y}" (blanks allowed) to a point.
+std::optional<Point> parsePoint(std::string_view text) {
+  std::string t = str::trim(text);
+  if (t.size() < 3 || t.front() != '{' || t.back() != '}') return std::nullopt;
+  auto parts = str::split(std::string_view(t).substr(1, t.size() - 2), ",");
+  if (parts.size() != 2) return std::nullopt;
+  for (const auto& part : parts) {
+    std::string p = str::trim(part);
+    if (p.empty()) return std::nullopt;
+    size_t i = (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    if (i >= p.size() || !((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return std::nullopt;
+  }
+  return Point{str::doubleValue(parts[0]), str::doubleValue(parts[1])};
+}
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<std::string, ClassRegistry::Factory> factories;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+bool isArrayClass(std::string_view n) {
+  return n == "NSArray" || n == "NSMutableArray" || n == "NSSet" || n == "NSMutableSet" || n == "NSOrderedSet" ||
+         n == "NSMutableOrderedSet";
+}
+bool isDictClass(std::string_view n) { return n == "NSDictionary" || n == "NSMutableDictionary"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ClassRegistry
+
+void ClassRegistry::add(std::string name, Factory factory) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  registry().factories[std::move(name)] = std::move(factory);
+}
+
+bool ClassRegistry::contains(std::string_view name) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  return registry().factories.count(std::string(name)) != 0;
+}
+
+ClassRegistry::Factory ClassRegistry::find(std::string_view name) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  auto it = registry().factories.find(std::string(name));
+  return it == registry().factories.end() ? Factory() : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// KeyedArchiver
+
+struct KeyedArchiver::Impl {
+  struct Scope {
+    Dict fields;
+    size_t unkeyed = 0;
+  };
+  Array objects{Value("$null")};
+  std::vector<Scope> scopes{Scope{}};
+  std::unordered_map<std::string, uint64_t> valueUids;     // texts, numbers, dates, points
+  std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
+  std::unordered_map<std::string, uint64_t> classUids;
+  std::vector<Value> retained;  // keeps encoded collections alive so their addresses stay unique
+  std::string error;
+  size_t depth = 0;
+
+  void fail(std::string reason) {
+    if (error.empty()) {
+      error = std::move(reason);
+      logError("archive", "cannot encode: ", error);
+    }
+  }
+
+  uint64_t append(Value v) {
+    objects.push_back(std::move(v));
+    return objects.size() - 1;
+  }
+
+  uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
+    auto it = classUids.find(name);
+    if (it != classUids.end()) return it->second;
+    Array classes;
+    for (const auto& c : chain) classes.emplace_back(c);
+    Dict d;
+    d.set("$classname", name);
+    d.set("$classes", Value(std::move(classes)));
+    uint64_t uid = append(Value(std::move(d)));
+    classUids.emplace(name, uid);
+    return uid;
+  }
+
+  static std::string numberKey(const Value& v) {
+    char buf[48];
+    if (v.isBool()) return v.boolValue() ? "b1" : "b0";
+    if (v.isInteger()) {
+      std::snprintf(buf, sizeof buf, "i%d%lld", v.isWide() ? 1 : 0, static_cast<long long>(v.longLongValue()));
+      return buf;
+    }
+    double d = v.doubleValue();
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    std::snprintf(buf, sizeof buf, "r%d%llx", v.isFloat() ? 1 : 0, static_cast<unsigned long long>(bits));
+    return buf;
+  }
+
+  uint64_t uniqueValue(const std::string& key, const std::function<Value()>& make) {
+    auto it = valueUids.find(key);
+    if (it != valueUids.end()) return it->second;
+    uint64_t uid = append(make());
+    valueUids.emplace(key, uid);
+    return uid;
+  }
+
+  uint64_t ref(const Value& v, KeyedArchiver& coder) {
+    if (!error.empty()) return 0;
+    switch (v.kind()) {
+      case Value::Kind::Null: return 0;
+      case Value::Kind::Bool:
+      case Value::Kind::Integer:
+      case Value::Kind::Real: return uniqueValue(numberKey(v), [&] { return v; });
+      case Value::Kind::String: return uniqueValue("s" + *v.string(), [&] { return v; });
+      case Value::Kind::Data: return append(v);
+      case Value::Kind::Date: {
+        double t = v.date()->sinceReference2001();
+        uint64_t bits;
+        std::memcpy(&bits, &t, 8);
+        std::string key = "d" + std::to_string(bits);
+        auto it = valueUids.find(key);
+        if (it != valueUids.end()) return it->second;
+        uint64_t uid = append(Value());
+        Dict d;
+        d.set("NS.time", t);
+        d.set("$class", plist::makeUid(classUid("NSDate", {"NSDate", "NSObject"})));
+        objects[uid] = Value(std::move(d));
+        valueUids.emplace(key, uid);
+        return uid;
+      }
+      case Value::Kind::Point: {
+        std::string text = pointText(*v.point());
+        auto it = valueUids.find("p" + text);
+        if (it != valueUids.end()) return it->second;
+        uint64_t uid = append(Value());
+        Dict d;
+        d.set("NS.special", 1);
+        d.set("NS.pointval", text);
+        d.set("$class", plist::makeUid(classUid("NSValue", {"NSValue", "NSObject"})));
+        objects[uid] = Value(std::move(d));
+        valueUids.emplace("p" + text, uid);
+        return uid;
+      }
+      case Value::Kind::Array: {
+        const void* id = v.array();
+        auto it = identityUids.find(id);
+        if (it != identityUids.end()) return it->second;
+        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+        retained.push_back(v);
+        uint64_t uid = append(Value());
+        identityUids.emplace(id, uid);
+        ++depth;
+        Array refs;
+        refs.reserve(v.array()->size());
+        for (const Value& item : *v.array()) refs.push_back(plist::makeUid(ref(item, coder)));
+        --depth;
+        Dict d;
+        d.set("NS.objects", Value(std::move(refs)));
+        d.set("$class", plist::makeUid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+        objects[uid] = Value(std::move(d));
+        return uid;
+      }
+      case Value::Kind::Dict: {
+        const void* id = v.dict();
+        auto it = identityUids.find(id);
+        if (it != identityUids.end()) return it->second;
+        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+        retained.push_back(v);
+        uint64_t uid = append(Value());
+        identityUids.emplace(id, uid);
+        ++depth;
+        Array keys, vals;
+        keys.reserve(v.dict()->size());
+        vals.reserve(v.dict()->size());
+        for (const auto& [k, item] : *v.dict()) {
+          if (k.isNull()) fail("dictionary with a null key");
+          keys.push_back(plist::makeUid(ref(k, coder)));
+        }
+        for (const auto& [k, item] : *v.dict()) vals.push_back(plist::makeUid(ref(item, coder)));
+        --depth;
+        Dict d;
+        d.set("NS.keys", Value(std::move(keys)));
+        d.set("NS.objects", Value(std::move(vals)));
+        d.set("$class",
+              plist::makeUid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+        objects[uid] = Value(std::move(d));
+        return uid;
+      }
+      case Value::Kind::Object: {
+        Codable* obj = v.object();
+        auto it = identityUids.find(obj);
+        if (it != identityUids.end()) return it->second;
+        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+        retained.push_back(v);
+        uint64_t uid = append(Value());
+        identityUids.emplace(obj, uid);
+        ++depth;
+        scopes.push_back(Scope{});
+        obj->encodeWithCoder(coder);
+        Dict fields = std::move(scopes.back().fields);
+        scopes.pop_back();
+        --depth;
+        std::string name = obj->className();
+        std::vector<std::string> chain = obj->classChain();
+        if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
+        fields.set("$class", plist::makeUid(classUid(name, chain)));
+        objects[uid] = Value(std::move(fields));
+        return uid;
+      }
+    }
+    return 0;
+  }
+
+  void put(std::string_view key, Value v) { scopes.back().fields.set(storedKey(key), std::move(v)); }
+};
+
+KeyedArchiver::KeyedArchiver() : impl_(std::make_unique<Impl>()) {}
+KeyedArchiver::~KeyedArchiver() = default;
+
+void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(key, Value::int32(value)); }
+void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(key, Value::int64(value)); }
+void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(key, Value(value)); }
+void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(key, Value(value)); }
+void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(key, Value(value)); }
+
+void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
+  uint64_t uid = impl_->ref(value, *this);
+  impl_->put(key, plist::makeUid(uid));
+}
+
+void KeyedArchiver::encodeObject(const Value& value) {
+  uint64_t uid = impl_->ref(value, *this);
+  auto& scope = impl_->scopes.back();
+  scope.fields.set("$" + std::to_string(scope.unkeyed++), plist::makeUid(uid));
+}
+
+std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
+  if (!impl_->error.empty()) return {};
+  if (impl_->scopes.size() != 1) {
+    impl_->fail("finish called while an object is being encoded");
+    return {};
+  }
+  Dict archive;
+  archive.set("$version", Value::int64(kVersion));
+  archive.set("$archiver", kArchiver);
+  archive.set("$top", Value(impl_->scopes.front().fields));
+  archive.set("$objects", Value(impl_->objects));
+  std::vector<uint8_t> bytes = format == plist::Format::XML ? plist::writeXML(Value(std::move(archive)))
+                                                            : plist::writeBinary(Value(std::move(archive)));
+  if (bytes.empty()) impl_->fail("the archive could not be written");
+  return bytes;
+}
+
+bool KeyedArchiver::failed() const { return !impl_->error.empty(); }
+const std::string& KeyedArchiver::error() const { return impl_->error; }
+
+std::vector<uint8_t> KeyedArchiver::archivedDataWithRootObject(const Value& root, plist::Format format) {
+  KeyedArchiver coder;
+  coder.encodeObject("root", root);
+  return coder.finish(format);
+}
+
+// ---------------------------------------------------------------------------------------------
+// KeyedUnarchiver
+
+struct KeyedUnarchiver::Impl {
+  enum : uint8_t { kUnseen, kActive, kDone, kFailed };
+  struct Scope {
+    const Dict* fields;
+    size_t unkeyed;
+  };
+
+  Options options;
+  bool generic = false;
+  Value archive;
+  const Array* objects = nullptr;
+  const Dict* top = nullptr;
+  std::vector<uint8_t> state;
+  std::vector<Value> cache;
+  std::vector<uint64_t> weights;
+  std::vector<Scope> scopes;
+  std::optional<std::vector<std::string>> allowed;
+  std::string error;
+  size_t failures = 0;
+  size_t depth = 0;
+  uint64_t running = 0;
+
+  bool fail(std::string reason) {
+    ++failures;
+    if (error.empty()) error = "keyed archive: " + reason;
+    return false;
+  }
+
+  bool isAllowed(const std::string& name) const {
+    if (!allowed) return true;
+    for (const auto& a : *allowed)
+      if (a == name) return true;
+    return false;
+  }
+
+  bool addWeight(uint64_t w) {
+    running += w;
+    if (running > kMaxExpandedNodes) return fail("expands beyond the size limit");
+    return true;
+  }
+
+  // The class name of the class description at `uid`.
+  bool className(uint64_t uid, std::string& name) {
+    if (uid == 0 || uid >= objects->size()) return fail("class reference out of range");
+    const Dict* d = (*objects)[uid].dict();
+    if (!d) return fail("class reference is not a class description");
+    const Value& n = d->get("$classname");
+    if (!n.isString() || n.string()->empty()) return fail("class description without $classname");
+    const Value& chain = d->get("$classes");
+    if (!chain.isNull()) {
+      if (!chain.isArray()) return fail("class description with bad $classes");
+      for (const Value& c : *chain.array())
+        if (!c.isString()) return fail("class description with bad $classes");
+    }
+    name = *n.string();
+    return true;
+  }
+
+  bool resolve(uint64_t uid, Value& out) {
+    if (uid >= objects->size()) return fail("reference " + std::to_string(uid) + " out of range");
+    if (uid == 0) {
+      out = Value();
+      return addWeight(1);
+    }
+    switch (state[uid]) {
+      case kDone:
+        out = cache[uid];
+        if (Codable* obj = out.object(); obj && !isAllowed(obj->className()))
+          return fail("class " + obj->className() + " is not allowed here");
+        return addWeight(weights[uid]);
+      case kActive: return fail("object graph has a cycle");
+      case kFailed: return fail("object " + std::to_string(uid) + " cannot be decoded");
+      default: break;
+    }
+    if (depth >= options.maxDepth) return fail("nesting too deep");
+    state[uid] = kActive;
+    ++depth;
+    uint64_t saved = running;
+    running = 1;
+    size_t failuresBefore = failures;
+    bool ok = decodeEntry(uid, out) && failures == failuresBefore;
+    --depth;
+    uint64_t w = running;
+    running = saved;
+    if (!ok) {
+      state[uid] = kFailed;
+      return false;
+    }
+    state[uid] = kDone;
+    cache[uid] = out;
+    weights[uid] = w;
+    return addWeight(w);
+  }
+
+  // A field that must be a reference (or, tolerated, an inline scalar).
+  bool resolveField(const Value& field, Value& out) {
+    if (auto uid = plist::uidOf(field)) return resolve(*uid, out);
+    if (field.isArray() || field.isDict()) return fail("field is neither a reference nor a scalar");
+    out = field;
+    return addWeight(1);
+  }
+
+  bool refs(const Dict& d, const char* key, const Array*& out) {
+    static const Array empty;
+    const Value& v = d.get(key);
+    if (v.isNull()) {
+      out = &empty;
+      return true;
+    }
+    if (!v.isArray()) return fail(std::string(key) + " is not an array");
+    out = v.array();
+    return true;
+  }
+
+  bool decodeEntry(uint64_t uid, Value& out) {
+    const Value& e = (*objects)[uid];
+    switch (e.kind()) {
+      case Value::Kind::String:
+      case Value::Kind::Integer:
+      case Value::Kind::Real:
+      case Value::Kind::Bool:
+      case Value::Kind::Data:
+      case Value::Kind::Date: out = e; return true;
+      case Value::Kind::Dict: break;
+      default: return fail("object " + std::to_string(uid) + " has an unexpected kind");
+    }
+    if (plist::uidOf(e)) return fail("object " + std::to_string(uid) + " is a bare reference");
+    const Dict& d = *e.dict();
+    auto cls = plist::uidOf(d.get("$class"));
+    if (!cls) return fail("object " + std::to_string(uid) + " has no $class");
+    std::string name;
+    if (!className(*cls, name)) return false;
+
+    if (isArrayClass(name)) {
+      const Array* items;
+      if (!refs(d, "NS.objects", items)) return false;
+      Array outItems;
+      outItems.reserve(items->size());
+      for (const Value& item : *items) {
+        auto ref = plist::uidOf(item);
+        if (!ref) return fail(name + " element is not a reference");
+        Value v;
+        if (!resolve(*ref, v)) return false;
+        outItems.push_back(std::move(v));
+      }
+      out = Value(std::move(outItems));
+      return true;
+    }
+    if (isDictClass(name)) {
+      const Array *keys, *vals;
+      if (!refs(d, "NS.keys", keys) || !refs(d, "NS.objects", vals)) return false;
+      if (keys->size() != vals->size()) return fail(name + " with unequal key and value counts");
+      Dict outDict;
+      outDict.reserve(keys->size());
+      for (size_t i = 0; i < keys->size(); ++i) {
+        auto kref = plist::uidOf((*keys)[i]);
+        auto vref = plist::uidOf((*vals)[i]);
+        if (!kref || !vref) return fail(name + " entry is not a reference");
+        Value k, v;
+        if (!resolve(*kref, k) || !resolve(*vref, v)) return false;
+        if (!(k.isString() || k.isNumber() || k.isDate())) return fail(name + " key of kind " + k.typeName());
+        outDict.set(k, std::move(v));
+      }
+      out = Value(std::move(outDict));
+      return true;
+    }
+    if (name == "NSDate") {
+      const Value& t = d.get("NS.time");
+      if (!t.isReal() && !t.isInteger()) return fail("NSDate without NS.time");
+      out = Value(Date::fromReference2001(t.doubleValue()));
+      return true;
+    }
+    if (name == "NSData" || name == "NSMutableData") {
+      Value v;
+      if (!resolveField(d.get("NS.data"), v)) return false;
+      if (!v.isData()) return fail(name + " without NS.data");
+      out = v;
+      return true;
+    }
+    if (name == "NSString" || name == "NSMutableString") {
+      if (d.contains("NS.bytes")) {
+        Value v;
+        if (!resolveField(d.get("NS.bytes"), v) || !v.isData()) return fail(name + " with bad NS.bytes");
+        out = Value(std::string(v.data()->begin(), v.data()->end()));
+        return true;
+      }
+      Value v;
+      if (!resolveField(d.get("NS.string"), v)) return false;
+      if (!v.isString()) return fail(name + " without NS.string");
+      out = v;
+      return true;
+    }
+    if (name == "NSNull") {
+      out = Value();
+      return true;
+    }
+    if (name == "NSValue") {
+      for (const char* key : {"NS.pointval", "NS.cgpointval"}) {
+        if (!d.contains(key)) continue;
+        Value v;
+        if (!resolveField(d.get(key), v)) return false;
+        auto p = v.isString() ? parsePoint(*v.string()) : std::nullopt;
+        if (!p) return fail("NSValue with a malformed point");
+        out = Value(*p);
+        return true;
+      }
+      return fail("NSValue of a kind other than a point");
+    }
+    if (generic) return decodeGeneric(name, d, out);
+
+    ClassRegistry::Factory factory = ClassRegistry::find(name);
+    if (!factory) return fail("class " + name + " is not known");
+    if (!isAllowed(name)) return fail("class " + name + " is not allowed here");
+    scopes.push_back(Scope{&d, 0});
+    RefPtr<Codable> obj = factory(*static_cast<KeyedUnarchiver*>(owner));
+    scopes.pop_back();
+    if (!obj) return fail("class " + name + " could not be built");
+    out = Value(obj);
+    return true;
+  }
+
+  bool decodeGeneric(const std::string& name, const Dict& d, Value& out) {
+    Dict outDict;
+    outDict.set("$class", name);
+    for (const auto& [k, field] : d) {
+      if (!k.isString() || *k.string() == "$class") continue;
+      Value v;
+      if ((field.isArray() || field.isDict()) && !plist::uidOf(field)) {
+        v = field;  // inline collections are shown as they are
+      } else if (!resolveField(field, v)) {
+        return false;
+      }
+      outDict.set(unescapedKey(*k.string()), std::move(v));
+    }
+    out = Value(std::move(outDict));
+    return true;
+  }
+
+  const Value* lookup(std::string_view key) const { return scopes.back().fields->find(storedKey(key)); }
+
+  Value decodeAt(const Value* field) {
+    if (!field) return Value();
+    size_t before = failures;
+    running = 0;
+    Value out;
+    if (!resolveField(*field, out) || failures != before) return Value();
+    return out;
+  }
+
+  void* owner = nullptr;  // the KeyedUnarchiver handed to factories
+};
+
+KeyedUnarchiver::KeyedUnarchiver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
+KeyedUnarchiver::KeyedUnarchiver(KeyedUnarchiver&& o) noexcept : impl_(std::move(o.impl_)) {
+  if (impl_) impl_->owner = this;
+}
+KeyedUnarchiver& KeyedUnarchiver::operator=(KeyedUnarchiver&& o) noexcept {
+  impl_ = std::move(o.impl_);
+  if (impl_) impl_->owner = this;
+  return *this;
+}
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> bytes, std::string* error) {
+  return open(bytes, Options{}, error);
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> bytes, Options options, std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  auto reject = [&](const std::string& reason) -> std::optional<KeyedUnarchiver> {
+    if (error) *error = "keyed archive: " + reason;
+    return std::nullopt;
+  };
+  std::string parseError;
+  auto parsed = plist::parse(bytes, nullptr, &parseError);
+  if (!parsed) return reject(parseError);
+  impl->archive = std::move(*parsed);
+  const Dict* root = impl->archive.dict();
+  if (!root) return reject("not a dictionary");
+  const Value& archiver = root->get("$archiver");
+  if (!archiver.isString() || *archiver.string() != kArchiver) return reject("$archiver is not NSKeyedArchiver");
+  const Value& version = root->get("$version");
+  if (!version.isInteger() || version.longLongValue() != kVersion) return reject("unsupported $version");
+  impl->objects = root->get("$objects").array();
+  if (!impl->objects || impl->objects->empty()) return reject("no $objects");
+  if ((*impl->objects)[0] != Value("$null")) return reject("$objects does not start with $null");
+  if (impl->objects->size() > options.maxObjects) return reject("too many objects");
+  impl->top = root->get("$top").dict();
+  if (!impl->top) return reject("no $top");
+  size_t n = impl->objects->size();
+  impl->state.assign(n, Impl::kUnseen);
+  impl->cache.resize(n);
+  impl->weights.resize(n);
+  impl->scopes.push_back(Impl::Scope{impl->top, 0});
+  if (options.allowedClasses) impl->allowed = options.allowedClasses;
+  impl->options = std::move(options);
+  return KeyedUnarchiver(std::move(impl));
+}
+
+bool KeyedUnarchiver::containsValue(std::string_view key) const { return impl_->lookup(key) != nullptr; }
+
+namespace {
+const Value& numberOrNull(const Value* v) { return v && v->isNumber() ? *v : Value::null(); }
+}  // namespace
+
+int32_t KeyedUnarchiver::decodeInt32(std::string_view key) { return numberOrNull(impl_->lookup(key)).intValue(); }
+int64_t KeyedUnarchiver::decodeInt64(std::string_view key) { return numberOrNull(impl_->lookup(key)).longLongValue(); }
+bool KeyedUnarchiver::decodeBool(std::string_view key) { return numberOrNull(impl_->lookup(key)).boolValue(); }
+float KeyedUnarchiver::decodeFloat(std::string_view key) { return numberOrNull(impl_->lookup(key)).floatValue(); }
+double KeyedUnarchiver::decodeDouble(std::string_view key) { return numberOrNull(impl_->lookup(key)).doubleValue(); }
+
+Value KeyedUnarchiver::decodeObject(std::string_view key) {
+  uint64_t saved = impl_->running;
+  Value out = impl_->decodeAt(impl_->lookup(key));
+  impl_->running += saved;
+  return out;
+}
+
+Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes) {
+  auto saved = impl_->allowed;
+  std::vector<std::string> narrowed;
+  for (auto c : classes) {
+    std::string name(c);
+    if (impl_->isAllowed(name)) narrowed.push_back(std::move(name));
+  }
+  impl_->allowed = std::move(narrowed);
+  Value out = decodeObject(key);
+  impl_->allowed = std::move(saved);
+  return out;
+}
+
+Value KeyedUnarchiver::decodeObject() {
+  auto& scope = impl_->scopes.back();
+  std::string key = "$" + std::to_string(scope.unkeyed++);
+  uint64_t saved = impl_->running;
+  Value out = impl_->decodeAt(scope.fields->find(key));
+  impl_->running += saved;
+  return out;
+}
+
+bool KeyedUnarchiver::failed() const { return impl_->failures != 0; }
+const std::string& KeyedUnarchiver::error() const { return impl_->error; }
+
+std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> bytes, std::string* error) {
+  return unarchiveObjectWithData(bytes, Options{}, error);
+}
+
+std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> bytes, Options options,
+                                                              std::string* error) {
+  auto coder = open(bytes, std::move(options), error);
+  if (!coder) return std::nullopt;
+  if (!coder->containsValue("root")) {
+    if (error) *error = "keyed archive: no root object";
+    return std::nullopt;
+  }
+  Value root = coder->decodeObject("root");
+  if (coder->failed()) {
+    if (error) *error = coder->error();
+    return std::nullopt;
+  }
+  return root;
+}
+
+std::optional<Value> KeyedUnarchiver::dump(std::span<const uint8_t> bytes, std::string* error) {
+  auto coder = open(bytes, Options{}, error);
+  if (!coder) return std::nullopt;
+  coder->impl_->generic = true;
+  Dict top;
+  for (const auto& [k, field] : *coder->impl_->top) {
+    if (!k.isString()) continue;
+    Value v = coder->impl_->decodeAt(&field);
+    if (coder->failed()) {
+      if (error) *error = coder->error();
+      return std::nullopt;
+    }
+    top.set(k, std::move(v));
+  }
+  return Value(std::move(top));
+}
+
+}  // namespace fnd

@@ -1,0 +1,88 @@
+#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
+// The farm snapshot: what we write reads back with exactly its three entries; downloads that hold
+// anything else are refused.
+#include <gtest/gtest.h>
+
+#include "Data/FarmSnapshot.h"
+#include "Data/TileData.h"
+#include "Data/UserData.h"
+#include "foundation/KeyedArchive.h"
+#include "foundation/Plist.h"
+
+namespace {
+
+fnd::RefPtr<UserData> farm() {
+  auto r = fnd::makeRef<UserData>();
+  for (int i = 0; i < 3; ++i) {
+    auto t = fnd::makeRef<TileData>();
+    t->setX(10 + i);
+    t->setY(20);
+    t->setGID(10);
+    t->setID(400 + i);
+    r->Tiles().set(TileData::tileKey(10 + i, 20), fnd::Value(t));
+  }
+  r->setAnimationDecos(fnd::Array{fnd::Value("1201"), fnd::Value("1305")});
+  return r;
+}
+
+TEST(FarmSnapshot, WrittenSnapshotReadsBackWithItsThreeEntries) {
+  const auto bytes = FarmSnapshot::fromRecord(*farm(), "1.5").archive();
+  std::string error;
+  auto s = FarmSnapshot::read(bytes, &error);
+  ASSERT_TRUE(s) << error;
+  const fnd::Value root = s->toValue();
+  ASSERT_TRUE(root.isDict());
+  EXPECT_EQ(root.dict()->keys(), (fnd::Array{"tiles", "animationdeco", "appversion"}));
+  EXPECT_EQ(s->appversion, "1.5");
+  EXPECT_EQ(s->animationdeco, (fnd::Array{"1201", "1305"}));
+  ASSERT_EQ(s->tiles.size(), 3u);
+  const auto* t = s->tiles.get("1611").objectAs<TileData>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ID(), 401);
+  EXPECT_TRUE(t->isEqual(*farm()->Tiles().get("1611").objectAs<TileData>()));
+}
+
+TEST(FarmSnapshot, RootIsTheFirstUnkeyedObject) {
+  const auto bytes = FarmSnapshot::fromRecord(*farm(), "1.5").archive();
+  auto u = fnd::KeyedUnarchiver::open(bytes);
+  ASSERT_TRUE(u);
+  EXPECT_TRUE(u->decodeObject().isDict());
+  // Other devices read it with the platform's unkeyed decode: the top holds the root as "$0".
+  auto plist = fnd::plist::parse(bytes);
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(plist->get("$top").dict()->keys(), (fnd::Array{"$0"}));
+}
+
+TEST(FarmSnapshot, OldSnapshotWithoutVersion) {
+  fnd::KeyedArchiver a;
+  a.encodeObject(fnd::Value::dict({{"tiles", fnd::Value(fnd::Dict{})}, {"animationdeco", fnd::Value(fnd::Array{})}}));
+  auto s = FarmSnapshot::read(a.finish());
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->appversion);
+}
+
+TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
+  UserData::registerClass();
+  TileData::registerClass();
+  const std::vector<std::pair<const char*, fnd::Value>> cases = {
+      {"a player record as a tile", fnd::Value::dict({{"tiles", fnd::Value::dict({{"1", fnd::Value(fnd::makeRef<UserData>())}})}})},
+      {"a number as a tile", fnd::Value::dict({{"tiles", fnd::Value::dict({{"1", 5}})}})},
+      {"tiles as an array", fnd::Value::dict({{"tiles", fnd::Value::array({1})}})},
+      {"a date as a decoration", fnd::Value::dict({{"animationdeco", fnd::Value::array({fnd::Value(fnd::Date())})}})},
+      {"a number as the version", fnd::Value::dict({{"appversion", 15}})},
+      {"an array as the root", fnd::Value::array({1, 2})},
+  };
+  for (const auto& [what, root] : cases) {
+    fnd::KeyedArchiver a;
+    a.encodeObject(root);
+    std::string error;
+    EXPECT_FALSE(FarmSnapshot::read(a.finish(), &error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+  }
+  const std::vector<uint8_t> garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+  EXPECT_FALSE(FarmSnapshot::read(garbage));
+  EXPECT_FALSE(FarmSnapshot::read({}));
+}
+
+}  // namespace
+#endif  // TEMPORARY-DEPS

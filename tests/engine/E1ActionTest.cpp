@@ -1,0 +1,229 @@
+// Action timing, composites, and callbacks that change the tree in mid-step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "E1Fixture.h"
+#include "engine/Actions.h"
+#include "engine/ColorLayer.h"
+
+using namespace eng;
+using e1test::EngineFixture;
+
+namespace {
+class ActionTest : public EngineFixture {};
+}  // namespace
+
+// The frame rule: the first frame an action runs counts as zero time, then every frame adds 1/60 s.
+// A 0.2 s action (12 frames of time) started before a frame therefore reaches its end on the 13th frame.
+TEST_F(ActionTest, PointTwoSecondScaleEndsOnFrameThirteen) {
+  auto n = Node::create();
+  scene->addChild(n);
+  n->setScale(0.01f);
+  n->runAction(ScaleTo::create(0.2f, 1.1f));
+  step(1);
+  EXPECT_FLOAT_EQ(n->scale(), 0.01f);  // frame 1: t = 0
+  step(11);
+  EXPECT_LT(n->scale(), 1.1f);  // frame 12: t = 11/12
+  EXPECT_EQ(n->numberOfRunningActions(), 1u);
+  step(1);
+  EXPECT_FLOAT_EQ(n->scale(), 1.1f);  // frame 13: done
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+// Opening: scale 0.01 at once, 1.1 in 0.2 s, 1.0 in 0.04 s. Closing: 1.1 in 0.04 s, 0.01 in 0.15 s.
+TEST_F(ActionTest, PopupMotionFramesAreExact) {
+  auto popup = Layer::create();
+  scene->addChild(popup);
+  popup->runAction(Sequence::create({ScaleTo::create(0, 0.01f), ScaleTo::create(0.2f, 1.1f), ScaleTo::create(0.04f, 1.0f)}));
+  std::vector<float> scales;
+  for (int i = 0; i < 16; ++i) {
+    step();
+    scales.push_back(popup->scale());
+  }
+  EXPECT_FLOAT_EQ(scales[0], 0.01f);  // frame 1
+  EXPECT_NEAR(scales[6], 0.01f + 1.09f * 0.5f, 1e-4);  // frame 7: 6 frames = 0.1 s, half way
+  EXPECT_FLOAT_EQ(scales[12], 1.1f);  // frame 13: 0.2 s
+  EXPECT_NEAR(scales[13], 1.1f - 0.1f * (1.0f / 60) / 0.04f, 1e-4);  // frame 14
+  EXPECT_NEAR(scales[14], 1.1f - 0.1f * (2.0f / 60) / 0.04f, 1e-4);  // frame 15
+  EXPECT_FLOAT_EQ(scales[15], 1.0f);  // frame 16: 0.25 s >= 0.24 s
+  EXPECT_EQ(popup->numberOfRunningActions(), 0u);
+
+  // The layer scales about the screen centre: its centre stays put, its corner moves.
+  popup->setScale(0.5f);
+  Vec2 centre = popup->convertToWorldSpace({240, 160});
+  EXPECT_NEAR(centre.x, 240, 1e-4);
+  EXPECT_NEAR(centre.y, 160, 1e-4);
+  Vec2 corner = popup->convertToWorldSpace({0, 0});
+  EXPECT_NEAR(corner.x, 120, 1e-4);
+  EXPECT_NEAR(corner.y, 80, 1e-4);
+
+  popup->setScale(1.0f);
+  bool removed = false;
+  popup->runAction(Sequence::create({ScaleTo::create(0.04f, 1.1f), ScaleTo::create(0.15f, 0.01f), Hide::create(),
+                                     CallFunc::create([&] { removed = true; })}));
+  // 0.19 s = 11.4 frames of time: done on frame 13 (12 frames of time).
+  step(12);
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(popup->visible());
+  step(1);
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(popup->visible());
+  EXPECT_FLOAT_EQ(popup->scale(), 0.01f);
+}
+
+TEST_F(ActionTest, ActionOnNodeNotRunningWaitsForIt) {
+  auto n = Node::create();
+  n->runAction(MoveBy::create(0.1f, {60, 0}));
+  step(20);
+  EXPECT_EQ(n->position(), Vec2(0, 0));
+  scene->addChild(n);
+  step(1);
+  EXPECT_EQ(n->position(), Vec2(0, 0));  // first running frame counts zero
+  step(6);
+  EXPECT_NEAR(n->position().x, 60, 1e-3);
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, CallbackRemovesItsOwnNodeMidSequence) {
+  auto parent = Node::create();
+  scene->addChild(parent);
+  bool afterRan = false;
+  {
+    auto n = Node::create();
+    parent->addChild(n, 0, 5);
+    n->runAction(Sequence::create({DelayTime::create(0.05f), CallFuncN::create([](Node* me) { me->removeFromParent(); }),
+                                   CallFunc::create([&] { afterRan = true; })}));
+  }
+  step(3);
+  EXPECT_NE(parent->getChildByTag(5), nullptr);
+  step(1);  // removed with cleanup: the rest of the sequence does not run, and the node is gone
+  EXPECT_EQ(parent->getChildByTag(5), nullptr);
+  EXPECT_FALSE(afterRan);
+  EXPECT_EQ(Director::shared().actionManager().totalRunningActions(), 0u);
+  step(5);
+  EXPECT_FALSE(afterRan);
+}
+
+TEST_F(ActionTest, CallbackStopsItsOwnActionAndStartsAnother) {
+  auto n = Node::create();
+  scene->addChild(n);
+  int calls = 0;
+  auto seq = Sequence::create({CallFuncN::create([&](Node* me) {
+                                 ++calls;
+                                 me->stopActionByTag(7);
+                                 me->runAction(MoveTo::create(0.05f, {30, 0}));
+                               }),
+                               MoveTo::create(1, {-100, 0})});
+  seq->setTag(7);
+  n->runAction(seq);
+  EXPECT_EQ(n->getActionByTag(7), seq.get());
+  step(1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(n->getActionByTag(7), nullptr);
+  EXPECT_EQ(n->position(), Vec2(0, 0));
+  // The new move started inside the manager's run counts from that frame: 3 frames of time.
+  step(3);
+  EXPECT_NEAR(n->position().x, 30, 1e-3);
+}
+
+TEST_F(ActionTest, CallbackReplacesTheSceneMidStep) {
+  auto n = Node::create();
+  scene->addChild(n);
+  auto next = Scene::create();
+  n->runAction(Sequence::create({CallFunc::create([&] { Director::shared().replaceScene(next); }), DelayTime::create(1)}));
+  step(1);
+  EXPECT_EQ(Director::shared().runningScene(), next.get());
+  EXPECT_FALSE(n->isRunning());
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);  // the old scene was cleaned up
+}
+
+TEST_F(ActionTest, InstantPartsRunOnceInsideOneLongFrame) {
+  auto n = Node::create();
+  scene->addChild(n);
+  int a = 0, b = 0;
+  n->runAction(Sequence::create({CallFunc::create([&] { ++a; }), DelayTime::create(0.1f), CallFunc::create([&] { ++b; }),
+                                 MoveBy::create(0.1f, {10, 0})}));
+  Director::shared().tick(0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);
+  Director::shared().tick(5.0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_NEAR(n->position().x, 10, 1e-4);
+}
+
+TEST_F(ActionTest, RepeatAndRepeatForever) {
+  auto n = Node::create();
+  scene->addChild(n);
+  int rounds = 0;
+  n->runAction(Repeat::create(Sequence::create({DelayTime::create(0.05f), CallFunc::create([&] { ++rounds; })}), 3));
+  step(1 + 3 * 3 + 3);
+  EXPECT_EQ(rounds, 3);
+
+  auto m = Node::create();
+  scene->addChild(m);
+  auto spin = RepeatForever::create(RotateBy::create(0.1f, 90));
+  m->runAction(spin);
+  step(1 + 6 * 4);
+  EXPECT_NEAR(std::fmod(m->rotation(), 360.0f), 0, 1e-2);
+  EXPECT_NEAR(m->rotation(), 360, 1e-2);
+  EXPECT_EQ(m->numberOfRunningActions(), 1u);
+}
+
+TEST_F(ActionTest, SpawnAndEases) {
+  auto n = Layer::create();
+  scene->addChild(n);
+  n->runAction(Spawn::create({MoveBy::create(0.2f, {12, 0}), EaseSineOut::create(ScaleTo::create(0.1f, 2.0f))}));
+  step(4);  // 3 frames of time = 0.05 s: the scale is at sine-out of 0.5
+  EXPECT_NEAR(n->scale(), 1 + std::sin(0.5 * M_PI / 2), 1e-4);
+  EXPECT_NEAR(n->position().x, 3, 1e-4);
+  step(9);
+  EXPECT_FLOAT_EQ(n->scale(), 2);
+  EXPECT_NEAR(n->position().x, 12, 1e-4);
+  EXPECT_NEAR(EaseAction::apply(EaseAction::Curve::InOut, 3, 0.25f), 0.5f * std::pow(0.5f, 3), 1e-6);
+  EXPECT_NEAR(EaseAction::apply(EaseAction::Curve::InOut, 3, 0.75f), 1 - 0.5f * std::pow(0.5f, 3), 1e-6);
+}
+
+TEST_F(ActionTest, FadeAndTintTouchOnlyTheTarget) {
+  auto layer = ColorLayer::create({0, 0, 0, 0}, {10, 10});
+  auto child = ColorLayer::create({255, 255, 255, 255}, {5, 5});
+  layer->addChild(child);
+  scene->addChild(layer);
+  layer->runAction(Sequence::create({FadeTo::create(0.1f, 160), TintTo::create(0.1f, 196, 196, 255)}));
+  step(1 + 12);
+  EXPECT_EQ(layer->opacity(), 160);
+  EXPECT_EQ(layer->color(), (Color3B{196, 196, 255}));
+  EXPECT_EQ(child->opacity(), 255);
+  EXPECT_EQ(child->color(), (Color3B{255, 255, 255}));
+}
+
+TEST_F(ActionTest, ReverseOfScaleByAndMoveBy) {
+  auto n = Node::create();
+  scene->addChild(n);
+  auto up = ScaleBy::create(0.05f, 1.1f);
+  auto upMove = MoveBy::create(0.05f, {4, 8});
+  n->runAction(Sequence::create({Spawn::create({up, upMove}), Spawn::create({ActionPtr(static_cast<FiniteTimeAction*>(up->reverse().get())),
+                                                                           ActionPtr(static_cast<FiniteTimeAction*>(upMove->reverse().get()))})}));
+  step(1 + 6);
+  EXPECT_NEAR(n->scale(), 1.0f, 1e-5);
+  EXPECT_NEAR(n->position().x, 0, 1e-4);
+  EXPECT_NEAR(n->position().y, 0, 1e-4);
+}
+
+TEST_F(ActionTest, PausedDirectorStopsActionsButTheTreeCanChange) {
+  auto n = Node::create();
+  scene->addChild(n);
+  n->runAction(MoveBy::create(0.1f, {60, 0}));
+  step(4);
+  float x = n->position().x;
+  Director::shared().pause();
+  step(30);
+  EXPECT_EQ(n->position().x, x);
+  n->removeFromParent();
+  auto m = Node::create();
+  scene->addChild(m);
+  Director::shared().resume();
+  step(1);  // the first delta after a resume is zero
+  EXPECT_EQ(m->position().x, 0);
+}

@@ -1,0 +1,199 @@
+// Sprites, frames, labels and progress bars drawn by the software renderer, checked against
+// pictures the tests build themselves.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/Director.h"
+#include "engine/ProgressNode.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+
+using namespace eng;
+
+namespace {
+
+uint32_t rgb(Color4B c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+// An upright picture w x h whose every pixel differs.
+Image picture(int w, int h) {
+  Image img{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.pixels.push_back(packRGBA(uint8_t(20 + x * 30), uint8_t(20 + y * 30), 99, 255));
+  return img;
+}
+
+Color4B pictureAt(int x, int y) { return {uint8_t(20 + x * 30), uint8_t(20 + y * 30), 99, 255}; }
+
+// The picture turned a quarter clockwise, placed at (ox, oy) in an otherwise clear atlas.
+Image atlasWithTurned(const Image& up, int aw, int ah, int ox, int oy) {
+  Image a{aw, ah, std::vector<uint32_t>(size_t(aw) * ah, 0)};
+  for (int y = 0; y < up.height; ++y)
+    for (int x = 0; x < up.width; ++x) {
+      // Clockwise: upright (x, y) goes to (h - 1 - y, x) in the turned picture.
+      a.pixels[size_t(oy + x) * aw + ox + (up.height - 1 - y)] = up.pixels[size_t(y) * up.width + x];
+    }
+  return a;
+}
+
+class RenderSprite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Director::shared().reset();
+    DeviceProfile p;
+    DeviceProfile::byName("phone", p);
+    Director::shared().configure(p);
+  }
+  void TearDown() override { Director::shared().reset(); }
+
+  // Draws `node` alone in a frame of w x h points at scale 1 on black.
+  SoftwareRenderer draw(Node* node, int w, int h) {
+    SoftwareRenderer r({float(w), float(h)}, 1);
+    r.beginFrame({0, 0, 0, 255});
+    auto scene = Scene::create();
+    scene->addChild(node);
+    scene->visit(r);
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(RenderSprite, TextureSpriteIsCentredOnItsAnchorAndTinted) {
+  auto tex = Texture::create(picture(3, 2));
+  auto s = Sprite::createWithTexture(tex);
+  EXPECT_EQ(s->contentSize(), (Size{3, 2}));
+  s->setPosition({4.5f, 3});  // anchor (0.5, 0.5): lower-left at (3, 2)
+  auto r = draw(s, 8, 6);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(r.pixel(3 + x, 2 + y), rgb(pictureAt(x, y)));
+  EXPECT_EQ(r.pixel(2, 2), 0u);
+
+  s->setColor({255, 0, 128});
+  auto t = draw(s, 8, 6);
+  Color4B p = pictureAt(1, 1);
+  EXPECT_EQ(t.pixel(4, 3), uint32_t(p.r) << 16 | 0u << 8 | uint32_t((p.b * 128 + 127) / 255));
+}
+
+TEST_F(RenderSprite, RotatedTrimmedFrameDrawsUprightAtItsOffset) {
+  Image up = picture(3, 2);
+  auto atlas = Texture::create(atlasWithTurned(up, 6, 5, 1, 1));
+  // Trimmed out of a 7 x 4 picture, 1 point right of and 1 above its centre.
+  auto frame = SpriteFrame::create(atlas, Rect(1, 1, 3, 2), true, {1, 1}, {7, 4});
+  auto s = Sprite::createWithSpriteFrame(frame);
+  EXPECT_EQ(s->contentSize(), (Size{7, 4}));
+  s->setAnchorPoint({0, 0});
+  auto r = draw(s, 7, 4);
+  // Box 7 x 4; the trimmed 3 x 2 sits at ((7 - 3) / 2 + 1, (4 - 2) / 2 + 1) = (3, 2) from the bottom left.
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(r.pixel(3 + x, 4 - 2 - 2 + y), rgb(pictureAt(x, y))) << x << "," << y;
+  int lit = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) lit += r.pixel(x, y) != 0;
+  EXPECT_EQ(lit, 6);
+
+  // Flipped: mirrored picture, mirrored offset: x from (7 - 3) / 2 - 1 = 1.
+  s->setFlipX(true);
+  auto f = draw(s, 7, 4);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(f.pixel(1 + (2 - x), y), rgb(pictureAt(x, y))) << x << "," << y;
+}
+
+TEST_F(RenderSprite, MissingFrameGivesAnEmptySprite) {
+  auto s = Sprite::createWithSpriteFrameName("no_such_frame.png");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->texture(), nullptr);
+  EXPECT_EQ(s->textureRect(), Rect());
+  EXPECT_EQ(Sprite::createWithFile("no_such_file.png"), nullptr);
+}
+
+TEST_F(RenderSprite, DisplayFrameSwapsPictureAndSize) {
+  auto tex = Texture::create(picture(4, 4));
+  auto a = SpriteFrame::create(tex, Rect(0, 0, 2, 2));
+  auto b = SpriteFrame::create(tex, Rect(1, 1, 3, 2));
+  auto s = Sprite::createWithSpriteFrame(a);
+  EXPECT_TRUE(s->isFrameDisplayed(a));
+  s->setDisplayFrame(b);
+  EXPECT_TRUE(s->isFrameDisplayed(b));
+  EXPECT_EQ(s->displayFrame(), b.get());
+  EXPECT_EQ(s->contentSize(), (Size{3, 2}));
+  FrameCache::shared().addSpriteFrame(b, "b.png");
+  EXPECT_EQ(s->dumpJson()["frame"], "b.png");
+  FrameCache::shared().removeSpriteFrameByName("b.png");
+}
+
+TEST_F(RenderSprite, LabelRendersANewTextureOnEveryChange) {
+  auto label = TextLabel::create("100", "Cochin", 14);
+  fnd::RefPtr<Texture> first = label->texture();
+  ASSERT_TRUE(first);
+  // A shadow made from the label's texture and rectangle, as the shaded label does.
+  auto shadow = Sprite::createWithTexture(label->texture(), label->textureRect());
+  label->setString("100");  // unchanged text: same texture
+  EXPECT_EQ(label->texture(), first.get());
+  label->setString("250");
+  EXPECT_NE(label->texture(), first.get());
+  EXPECT_EQ(shadow->texture(), first.get());  // the shadow keeps the old text
+  EXPECT_EQ(label->string(), "250");
+  EXPECT_EQ(label->dumpJson()["text"], "250");
+  auto jp = TextLabel::create("あ𠀋b", "Cochin", 14);
+  EXPECT_EQ(jp->length(), 4u);  // UTF-16 units: the ideograph outside the BMP counts two
+
+  // White texture tinted by the label colour: every lit pixel is a shade of the colour.
+  label->setColor({255, 0, 0});
+  label->setAnchorPoint({0, 0});
+  auto r = draw(label, 40, 20);
+  int lit = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint32_t p = r.pixel(x, y);
+      if (p) {
+        ++lit;
+        EXPECT_EQ(p & 0x00ffff, 0u);
+      }
+    }
+  EXPECT_GT(lit, 10);
+}
+
+TEST_F(RenderSprite, BoxedLabelHasTheBoxAsContentSize) {
+  auto l = TextLabel::create("a long line of words to wrap", {60, 80}, HAlign::Left, VAlign::Top, "Cochin", 12);
+  EXPECT_EQ(l->contentSize(), (Size{60, 80}));
+  auto empty = TextLabel::create("", {60, 20}, HAlign::Left, VAlign::Top, "Cochin", 12);
+  EXPECT_EQ(empty->texture(), nullptr);
+  EXPECT_EQ(empty->contentSize(), (Size{60, 20}));
+}
+
+TEST_F(RenderSprite, ProgressBarAndRadial) {
+  Image white{8, 8, std::vector<uint32_t>(64, packRGBA(255, 255, 255, 255))};
+  auto tex = Texture::create(std::move(white));
+  auto bar = ProgressNode::create(Sprite::createWithTexture(tex));
+  bar->setType(ProgressNode::Type::Bar);
+  bar->setMidpoint({0, 0.5f});
+  bar->setBarChangeRate({1, 0});
+  bar->setPercentage(50);
+  bar->setAnchorPoint({0, 0});
+  auto r = draw(bar, 8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(r.pixel(x, y) != 0, x < 4) << x << "," << y;
+  bar->setPercentage(150);
+  EXPECT_EQ(bar->percentage(), 100);
+
+  auto ring = ProgressNode::create(Sprite::createWithTexture(tex));
+  ring->setAnchorPoint({0, 0});
+  ring->setPercentage(25);  // from straight up, clockwise: the top-right quarter
+  auto q = draw(ring, 8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(q.pixel(x, y) != 0, x >= 4 && y < 4) << x << "," << y;
+  ring->setReverseDirection(true);  // counter-clockwise: the top-left quarter
+  auto rev = draw(ring, 8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(rev.pixel(x, y) != 0, x < 4 && y < 4) << x << "," << y;
+  ring->setReverseDirection(false);
+  ring->setPercentage(70);  // 252 degrees: past the bottom-left corner, short of the left middle
+  auto most = draw(ring, 8, 8);
+  EXPECT_NE(most.pixel(7, 7), 0u);  // bottom right
+  EXPECT_NE(most.pixel(0, 7), 0u);  // bottom left
+  EXPECT_NE(most.pixel(0, 5), 0u);  // 247 degrees
+  EXPECT_EQ(most.pixel(0, 4), 0u);  // 262 degrees
+  EXPECT_EQ(most.pixel(0, 0), 0u);  // top left
+  EXPECT_EQ(ring->dumpJson()["percentage"], 70);
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+
+using namespace fnd;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+namespace {
+
+class SysSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"MIREL_SETTINGS", "XDG_CONFIG_HOME", "MIREL_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+      unsetenv(name);
+    }
+    setenv("HOME", (dir_.path() / "home").c_str(), 1);
+    oldSink_ = setLogSink([this](LogLevel level, std::string_view tag, std::string_view msg) {
+      if (level >= LogLevel::Warning) lines_.push_back(std::string(tag) + ": " + std::string(msg));
+    });
+  }
+  void TearDown() override {
+    setLogSink(oldSink_);
+    for (auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  std::string allLines() const {
+    std::string s;
+    for (const auto& l : lines_) s += l + "\n";
+    return s;
+  }
+  std::filesystem::path write(const std::string& rel, const std::string& text) {
+    auto p = dir_.path() / rel;
+    std::filesystem::create_directories(p.parent_path());
+    writeFile(p, text);
+    return p;
+  }
+
+  ScratchDir dir_;
+  std::vector<std::string> lines_;
+  LogSink oldSink_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace
+
+TEST_F(SysSettings, ShippedDefaultsAreCompleteOfflineTestValues) {
+  auto shipped = Settings::shippedDefaultsPath();
+  ASSERT_TRUE(shipped.has_value());
+  Settings s;
+  EXPECT_TRUE(lines_.empty()) << allLines();
+  EXPECT_EQ(s.sourcePath(), *shipped);
+  EXPECT_EQ(s.serverDomain(), "");
+  for (const char* host : {"game_server", "test_game_server", "log_server", "debug_log_server", "static_host",
+                           "contact_host", "push_service", "store_page"}) {
+    EXPECT_FALSE(s.string(host).empty()) << host;
+    EXPECT_EQ(s.host(host), "") << host;  // offline until a domain is set
+  }
+  struct Length {
+    const char* key;
+    size_t size;
+  } secrets[] = {{"cipher_key", 24}, {"checksum_secret", 46}, {"hardware_hash_salt", 7},
+                 {"event_hash_constant", 12}, {"offer_wall_secret", 20}, {"interstitial_signature", 40}};
+  for (const auto& sec : secrets) EXPECT_EQ(s.secret(sec.key).size(), sec.size) << sec.key;
+  for (const char* plain : {"analytics_key", "offer_wall_app_id", "interstitial_app_id", "bundle_version",
+                            "bundle_identifier", "hardware_interface"})
+    EXPECT_FALSE(s.string(plain).empty()) << plain;
+}
+
+TEST_F(SysSettings, LookupOrder) {
+  auto chosen = write("chosen.json", R"({"server_domain": "chosen.example"})");
+  auto xdg = write("xdg/mirel/settings.json", R"({"server_domain": "xdg.example"})");
+  auto home = write("home/.config/mirel/settings.json", R"({"server_domain": "home.example"})");
+  const std::string xdgHome = (dir_.path() / "xdg").string();
+  struct Case {
+    std::string settings;  // "" leaves the variable unset
+    std::string xdgHome;
+    std::string domain;
+    std::filesystem::path source;
+  } cases[] = {
+      {chosen.string(), xdgHome, "chosen.example", chosen},
+      {"", xdgHome, "xdg.example", xdg},
+      {"", "", "home.example", home},
+  };
+  for (const auto& c : cases) {
+    if (!c.settings.empty()) setenv("MIREL_SETTINGS", c.settings.c_str(), 1);
+    else unsetenv("MIREL_SETTINGS");
+    if (!c.xdgHome.empty()) setenv("XDG_CONFIG_HOME", c.xdgHome.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    Settings s;
+    EXPECT_TRUE(s.reload());
+    EXPECT_EQ(s.serverDomain(), c.domain);
+    EXPECT_EQ(s.sourcePath(), c.source);
+    // Keys the user file leaves out come from the shipped defaults.
+    EXPECT_EQ(s.secret("cipher_key").size(), 24u);
+  }
+  // No user file at all: the shipped defaults.
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", (dir_.path() / "nobody").c_str(), 1);
+  Settings s;
+  EXPECT_TRUE(s.reload());
+  EXPECT_EQ(s.sourcePath(), *Settings::shippedDefaultsPath());
+  EXPECT_TRUE(lines_.empty()) << allLines();
+}
+
+TEST_F(SysSettings, MalformedFileIsLoggedAndDefaultsStandIn) {
+  for (const char* text : {"{ \"server_domain\": ", "[1, 2]", "", "\"just text\""}) {
+    lines_.clear();
+    auto bad = write("bad.json", text);
+    setenv("MIREL_SETTINGS", bad.c_str(), 1);
+    Settings s;
+    EXPECT_FALSE(s.reload()) << text;
+    EXPECT_EQ(s.sourcePath(), *Settings::shippedDefaultsPath());
+    EXPECT_EQ(s.serverDomain(), "");
+    ASSERT_EQ(lines_.size(), 1u) << allLines();
+    EXPECT_NE(lines_[0].find("bad.json"), std::string::npos) << lines_[0];
+  }
+  lines_.clear();
+  setenv("MIREL_SETTINGS", (dir_.path() / "missing.json").c_str(), 1);
+  Settings s;
+  EXPECT_FALSE(s.reload());
+  EXPECT_EQ(lines_.size(), 1u);
+}
+
+TEST_F(SysSettings, ValuesOfTheWrongFormKeepTheirDefaultsAndSecretsStayOutOfTheLog) {
+  auto file = write("odd.json", R"({
+    "server_domain": "evil.example/path@x",
+    "cipher_key": "short-but-secret-XYZZY",
+    "checksum_secret": "UPPERCASEUPPERCASEUPPERCASEUPPERCASEUPPERCASE1",
+    "hardware_hash_salt": "abcdefg",
+    "bundle_version": 15,
+    "analytics_key": "anothervalue00000020"
+  })");
+  setenv("MIREL_SETTINGS", file.c_str(), 1);
+  Settings s;
+  EXPECT_FALSE(s.reload());
+  EXPECT_EQ(s.sourcePath(), file);
+  EXPECT_EQ(s.serverDomain(), "");
+  EXPECT_EQ(s.secret("cipher_key").size(), 24u);
+  EXPECT_EQ(s.secret("checksum_secret").size(), 46u);
+  EXPECT_EQ(s.secret("hardware_hash_salt").reveal(), "abcdefg");
+  EXPECT_EQ(s.string("bundle_version"), Settings().string("bundle_version"));
+  EXPECT_EQ(s.string("analytics_key"), "anothervalue00000020");
+  EXPECT_EQ(lines_.size(), 4u) << allLines();
+  std::string log = allLines();
+  for (const char* secret : {"short-but-secret-XYZZY", "UPPERCASEUPPERCASE", "abcdefg"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  // Secrets are not handed out as plain settings.
+  EXPECT_EQ(s.string("hardware_hash_salt"), "");
+  EXPECT_EQ(allLines().find("abcdefg"), std::string::npos);
+}
+
+TEST_F(SysSettings, HostsAreFormedFromTheServerDomain) {
+  Settings s;
+  EXPECT_TRUE(s.set("server_domain", "mirel.example.org"));
+  EXPECT_EQ(s.host("game_server"), "https://game.mirel.example.org");
+  EXPECT_EQ(s.host("log_server"), "http://log.mirel.example.org");
+  EXPECT_TRUE(s.set("static_host", "https://cdn.{domain}/"));
+  EXPECT_EQ(s.host("static_host"), "https://cdn.mirel.example.org");
+  // A local test server.
+  EXPECT_TRUE(s.set("server_domain", "127.0.0.1:8080"));
+  EXPECT_TRUE(s.set("game_server", "http://{domain}"));
+  EXPECT_EQ(s.host("game_server"), "http://127.0.0.1:8080");
+  // A domain that would move the request elsewhere is refused.
+  EXPECT_FALSE(s.set("server_domain", "a.example/@b.example"));
+  EXPECT_FALSE(s.set("game_server", "ftp://{domain}"));
+  EXPECT_FALSE(s.set("cipher_key", "too short"));
+  EXPECT_EQ(s.host("game_server"), "http://127.0.0.1:8080");
+  EXPECT_EQ(s.host("no_such_host"), "");
+}

@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""Checks the game's resource sources under resources/ before anything is built.
+
+    python3 tools/resources/check_sources.py [resources-folder]
+
+Checks: every table is an array of rows with a unique integer "id" in its range; every column the
+game reads is present in every row with the type the game reads it as; the references between
+tables hold (foods and crops, characters, quests, stages, sales, roulettes, events, stories); the
+rows the game names by id exist and have the kind it expects; the tutorial's coins and XP add up;
+every string key is there in all four languages with the same placeholders; every picture a table
+names and every fixed picture and sound is in its manifest; the map and particle descriptions are
+complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
+"""
+import json
+import os
+import re
+import sys
+
+LANGS = ["en", "ja", "zh", "ko"]
+TABLE_LANGS = ["ja", "en", "zh", "ko"]
+
+
+def loc(prefix, langs=TABLE_LANGS):
+    return {prefix + l: "text" for l in langs}
+
+
+# Columns the game reads, by table, with the kind of value it reads.
+# int: integer; float: real; num: integer or real; text: string; date: {"date": ...}; intlist: array of integers.
+MARKET = {c: "int" for c in [
+    "id", "sd_type", "size", "size_type", "group_code", "mark_id", "sell_flag", "default_flag", "required_lv",
+    "unlock_jewel", "orders", "cost_coin", "cost_jewel", "xp", "seconds", "mature_time", "price", "cost",
+    "purchase_limit", "tall_item", "effect_code", "regular_xp", "regular_coin", "regular_jewel",
+    "whole_effect_percentage", "field_effecting_area", "decoration_type", "unlock_table", "unlock_id1", "unlock_id2",
+    "unlock_id3", "unlock_id4", "unlock_id5", "unlock_id6", "move_type", "crop_type", "hybri_orders", "rare"]}
+MARKET.update({c: "text" for c in ["thmb_file", "anime1_file", "anime2_file", "anime3_file", "anime4_file", "anime5_file"]})
+MARKET.update(loc("name_"))
+MARKET.update(loc("description_"))
+
+STORY = {"id": "int", "sell_flag": "int", "orders": "int", "left_character": "int", "right_character": "int",
+         "background1_filename": "text", "bgm_filename": "text"}
+STORY.update(loc("sentence1_"))
+
+SCHEMA = {
+    "MarketSdMirel": MARKET,
+    "FoodMirel": {"id": "int", "orders": "int", "sprite_file": "text", "attack_power": "float", "snack_power": "int",
+                  "possibility": "int", "boost_market": "int", "sell_flag": "int"},
+    "CropEvoMirel": {"id": "int", "min_harvest": "int", "max_harvest": "int", "required_shrooms": "int"},
+    "QuestMirel": dict({"id": "int", "quest_type": "int", "sd_id": "int", "required_number": "int", "required_lv": "int",
+                        "sell_flag": "int", "orders": "int", "coin": "int", "cost_jewel": "int", "xp": "int"},
+                       **{"unlock_quest_id_%d" % k: "int" for k in range(1, 6)}, **loc("name_"), **loc("description_")),
+    "XpLvMirel": {"id": "int", "required_xp": "int", "unlock_num_hatake": "int", "jewel": "int"},
+    "CharaMirel": dict({"id": "int", "chara_type": "int", "chara_sprite_file": "text", "anim_frames": "int",
+                        "card_sprite_file": "text", "icon_image": "text", "max_hp": "float", "decrease_speed": "float",
+                        "shrinking_speed": "int", "favorite_food1": "int", "favorite_food2": "int",
+                        "favorite_food3": "int", "invitation_coin": "int", "invitation_heart": "int"},
+                       **loc("name_"), **loc("char_quote_")),
+    "Chara": {"id": "int", "face_image": "text"},
+    "HeartsMirel": dict({"id": "int", "sell_flag": "int", "orders": "int", "spare1": "int", "virtual_currency": "int",
+                         "tier": "int", "product_id": "text", "spare4": "text", "spare5": "text", "cash": "text",
+                         "purchase_limit": "int", "discount_percentage": "int"}, **loc("discount_")),
+    "StageMirel": dict({"id": "int", "guest_1": "int", "guest_2": "int", "guest_3": "int", "reward_character": "int",
+                        "stage_play_cost": "int", "icon_image": "text"}, **loc("name_")),
+    "TutorialMirel": dict(STORY, story_id="int"),
+    "BakeStory": dict(STORY, market_id="int"),
+    "Sales": {"id": "int", "updated_at": "date", "sale_hour": "int", "sale_type": "int", "sale_percentage": "int",
+              "sale_id1": "int", "sale_id2": "int", "sale_id3": "int"},
+    "BeanSales": {"id": "int", "app_version": "text", "updated_at": "date", "sale_hour": "int", "sale_type": "int",
+                  "sale_percentage": "int", "sale_id1": "int", "sale_id2": "int", "sale_id3": "int", "pos_id1": "int",
+                  "pos_id2": "int", "pos_id3": "int", "sale_idx": "int", "pos_idx": "int"},
+    "Invitation": {"id": "int", "updated_at": "date", "hour": "int", "reward1": "int", "reward2": "int",
+                   "reward3": "int", "reward4": "int", "sd_id": "int"},
+    "DecoRoulette": dict({"id": "int", "series_id": "int", "updated_at": "date", "sale_hour": "int", "sr_amount": "int"},
+                         **{"r%d_amount" % k: "int" for k in range(1, 15)}),
+    "DecoSeries": dict({"id": "int", "series_id": "int", "deco_list": "intlist"}, **loc("title_")),
+    "event": dict({"id": "int", "event_id": "int", "start_date": "date", "end_date": "date", "chara_id": "int",
+                   "time_to_action": "int", "sweet_price_for_paid_action": "int", "story_start_id": "int",
+                   "story_end_id": "int", "reward_deco_id": "int", "reward_heart_count": "int",
+                   "special_favorite_food": "int", "favorite_food1": "int", "favorite_food2": "int",
+                   "favorite_food3": "int", "special_favorite_food_normal": "int",
+                   "special_favorite_food_special": "int", "required_jewel": "int", "max_hp": "num",
+                   "shrinking_speed": "num", "attack_power": "num"},
+                  **{"event_title_" + l: "text" for l in ["en", "ja", "ko", "zh"]},
+                  **{"event_description_" + l: "text" for l in ["en", "ja", "ko", "cn"]},
+                  **{"name_" + l: "text" for l in ["en", "ja", "ko", "zh"]}),
+    "Fragments": {c: "int" for c in ["id", "cake_normal", "cake_special", "pastry_normal", "pastry_special",
+                                     "sweets_normal", "sweets_special"]},
+    "ExpansionPrice": {"id": "int", "expansion_price": "int"},
+    "ExpansionHeart": {"id": "int", "expansion_heart": "int"},
+    "Shrooms": {"id": "int", "pop_proportion": "int", "shrooms_given": "int"},
+    "Satchel": dict({"id": "int", "orders": "int", "required_lv": "int", "cost_heart": "int", "cost_coin": "int",
+                     "shroom_limit": "int", "satchel_file": "text"}, **loc("name_")),
+    "PlistVersion": {"id": "int", "major": "int", "minor": "int", "buid": "int"},
+}
+for _l in TABLE_LANGS:
+    SCHEMA["mirel_book_" + _l] = {"id": "int", "page_01": "text"}
+
+# Ranges of "id" by table (inclusive).
+ID_RANGE = {"MarketSdMirel": (101, 1099), "FoodMirel": (101, 399), "CropEvoMirel": (1, 20),
+            "XpLvMirel": (1, 101), "CharaMirel": (500, 599), "ExpansionPrice": (1, 32), "ExpansionHeart": (1, 32),
+            "Shrooms": (1, 3), "mirel_book_en": (1, 12), "mirel_book_ja": (1, 12), "mirel_book_zh": (1, 12),
+            "mirel_book_ko": (1, 12)}
+REFRESHED = ["Sales", "Invitation", "DecoRoulette", "event"]
+PLACEHOLDER = re.compile(r"%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcsS%]")
+SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "button_tap2.caf", "collect_food.caf",
+          "ding.caf", "do.caf", "game_start.caf", "great_job.caf", "item_unlocked.caf", "knock.caf", "level_up.caf",
+          "me.caf", "menuClose_Open.wav", "nomnom1.caf", "nomnom2.caf", "nomnom3.caf", "pick_up.caf",
+          "place_object.caf", "put.m4a", "quest_complete.caf", "re.caf", "sell_object.caf", "set_down.caf",
+          "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
+          "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
+SHEETS = ["mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
+          "mirel_satchel", "mirel_popup", "mirel_sparkles", "mirel_sweet_beans_01", "mirel_snacks", "mirel_social",
+          "mirel_butt@2x", "mirel_head_01", "mirel_characters", "mirel_char_set04", "animationDecoLow",
+          "animationDecoLow2", "mirel_mirel", "mirel_fogs", "mirel_market_place", "mirel_minigame", "mirel_loading",
+          "mirel_title", "mirel_top", "PictBookBack"]
+
+
+class Checker:
+    def __init__(self, root):
+        self.root = root
+        self.problems = []
+        self.passed = 0
+        self.tables = {}
+
+    # -- reporting
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.problems.append(what)
+        return ok
+
+    def load(self, *parts):
+        path = os.path.join(self.root, *parts)
+        try:
+            with open(path, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError) as e:
+            self.check(False, "%s: cannot be read: %s" % (os.path.join(*parts), e))
+            return None
+
+    # -- tables
+    def load_tables(self):
+        folder = os.path.join(self.root, "tables")
+        names = sorted(n[:-5] for n in os.listdir(folder) if n.endswith(".json")) if os.path.isdir(folder) else []
+        for name in sorted(set(names) | set(SCHEMA)):
+            if not self.check(name in names, "tables/%s.json: missing" % name):
+                self.tables[name] = []
+                continue
+            rows = self.load("tables", name + ".json")
+            ok = isinstance(rows, list) and all(isinstance(r, dict) for r in rows)
+            self.check(ok, "tables/%s.json: not an array of row objects" % name)
+            self.tables[name] = rows if ok else []
+
+    @staticmethod
+    def kind_ok(value, kind):
+        if kind == "int":
+            return isinstance(value, int) and not isinstance(value, bool)
+        if kind == "float":
+            return isinstance(value, float)
+        if kind == "num":
+            return isinstance(value, (int, float)) and not isinstance(value, bool)
+        if kind == "text":
+            return isinstance(value, str)
+        if kind == "date":
+            return (isinstance(value, dict) and list(value) == ["date"] and isinstance(value["date"], str)
+                    and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", value["date"]) is not None)
+        if kind == "intlist":
+            return isinstance(value, list) and all(isinstance(v, int) and not isinstance(v, bool) for v in value)
+        return False
+
+    def check_columns(self):
+        for name, rows in self.tables.items():
+            schema = SCHEMA.get(name, {"id": "int"})
+            for i, row in enumerate(rows):
+                for col, kind in schema.items():
+                    where = "tables/%s.json row %d (id %s)" % (name, i, row.get("id"))
+                    if self.check(col in row, "%s: column \"%s\" missing" % (where, col)):
+                        self.check(self.kind_ok(row[col], kind), "%s: column \"%s\" is not %s: %r" % (where, col, kind, row[col]))
+                for col, value in row.items():
+                    if isinstance(value, dict):
+                        self.check(self.kind_ok(value, "date"), "tables/%s.json row %d: column \"%s\" is not a date" % (name, i, col))
+
+    def check_ids(self):
+        for name, rows in self.tables.items():
+            ids = [r.get("id") for r in rows]
+            seen = set()
+            for v in ids:
+                self.check(v not in seen, "tables/%s.json: id %s is used twice" % (name, v))
+                seen.add(v)
+            lo, hi = ID_RANGE.get(name, (1, 2 ** 31 - 1))
+            for v in ids:
+                if isinstance(v, int):
+                    self.check(lo <= v <= hi, "tables/%s.json: id %d is outside %d-%d" % (name, v, lo, hi))
+            self.check(len(rows) > 0, "tables/%s.json: has no rows" % name)
+        for name in REFRESHED + ["BeanSales"]:
+            ids = [r.get("id") for r in self.tables.get(name, []) if isinstance(r.get("id"), int)]
+            self.check(ids == sorted(ids), "tables/%s.json: ids must ascend (the newest row last)" % name)
+        for name, count in [("CropEvoMirel", 20), ("XpLvMirel", 101), ("ExpansionPrice", 32), ("ExpansionHeart", 32),
+                            ("Shrooms", 3)]:
+            ids = sorted(r.get("id") for r in self.tables.get(name, []) if isinstance(r.get("id"), int))
+            self.check(ids == list(range(1, count + 1)), "tables/%s.json: needs ids 1-%d" % (name, count))
+        xp = [r.get("required_xp", 0) for r in sorted(self.tables.get("XpLvMirel", []), key=lambda r: r.get("id", 0))]
+        self.check(xp == sorted(xp) and xp[:1] == [0], "tables/XpLvMirel.json: required_xp must start at 0 and rise")
+        for lang in TABLE_LANGS:
+            for r in self.tables.get("mirel_book_" + lang, []):
+                pages = sorted(k for k in r if k.startswith("page_"))
+                self.check(pages == ["page_%02d" % n for n in range(1, len(pages) + 1)],
+                           "tables/mirel_book_%s.json chapter %s: pages must run page_01, page_02 ... without a gap" % (lang, r.get("id")))
+
+    # -- references between tables
+    def ids(self, name):
+        return {r.get("id"): r for r in self.tables.get(name, [])}
+
+    def check_references(self):
+        market, foods, chara = self.ids("MarketSdMirel"), self.ids("FoodMirel"), self.ids("CharaMirel")
+        quests, hearts, satchels = self.ids("QuestMirel"), self.ids("HeartsMirel"), self.ids("Satchel")
+        crops = {i for i, r in market.items() if r.get("sd_type") == 1}
+        for i in crops:
+            self.check(100 <= i <= 399, "MarketSdMirel %d: a crop must have an id in 101-399" % i)
+            self.check(i in foods, "MarketSdMirel %d: crop without a FoodMirel row" % i)
+        for i in foods:
+            self.check(i in crops, "FoodMirel %d: no crop of that id in MarketSdMirel" % i)
+        for i, r in market.items():
+            if 101 <= i <= 399 and i not in crops:
+                self.check(r.get("sell_flag") != 1, "MarketSdMirel %d: a non-crop in the crop range must not be on sale "
+                                                   "(it would join the bean chain)" % i)
+            if 500 <= i <= 599:
+                self.check(i in chara, "MarketSdMirel %d: item row in the character range without a CharaMirel row" % i)
+            if r.get("effect_code") == 10:
+                for k in range(1, 7):
+                    u = r.get("unlock_id%d" % k, 0)
+                    table = {1: market, 2: chara, 3: quests}.get(r.get("unlock_table"), {})
+                    self.check(u == 0 or u in table, "MarketSdMirel %d: unlock_id%d %d names nothing" % (i, k, u))
+            self.check(0 <= r.get("group_code", 0) <= 5, "MarketSdMirel %d: group_code must be 0-5" % i)
+            self.check(r.get("size") in (11, 22), "MarketSdMirel %d: size must be 11 or 22" % i)
+            self.check(0 <= r.get("size_type", 0) <= 4, "MarketSdMirel %d: size_type must be 0-4" % i)
+        for c, r in chara.items():
+            self.check(c in market, "CharaMirel %d: no item row (the gallery reads its price and name there)" % c)
+            self.check(str(r.get("card_sprite_file", "")).startswith("card_"), "CharaMirel %d: card_sprite_file must start with card_" % c)
+            for k in (1, 2, 3):
+                f = r.get("favorite_food%d" % k)
+                self.check(f in foods, "CharaMirel %d: favorite_food%d %s is not a food" % (c, k, f))
+        for s in self.tables.get("StageMirel", []):
+            for col in ("guest_1", "guest_2", "guest_3", "reward_character"):
+                self.check(s.get(col) in chara, "StageMirel %s: %s %s is not a character" % (s.get("id"), col, s.get(col)))
+        for q in quests.values():
+            qid, t, sd = q.get("id"), q.get("quest_type"), q.get("sd_id")
+            for k in range(1, 6):
+                u = q.get("unlock_quest_id_%d" % k, 0)
+                self.check(u == 0 or u in quests, "QuestMirel %s: unlock_quest_id_%d %s is not a quest" % (qid, k, u))
+            self.check(t not in (6, 11, 15) and 1 <= (t or 0) <= 29, "QuestMirel %s: quest_type %s is not used by the game" % (qid, t))
+            if t in (1, 16):
+                self.check(sd in crops, "QuestMirel %s: sd_id %s must be a crop" % (qid, sd))
+            elif t in (14, 25):
+                self.check(sd == 0 or sd in crops, "QuestMirel %s: sd_id %s must be a crop or 0" % (qid, sd))
+            elif t in (3, 4, 19):
+                self.check(sd == 0 or sd in market, "QuestMirel %s: sd_id %s must be an item or 0" % (qid, sd))
+            elif t in (10, 24):
+                self.check(sd in chara, "QuestMirel %s: sd_id %s must be a character" % (qid, sd))
+            elif t == 28:
+                self.check(sd in satchels, "QuestMirel %s: sd_id %s must be a satchel" % (qid, sd))
+            elif t == 21:
+                self.check(0 <= (sd or 0) <= 5, "QuestMirel %s: sd_id %s must be a group code 0-5" % (qid, sd))
+            self.check(q.get("required_number", 0) >= 1, "QuestMirel %s: required_number must be at least 1" % qid)
+        for table, key in (("TutorialMirel", "story_id"), ("BakeStory", "market_id")):
+            for r in self.tables.get(table, []):
+                for col in ("left_character", "right_character"):
+                    v = r.get(col, 0)
+                    self.check(v == 0 or v in chara, "%s %s: %s %s is not a character" % (table, r.get("id"), col, v))
+        story_ids = {r.get("story_id") for r in self.tables.get("TutorialMirel", [])}
+        for sid in range(1, 14):
+            self.check(sid in story_ids, "TutorialMirel: story %d has no sentences" % sid)
+        bake_ids = {r.get("market_id") for r in self.tables.get("BakeStory", [])}
+        for mid in list(range(1, 7)) + [99]:
+            self.check(mid in bake_ids, "BakeStory: story %d has no sentences" % mid)
+        for s in self.tables.get("Sales", []):
+            for k in (1, 2, 3):
+                v = s.get("sale_id%d" % k, 0)
+                target = hearts if s.get("sale_type") == 1 else market if s.get("sale_type") == 2 else None
+                if target is not None:
+                    self.check(v == 0 or v in target, "Sales %s: sale_id%d %s names nothing" % (s.get("id"), k, v))
+            self.check(s.get("sale_type") in (1, 2, 3), "Sales %s: sale_type must be 1, 2 or 3" % s.get("id"))
+        for s in self.tables.get("BeanSales", []):
+            for col in ("sale_id1", "sale_id2", "sale_id3", "sale_idx"):
+                v = s.get(col, 0)
+                self.check(v == 0 or v in foods, "BeanSales %s: %s %s is not a food" % (s.get("id"), col, v))
+            for col in ("pos_id1", "pos_id2", "pos_id3", "pos_idx"):
+                self.check(0 <= s.get(col, 0) <= 1000, "BeanSales %s: %s must be 0-1000" % (s.get("id"), col))
+        for r in self.tables.get("Invitation", []):
+            self.check(r.get("sd_id") in market, "Invitation %s: sd_id %s is not an item" % (r.get("id"), r.get("sd_id")))
+        series = {r.get("series_id"): r for r in self.tables.get("DecoSeries", [])}
+        for r in self.tables.get("DecoSeries", []):
+            for d in r.get("deco_list", []):
+                self.check(d in market, "DecoSeries %s: deco_list item %s is not an item" % (r.get("id"), d))
+        for r in self.tables.get("DecoRoulette", []):
+            s = series.get(r.get("series_id"))
+            if self.check(s is not None, "DecoRoulette %s: series %s has no DecoSeries row" % (r.get("id"), r.get("series_id"))):
+                boxes = sum(1 for c in ["sr_amount"] + ["r%d_amount" % k for k in range(1, 15)] if r.get(c, 0))
+                self.check(boxes <= len(s.get("deco_list", [])), "DecoRoulette %s: more weighted boxes than series items" % r.get("id"))
+                first = market.get((s.get("deco_list") or [0])[0], {})
+                self.check(first.get("rare") in (1, 2), "DecoRoulette %s: the first prize of a series must be rare" % r.get("id"))
+        for r in self.tables.get("event", []):
+            eid = r.get("id")
+            self.check(r.get("chara_id") in chara, "event %s: chara_id is not a character" % eid)
+            self.check(r.get("reward_deco_id") in market, "event %s: reward_deco_id is not an item" % eid)
+            food = r.get("special_favorite_food")
+            self.check(food in foods and market.get(food, {}).get("sell_flag") == 2,
+                       "event %s: special_favorite_food must be a food whose item has sell_flag 2" % eid)
+            for k in (1, 2, 3):
+                self.check(r.get("favorite_food%d" % k) in foods, "event %s: favorite_food%d is not a food" % (eid, k))
+            for col in ("story_start_id", "story_end_id"):
+                self.check(r.get(col) in bake_ids, "event %s: %s %s has no BakeStory sentences" % (eid, col, r.get(col)))
+            self.check(r.get("start_date", {}).get("date", "") < r.get("end_date", {}).get("date", ""),
+                       "event %s: start_date must come before end_date" % eid)
+        # every sort that is cross-bred has a chain and enough fragment rows
+        frag_rows = len(self.tables.get("Fragments", []))
+        for sort in (1, 2, 3):
+            chain = [r for i, r in market.items() if i // 100 == sort and r.get("sell_flag") == 1]
+            self.check(len(chain) >= 2, "MarketSdMirel: sort %d needs at least two crops on sale to cross-breed" % sort)
+            self.check(frag_rows >= len(chain), "Fragments: needs a row for each bean of sort %d (%d)" % (sort, len(chain)))
+            orders = [r.get("hybri_orders") for r in chain]
+            self.check(len(set(orders)) == len(orders), "MarketSdMirel: sort %d has equal hybri_orders" % sort)
+        for r in self.tables.get("Shrooms", []):
+            self.check(0 <= r.get("pop_proportion", 0) <= 100, "Shrooms %s: pop_proportion must be a percent" % r.get("id"))
+        for r in self.tables.get("HeartsMirel", []):
+            self.check(r.get("spare1") in (1, 2, 3), "HeartsMirel %s: spare1 must be 1, 2 or 3" % r.get("id"))
+            if r.get("tier", 0) > 0:
+                self.check(bool(r.get("product_id")), "HeartsMirel %s: a priced row needs a product_id" % r.get("id"))
+
+    def check_special_ids(self):
+        market, chara, quests = self.ids("MarketSdMirel"), self.ids("CharaMirel"), self.ids("QuestMirel")
+        for i in (101, 102, 302, 404, 416, 424, 433, 813, 1007, 1008, 1009):
+            self.check(i in market, "MarketSdMirel: the game names item %d; it must exist" % i)
+        for i in range(762, 770):
+            self.check(market.get(i, {}).get("sd_type") == 5, "MarketSdMirel %d: must be a flying decoration (sd_type 5)" % i)
+        for i in (101, 102):
+            self.check(market.get(i, {}).get("sd_type") == 1, "MarketSdMirel %d: must be a crop" % i)
+        self.check(market.get(101, {}).get("crop_type") == market.get(102, {}).get("crop_type"),
+                   "MarketSdMirel: crops 101 and 102 must share a crop_type (the level-6 lesson crosses them)")
+        self.check(market.get(302, {}).get("sell_flag") != 1 and 302 not in self.ids("FoodMirel"),
+                   "MarketSdMirel 302: the mini-game building must not be on sale nor be a food")
+        self.check(market.get(404, {}).get("effect_code") == 33, "MarketSdMirel 404: must be the cross-breeding decoration (effect_code 33)")
+        for i in list(range(500, 524)) + [512, 515, 597, 598, 599]:
+            self.check(i in chara, "CharaMirel: the game names character %d; it must exist" % i)
+        self.check(chara.get(500, {}).get("chara_sprite_file") == "MIREL", "CharaMirel 500: the heroine's sprite name is MIREL")
+        q1 = quests.get(1, {})
+        self.check(q1.get("quest_type") == 16 and q1.get("sd_id") == 101, "QuestMirel 1: must harvest crop 101 (type 16)")
+        # the tutorial: quest 1 pays the first land and a seed from market tab 1; the level-up comes with the last step
+        price1 = {r.get("id"): r for r in self.tables.get("ExpansionPrice", [])}.get(1, {}).get("expansion_price", 0)
+        seeds = [r for i, r in market.items() if r.get("sd_type") == 1 and r.get("group_code") == 1
+                 and r.get("default_flag") and r.get("sell_flag") == 1 and r.get("cost_coin", 0) > 0]
+        self.check(bool(seeds), "MarketSdMirel: market tab 1 needs a default crop sold for coins (the tutorial plants it)")
+        if seeds:
+            cheapest = min(seeds, key=lambda r: r.get("cost_coin"))
+            self.check(q1.get("coin", 0) >= price1 + cheapest.get("cost_coin"),
+                       "QuestMirel 1: its coins must pay the first land (%d) and a seed (%d)" % (price1, cheapest.get("cost_coin")))
+            chain, q, seen = [], quests.get(1), set()
+            while q and q.get("id") not in seen:
+                seen.add(q.get("id"))
+                chain.append(q)
+                q = quests.get(q.get("unlock_quest_id_1"))
+                if len(chain) == 6:
+                    break
+            level2 = {r.get("id"): r for r in self.tables.get("XpLvMirel", [])}.get(2, {}).get("required_xp", 0)
+            before = sum(c.get("xp", 0) for c in chain[:-1]) + market.get(101, {}).get("xp", 0) + cheapest.get("xp", 0)
+            self.check(len(chain) == 6 and before < level2 <= before + chain[-1].get("xp", 0),
+                       "QuestMirel: the tutorial quests 1-6 must reach level 2 only with the last one")
+
+    # -- strings
+    def check_strings(self):
+        strings = self.load("strings", "strings.json")
+        keys_path = os.path.join(self.root, "strings", "keys.txt")
+        keys = []
+        if self.check(os.path.exists(keys_path), "strings/keys.txt: missing"):
+            with open(keys_path, encoding="utf-8") as f:
+                keys = [l.rstrip("\n") for l in f if l.strip()]
+        if not isinstance(strings, dict):
+            self.check(False, "strings/strings.json: not an object of keys")
+            return
+        for k in keys:
+            self.check(k in strings, "strings: key \"%s\" missing" % k)
+        for k, entry in strings.items():
+            if not self.check(isinstance(entry, dict), "strings: \"%s\" is not an object of languages" % k):
+                continue
+            for l in LANGS:
+                self.check(isinstance(entry.get(l), str) and entry.get(l) != "", "strings: \"%s\" has no \"%s\" text" % (k, l))
+            self.check(set(entry) <= set(LANGS), "strings: \"%s\" has a language other than en, ja, zh, ko" % k)
+            marks = {l: PLACEHOLDER.findall(entry.get(l) or "") for l in LANGS}
+            for l in LANGS[1:]:
+                self.check(marks[l] == marks["en"], "strings: \"%s\" in \"%s\" has placeholders %s, English has %s"
+                           % (k, l, marks[l], marks["en"]))
+
+    # -- pictures, sounds, map, particles
+    def check_art(self):
+        art = self.load("art", "manifest.json")
+        if not isinstance(art, dict):
+            return set()
+        images, sheets = art.get("images", []), {s.get("name") for s in art.get("sheets", [])}
+        names = set()
+        for e in images:
+            n = e.get("name")
+            self.check(n not in names, "art: \"%s\" listed twice" % n)
+            names.add(n)
+            size = e.get("size")
+            self.check(isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size),
+                       "art: \"%s\" needs a size [w, h] in points" % n)
+            if isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) for v in size):
+                self.check(size[0] <= 2560 and size[1] <= 320, "art: \"%s\" is larger than a screen" % n)
+            self.check(e.get("sheet", "") == "" or e.get("sheet") in sheets, "art: \"%s\" names an unknown sheet" % n)
+            for col in ("shape", "colour"):
+                self.check(isinstance(e.get(col), str) and e.get(col), "art: \"%s\" needs a %s" % (n, col))
+        for s in SHEETS:
+            self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
+        fixed_path = os.path.join(self.root, "art", "names.txt")
+        if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
+            with open(fixed_path, encoding="utf-8") as f:
+                for n in (l.strip() for l in f):
+                    if n:
+                        self.check(n in names, "art: fixed picture \"%s\" missing" % n)
+        market, chara = self.tables.get("MarketSdMirel", []), self.tables.get("CharaMirel", [])
+
+        def need(n, why):
+            if not n:
+                return
+            if re.search(r"\.(png|jpg|jpeg|tif|tiff)$", n, re.I):
+                self.check(n in names, "art: \"%s\" (%s) missing" % (n, why))
+            else:  # a frame animation: "<name>_1.png", "<name>_2.png" ...
+                self.check("%s_1.png" % n in names, "art: animation \"%s\" (%s) has no frame %s_1.png" % (n, why, n))
+        for r in market:
+            if 500 <= r.get("id", 0) <= 599:
+                continue
+            cols = ["thmb_file", "anime3_file"] + (["anime1_file", "anime2_file", "anime4_file", "anime5_file"]
+                                                   if r.get("sd_type") == 1 else [])
+            for c in cols:
+                need(r.get(c), "MarketSdMirel %s %s" % (r.get("id"), c))
+        for r in self.tables.get("FoodMirel", []):
+            need(r.get("sprite_file"), "FoodMirel %s" % r.get("id"))
+        for r in chara:
+            card = r.get("card_sprite_file", "")
+            need(card, "CharaMirel %s card" % r.get("id"))
+            need(card.replace("card_", "head_", 1), "CharaMirel %s head" % r.get("id"))
+            need(r.get("icon_image"), "CharaMirel %s icon" % r.get("id"))
+            if r.get("chara_sprite_file") != "MIREL":
+                for k in range(1, r.get("anim_frames", 0) + 1):
+                    need("%s%02d.png" % (r.get("chara_sprite_file"), k), "CharaMirel %s frame" % r.get("id"))
+        for table, col in (("StageMirel", "icon_image"), ("Satchel", "satchel_file"), ("Chara", "face_image"),
+                           ("TutorialMirel", "background1_filename"), ("BakeStory", "background1_filename")):
+            for r in self.tables.get(table, []):
+                need(r.get(col), "%s %s" % (table, r.get("id")))
+        return names
+
+    def check_sounds(self):
+        snd = self.load("sounds", "manifest.json")
+        if not isinstance(snd, dict):
+            return
+        names = set()
+        for e in snd.get("effects", []) + snd.get("music", []):
+            self.check(e.get("name") not in names, "sounds: \"%s\" listed twice" % e.get("name"))
+            names.add(e.get("name"))
+        for e in snd.get("effects", []):
+            self.check(e.get("wave") in ("sine", "square", "triangle", "noise") and 0 < e.get("seconds", 0) <= 2,
+                       "sounds: \"%s\" needs a wave and a length up to 2 s" % e.get("name"))
+        for e in snd.get("music", []):
+            self.check(bool(re.fullmatch(r"([A-G]#?\d )*[A-G]#?\d", e.get("notes", ""))) and e.get("tempo", 0) > 0,
+                       "sounds: \"%s\" needs notes and a tempo" % e.get("name"))
+        for n in SOUNDS:
+            self.check(n in names, "sounds: \"%s\" missing" % n)
+        for table in ("TutorialMirel", "BakeStory"):
+            for r in self.tables.get(table, []):
+                b = r.get("bgm_filename")
+                self.check(not b or b in names, "sounds: %s %s names music \"%s\" that is missing" % (table, r.get("id"), b))
+
+    def check_map(self):
+        m = self.load("map", "square.json")
+        if not isinstance(m, dict):
+            return
+        self.check(m.get("orientation") == "isometric", "map: must be isometric")
+        self.check((m.get("width"), m.get("height"), m.get("tilewidth"), m.get("tileheight")) == (80, 80, 80, 40),
+                   "map: must be 80 x 80 tiles of 80 x 40 points")
+        self.check(sorted(l.get("name") for l in m.get("layers", [])) == ["base", "hatake", "land"],
+                   "map: layers must be exactly base, hatake, land")
+        sets = {t.get("name"): t for t in m.get("tilesets", [])}
+        self.check(sets.get("hatake", {}).get("firstgid") == 1 and sets.get("hatake", {}).get("tilecount", 0) >= 26,
+                   "map: the hatake tile set must start at GID 1 with at least 26 tiles")
+        blocks, markets = m.get("blocks", []), m.get("markets", [])
+        self.check(len(blocks) == 32 and len(markets) == 8, "map: needs 32 blocks and 8 markets")
+        for x, y in blocks:
+            self.check(56 <= x + y <= 104 and abs(x - y) <= 24 and (x - 16) % 6 == 0 and (y - 16) % 6 == 0,
+                       "map: block (%d, %d) is off the grid" % (x, y))
+
+    def check_particles(self, images):
+        p = self.load("particles", "wind.json")
+        if not isinstance(p, dict):
+            return
+        names = [e.get("name") for e in p.get("effects", [])]
+        self.check(names == ["wind1", "wind2", "wind3"], "particles: needs wind1, wind2 and wind3")
+        for e in p.get("effects", []):
+            self.check(e.get("textureFileName") in images, "particles: %s texture missing from the art" % e.get("name"))
+            self.check(e.get("maxParticles", 0) > 0 and e.get("particleLifespan", 0) > 0,
+                       "particles: %s needs particles and a lifespan" % e.get("name"))
+
+    def run(self):
+        self.load_tables()
+        self.check_columns()
+        self.check_ids()
+        self.check_references()
+        self.check_special_ids()
+        self.check_strings()
+        images = self.check_art()
+        self.check_sounds()
+        self.check_map()
+        self.check_particles(images)
+        return self.problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+    checker = Checker(os.path.normpath(root))
+    problems = checker.run()
+    for p in problems:
+        print(p)
+    print("%d passed, %d failed" % (checker.passed, len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The source checker must pass the committed resources and catch each kind of fault in a damaged copy."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_sources  # noqa: E402
+
+RESOURCES = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
+
+
+def edit_json(root, rel, change):
+    path = os.path.join(root, rel)
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    change(data)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False)
+
+
+def row(rows, rid):
+    return next(r for r in rows if r["id"] == rid)
+
+
+# (what is damaged, file, change, text the report must hold)
+CASES = [
+    ("id used twice", "tables/FoodMirel.json", lambda d: d.append(dict(d[0])), "id 101 is used twice"),
+    ("id out of range", "tables/CharaMirel.json", lambda d: row(d, 523).update(id=600), "id 600 is outside 500-599"),
+    ("column missing", "tables/MarketSdMirel.json", lambda d: row(d, 403).pop("sell_flag"), "column \"sell_flag\" missing"),
+    ("real written as integer", "tables/FoodMirel.json", lambda d: row(d, 101).update(attack_power=8), "\"attack_power\" is not float"),
+    ("date written as text", "tables/Sales.json", lambda d: d[0].update(updated_at="2025/01/01 00:00"), "\"updated_at\" is not date"),
+    ("follow-up quest missing", "tables/QuestMirel.json", lambda d: row(d, 2).update(unlock_quest_id_1=999), "unlock_quest_id_1 999 is not a quest"),
+    ("stage guest missing", "tables/StageMirel.json", lambda d: d[0].update(guest_2=580), "guest_2 580 is not a character"),
+    ("crop without food", "tables/FoodMirel.json", lambda d: d.remove(row(d, 203)), "crop without a FoodMirel row"),
+    ("refreshed ids descend", "tables/event.json", lambda d: d.reverse(), "ids must ascend"),
+    ("event food not limited", "tables/MarketSdMirel.json", lambda d: row(d, 106).update(sell_flag=1), "sell_flag 2"),
+    ("tutorial levels up early", "tables/QuestMirel.json", lambda d: row(d, 2).update(xp=30), "reach level 2 only with the last one"),
+    ("tutorial coins short", "tables/QuestMirel.json", lambda d: row(d, 1).update(coin=50), "must pay the first land"),
+    ("special id missing", "tables/MarketSdMirel.json", lambda d: d.remove(row(d, 433)), "names item 433"),
+    ("language missing", "strings/strings.json", lambda d: d["button1_OK"].pop("ko"), "\"button1_OK\" has no \"ko\" text"),
+    ("placeholders differ", "strings/strings.json", lambda d: d["exp02"].update(ja="%@コイン"), "\"exp02\" in \"ja\" has placeholders"),
+    ("key missing", "strings/strings.json", lambda d: d.pop("q_text3"), "key \"q_text3\" missing"),
+    ("table picture missing", "art/manifest.json",
+     lambda d: d["images"].remove(next(e for e in d["images"] if e["name"] == "crop_gumdrops_young.png")),
+     "\"crop_gumdrops_young.png\" (MarketSdMirel 301 anime2_file) missing"),
+    ("animation frames missing", "art/manifest.json",
+     lambda d: d["images"].remove(next(e for e in d["images"] if e["name"] == "windmill_1.png")), "has no frame windmill_1.png"),
+    ("sound missing", "sounds/manifest.json", lambda d: d["effects"].pop(0), "\"bean_plant.caf\" missing"),
+    ("map layer renamed", "map/square.json", lambda d: d["layers"][0].update(name="ground"), "layers must be exactly"),
+]
+
+
+class CheckSourcesTest(unittest.TestCase):
+    def test_committed_resources_pass(self):
+        checker = check_sources.Checker(RESOURCES)
+        self.assertEqual(checker.run(), [])
+        self.assertGreater(checker.passed, 1000)
+
+    def test_each_fault_is_reported(self):
+        for what, rel, change, expected in CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
+                root = os.path.join(tmp, "resources")
+                shutil.copytree(RESOURCES, root)
+                edit_json(root, rel, change)
+                problems = check_sources.Checker(root).run()
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: expected a report containing %r, got %r" % (what, expected, problems[:5]))
+
+    def test_unreadable_table_is_reported_not_raised(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "resources")
+            shutil.copytree(RESOURCES, root)
+            with open(os.path.join(root, "tables", "Shrooms.json"), "w") as f:
+                f.write("[{\"id\": 1,")
+            problems = check_sources.Checker(root).run()
+            self.assertTrue(any("tables/Shrooms.json: cannot be read" in p for p in problems))
+
+
+if __name__ == "__main__":
+    unittest.main()
