@@ -1,14 +1,14 @@
 // The farm snapshot upload from the running User.
 #include <gtest/gtest.h>
 
+#include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
 #include "User.h"
-#include "tessaly/UserNetworkPlayer.h"
-#include "Data/FarmSnapshot.h"
 #include "foundation/RunLoop.h"
 #include "support/TestGameServer.h"
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
+#include "tessaly/UserNetworkPlayer.h"
 
 using fnd::Value;
 
