@@ -10,7 +10,9 @@
 
 #include "crypto/Digest.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/Plist.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "TestSupport.h"
@@ -651,7 +653,10 @@ TEST_F(NetworkClassTest, FriendListUpload) {
   server_.setReply("/farm2/up", "OK");
   Value friends = Value::array({Value::dict({{"uid", "100"}, {"name", "Me"}}),
                                 Value::dict({{"name", "Hana"}, {"uid", "12345"}})});
-  net_->uploadFriendList(friends);
+  EXPECT_FALSE(net_->uploadFriendList(Value::array({})));
+  EXPECT_FALSE(net_->uploadFriendList(Value()));
+  player_.DebugMode = false;
+  ASSERT_TRUE(net_->uploadFriendList(friends));
   ASSERT_TRUE(waitFor([&] { return server_.requestCount() == 1; }));
   TestGameServer::Request r = server_.last();
   EXPECT_TRUE(r.checksumOk);
@@ -798,4 +803,25 @@ TEST_F(NetworkClassTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(line.find(kConst), std::string::npos) << line;
     EXPECT_EQ(line.find(kSalt), std::string::npos) << line;
   }
+}
+
+TEST_F(NetworkClassTest, FriendListUploadInDebugModeKeepsACopy) {
+  NetworkClass::Config config = net_->config();
+  config.testGameServer = server_.origin();
+  auto debugNet = fnd::makeRef<NetworkClass>(config, std::make_unique<tessaly::ManualReachability>());
+  debugNet->setPlayerSource([this] { return &player_; });
+  debugNet->setDeviceFacts({});
+  debugNet->startNotifier();
+  player_.DebugMode = true;
+  server_.setReply("/farm2/up", "OK");
+  std::filesystem::path copy = fnd::files::documents() / "Friends";
+  std::filesystem::remove(copy);
+  Value friends = Value::array({Value::dict({{"uid", "100"}, {"name", "Me"}})});
+  ASSERT_TRUE(debugNet->uploadFriendList(friends));
+  ASSERT_TRUE(waitFor([&] { return server_.requestCount() == 1; }));
+  auto bytes = fnd::files::readAll(copy);
+  ASSERT_TRUE(bytes);
+  auto parsed = fnd::plist::parse(std::span<const uint8_t>(*bytes));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, friends);
 }
