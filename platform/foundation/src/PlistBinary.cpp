@@ -50,7 +50,7 @@ namespace {
 // result visits every place, so the expanded size is bounded: elements and bytes of text and
 // data, counting a shared object once per place it appears.
 constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
-constexpr uint64_t kMaxExpandedBytes = 256ull << 20;
+constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
 // Objects a file may hold.
 constexpr uint64_t kMaxObjects = 8ull << 20;
 // Total references followed while decoding.
