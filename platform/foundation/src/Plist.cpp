@@ -327,6 +327,14 @@ std::optional<Value> parseText(std::string_view text, std::string* error) {
 std::optional<Value> parseOpenStep(std::string_view text, std::string* error) { return detail::readOpenStep(text, error); }
 
 std::vector<uint8_t> writeXML(const Value& value) { return write(value, false); }
-std::vector<uint8_t> writeBinary(const Value& value) { return write(value, true); }
+std::vector<uint8_t> writeBinary(const Value& value) {
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!detail::writeBinary(value, out, error)) {
+    logError("plist", "cannot write property list: ", error);
+    return {};
+  }
+  return out;
+}
 
 }  // namespace fnd::plist
