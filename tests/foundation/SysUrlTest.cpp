@@ -358,6 +358,14 @@ TEST(SysUrl, MultipartPostArrivesByteForByte) {
   EXPECT_NE(seen.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
   ASSERT_GE(seen.size(), body.size() + 4);
   EXPECT_EQ(seen.substr(seen.size() - body.size() - 4), "\r\n\r\n" + body);
+
+  // A POST without a body sends an empty one (and reads nothing from standard input).
+  RawEchoServer echo2;
+  URLRequest empty("http://127.0.0.1:" + std::to_string(echo2.port()) + "/farm2/up", 5);
+  empty.method = "POST";
+  URLResult e = session.sendSynchronous(empty);
+  ASSERT_TRUE(e.received());
+  EXPECT_NE(e.text().find("\r\nContent-Length: 0\r\n"), std::string::npos) << e.text();
 }
 
 TEST_F(SysUrlServer, HostileRepliesAreBounded) {
