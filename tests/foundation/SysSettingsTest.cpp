@@ -45,6 +45,8 @@ class SysSettings : public ::testing::Test {
     auto p = dir_.path() / rel;
     std::filesystem::create_directories(p.parent_path());
     writeFile(p, text);
+    // Private, as a settings file with secrets should be.
+    std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return p;
   }
 
@@ -160,6 +162,23 @@ TEST_F(SysSettings, ValuesOfTheWrongFormKeepTheirDefaultsAndSecretsStayOutOfTheL
   // Secrets are not handed out as plain settings.
   EXPECT_EQ(s.string("hardware_hash_salt"), "");
   EXPECT_EQ(allLines().find("abcdefg"), std::string::npos);
+}
+
+TEST_F(SysSettings, SecretsInAFileOthersCanReadAreWarnedAbout) {
+  auto file = write("shared.json", R"({"checksum_secret": "abcdefghijklmnopqrstuvwxyz0123456789abcdefghij"})");
+  setenv("MIREL_SETTINGS", file.c_str(), 1);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read);
+  Settings s;
+  EXPECT_TRUE(s.reload());
+  ASSERT_EQ(lines_.size(), 1u) << allLines();
+  EXPECT_NE(lines_[0].find("chmod 600"), std::string::npos);
+  EXPECT_EQ(lines_[0].find("abcdefghijklmnop"), std::string::npos);
+  lines_.clear();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(s.reload());
+  EXPECT_TRUE(lines_.empty()) << allLines();
+  EXPECT_EQ(s.secret("checksum_secret").reveal(), "abcdefghijklmnopqrstuvwxyz0123456789abcdefghij");
 }
 
 TEST_F(SysSettings, HostsAreFormedFromTheServerDomain) {

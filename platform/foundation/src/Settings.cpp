@@ -130,6 +130,22 @@ const char* env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+// A file that sets secrets should be readable by its owner alone.
+void warnIfReadableByOthers(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ec;
+  auto perms = std::filesystem::status(file, ec).permissions();
+  if (ec) return;
+  using P = std::filesystem::perms;
+  if ((perms & (P::group_read | P::others_read)) == P::none) return;
+  auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!doc.is_object()) return;
+  for (const auto& r : kRules)
+    if (r.secret && doc.contains(r.key)) {
+      logWarning("Settings", file.string(), " sets secrets and other users can read it; make it private (chmod 600)");
+      return;
+    }
+}
+
 }  // namespace
 
 Settings& Settings::shared() {
@@ -202,7 +218,10 @@ bool Settings::loadFile(const std::filesystem::path& file) {
   loadDefaults();
   std::lock_guard<std::mutex> lock(mutex_);
   Outcome outcome = applyText(*text, file.string(), false);
-  if (outcome != Outcome::Malformed) source_ = file;
+  if (outcome != Outcome::Malformed) {
+    source_ = file;
+    warnIfReadableByOthers(file, *text);
+  }
   return outcome == Outcome::Clean;
 }
 
