@@ -485,3 +485,41 @@ TEST(SysUrl, MultipartWritesExactlyWhatItIsGiven) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x\r\n--FoD45m--\r\n");
   EXPECT_EQ(mp.contentType(), "multipart/form-data; boundary=FoD45m");
 }
+
+TEST(SysUrl, StreamCallbacksReachTheStartingThreadsRunLoop) {
+  dispatch::setInlineMode(false);
+  auto mock = std::make_shared<MockTransport>();
+  MockReply reply = MockReply::text(payload(50));
+  reply.chunkSize = 7;
+  mock->route("/notice", reply);
+  URLSession session(mock);
+  std::thread::id starter;
+  bool allOnStarter = true;
+  std::string body;
+  bool finished = false;
+  struct Delegate : URLConnectionDelegate {
+    std::function<void(std::string_view)> onEvent;
+    void didReceiveData(std::span<const uint8_t> d) override {
+      onEvent(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+    }
+    void didFinish() override { onEvent("<end>"); }
+  } delegate;
+  std::thread worker([&] {
+    RunLoop own;
+    own.bindToCurrentThread();
+    starter = std::this_thread::get_id();
+    delegate.onEvent = [&](std::string_view piece) {
+      if (std::this_thread::get_id() != starter) allOnStarter = false;
+      if (piece == "<end>") finished = true;
+      else body += piece;
+    };
+    auto conn = session.start(URLRequest("https://static.test/notice"), &delegate);
+    own.runUntil([&] { return finished; }, 10);
+    dispatch::waitForBackgroundWork(10);
+  });
+  worker.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(allOnStarter);
+  EXPECT_EQ(body, payload(50));
+  EXPECT_EQ(RunLoop::main().pending(), 0u);
+}
