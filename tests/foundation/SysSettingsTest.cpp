@@ -85,22 +85,29 @@ TEST_F(SysSettings, LookupOrder) {
   auto chosen = write("chosen.json", R"({"server_domain": "chosen.example"})");
   auto xdg = write("xdg/mirel/settings.json", R"({"server_domain": "xdg.example"})");
   auto home = write("home/.config/mirel/settings.json", R"({"server_domain": "home.example"})");
+  auto sandbox = write("sandbox/settings.json", R"({"server_domain": "sandbox.example"})");
   const std::string xdgHome = (dir_.path() / "xdg").string();
+  const std::string sandboxHome = (dir_.path() / "sandbox").string();
   struct Case {
     std::string settings;  // "" leaves the variable unset
+    std::string mirelHome;
     std::string xdgHome;
     std::string domain;
     std::filesystem::path source;
   } cases[] = {
-      {chosen.string(), xdgHome, "chosen.example", chosen},
-      {"", xdgHome, "xdg.example", xdg},
-      {"", "", "home.example", home},
+      {chosen.string(), sandboxHome, xdgHome, "chosen.example", chosen},
+      {"", sandboxHome, xdgHome, "sandbox.example", sandbox},
+      {"", "", xdgHome, "xdg.example", xdg},
+      {"", "", "", "home.example", home},
   };
   for (const auto& c : cases) {
-    if (!c.settings.empty()) setenv("MIREL_SETTINGS", c.settings.c_str(), 1);
-    else unsetenv("MIREL_SETTINGS");
-    if (!c.xdgHome.empty()) setenv("XDG_CONFIG_HOME", c.xdgHome.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    auto setOrClear = [](const char* name, const std::string& value) {
+      if (!value.empty()) setenv(name, value.c_str(), 1);
+      else unsetenv(name);
+    };
+    setOrClear("MIREL_SETTINGS", c.settings);
+    setOrClear("MIREL_HOME", c.mirelHome);
+    setOrClear("XDG_CONFIG_HOME", c.xdgHome);
     Settings s;
     EXPECT_TRUE(s.reload());
     EXPECT_EQ(s.serverDomain(), c.domain);

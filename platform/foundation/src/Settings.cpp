@@ -173,10 +173,11 @@ std::optional<std::filesystem::path> Settings::shippedDefaultsPath() {
 }
 
 std::filesystem::path Settings::userSettingsPath() {
+  // A sandboxed program home (tests, the headless harness) keeps its settings inside it.
+  if (const char* sandbox = env("MIREL_HOME")) return std::filesystem::path(sandbox) / "settings.json";
   std::filesystem::path config;
   if (const char* xdg = env("XDG_CONFIG_HOME")) config = xdg;
-  else if (const char* home = env("MIREL_HOME")) config = std::filesystem::path(home) / ".config";
-  else if (const char* home2 = env("HOME")) config = std::filesystem::path(home2) / ".config";
+  else if (const char* home = env("HOME")) config = std::filesystem::path(home) / ".config";
   else config = ".config";
   return config / "mirel" / "settings.json";
 }
