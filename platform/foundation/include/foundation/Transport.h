@@ -15,7 +15,8 @@ class Transport {
  public:
   virtual ~Transport() = default;
 
-  // Blocks until the request ends. onResponse runs once before any onData; onData returns
+  // Blocks until the request ends. onResponse runs at most once (not when the request fails
+  // before a reply), and before any onData; onData returns
   // false to stop the transfer (which then ends with a Cancelled error); onDone runs last,
   // exactly once, with nothing on success. `cancel`, when set by another thread, stops the
   // transfer soon after (Cancelled).
