@@ -66,7 +66,7 @@ TEST_F(SysSettings, ShippedDefaultsAreCompleteOfflineTestValues) {
   EXPECT_EQ(s.sourcePath(), *shipped);
   EXPECT_EQ(s.serverDomain(), "");
   for (const char* host : {"game_server", "test_game_server", "log_server", "debug_log_server", "static_host",
-                           "contact_host", "push_service", "store_page"}) {
+                           "contact_host", "push_service", "store_page", "help_host", "contact_api_host"}) {
     EXPECT_FALSE(s.string(host).empty()) << host;
     EXPECT_EQ(s.host(host), "") << host;  // offline until a domain is set
   }
@@ -74,10 +74,14 @@ TEST_F(SysSettings, ShippedDefaultsAreCompleteOfflineTestValues) {
     const char* key;
     size_t size;
   } secrets[] = {{"cipher_key", 24}, {"checksum_secret", 46}, {"hardware_hash_salt", 7},
-                 {"event_hash_constant", 12}, {"offer_wall_secret", 20}, {"interstitial_signature", 40}};
+                 {"event_hash_constant", 12}, {"contact_constant", 7}, {"offer_wall_secret", 20},
+                 {"interstitial_signature", 40}};
   for (const auto& sec : secrets) EXPECT_EQ(s.secret(sec.key).size(), sec.size) << sec.key;
   for (const char* plain : {"analytics_key", "offer_wall_app_id", "interstitial_app_id", "bundle_version",
-                            "bundle_identifier", "hardware_interface"})
+                            "bundle_identifier", "hardware_interface", "review_page", "maker_apps_page",
+                            "store_identifier", "social_network_domain", "microblog_domain", "bulletin_board_host",
+                            "messenger_host", "social_app_address", "microblog_app_address",
+                            "login_notification_suffix"})
     EXPECT_FALSE(s.string(plain).empty()) << plain;
 }
 

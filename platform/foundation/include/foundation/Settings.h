@@ -60,7 +60,7 @@ class Settings {
   std::string host(std::string_view key) const;
   std::string serverDomain() const;
   // A secret ("cipher_key", "checksum_secret", "hardware_hash_salt", "event_hash_constant",
-  // "offer_wall_secret", "interstitial_signature"); empty when unset.
+  // "contact_constant", "offer_wall_secret", "interstitial_signature"); empty when unset.
   Secret secret(std::string_view key) const;
 
   // Replaces one value in memory (tests, tools); checked like a file's value. False if refused.
