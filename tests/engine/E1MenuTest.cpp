@@ -208,3 +208,48 @@ TEST_F(MenuTest, ImageItemShowsItsImages) {
   EXPECT_EQ(dump["kind"], "ImageMenuItem");
   EXPECT_EQ(dump["enabled"], false);
 }
+
+// A dialog removed by its own button: its exit (and the opener's finish callback) runs during the
+// removal, before the button's operation, and the dialog lives on to the end of the frame.
+TEST_F(MenuTest, DialogRemovedByItsOwnButtonLivesToTheEndOfTheFrame) {
+  struct Dialog : Layer {
+    std::vector<std::string>* log;
+    std::string okText = "ok";
+    bool* gone;
+    std::function<void()> finish;
+    Dialog(std::vector<std::string>* l, bool* g) : log(l), gone(g) {}
+    ~Dialog() override { *gone = true; }
+    void onExit() override {
+      Layer::onExit();
+      if (finish) {
+        auto f = std::move(finish);
+        finish = nullptr;
+        f();
+      }
+    }
+    void pushOk() {
+      removeFromParentAndCleanup(true);
+      log->push_back(okText);  // still a live object
+    }
+  };
+  std::vector<std::string> log;
+  bool gone = false;
+  {
+    auto dialog = fnd::makeRef<Dialog>(&log, &gone);
+    dialog->finish = [&] { log.push_back("finish"); };
+    auto dmenu = Menu::create();
+    auto ok = MenuItem::create([d = dialog.get()](MenuItem*) { d->pushOk(); });
+    ok->setContentSize({50, 50});
+    ok->setPosition({400, 250});
+    dmenu->addChild(ok);
+    dialog->addChild(dmenu, 5);
+    scene->addChild(dialog, 1999, 17);
+  }
+  Director::shared().view().queueTouch(TouchPhase::Began, 1, Director::shared().engineToView({400, 250}));
+  Director::shared().view().queueTouch(TouchPhase::Ended, 1, Director::shared().engineToView({400, 250}));
+  EXPECT_FALSE(gone);
+  step();
+  EXPECT_EQ(log, (std::vector<std::string>{"finish", "ok"}));
+  EXPECT_EQ(scene->getChildByTag(17), nullptr);
+  EXPECT_TRUE(gone);  // released at the end of that frame
+}

@@ -112,6 +112,8 @@ TEST_F(NodeTest, NodeOutlivesItsRemovalFromItsOwnExitHandler) {
     scene->addChild(sibling, 1, 18);
   }
   scene->removeChildByTag(17);
+  EXPECT_FALSE(destroyed);  // kept to the end of the frame
+  Director::shared().tick(1.0 / 60);
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(log, (std::vector<std::string>{"closer.exit"}));
   EXPECT_EQ(scene->childrenCount(), 0u);
