@@ -1,10 +1,14 @@
 // The script driver: parsing (with line numbers in errors) and running input and time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "E1Fixture.h"
+#include "engine/AppWindow.h"
+#include "engine/ColorLayer.h"
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
 #include "engine/Menu.h"
@@ -136,4 +140,22 @@ TEST_F(ScriptRunTest, DragAndPinchReachTheView) {
   EXPECT_EQ(probe->ended, 3);
   EXPECT_FLOAT_EQ(lastScale, 2.0f);
   EXPECT_EQ(Director::shared().view().touchesDown(), 0u);
+}
+
+TEST_F(ScriptRunTest, HeadlessRunnerDrawsAndCaptures) {
+  HeadlessClock clock;
+  HeadlessRunner runner;
+  scene->addChild(ColorLayer::create({255, 0, 0, 255}));
+  ScriptDriver driver(ScriptHooks::headless(clock, runner));
+  std::string err;
+  auto path = std::filesystem::temp_directory_path() / ("e1_script_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(driver.load("frames 2\nscreenshot " + path.string() + "\n", &err)) << err;
+  ASSERT_TRUE(driver.run(&err)) << err;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  auto px = runner.captureRGBA();
+  ASSERT_GE(px.size(), 4u);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
+  std::filesystem::remove(path);
+  EXPECT_EQ(clock.framesStepped(), 0u);  // the runner stepped, the clock only moved wall time
 }

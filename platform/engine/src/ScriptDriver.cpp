@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/AppWindow.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
@@ -16,6 +17,19 @@ ScriptHooks ScriptHooks::headless(HeadlessClock& clock) {
   ScriptHooks h;
   h.stepFrames = [&clock](int n) { clock.stepFrames(n); };
   h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  return h;
+}
+
+ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) {
+  ScriptHooks h;
+  h.stepFrames = [&clock, &runner](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.advanceWallClock(HeadlessClock::kFrame);
+      runner.stepFrames(1);
+    }
+  };
+  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.screenshot = [&runner](const std::string& path) { return runner.capturePNG(path); };
   return h;
 }
 

@@ -28,6 +28,7 @@
 namespace eng {
 
 class HeadlessClock;
+class HeadlessRunner;
 
 struct ScriptCommand {
   enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Background, Foreground, Screenshot, Dump };
@@ -51,6 +52,8 @@ struct ScriptHooks {
 
   // Frames and wall time through a headless clock.
   static ScriptHooks headless(HeadlessClock& clock);
+  // The same, each frame drawn by the headless runner, whose frame the screenshot captures.
+  static ScriptHooks headless(HeadlessClock& clock, HeadlessRunner& runner);
 };
 
 class ScriptDriver {
