@@ -110,5 +110,7 @@ TEST(LabelText, BoxAlignmentAndScale) {
   ASSERT_TRUE(c);
   EXPECT_GT(coverage(*c, 35, 65), 10);
   EXPECT_EQ(coverage(*c, 0, 30), 0);
-  EXPECT_FALSE(text::render({"", "Cochin", 12}));
+  text::TextRequest none;
+  none.font = "Cochin";
+  EXPECT_FALSE(text::render(none));
 }

@@ -191,8 +191,8 @@ TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   setResourceSearchPaths({dir.path()});
   Texture* t = TextureCache::shared().addImage("dot.png");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(unpackRGBA(t->pixel(0, 0)), (Color4B{1, 2, 3, 4}));
-  EXPECT_EQ(unpackRGBA(t->pixel(1, 0)), (Color4B{5, 6, 7, 255}));
+  EXPECT_EQ(t->texel(0, 0), (Color4B{1, 2, 3, 4}));
+  EXPECT_EQ(t->texel(1, 0), (Color4B{5, 6, 7, 255}));
   setResourceSearchPaths({});
   TextureCache::shared().removeAllTextures();
 }

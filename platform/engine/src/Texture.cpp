@@ -264,7 +264,16 @@ std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_vie
 
 fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {
   if (!image.valid()) return nullptr;
-  return fnd::RefPtr<Texture>(new Texture(std::move(image), scale > 0 ? scale : 1, std::move(key)));
+  return fnd::RefPtr<Texture>(new Texture(image, scale > 0 ? scale : 1, std::move(key)));
+}
+
+Texture::Texture(const Image& image, float scale, std::string key)
+    : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+  argb_.resize(image.pixels.size());
+  for (size_t i = 0; i < argb_.size(); ++i) {
+    uint32_t p = image.pixels[i];  // bytes R, G, B, A
+    argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+  }
 }
 
 TextureCache& TextureCache::shared() {
