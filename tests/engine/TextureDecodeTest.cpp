@@ -193,6 +193,7 @@ TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->texel(0, 0), (Color4B{1, 2, 3, 4}));
   EXPECT_EQ(t->texel(1, 0), (Color4B{5, 6, 7, 255}));
+  EXPECT_EQ(t->name(), "dot.png");
   setResourceSearchPaths({});
   TextureCache::shared().removeAllTextures();
 }

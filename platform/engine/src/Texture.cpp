@@ -211,7 +211,7 @@ std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
-  constexpr uint32_t kMaxInflated = 256u << 20;
+  constexpr uint32_t kMaxInflated = 96u << 20;  // a 4096 x 4096 RGBA atlas is 64 MB
   if (b.size() < 16 || std::memcmp(b.data(), "CCZ", 3) != 0) {
     fnd::logError(kTag, "not a CCZ container");
     return std::nullopt;
@@ -305,6 +305,7 @@ Texture* TextureCache::addImage(std::string_view name) {
   if (!image) return nullptr;
   auto texture = Texture::create(std::move(*image), resolved->scale, key);
   if (!texture) return nullptr;
+  texture->setName(std::string(name));
   textures_[key] = texture;
   nameToKey_[std::string(name)] = key;
   return texture.get();

@@ -50,7 +50,10 @@ class Texture : public fnd::Ref {
   Size pixelSize() const { return {float(width_), float(height_)}; }
   Size contentSize() const { return {width_ / scale_, height_ / scale_}; }
   float scale() const { return scale_; }
+  // The file it came from (the cache's key), and the name it was first asked for ("0.png").
   const std::string& key() const { return key_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
 
   // 0xAARRGGBB words, rows from the top.
   const uint32_t* pixels() const { return argb_.data(); }
@@ -65,7 +68,7 @@ class Texture : public fnd::Ref {
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> argb_;
   float scale_;
-  std::string key_;
+  std::string key_, name_;
 };
 
 // Textures by file name, loaded once through the resource search paths and suffix rules.
