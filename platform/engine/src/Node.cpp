@@ -155,10 +155,11 @@ void Node::setPosition(Vec2 p) {
 void Node::positionDidChange(Vec2 old) {
   if (positionObservers_.empty()) return;
   auto observers = positionObservers_;  // an observer may remove itself
-  for (auto& [token, fn] : observers) {
+  for (auto& observer : observers) {
+    int token = observer.first;
     bool still = std::any_of(positionObservers_.begin(), positionObservers_.end(),
                              [&](auto& o) { return o.first == token; });
-    if (still) fn(old, position_);
+    if (still) observer.second(old, position_);
   }
 }
 
