@@ -136,3 +136,20 @@ TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {
   for (size_t i = 1; i < deltas.size(); ++i) EXPECT_FLOAT_EQ(deltas[i], 1.0f / 60);  // the first fire counts from the start
   EXPECT_NEAR(Director::shared().totalTime() - before, 0.5, 1e-9);
 }
+
+TEST_F(RenderWindow, StoppedAnimationKeepsTheLastPicture) {
+  auto scene = Scene::create();
+  auto layer = ColorLayer::create({10, 200, 30, 255});
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  HeadlessRunner runner;
+  runner.stepFrames(2);
+  auto before = runner.captureRGBA();
+  Director::shared().stopAnimation();
+  layer->setColor({255, 0, 0});
+  runner.stepFrames(3);
+  EXPECT_EQ(runner.captureRGBA(), before);
+  Director::shared().startAnimation();
+  runner.stepFrames(1);
+  EXPECT_EQ(runner.renderer().pixel(0, 0), 0xff0000u);
+}

@@ -108,9 +108,13 @@ bool AppWindow::runFrame(double dt) {
   if (quit_) return false;
   ensureRenderer();
   Director& d = Director::shared();
-  renderer_->beginFrame({0, 0, 0, 255});
-  d.tick(dt, renderer_.get());
-  renderer_->endFrame();
+  if (d.isAnimating()) {
+    renderer_->beginFrame({0, 0, 0, 255});
+    d.tick(dt, renderer_.get());
+    renderer_->endFrame();
+  } else {
+    d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
+  }
   present();
   return !quit_ && !d.hasEnded();
 }
@@ -234,7 +238,7 @@ SoftwareRenderer& HeadlessRunner::renderer() {
 
 void HeadlessRunner::stepFrames(int n, bool render) {
   for (int i = 0; i < n; ++i) {
-    if (render) {
+    if (render && Director::shared().isAnimating()) {
       SoftwareRenderer& r = renderer();
       r.beginFrame(clearColor);
       Director::shared().tick(kFrameSeconds, &r);

@@ -79,7 +79,8 @@ class HeadlessRunner {
  public:
   HeadlessRunner();
   // n frames of exactly 1/60 s through Director::tick, each drawn by the software renderer
-  // (at the director's window size and content scale) unless `render` is false.
+  // (at the director's window size and content scale) unless `render` is false. While the
+  // director's animation is stopped the frames run no logic and the last picture stays.
   void stepFrames(int n = 1, bool render = true);
   SoftwareRenderer& renderer();
   std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
