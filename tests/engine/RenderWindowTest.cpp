@@ -6,6 +6,7 @@
 #include "engine/AppWindow.h"
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
+#include "engine/HeadlessClock.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
 
@@ -135,6 +136,12 @@ TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {
   ASSERT_EQ(deltas.size(), 30u);
   for (size_t i = 1; i < deltas.size(); ++i) EXPECT_FLOAT_EQ(deltas[i], 1.0f / 60);  // the first fire counts from the start
   EXPECT_NEAR(Director::shared().totalTime() - before, 0.5, 1e-9);
+
+  HeadlessClock clock;
+  HeadlessRunner withClock(&clock);
+  fnd::Date start = fnd::Clock::shared().now();
+  withClock.stepFrames(60, false);
+  EXPECT_NEAR(fnd::Clock::shared().now().timeIntervalSince(start), 1.0, 1e-6);
 }
 
 TEST_F(RenderWindow, StoppedAnimationKeepsTheLastPicture) {

@@ -7,6 +7,7 @@
 
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "engine/HeadlessClock.h"
 #include "foundation/Log.h"
 
 namespace eng {
@@ -229,7 +230,12 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   return out;
 }
 
-HeadlessRunner::HeadlessRunner() { matchDirector(renderer_); }
+HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_); }
+
+void HeadlessRunner::frame(RenderContext* ctx) {
+  if (clock_) clock_->stepFrames(1, ctx);
+  else Director::shared().tick(kFrameSeconds, ctx);
+}
 
 SoftwareRenderer& HeadlessRunner::renderer() {
   matchDirector(renderer_);
@@ -241,10 +247,10 @@ void HeadlessRunner::stepFrames(int n, bool render) {
     if (render && Director::shared().isAnimating()) {
       SoftwareRenderer& r = renderer();
       r.beginFrame(clearColor);
-      Director::shared().tick(kFrameSeconds, &r);
+      frame(&r);
       r.endFrame();
     } else {
-      Director::shared().tick(kFrameSeconds, nullptr);
+      frame(nullptr);
     }
   }
 }
