@@ -190,8 +190,6 @@ std::optional<Image> render(const TextRequest& req) {
 
   // Each character goes to the first font of the chain that has it (the primary otherwise).
   std::vector<uint8_t> fontOf(cps.size(), 0);
-  std::vector<bool> used(fonts.size(), false);
-  used[0] = true;
   for (size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     if (c == '\n' || c == '\r' || isSpace(c)) continue;
@@ -201,7 +199,6 @@ std::optional<Image> render(const TextRequest& req) {
         break;
       }
     }
-    used[fontOf[i]] = true;
   }
 
   // Runs of one font inside [b, e).
@@ -224,14 +221,10 @@ std::optional<Image> render(const TextRequest& req) {
   };
 
   std::vector<LineSpan> lines = wrapLines(cps, req.box.width > 0 ? req.box.width * scale : 0, measure);
-  int ascent = 0, descent = 0, skip = 0;
-  for (size_t k = 0; k < fonts.size(); ++k) {
-    if (!used[k]) continue;
-    ascent = std::max(ascent, TTF_FontAscent(fonts[k]));
-    descent = std::max(descent, -TTF_FontDescent(fonts[k]));
-    skip = std::max(skip, TTF_FontLineSkip(fonts[k]));
-  }
-  int lineHeight = std::max(skip, ascent + descent);
+  // Lines take the primary face's metrics: fallback glyphs sit on the same baseline, and their ink
+  // stays inside the primary's line box (the CJK faces' own line boxes are far taller).
+  int ascent = TTF_FontAscent(fonts[0]), descent = -TTF_FontDescent(fonts[0]);
+  int lineHeight = std::max(TTF_FontLineSkip(fonts[0]), ascent + descent);
   std::vector<int> widths;
   int textW = 0;
   for (const auto& l : lines) {
