@@ -171,7 +171,21 @@ FontCache& fontCache() {
 
 }  // namespace
 
-std::optional<Image> render(const TextRequest& req) {
+namespace {
+std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured);
+}
+
+std::optional<Image> render(const TextRequest& req) { return layout(req, true, nullptr); }
+
+Size measure(const TextRequest& req) {
+  Size out;
+  layout(req, false, &out);
+  return out;
+}
+
+namespace {
+
+std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
   std::u32string cps = decodeUTF8(req.text);
   if (cps.empty()) return std::nullopt;
   float scale = req.scale > 0 ? req.scale : 1;
@@ -234,7 +248,8 @@ std::optional<Image> render(const TextRequest& req) {
   int textH = lineHeight * int(lines.size() - 1) + ascent + descent;
   int W = req.box.width > 0 ? int(std::ceil(req.box.width * scale)) : textW;
   int H = req.box.height > 0 ? int(std::ceil(req.box.height * scale)) : textH;
-  if (W <= 0 || H <= 0) return std::nullopt;
+  if (measured) *measured = {W / scale, H / scale};
+  if (W <= 0 || H <= 0 || !draw) return std::nullopt;
 
   Image img{W, H, std::vector<uint32_t>(size_t(W) * size_t(H), packRGBA(255, 255, 255, 0))};
   int top = req.vAlign == VAlign::Top ? 0 : req.vAlign == VAlign::Center ? (H - textH) / 2 : H - textH;
@@ -276,4 +291,5 @@ std::optional<Image> render(const TextRequest& req) {
   return img;
 }
 
+}  // namespace
 }  // namespace eng::text
