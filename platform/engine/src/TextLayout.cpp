@@ -188,6 +188,8 @@ namespace {
 std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
   std::u32string cps = decodeUTF8(req.text);
   if (cps.empty()) return std::nullopt;
+  for (char32_t& c : cps)
+    if (c == '\t') c = ' ';  // the faces have no tab glyph
   float scale = req.scale > 0 ? req.scale : 1;
   int px = std::max(1, int(std::lround(req.fontSize * scale)));
 
