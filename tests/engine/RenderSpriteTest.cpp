@@ -198,6 +198,14 @@ TEST_F(RenderSprite, ProgressBarAndRadial) {
   EXPECT_EQ(most.pixel(0, 4), 0u);  // 262 degrees
   EXPECT_EQ(most.pixel(0, 0), 0u);  // top left
   EXPECT_EQ(ring->dumpJson()["percentage"], 70);
+  for (float pct : {0.0f, 100.0f}) {
+    ring->setPercentage(pct);
+    auto all = draw(ring, 8, 8);
+    int lit = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) lit += all.pixel(x, y) != 0;
+    EXPECT_EQ(lit, pct > 0 ? 64 : 0) << pct;
+  }
 }
 
 TEST_F(RenderSprite, WholeFrameOfColourLayersAndATintedSprite) {
