@@ -147,6 +147,12 @@ struct FontCache {
   std::map<std::string, TTF_Font*> fonts;
   bool initialised = false;
 
+  ~FontCache() {
+    for (auto& [key, font] : fonts)
+      if (font) TTF_CloseFont(font);
+    if (initialised) TTF_Quit();
+  }
+
   TTF_Font* open(const FontFile& f, int px) {
     if (!initialised) {
       if (TTF_Init() != 0) {
