@@ -114,9 +114,9 @@ TEST_F(RenderSprite, DisplayFrameSwapsPictureAndSize) {
   auto a = SpriteFrame::create(tex, Rect(0, 0, 2, 2));
   auto b = SpriteFrame::create(tex, Rect(1, 1, 3, 2));
   auto s = Sprite::createWithSpriteFrame(a);
-  EXPECT_TRUE(s->isFrameDisplayed(a));
+  EXPECT_TRUE(s->showsFrame(a));
   s->setDisplayFrame(b);
-  EXPECT_TRUE(s->isFrameDisplayed(b));
+  EXPECT_TRUE(s->showsFrame(b));
   EXPECT_EQ(s->displayFrame(), b.get());
   EXPECT_EQ(s->contentSize(), (Size{3, 2}));
   FrameCache::shared().addSpriteFrame(b, "b.png");

@@ -142,7 +142,7 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   writeBytes(dir / "butt@2x.pvr", pvr2(0x12, 8, 8, std::vector<uint8_t>(256, 4)));
   setResourceSearchPaths({dir.path()});
   auto& cache = TextureCache::shared();
-  cache.removeAllTextures();
+  cache.removeAll();
 
   Director& director = Director::shared();
   DeviceProfile phone;
@@ -183,7 +183,7 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   director.enableRetina(false);
   director.setResourceSuffixes({});
   setResourceSearchPaths({});
-  cache.removeAllTextures();
+  cache.removeAll();
 }
 
 TEST(TextureCacheTest, PngThroughTheImageLibrary) {
@@ -197,7 +197,7 @@ TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   EXPECT_EQ(t->texel(1, 0), (Color4B{5, 6, 7, 255}));
   EXPECT_EQ(t->name(), "dot.png");
   setResourceSearchPaths({});
-  TextureCache::shared().removeAllTextures();
+  TextureCache::shared().removeAll();
 }
 
 TEST(TextureCacheTest, JpegThroughTheImageLibrary) {
@@ -217,5 +217,5 @@ TEST(TextureCacheTest, JpegThroughTheImageLibrary) {
   EXPECT_NEAR(c.b, 90, 6);
   EXPECT_EQ(c.a, 255);
   setResourceSearchPaths({});
-  TextureCache::shared().removeAllTextures();
+  TextureCache::shared().removeAll();
 }

@@ -42,12 +42,12 @@ class FrameList : public ::testing::Test {
     Director::shared().configure(p);
     setResourceSearchPaths({dir.path()});
     writeAtlas(dir / "atlas.png");
-    FrameCache::shared().removeAllSpriteFrames();
-    TextureCache::shared().removeAllTextures();
+    FrameCache::shared().removeAll();
+    TextureCache::shared().removeAll();
   }
   void TearDown() override {
-    FrameCache::shared().removeAllSpriteFrames();
-    TextureCache::shared().removeAllTextures();
+    FrameCache::shared().removeAll();
+    TextureCache::shared().removeAll();
     AnimationCache::shared().removeAll();
     setResourceSearchPaths({});
   }

@@ -78,7 +78,7 @@ SpriteFrame* Sprite::displayFrame() const {
   return nullptr;
 }
 
-bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
+bool Sprite::showsFrame(SpriteFrame* frame) const {
   return frame && frame->texture() == texture_.get() && frame->rect() == rect_ && frame->rotated() == rotated_;
 }
 

@@ -344,7 +344,7 @@ void TextureCache::removeUnusedTextures() {
   }
 }
 
-void TextureCache::removeAllTextures() {
+void TextureCache::removeAll() {
   textures_.clear();
   nameToKey_.clear();
 }

@@ -87,7 +87,7 @@ class TextureCache {
   void removeTextureForKey(std::string_view name);
   // Drops every texture that nothing but the cache holds.
   void removeUnusedTextures();
-  void removeAllTextures();
+  void removeAll();
   size_t count() const { return textures_.size(); }
 
  private:
