@@ -108,6 +108,30 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
   EXPECT_EQ(layer->seen[2].first, 'e');
   EXPECT_EQ(layer->seen[2].second, (Vec2{110, 290}));
 
+  // Ctrl + drag: a second finger mirrored about the window centre, for pinching with a mouse.
+  layer->seen.clear();
+  SDL_SetModState(KMOD_LCTRL);
+  push(SDL_MOUSEBUTTONDOWN, 200, 100);
+  push(SDL_MOUSEBUTTONUP, 200, 100);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_EQ(layer->seen.size(), 4u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{200, 220}));
+  EXPECT_EQ(layer->seen[1].second, (Vec2{280, 100}));  // (480 - 200, 320 - 100) in view points, y flipped
+  // Finger events arrive in window fractions.
+  layer->seen.clear();
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 77;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  SDL_PushEvent(&finger);
+  finger.type = SDL_FINGERUP;
+  SDL_PushEvent(&finger);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  ASSERT_EQ(layer->seen.size(), 2u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{240, 240}));
+
   for (Uint8 ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
                    SDL_WINDOWEVENT_FOCUS_GAINED}) {
     SDL_Event e{};
