@@ -256,6 +256,12 @@ std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
   int textH = lineHeight * int(lines.size() - 1) + ascent + descent;
   int W = req.box.width > 0 ? int(std::ceil(req.box.width * scale)) : textW;
   int H = req.box.height > 0 ? int(std::ceil(req.box.height * scale)) : textH;
+  constexpr int kMaxSide = 8192;  // larger text images are cut (a runaway text should not take the memory)
+  if (W > kMaxSide || H > kMaxSide) {
+    fnd::logWarning(kTag, "text of ", cps.size(), " characters cut to ", kMaxSide, " pixels");
+    W = std::min(W, kMaxSide);
+    H = std::min(H, kMaxSide);
+  }
   if (measured) *measured = {W / scale, H / scale};
   if (W <= 0 || H <= 0 || !draw) return std::nullopt;
 
