@@ -499,6 +499,32 @@ class Checker:
             self.check(e.get("maxParticles", 0) > 0 and e.get("particleLifespan", 0) > 0,
                        "particles: %s needs particles and a lifespan" % e.get("name"))
 
+    def check_featured(self):
+        f = self.load("featured", "featured.json")
+        if not isinstance(f, dict):
+            return
+        market, chara = self.ids("MarketSdMirel"), self.ids("CharaMirel")
+        taken = {}
+        for t in f.get("tiles", []):
+            x, y, size, gid, item = t.get("x"), t.get("y"), t.get("size"), t.get("gid"), t.get("id", 0)
+            where = "featured: tile (%s, %s)" % (x, y)
+            self.check(size in (11, 22) and isinstance(x, int) and isinstance(y, int) and 1 <= x < 80 and 1 <= y < 80,
+                       where + " needs a size of 11 or 22 and a place on the map")
+            if gid == 22:
+                self.check(item in chara, where + ": character %s does not exist" % item)
+            elif gid in (4, 9, 23, 24, 25, 26):
+                pass
+            else:
+                self.check(item in market, where + ": item %s does not exist" % item)
+            if isinstance(x, int) and isinstance(y, int):
+                cells = [(x, y)] + ([(x - 1, y), (x, y - 1), (x - 1, y - 1)] if size == 22 else [])
+                for c in cells:
+                    self.check(c not in taken, where + " overlaps the tile at %s" % (taken.get(c),))
+                    taken[c] = (x, y)
+        for d in f.get("animationdeco", []):
+            self.check(str(d).isdigit() and market.get(int(d), {}).get("sd_type") == 5,
+                       "featured: animationdeco %s is not a flying decoration" % d)
+
     def run(self):
         self.load_tables()
         self.check_columns()
@@ -510,6 +536,7 @@ class Checker:
         self.check_sounds()
         self.check_map()
         self.check_particles(images)
+        self.check_featured()
         return self.problems
 
 
