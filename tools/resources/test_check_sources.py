@@ -37,7 +37,7 @@ CASES = [
     ("follow-up quest missing", "tables/QuestMirel.json", lambda d: row(d, 2).update(unlock_quest_id_1=999), "unlock_quest_id_1 999 is not a quest"),
     ("stage guest missing", "tables/StageMirel.json", lambda d: d[0].update(guest_2=580), "guest_2 580 is not a character"),
     ("crop without food", "tables/FoodMirel.json", lambda d: d.remove(row(d, 203)), "crop without a FoodMirel row"),
-    ("refreshed ids descend", "tables/event.json", lambda d: d.reverse(), "ids must ascend"),
+    ("refreshed ids descend", "tables/Sales.json", lambda d: d.reverse(), "ids must ascend"),
     ("event food not limited", "tables/MarketSdMirel.json", lambda d: row(d, 106).update(sell_flag=1), "sell_flag 2"),
     ("tutorial levels up early", "tables/QuestMirel.json", lambda d: row(d, 2).update(xp=30), "reach level 2 only with the last one"),
     ("tutorial coins short", "tables/QuestMirel.json", lambda d: row(d, 1).update(coin=50), "must pay the first land"),
