@@ -10,6 +10,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_sources  # noqa: E402
+import gen_rule_tables  # noqa: E402
 
 RESOURCES = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 
@@ -71,6 +72,14 @@ class CheckSourcesTest(unittest.TestCase):
                 problems = check_sources.Checker(root).run()
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected a report containing %r, got %r" % (what, expected, problems[:5]))
+
+    def test_rule_tables_match_their_generator(self):
+        coins, jewels = gen_rule_tables.expansion_prices()
+        expected = {"XpLvMirel": gen_rule_tables.xp_levels(), "CropEvoMirel": gen_rule_tables.field_levels(),
+                    "ExpansionPrice": coins, "ExpansionHeart": jewels}
+        for name, rows in expected.items():
+            with self.subTest(name), open(os.path.join(RESOURCES, "tables", name + ".json"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f), rows, "%s.json is stale: run tools/resources/gen_rule_tables.py" % name)
 
     def test_unreadable_table_is_reported_not_raised(self):
         with tempfile.TemporaryDirectory() as tmp:
