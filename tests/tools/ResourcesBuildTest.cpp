@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Data/DataAdditions.h"
+#include "Data/FarmSnapshot.h"
+#include "Data/TileData.h"
 #include "TestSupport.h"
 #include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
@@ -26,6 +28,7 @@ using testsupport::ScratchDir;
 
 const fs::path kSources = fs::path(MIREL_SOURCE_DIR) / "resources";
 const fs::path kResbuild = fs::path(MIREL_BINARY_DIR) / "tools" / "resbuild" / "resbuild";
+const fs::path kResbuildFeatured = fs::path(MIREL_BINARY_DIR) / "tools" / "resbuild" / "resbuild_featured";
 
 std::vector<uint8_t> bytesOf(const fs::path& file) {
   std::string text = testsupport::readFile(file);
@@ -53,7 +56,9 @@ class ResourcesBuildTest : public ::testing::Test {
              runStep("art", kSources / "art" / "manifest.json", out_) == 0 &&
              runStep("sounds", kSources / "sounds" / "manifest.json", out_) == 0 &&
              runStep("map", kSources / "map" / "square.json", out_) == 0 &&
-             runStep("particles", kSources / "particles" / "wind.json", out_) == 0;
+             runStep("particles", kSources / "particles" / "wind.json", out_) == 0 &&
+             std::system(("'" + kResbuildFeatured.string() + "' '" + (kSources / "featured" / "featured.json").string() +
+                          "' '" + out_.string() + "'").c_str()) == 0;
   }
   static void TearDownTestSuite() {
     delete scratch_;
@@ -214,6 +219,24 @@ TEST_F(ResourcesBuildTest, WindParticlesAreTheEnginesPropertyLists) {
     ASSERT_TRUE(wind && wind->isDict());
     EXPECT_EQ(wind->get("textureFileName").stringValue(), "wind_leaf.png");
     EXPECT_EQ(wind->get("maxParticles").intValue(), 20 * k);
+  }
+}
+
+TEST_F(ResourcesBuildTest, TheFeaturedFarmReadsBackAsAFarmSnapshot) {
+  auto source = jsonOf(kSources / "featured" / "featured.json");
+  for (const char* name : {"Featured.plist", "Featured_old.plist"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto snapshot = FarmSnapshot::read(bytesOf(out_ / name), &error);
+    ASSERT_TRUE(snapshot) << error;
+    EXPECT_EQ(snapshot->tiles.size(), source["tiles"].size());
+    EXPECT_EQ(snapshot->animationdeco.size(), source["animationdeco"].size());
+    EXPECT_EQ(snapshot->appversion, std::optional<std::string>("1.5"));
+    const fnd::Value& tree = snapshot->tiles.get(TileData::tileKey(40, 40));
+    ASSERT_TRUE(tree.objectAs<TileData>());
+    EXPECT_EQ(tree.objectAs<TileData>()->ID(), 101);
+    EXPECT_EQ(tree.objectAs<TileData>()->GID(), 8);
+    EXPECT_EQ(tree.objectAs<TileData>()->size(), 22);
   }
 }
 
