@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "User.h"
 
 #include <atomic>
@@ -179,4 +178,3 @@ const fnd::Dict& User::expansionCostByDiamond() { return lookup(expansionCostByD
 const fnd::Dict& User::expansionCostByHeart() { return lookup(expansionCostByHeart_, "ExpansionHeart", "expansion_heart"); }
 const fnd::Dict& User::mushroomPopFrequency() { return lookup(mushroomPopFrequency_, "Shrooms", ""); }
 const fnd::Dict& User::mushroomSatchel() { return lookup(mushroomSatchel_, "Satchel", ""); }
-#endif  // TEMPORARY-DEPS

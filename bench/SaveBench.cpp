@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // Save and load of a player record with a full farm (80 x 80 tile records): each stage timed on
 // its own (archive, encrypt, atomic write with fsync; read, decrypt, decode), and both whole.
 #include <benchmark/benchmark.h>
@@ -105,4 +104,3 @@ BENCHMARK(BM_LoadRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWhole)->Unit(benchmark::kMillisecond);
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/UserData.h"
 
 #include <algorithm>
@@ -133,4 +132,3 @@ void UserData::notify(std::string_view keyPath, int64_t oldValue, int64_t newVal
     if (e.keyPath == keyPath) e.observer(keyPath, oldValue, newValue);
   }
 }
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The player object: its three initialisers, save slots, the tutorial rule, a damaged slot file at
 // launch, the log buffer, the constant touch priorities, the language columns and the table lookups.
 #include <gtest/gtest.h>
@@ -181,4 +180,3 @@ TEST(UserLanguage, ColumnsByWholeLanguageCode) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS
