@@ -1,6 +1,5 @@
 #include "User.h"
 
-#include <atomic>
 #include <system_error>
 
 #include "Data/SaveFile.h"
@@ -14,14 +13,12 @@ namespace {
 constexpr const char* kLogTag = "User";
 constexpr size_t kLogBufferSize = 8;
 
-std::atomic<DataTableSource*> gTableSource{nullptr};
-
 int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlot"); }
 
 }  // namespace
 
-void User::setTableSource(DataTableSource* source) { gTableSource.store(source); }
-DataTableSource* User::tableSource() { return gTableSource.load(); }
+void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
+DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 

@@ -142,15 +142,17 @@ TEST_F(UserTest, FriendDictionaryByCode) {
 class FakeTables : public DataTableSource {
  public:
   fnd::Array getPlistArray(std::string_view name) override {
-    ++reads;
+    reads.emplace_back(name);
     if (name == "ExpansionPrice")
       return {fnd::Value::dict({{"id", "1"}, {"expansion_price", 500}}), fnd::Value::dict({{"id", 2}, {"expansion_price", 900}})};
     if (name == "ExpansionHeart") return {fnd::Value::dict({{"id", 1}, {"expansion_heart", 5}})};
     if (name == "Satchel") return {fnd::Value::dict({{"id", "3"}, {"shroom_limit", 40}})};
     if (name == "Shrooms") return {fnd::Value::dict({{"id", 7}, {"pop_proportion", 20}})};
+    if (name == "PlistVersion")
+      return {fnd::Value::dict({{"major", 1}, {"minor", 0}, {"buid", 3}}), fnd::Value::dict({{"major", 2}, {"minor", 4}, {"buid", 8}})};
     return {};
   }
-  int reads = 0;
+  std::vector<std::string> reads;
 };
 
 TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
@@ -162,7 +164,12 @@ TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
   EXPECT_EQ(u->expansionCostByHeart().get(fnd::Value::int32(1)), fnd::Value(5));
   EXPECT_EQ(u->mushroomSatchel().get("3").get("shroom_limit"), fnd::Value(40));  // the id as stored
   EXPECT_EQ(u->mushroomPopFrequency().get(fnd::Value::int32(7)).get("pop_proportion"), fnd::Value(20));
-  EXPECT_EQ(tables.reads, 4);
+  const std::vector<std::string> expected = {"PlistVersion", "ExpansionPrice", "ExpansionHeart", "Satchel", "Shrooms"};
+  EXPECT_EQ(tables.reads, expected);
+  // A new record takes the version of the last "PlistVersion" row.
+  EXPECT_EQ(u->status()->major(), 2);
+  EXPECT_EQ(u->status()->minor(), 4);
+  EXPECT_EQ(u->status()->build(), 8);
   User::setTableSource(nullptr);
 }
 
