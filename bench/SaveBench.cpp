@@ -53,6 +53,16 @@ void BM_SaveArchive(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
+// The archiver's part alone: the record's members into the archive's object table, without the
+// binary property-list writing of finish().
+void BM_SaveArchiveEncodeOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    fnd::KeyedArchiver archiver;
+    archiver.encodeObject("settings", fnd::Value(record()));
+    benchmark::DoNotOptimize(archiver.failed());
+  }
+}
+
 void BM_SaveEncrypt(benchmark::State& state) {
   const auto plain = SaveFile::archive(*record());
   for (auto _ : state) benchmark::DoNotOptimize(cry::AES256EncryptWithKey(plain, kKey));
@@ -97,6 +107,7 @@ void BM_LoadWhole(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveArchiveEncodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEncrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWriteAtomically)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWhole)->Unit(benchmark::kMillisecond);

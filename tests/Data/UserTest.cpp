@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "User.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
@@ -79,10 +80,20 @@ TEST_F(UserTest, DamagedSaveAtLaunchIsKeptBeforeTheNextSave) {
   const std::string damaged = "this is not a save file, but it may be all that is left of one";
   writeFile(documents_ / "settings.dat", damaged);
 
+  std::vector<std::string> errors;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view message) {
+    if (level == fnd::LogLevel::Error) errors.emplace_back(message);
+  });
   auto user = User::init();
+  fnd::setLogSink(old);
   EXPECT_EQ(user->status()->Lv(), 1);
   EXPECT_EQ(user->status()->Jewel(), 3);
   ASSERT_EQ(keptAside("settings.dat").size(), 1u);
+  // The maintainer learns which file, why, and where it is kept.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("settings.dat"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("not a keyed archive"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(keptAside("settings.dat")[0].filename().string()), std::string::npos) << errors[0];
 
   user->status()->setTutorialFinished(true);
   ASSERT_TRUE(user->saveSettings());
