@@ -26,7 +26,7 @@ DataTableSource* User::tableSource() { return gTableSource.load(); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
-std::string User::cipherKeyString() { return fnd::Settings::shared().string("cipher_key"); }
+fnd::Secret User::cipherKey() { return fnd::Settings::shared().secret("cipher_key"); }
 
 fnd::RefPtr<User> User::init() {
   fnd::RefPtr<User> u(new User());
@@ -105,7 +105,7 @@ bool User::saveSettings() {
 
 bool User::saveSettings(const UserData& record, const std::filesystem::path& path) {
   std::string error;
-  if (!SaveFile::write(path, record, cipherKeyString(), &error)) {
+  if (!SaveFile::write(path, record, cipherKey().reveal(), &error)) {
     fnd::logError(kLogTag, "the game was not saved: ", error);
     return false;
   }
@@ -121,7 +121,7 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     protectedSavePath_ = path;
     return nullptr;
   }
-  auto result = SaveFile::decode(*bytes, cipherKeyString());
+  auto result = SaveFile::decode(*bytes, cipherKey().reveal());
   if (result.record) return result.record;
 
   std::string asideError;

@@ -23,6 +23,6 @@ std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_
 }
 
 std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data) {
-  return convertEncryptedNSDataToNSArray(data, User::cipherKeyString());
+  return convertEncryptedNSDataToNSArray(data, User::cipherKey().reveal());
 }
 #endif  // TEMPORARY-DEPS

@@ -3,6 +3,7 @@
 
 #include "Data/TileData.h"
 #include "foundation/KeyedArchive.h"
+#include "foundation/Settings.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ FarmSnapshot FarmSnapshot::fromRecord(const UserData& status, std::string_view a
   s.animationdeco = status.AnimationDecos();
   s.appversion = std::string(appVersion);
   return s;
+}
+
+FarmSnapshot FarmSnapshot::fromRecord(const UserData& status) {
+  return fromRecord(status, fnd::Settings::shared().string("bundle_version"));
 }
 
 fnd::Value FarmSnapshot::toValue() const {

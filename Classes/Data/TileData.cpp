@@ -24,6 +24,7 @@ fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
 fnd::RefPtr<TileData> TileData::initWithCoder(fnd::KeyedUnarchiver& coder) {
   auto t = fnd::makeRef<TileData>();
   auto date = [&](std::string_view key) -> std::optional<fnd::Date> {
+    if (!coder.containsValue(key)) return std::nullopt;  // omitted when none
     const fnd::Value v = coder.decodeObject(key);
     if (const fnd::Date* d = v.date()) return *d;
     return std::nullopt;

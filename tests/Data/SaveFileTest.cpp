@@ -24,8 +24,6 @@ using testsupport::writeFile;
 
 const std::string kKey = "0123456789abcdefghijklmn";
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
 std::string run(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

@@ -7,10 +7,10 @@
 
 namespace {
 
-fnd::RefPtr<TileData> roundTrip(const TileData& t) {
+fnd::RefPtr<TileData> roundTrip(const fnd::RefPtr<TileData>& t) {
   TileData::registerClass();
   fnd::KeyedArchiver a;
-  a.encodeObject("t", fnd::Value(fnd::RefPtr<TileData>(const_cast<TileData*>(&t))));
+  a.encodeObject("t", fnd::Value(t));
   const auto bytes = a.finish();
   auto u = fnd::KeyedUnarchiver::open(bytes);
   EXPECT_TRUE(u);
@@ -60,7 +60,7 @@ TEST(TileData, ArchivedMembersSurviveAndRunTimeOnesAreLost) {
   t->setTimeLeftCrops(120);
   t->setTmpPoint({3, 4});
   t->setIfFromGrowBack(true);
-  auto back = roundTrip(*t);
+  auto back = roundTrip(t);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->isEqual(*t));
   EXPECT_EQ(back->Time(), t->Time());
@@ -72,8 +72,7 @@ TEST(TileData, ArchivedMembersSurviveAndRunTimeOnesAreLost) {
 }
 
 TEST(TileData, NoDateIsNoKey) {
-  TileData t;
-  auto back = roundTrip(t);
+  auto back = roundTrip(fnd::makeRef<TileData>());
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->Time());
   EXPECT_FALSE(back->TimeCrops());

@@ -66,7 +66,7 @@ TEST_F(UserTest, SlotFilesAreSeparate) {
 TEST_F(UserTest, NothingIsSavedBeforeTheTutorialIsFinished) {
   UserData old;
   old.setGold(5);
-  ASSERT_TRUE(SaveFile::write(documents_ / "settings.dat", old, User::cipherKeyString()));
+  ASSERT_TRUE(SaveFile::write(documents_ / "settings.dat", old, User::cipherKey().reveal()));
   const std::string before = readFile(documents_ / "settings.dat");
 
   auto user = User::init();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "RenderTestSupport.h"
 #include "TestSupport.h"
 #include "engine/Director.h"
 #include "engine/Resources.h"
@@ -186,7 +187,6 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
 TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   testsupport::ScratchDir dir;
   // A 1x1 PNG made by our own writer, read back by the image library.
-  extern bool writeTestPNG(const std::filesystem::path&, const std::vector<uint8_t>&, int, int);
   ASSERT_TRUE(writeTestPNG(dir / "dot.png", {1, 2, 3, 4, 5, 6, 7, 255}, 2, 1));
   setResourceSearchPaths({dir.path()});
   Texture* t = TextureCache::shared().addImage("dot.png");

@@ -52,7 +52,7 @@ int saveNew(const Args& args) {
       return fail("'" + assignment.substr(eq + 1) + "' is not a value for " + name + " (" + member->kind + ")");
   }
   std::string error;
-  if (!SaveFile::write(path, *record, User::cipherKeyString(), &error)) return fail(error);
+  if (!SaveFile::write(path, *record, User::cipherKey().reveal(), &error)) return fail(error);
   return 0;
 }
 
@@ -61,7 +61,7 @@ int saveDumpOrCheck(const Args& args, bool dump) {
   std::string error;
   auto bytes = readBytes(args[1], error);
   if (!bytes) return fail(error);
-  auto result = SaveFile::decode(*bytes, User::cipherKeyString());
+  auto result = SaveFile::decode(*bytes, User::cipherKey().reveal());
   if (!result.record) return fail(args[1] + ": not a readable save file: " + result.error);
   if (dump) {
     std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2).c_str());

@@ -1,7 +1,7 @@
 #pragma once
 // The director: the scene stack, the frame step, pause, the device profile and window size.
 //
-// One frame (`tick`): run the main-thread queue, deliver queued input, step actions and timers
+// One frame (`tick`): run the main-thread queue (fnd::RunLoop::main()), deliver queued input, step actions and timers
 // (unless paused), switch scenes if one was asked for, then draw into the given context.
 // Scene changes asked for during a frame happen at its end: the stack changes at once, the running
 // scene at the frame boundary. So popScene followed by replaceScene in one handler replaces the scene
@@ -113,8 +113,6 @@ class Director {
   // Memory warning: the caches owned by the texture side register here.
   void purgeCachedData();
   void addPurgeHandler(std::function<void()> handler) { purgeHandlers_.push_back(std::move(handler)); }
-  // Runs before each frame's logic: the main-thread queue.
-  void setMainQueueDrain(std::function<void()> drain) { mainQueueDrain_ = std::move(drain); }
 
   // One frame of dt seconds. With a context, the running scene is drawn into it.
   void tick(double dt, RenderContext* ctx = nullptr);
@@ -153,7 +151,6 @@ class Director {
   double totalTime_ = 0;
   std::vector<std::function<void()>> purgeHandlers_;
   std::vector<std::function<void(RenderContext&)>> overlays_;
-  std::function<void()> mainQueueDrain_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;

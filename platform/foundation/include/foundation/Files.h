@@ -1,0 +1,80 @@
+#pragma once
+// The program's folders and file operations. Every call reports failure by its result (and a
+// log line with the reason), never by an exception.
+//
+// Folders: home() is $MIREL_HOME, or the XDG data folder ($XDG_DATA_HOME, else
+// ~/.local/share) + "/mirel"; documents() = home/Documents, caches() = home/Library/Caches,
+// temporary() = home/tmp. The three are created when first asked for.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fnd {
+
+namespace files {
+
+std::filesystem::path home();
+std::filesystem::path documents();
+std::filesystem::path caches();
+std::filesystem::path temporary();
+
+bool exists(const std::filesystem::path& path, bool* isDirectory = nullptr);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool createDirectories(const std::filesystem::path& path);
+// Removes a file or a folder with its contents; false when nothing was there or it failed.
+bool remove(const std::filesystem::path& path);
+// Moves (renames) a file or folder; fails when the destination exists.
+bool move(const std::filesystem::path& from, const std::filesystem::path& to);
+std::optional<uint64_t> fileSize(const std::filesystem::path& path);
+// The whole content of a regular file; nullopt when missing, unreadable or above maxBytes.
+std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = 512ull << 20);
+// Writes through a temporary file in the same folder, flushed to disk, then renamed over the
+// target, so the target holds either the old or the new content. False (and logged) on failure,
+// with the old file left as it was.
+bool writeAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Bytes available to the program on the file system holding `path`.
+std::optional<uint64_t> freeSpace(const std::filesystem::path& path);
+
+// A file name taken from outside (a download's suggested name) made safe to join to a folder:
+// the last path component only, without NUL or control characters, without leading dots,
+// at most 200 bytes; "download" when nothing is left.
+std::string safeFileName(std::string_view suggested);
+// A path in `dir` for the suggested name that no file uses yet: the name itself, else the name
+// followed by 1, 2, 3 ... ("Sales.dat", "Sales.dat1", ...). Always inside `dir`.
+std::filesystem::path uniqueName(const std::filesystem::path& dir, std::string_view suggested);
+
+}  // namespace files
+
+// Streamed writing of one file.
+class FileHandle {
+ public:
+  // An existing file opened for writing from its start (nullptr when it does not exist).
+  static std::unique_ptr<FileHandle> forWriting(const std::filesystem::path& path);
+  // A new empty file (an existing one is emptied).
+  static std::unique_ptr<FileHandle> create(const std::filesystem::path& path);
+  ~FileHandle();
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool write(std::span<const uint8_t> bytes);
+  bool seekToEnd();
+  // Flushes to disk.
+  bool synchronize();
+  bool close();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  FileHandle(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::filesystem::path path_;
+};
+
+}  // namespace fnd

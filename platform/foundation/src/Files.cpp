@@ -1,0 +1,271 @@
+#include "foundation/Files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/Log.h"
+
+namespace fnd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTag = "files";
+
+std::string reason() { return std::strerror(errno); }
+
+fs::path ensured(const fs::path& p) {
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  if (ec) logWarning(kTag, "cannot create ", p.string(), ": ", ec.message());
+  return p;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace files {
+
+fs::path home() {
+  if (const char* h = std::getenv("MIREL_HOME"); h && *h) return fs::path(h);
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return fs::path(x) / "mirel";
+  const char* userHome = std::getenv("HOME");
+  std::string fallback;
+  if (!userHome || !*userHome) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) fallback = pw->pw_dir;
+    else fallback = "/tmp/mirel-" + std::to_string(getuid());
+    userHome = fallback.c_str();
+  }
+  return fs::path(userHome) / ".local" / "share" / "mirel";
+}
+
+fs::path documents() { return ensured(home() / "Documents"); }
+fs::path caches() { return ensured(home() / "Library" / "Caches"); }
+fs::path temporary() { return ensured(home() / "tmp"); }
+
+bool exists(const fs::path& path, bool* isDirectory) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (isDirectory) *isDirectory = false;
+    return false;
+  }
+  if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool createDirectories(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  bool dir = false;
+  if (exists(path, &dir) && dir) return true;
+  logWarning(kTag, "cannot create folder ", path.string(), ": ", ec ? ec.message() : "a file is in the way");
+  return false;
+}
+
+bool remove(const fs::path& path) {
+  std::error_code ec;
+  auto removed = fs::remove_all(path, ec);
+  if (ec) {
+    logWarning(kTag, "cannot remove ", path.string(), ": ", ec.message());
+    return false;
+  }
+  return removed != static_cast<std::uintmax_t>(0) && removed != static_cast<std::uintmax_t>(-1);
+}
+
+bool move(const fs::path& from, const fs::path& to) {
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    logWarning(kTag, "cannot move ", from.string(), ": ", to.string(), " exists");
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) {
+    logWarning(kTag, "cannot move ", from.string(), " to ", to.string(), ": ", reason());
+    return false;
+  }
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    logWarning(kTag, "cannot move ", from.string(), " to ", to.string(), ": ", ec.message());
+    fs::remove_all(to, ec);
+    return false;
+  }
+  fs::remove_all(from, ec);
+  return true;
+}
+
+std::optional<uint64_t> fileSize(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::optional<std::vector<uint8_t>> readAll(const fs::path& path, uint64_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    logWarning(kTag, "not reading ", path.string(), ": ", st.st_size, " bytes is above the limit");
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      logWarning(kTag, "cannot read ", path.string(), ": ", reason());
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {
+      logWarning(kTag, "not reading ", path.string(), ": above the size limit");
+      ::close(fd);
+      return std::nullopt;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    logError(kTag, "cannot write ", path.string(), ": ", reason());
+    return false;
+  }
+  auto abandon = [&](const std::string& why) {
+    ::close(fd);
+    ::unlink(name.data());
+    logError(kTag, "cannot write ", path.string(), ": ", why);
+    return false;
+  };
+  if (!writeAll(fd, bytes.data(), bytes.size())) return abandon(reason());
+  if (::fchmod(fd, 0644) != 0) return abandon(reason());
+  if (::fsync(fd) != 0) return abandon(reason());
+  if (::close(fd) != 0) {
+    ::unlink(name.data());
+    logError(kTag, "cannot write ", path.string(), ": ", reason());
+    return false;
+  }
+  if (::rename(name.data(), path.c_str()) != 0) {
+    std::string why = reason();
+    ::unlink(name.data());
+    logError(kTag, "cannot write ", path.string(), ": ", why);
+    return false;
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool writeAtomically(const fs::path& path, std::string_view bytes) {
+  return writeAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<uint64_t> freeSpace(const fs::path& path) {
+  struct statvfs st;
+  if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+}
+
+std::string safeFileName(std::string_view suggested) {
+  size_t cut = suggested.find_last_of("/\\");
+  std::string_view last = cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
+  std::string name;
+  for (char c : last)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
+  size_t dots = name.find_first_not_of('.');
+  name = dots == std::string::npos ? std::string() : name.substr(dots);
+  if (name.size() > 200) {
+    size_t end = 200;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    name.resize(end);
+  }
+  return name.empty() ? "download" : name;
+}
+
+fs::path uniqueName(const fs::path& dir, std::string_view suggested) {
+  std::string name = safeFileName(suggested);
+  fs::path candidate = dir / name;
+  struct stat st;
+  for (unsigned counter = 1; ::lstat(candidate.c_str(), &st) == 0; ++counter) candidate = dir / (name + std::to_string(counter));
+  return candidate;
+}
+
+}  // namespace files
+
+// ---------------------------------------------------------------------------------------------
+// FileHandle
+
+std::unique_ptr<FileHandle> FileHandle::forWriting(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<FileHandle>(new FileHandle(fd, path));
+}
+
+std::unique_ptr<FileHandle> FileHandle::create(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    logWarning(kTag, "cannot create ", path.string(), ": ", reason());
+    return nullptr;
+  }
+  return std::unique_ptr<FileHandle>(new FileHandle(fd, path));
+}
+
+FileHandle::~FileHandle() { close(); }
+
+bool FileHandle::write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) return false;
+  if (writeAll(fd_, bytes.data(), bytes.size())) return true;
+  logWarning(kTag, "cannot write ", path_.string(), ": ", reason());
+  return false;
+}
+
+bool FileHandle::seekToEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
+bool FileHandle::synchronize() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool FileHandle::close() {
+  if (fd_ < 0) return false;
+  int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0;
+}
+
+}  // namespace fnd
