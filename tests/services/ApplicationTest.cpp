@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
 #include "services/Application.h"
@@ -90,6 +91,35 @@ TEST(Application, LifecycleOrderFollowsTheWindow) {
     EXPECT_EQ(r.calls, c.calls);
     EXPECT_EQ(app.state(), c.end);
   }
+}
+
+TEST(Application, EachStepIsPostedAfterTheDelegateHeardOfIt) {
+  Application app;
+  Recorder r;
+  app.setDelegate(&r);
+  std::vector<std::string> seen;
+  auto token = fnd::NotificationCenter::defaultCenter().addObserver("", &app, [&](const fnd::Notification& n) {
+    seen.push_back(n.name + " after " + r.calls.back());
+  });
+  app.launch();
+  app.enterBackground();
+  app.enterForeground();
+  app.significantTimeChange();
+  app.localeChanged();
+  app.terminate();
+  fnd::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      std::string(Application::kDidFinishLaunchingNotification) + " after launch",
+                      std::string(Application::kDidBecomeActiveNotification) + " after active",
+                      std::string(Application::kWillResignActiveNotification) + " after resign",
+                      std::string(Application::kDidEnterBackgroundNotification) + " after background",
+                      std::string(Application::kWillEnterForegroundNotification) + " after foreground",
+                      std::string(Application::kDidBecomeActiveNotification) + " after active",
+                      std::string(Application::kSignificantTimeChangeNotification) + " after time",
+                      std::string(Application::kCurrentLocaleDidChangeNotification) + " after time",
+                      std::string(Application::kWillResignActiveNotification) + " after resign",
+                      std::string(Application::kWillTerminateNotification) + " after terminate",
+                  }));
 }
 
 TEST(Application, OpenUrlHandsOnlyWebLinksToTheDesktop) {

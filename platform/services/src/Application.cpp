@@ -166,19 +166,16 @@ void Application::tick() {
   double wall = clock.now().unix();
   double mono = clock.monotonic();
   int64_t day = localDay(wall);
+  bool changed = false;
   if (ticked_) {
     double drift = (wall - lastWall_) - (mono - lastMono_);
-    if (std::fabs(drift) > kClockJumpThreshold || day != lastLocalDay_) {
-      lastWall_ = wall;
-      lastMono_ = mono;
-      lastLocalDay_ = day;
-      significantTimeChange();
-    }
+    changed = std::fabs(drift) > kClockJumpThreshold || day != lastLocalDay_;
   }
   ticked_ = true;
   lastWall_ = wall;
   lastMono_ = mono;
   lastLocalDay_ = day;
+  if (changed) significantTimeChange();
   if (state_ == ApplicationState::Background && !tasks_.empty() && mono - backgroundSince_ >= kBackgroundTimeAllowance)
     expireBackgroundTasks();
 }

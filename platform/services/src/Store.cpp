@@ -44,7 +44,7 @@ const char* toString(PaymentTransaction::State state) {
 
 Store& Store::shared() {
   std::lock_guard<std::mutex> lock(gSharedMutex);
-  if (!gShared) gShared = std::make_shared<CatalogueStore>();
+  if (!gShared) gShared = std::make_shared<CatalogueStore>(detail::documentsFolder() / "StoreQueue.json");
   return *gShared;
 }
 

@@ -79,7 +79,8 @@ class Store {
  public:
   virtual ~Store() = default;
 
-  // The store of the program: a CatalogueStore without a catalogue until the game installs one.
+  // The store of the program: a CatalogueStore keeping its queue in the documents folder
+  // ("StoreQueue.json"), without products until the game loads its catalogue into it.
   static Store& shared();
   static void setShared(std::shared_ptr<Store> store);
 
