@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -282,4 +287,33 @@ TEST(ShareSheets, RecordedSheetsFinishOnTheMainLoop) {
   offline.present(svc::ShareService::SocialNetwork, "x", [&](svc::ShareResult r) { results.push_back(r); });
   drainMain();
   EXPECT_EQ(results.back(), svc::ShareResult::Cancelled);
+}
+
+// The link reaches the desktop's opener as one argument, never through a shell: characters a
+// shell would act on arrive untouched.
+TEST(Application, TheDesktopOpenerGetsTheLinkAsOneArgument) {
+  testsupport::ScratchDir dir;
+  auto bin = dir / "bin";
+  std::filesystem::create_directories(bin);
+  auto out = dir / "args.txt";
+  testsupport::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + out.string() + ".tmp\"\nmv \"" +
+                                               out.string() + ".tmp\" \"" + out.string() + "\"\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+  Application app;
+  app.setUrlLauncher(std::make_shared<svc::DesktopUrlLauncher>());
+  std::string link = "https://example.org/?q=$(touch%20" + (dir / "pwned").string() + ");x=`id`&y='z'";
+  EXPECT_TRUE(app.openURL(link));
+  EXPECT_FALSE(app.openURL("mailto:a@example.org"));
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i) {
+    written = std::filesystem::exists(out);
+    if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(testsupport::readFile(out), "1\n" + link + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 }
