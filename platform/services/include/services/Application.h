@@ -7,6 +7,12 @@
 // the active state first resigns (willResignActive, then didEnterBackground); coming back runs
 // willEnterForeground, then didBecomeActive. Termination of an active application resigns first,
 // then willTerminate; nothing is delivered after it.
+//
+// The window loop drives it: launch() once the window exists; handleWindowEvent() for the window
+// system's events (SDL: focus gained/lost → FocusGained/FocusLost, minimized or hidden →
+// Minimized, restored or shown → Restored, quit → CloseRequested, low memory → LowMemory);
+// tick() once per frame; Pasteboard::general().setBackend(SdlPasteboardBackend) after SDL's video
+// start. Tests call the same entry points.
 
 #include <cstdint>
 #include <functional>
