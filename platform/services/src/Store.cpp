@@ -225,6 +225,19 @@ void QueueStore::restoreCompletedTransactions() {
 
 std::vector<PaymentTransaction> QueueStore::pendingTransactions() const { return queue_; }
 
+void QueueStore::enqueueBatch(std::vector<PaymentTransaction> transactions) {
+  for (auto& t : transactions) {
+    if (t.transactionIdentifier.empty()) t.transactionIdentifier = nextTransactionId();
+    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const PaymentTransaction& q) {
+      return q.transactionIdentifier == t.transactionIdentifier;
+    });
+    if (it != queue_.end()) *it = t;
+    else queue_.push_back(t);
+  }
+  save();
+  deliverBatch(std::move(transactions));
+}
+
 void QueueStore::deliverBatch(std::vector<PaymentTransaction> batch, TransactionObserver* only) {
   std::weak_ptr<Shared> weak = shared_;
   fnd::dispatch::async_main([weak, batch = std::move(batch), only] {

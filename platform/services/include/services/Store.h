@@ -136,6 +136,10 @@ class QueueStore : public Store {
   virtual void decidePayment(const PaymentTransaction& transaction, std::function<void(Settlement)> settle) = 0;
   virtual RestoreAnswer answerRestore() = 0;
 
+  // Puts these transactions in the queue (an empty identifier gets a new one; a known identifier
+  // replaces its transaction) and delivers them to the observers as one batch.
+  void enqueueBatch(std::vector<PaymentTransaction> transactions);
+
  private:
   struct Shared;
   void settle(const std::string& transactionId, Settlement outcome);
@@ -202,6 +206,8 @@ class FakeStore : public QueueStore {
   // The next restore brings back transactions of these products, or fails.
   void scriptRestore(std::vector<std::string> productIdentifiers);
   void scriptRestoreFailure(std::string localizedDescription);
+  // Delivers a batch of several transactions at once, as the store may after a restart.
+  void deliverTransactions(std::vector<PaymentTransaction> transactions) { enqueueBatch(std::move(transactions)); }
 
   bool canMakePayments() const override { return canPay_; }
 
