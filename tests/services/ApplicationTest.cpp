@@ -317,3 +317,32 @@ TEST(Application, TheDesktopOpenerGetsTheLinkAsOneArgument) {
   EXPECT_EQ(testsupport::readFile(out), "1\n" + link + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 }
+
+TEST(Application, AChangedSystemTimeZoneIsNoticed) {
+  ClockScope clock;
+  const char* oldTz = std::getenv("TZ");
+  std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "JST-9", 1);
+  fnd::TimeZone::resetSystemZone();
+  Application app;
+  app.launch();
+  int notices = 0;
+  auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+      Application::kSystemTimeZoneDidChangeNotification, &app, [&](const fnd::Notification&) { ++notices; });
+  app.tick();
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  clock.clock->advance(30);
+  app.tick();
+  EXPECT_EQ(notices, 0) << "looked at once a minute";
+  clock.clock->advance(31);
+  app.tick();
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(fnd::TimeZone::systemZone().secondsFromGMTAtUnix(1370077500), -4 * 3600);
+  clock.clock->advance(61);
+  app.tick();
+  EXPECT_EQ(notices, 1);
+  fnd::NotificationCenter::defaultCenter().removeObserver(token);
+  if (oldTz) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  fnd::TimeZone::resetSystemZone();
+}

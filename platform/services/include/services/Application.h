@@ -133,7 +133,8 @@ class Application {
   bool openURLFromSystem(const std::string& url, const std::string& sourceApplication = {});
   void handleWindowEvent(WindowEvent event);
   // Called once per frame: notices wall-clock jumps and local midnight (significant time
-  // changes) and ends the background time allowance.
+  // changes) and, once a minute, a change of the system's time zone; ends the background time
+  // allowance.
   void tick();
 
   // --- background tasks ---
@@ -184,6 +185,8 @@ class Application {
   bool activityIndicator_ = false;
   std::shared_ptr<Life> life_;  // lets queued answers notice that the object is gone
   // tick() state
+  static constexpr double kZoneCheckInterval = 60.0;
+  double lastZoneCheck_ = 0;
   bool ticked_ = false;
   double lastWall_ = 0;
   double lastMono_ = 0;
