@@ -14,7 +14,7 @@
 #include "crypto/Uuid.h"
 #include "foundation/Clock.h"
 #include "foundation/DateFormatter.h"
-#include "foundation/Notification.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Plist.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Transport.h"
