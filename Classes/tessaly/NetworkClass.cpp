@@ -6,6 +6,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "tessaly/Digest.h"
 #include "tessaly/EventReplies.h"
 #include "tessaly/PlatformGlue.h"
@@ -96,6 +97,7 @@ bool NetworkClass::startNotifier() {
   crossAppDeviceId_ = facts_->crossAppId;
   AdvertisingIdentifier_ = getAdvertisingIdentifier();
   if (!watcher_) return false;
+  notifyLoop_ = fnd::RunLoop::current();
   scheduled_ = watcher_->schedule([this] { reachabilityChanged(); });
   return scheduled_;
 }
@@ -106,7 +108,14 @@ void NetworkClass::stopNotifier() {
 }
 
 void NetworkClass::reachabilityChanged() {
-  tessaly::glue::postNotification(kReachabilityChangedNotification, this);
+  // The notice goes out on the run loop that started the watching, whichever thread noticed
+  // the change.
+  if (!notifyLoop_ || fnd::RunLoop::current() == notifyLoop_) {
+    tessaly::glue::postNotification(kReachabilityChangedNotification, this);
+    return;
+  }
+  fnd::RefPtr<NetworkClass> self(this);
+  notifyLoop_->post([self] { tessaly::glue::postNotification(kReachabilityChangedNotification, self.get()); });
 }
 
 void NetworkClass::dnsCheck() { hostname_ = config_.serverDomain; }

@@ -30,6 +30,10 @@
 // State of a list download.
 enum class DownloadFlag : int32_t { Idle = 0, Running = 1, Failed = 2, Done = 3, Empty = 4 };
 
+namespace fnd {
+class RunLoop;
+}
+
 class NetworkClass : public fnd::Ref {
  public:
   using NetworkStatus = tessaly::NetworkStatus;
@@ -173,6 +177,7 @@ class NetworkClass : public fnd::Ref {
   std::unique_ptr<tessaly::ReachabilityWatcher> watcher_;
   bool localWiFiRef_ = false;
   bool scheduled_ = false;
+  fnd::RunLoop* notifyLoop_ = nullptr;  // where change notices are posted
   std::function<NetworkPlayer*()> playerSource_;
   std::optional<tessaly::DeviceFacts> facts_;
   fnd::URLSession* session_ = nullptr;

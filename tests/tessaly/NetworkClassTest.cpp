@@ -6,6 +6,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/Digest.h"
@@ -15,6 +16,7 @@
 #include "foundation/Plist.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/TimeZone.h"
 #include "TestSupport.h"
 #include "support/FakePlayer.h"
 #include "support/TestGameServer.h"
@@ -158,6 +160,9 @@ TEST_F(NetworkClassTest, Identifiers) {
   EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << uuid;
   EXPECT_EQ(net_->utcTimeStamp(), "2013-06-01T09:05:00");
+  fnd::TimeZone::setDefault(fnd::TimeZone::forSecondsFromGMT(9 * 3600));
+  EXPECT_EQ(net_->timeStamp(), "2013-06-01T18:05:00+0900");
+  fnd::TimeZone::resetDefault();
   EXPECT_EQ(net_->getBootTimeSecs(), kNow - 5000);
   EXPECT_EQ(NetworkClass::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
@@ -175,8 +180,12 @@ TEST_F(NetworkClassTest, AvailabilityAndChangeNotice) {
   reach_->setFlags(0x0);
   EXPECT_EQ(notices.size(), 2u);
   ASSERT_TRUE(net_->startNotifier());
+  // A change noticed on another thread is announced on the main run loop.
+  std::thread([&] { reach_->setFlags(0x2); }).join();
+  EXPECT_EQ(notices.size(), 2u);
+  fnd::RunLoop::main().drain();
+  EXPECT_EQ(notices.size(), 3u);
   fnd::NotificationCenter::defaultCenter().removeObserver(token);
-  reach_->setFlags(0x2);
 
   EXPECT_EQ(net_->currentReachabilityStatus(), tessaly::NetworkStatus::WiFi);
   reach_->setFlags(0x40002);
