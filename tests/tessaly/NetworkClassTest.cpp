@@ -342,6 +342,24 @@ TEST_F(NetworkClassTest, ListDownloadRegistersFirstWithoutACode) {
   EXPECT_EQ(server_.last().target.rfind("/list2/activitylist?code=NEWONE&", 0), 0u);
 }
 
+TEST_F(NetworkClassTest, TwoDownloadsWithoutACodeRegisterOnce) {
+  player_.UserCode = std::nullopt;
+  server_.setReply("/registration2/uuid", TestGameServer::Reply{200, "NEWONE", {}, 0.3});
+  server_.setReply("/list2/friendlist", "( )");
+  server_.setReply("/list2/activitylist", "( )");
+  std::thread a([&] { net_->beginDownloadFriendList(); });
+  std::thread b([&] { net_->beginDownloadActivityList(); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(waitFor([&] {
+    return net_->downloadFlagFriendList() == DownloadFlag::Done && net_->downloadFlagActivityList() == DownloadFlag::Done;
+  }));
+  size_t registrations = 0;
+  for (const auto& r : server_.requests()) registrations += r.path == "/registration2/uuid";
+  EXPECT_EQ(registrations, 1u);
+  EXPECT_EQ(player_.userCode(), "NEWONE");
+}
+
 TEST_F(NetworkClassTest, ActivityList) {
   const Value old = Value::array({Value("old")});
   struct Case {
@@ -768,6 +786,16 @@ TEST_F(NetworkClassTest, SynchronousRequestsEndAtTheirTimeOut) {
   server_.setReply("/friend2/remove", TestGameServer::Reply{200, "SUCCESS", {}, 8.0});
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(net_->beginDeleteFriend(Value::dict({{"code", "BBBBBB"}})));
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(took, 4.5);
+  EXPECT_LT(took, 6.5);
+}
+
+TEST_F(NetworkClassTest, ATricklingReplyCannotHoldTheCallerPastTheTimeOut) {
+  // 40 bytes at one byte every 0.25 s: 10 s in all, though the connection never goes quiet.
+  server_.setReply("/list2/get_apply", TestGameServer::Reply{200, std::string(40, '7'), {}, 0, 0.25});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(net_->beginRequestInvitationCount(), -1);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(took, 4.5);
   EXPECT_LT(took, 6.5);
