@@ -862,3 +862,22 @@ TEST_F(NetworkClassTest, FriendListUploadInDebugModeKeepsACopy) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(*parsed, friends);
 }
+
+TEST(NetworkClassSettings, HostsComeFromTheServerDomain) {
+  fnd::Settings& settings = fnd::Settings::shared();
+  std::string oldDomain = settings.serverDomain();
+  ASSERT_TRUE(settings.set("server_domain", "example.org"));
+  NetworkClass::Config config = NetworkClass::Config::fromSettings();
+  EXPECT_EQ(config.serverDomain, "example.org");
+  EXPECT_EQ(config.gameServer.rfind("https://", 0), 0u);
+  EXPECT_NE(config.gameServer.find("example.org"), std::string::npos);
+  EXPECT_NE(config.testGameServer, config.gameServer);
+  EXPECT_NE(config.testGameServer.find("example.org"), std::string::npos);
+  EXPECT_FALSE(config.checksumSecret.empty());
+  EXPECT_FALSE(config.bundleVersion.empty());
+  auto net = NetworkClass::reachabilityForInternetConnection();
+  net->dnsCheck();
+  EXPECT_EQ(net->hostname(), "example.org");
+  EXPECT_EQ(net->serverURL(), config.gameServer);  // no player record: not in debug mode
+  settings.set("server_domain", oldDomain);
+}
