@@ -72,7 +72,9 @@ class NetworkClassTest : public ::testing::Test {
     net_->dnsCheck();
   }
   void TearDown() override {
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.0);
+    // Let every request of the test finish and deliver, so nothing reaches the next test.
+    EXPECT_TRUE(fnd::dispatch::waitForBackgroundWork(15));
+    fnd::RunLoop::main().drain();
     fnd::RunLoop::main().clear();
     fnd::Clock::setShared(nullptr);
   }
