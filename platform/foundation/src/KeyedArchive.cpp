@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "PlistInternal.h"
 #include "foundation/Log.h"
 #include "foundation/Str.h"
 
@@ -97,7 +98,9 @@ struct KeyedArchiver::Impl {
   };
   Array objects{Value("$null")};
   std::vector<Scope> scopes{Scope{}};
-  std::unordered_map<std::string, uint64_t> valueUids;     // texts, numbers, dates, points
+  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
+  std::unordered_map<std::string, uint64_t> textUids;
+  std::unordered_map<std::string, uint64_t> pointUids;
   std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
   std::unordered_map<std::string, uint64_t> classUids;
   std::vector<Value> retained;  // keeps encoded collections alive so their addresses stay unique
@@ -129,25 +132,20 @@ struct KeyedArchiver::Impl {
     return uid;
   }
 
-  static std::string numberKey(const Value& v) {
-    char buf[48];
-    if (v.isBool()) return v.boolValue() ? "b1" : "b0";
-    if (v.isInteger()) {
-      std::snprintf(buf, sizeof buf, "i%d%lld", v.isWide() ? 1 : 0, static_cast<long long>(v.longLongValue()));
-      return buf;
-    }
-    double d = v.doubleValue();
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    std::snprintf(buf, sizeof buf, "r%d%llx", v.isFloat() ? 1 : 0, static_cast<unsigned long long>(bits));
-    return buf;
+  uint64_t uniqueScalar(const Value& v) {
+    auto key = plist::detail::scalarKey(v);
+    auto it = scalarUids.find(key);
+    if (it != scalarUids.end()) return it->second;
+    uint64_t uid = append(v);
+    scalarUids.emplace(key, uid);
+    return uid;
   }
 
-  uint64_t uniqueValue(const std::string& key, const std::function<Value()>& make) {
-    auto it = valueUids.find(key);
-    if (it != valueUids.end()) return it->second;
-    uint64_t uid = append(make());
-    valueUids.emplace(key, uid);
+  uint64_t uniqueText(const std::string& text) {
+    auto it = textUids.find(text);
+    if (it != textUids.end()) return it->second;
+    uint64_t uid = append(Value(text));
+    textUids.emplace(text, uid);
     return uid;
   }
 
@@ -157,35 +155,33 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Null: return 0;
       case Value::Kind::Bool:
       case Value::Kind::Integer:
-      case Value::Kind::Real: return uniqueValue(numberKey(v), [&] { return v; });
-      case Value::Kind::String: return uniqueValue("s" + *v.string(), [&] { return v; });
+      case Value::Kind::Real: return uniqueScalar(v);
+      case Value::Kind::String: return uniqueText(*v.string());
       case Value::Kind::Data: return append(v);
       case Value::Kind::Date: {
         double t = v.date()->sinceReference2001();
-        uint64_t bits;
-        std::memcpy(&bits, &t, 8);
-        std::string key = "d" + std::to_string(bits);
-        auto it = valueUids.find(key);
-        if (it != valueUids.end()) return it->second;
+        auto key = plist::detail::scalarKey(v);
+        auto it = scalarUids.find(key);
+        if (it != scalarUids.end()) return it->second;
         uint64_t uid = append(Value());
         Dict d;
         d.set("NS.time", t);
         d.set("$class", plist::makeUid(classUid("NSDate", {"NSDate", "NSObject"})));
         objects[uid] = Value(std::move(d));
-        valueUids.emplace(key, uid);
+        scalarUids.emplace(key, uid);
         return uid;
       }
       case Value::Kind::Point: {
         std::string text = pointText(*v.point());
-        auto it = valueUids.find("p" + text);
-        if (it != valueUids.end()) return it->second;
+        auto it = pointUids.find(text);
+        if (it != pointUids.end()) return it->second;
         uint64_t uid = append(Value());
         Dict d;
         d.set("NS.special", 1);
         d.set("NS.pointval", text);
         d.set("$class", plist::makeUid(classUid("NSValue", {"NSValue", "NSObject"})));
         objects[uid] = Value(std::move(d));
-        valueUids.emplace("p" + text, uid);
+        pointUids.emplace(text, uid);
         return uid;
       }
       case Value::Kind::Array: {
