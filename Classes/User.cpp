@@ -1,7 +1,5 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "User.h"
 
-#include <atomic>
 #include <system_error>
 
 #include "Data/SaveFile.h"
@@ -15,18 +13,16 @@ namespace {
 constexpr const char* kLogTag = "User";
 constexpr size_t kLogBufferSize = 8;
 
-std::atomic<DataTableSource*> gTableSource{nullptr};
-
 int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlot"); }
 
 }  // namespace
 
-void User::setTableSource(DataTableSource* source) { gTableSource.store(source); }
-DataTableSource* User::tableSource() { return gTableSource.load(); }
+void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
+DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
-std::string User::cipherKeyString() { return fnd::Settings::shared().string("cipher_key"); }
+fnd::Secret User::cipherKey() { return fnd::Settings::shared().secret("cipher_key"); }
 
 fnd::RefPtr<User> User::init() {
   fnd::RefPtr<User> u(new User());
@@ -105,7 +101,7 @@ bool User::saveSettings() {
 
 bool User::saveSettings(const UserData& record, const std::filesystem::path& path) {
   std::string error;
-  if (!SaveFile::write(path, record, cipherKeyString(), &error)) {
+  if (!SaveFile::write(path, record, cipherKey().reveal(), &error)) {
     fnd::logError(kLogTag, "the game was not saved: ", error);
     return false;
   }
@@ -121,7 +117,7 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     protectedSavePath_ = path;
     return nullptr;
   }
-  auto result = SaveFile::decode(*bytes, cipherKeyString());
+  auto result = SaveFile::decode(*bytes, cipherKey().reveal());
   if (result.record) return result.record;
 
   std::string asideError;
@@ -179,4 +175,3 @@ const fnd::Dict& User::expansionCostByDiamond() { return lookup(expansionCostByD
 const fnd::Dict& User::expansionCostByHeart() { return lookup(expansionCostByHeart_, "ExpansionHeart", "expansion_heart"); }
 const fnd::Dict& User::mushroomPopFrequency() { return lookup(mushroomPopFrequency_, "Shrooms", ""); }
 const fnd::Dict& User::mushroomSatchel() { return lookup(mushroomSatchel_, "Satchel", ""); }
-#endif  // TEMPORARY-DEPS

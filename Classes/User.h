@@ -19,6 +19,7 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "foundation/Ref.h"
+#include "foundation/Settings.h"
 #include "foundation/Value.h"
 
 class User : public fnd::Ref {
@@ -43,7 +44,7 @@ class User : public fnd::Ref {
   // The path of a slot's file in the documents folder.
   static std::filesystem::path savePathForSlot(int64_t slot);
   // The cipher key string of the save file, the data tables and the notification schedule.
-  static std::string cipherKeyString();
+  static fnd::Secret cipherKey();
 
   void setupFriendDictionary();
   void setupDefaultFont() { defaultFontName_ = "Cochin"; }

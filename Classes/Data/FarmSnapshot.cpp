@@ -1,8 +1,8 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/FarmSnapshot.h"
 
 #include "Data/TileData.h"
 #include "foundation/KeyedArchive.h"
+#include "foundation/Settings.h"
 
 namespace {
 
@@ -19,6 +19,10 @@ FarmSnapshot FarmSnapshot::fromRecord(const UserData& status, std::string_view a
   s.animationdeco = status.AnimationDecos();
   s.appversion = std::string(appVersion);
   return s;
+}
+
+FarmSnapshot FarmSnapshot::fromRecord(const UserData& status) {
+  return fromRecord(status, fnd::Settings::shared().string("bundle_version"));
 }
 
 fnd::Value FarmSnapshot::toValue() const {
@@ -91,4 +95,3 @@ std::optional<FarmSnapshot> FarmSnapshot::read(std::span<const uint8_t> bytes, s
   }
   return s;
 }
-#endif  // TEMPORARY-DEPS

@@ -25,6 +25,8 @@ struct FarmSnapshot {
 
   // The snapshot of the player's own farm.
   static FarmSnapshot fromRecord(const UserData& status, std::string_view appVersion);
+  // The same with the application's version setting ("bundle_version").
+  static FarmSnapshot fromRecord(const UserData& status);
   // The archive bytes that the farm upload sends.
   std::vector<uint8_t> archive() const;
   // A snapshot from downloaded archive bytes; nothing (with the reason) when they are not one.

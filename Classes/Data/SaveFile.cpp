@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/SaveFile.h"
 
 #include <algorithm>
@@ -43,6 +42,18 @@ fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& er
   return nullptr;
 }
 
+// Archives a record that the caller owns (perhaps not reference-counted) under its own class.
+class RecordProxy : public fnd::Codable {
+ public:
+  explicit RecordProxy(const UserData& record) : record_(record) {}
+  std::string className() const override { return record_.className(); }
+  std::vector<std::string> classChain() const override { return record_.classChain(); }
+  void encodeWithCoder(fnd::KeyedArchiver& coder) const override { record_.encodeWithCoder(coder); }
+
+ private:
+  const UserData& record_;
+};
+
 std::string utcStamp() {
   const std::time_t t = static_cast<std::time_t>(fnd::Date::now().unix());
   std::tm tm{};
@@ -62,7 +73,7 @@ std::string fileNameForSlot(int64_t slot) {
 Bytes archive(const UserData& record) {
   registerClasses();
   fnd::KeyedArchiver archiver;
-  archiver.encodeObject(kRecordKey, fnd::Value(fnd::RefPtr<UserData>(const_cast<UserData*>(&record))));
+  archiver.encodeObject(kRecordKey, fnd::Value(fnd::makeRef<RecordProxy>(record)));
   return archiver.finish();  // empty when the record could not be archived
 }
 
@@ -134,4 +145,3 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
 }
 
 }  // namespace SaveFile
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/TileData.h"
 
 #include <mutex>
@@ -24,6 +23,7 @@ fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
 fnd::RefPtr<TileData> TileData::initWithCoder(fnd::KeyedUnarchiver& coder) {
   auto t = fnd::makeRef<TileData>();
   auto date = [&](std::string_view key) -> std::optional<fnd::Date> {
+    if (!coder.containsValue(key)) return std::nullopt;  // omitted when none
     const fnd::Value v = coder.decodeObject(key);
     if (const fnd::Date* d = v.date()) return *d;
     return std::nullopt;
@@ -84,4 +84,3 @@ fnd::Value TileData::describe() const {
                            {"flip", fnd::Value(flip_)},
                            {"size", fnd::Value::int32(size_)}});
 }
-#endif  // TEMPORARY-DEPS

@@ -259,6 +259,7 @@ struct List {
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+    if (!u.containsValue(key)) return type();
     const fnd::Value v = u.decodeObject(key);
     return v.isArray() ? *v.array() : type();
   }
@@ -278,6 +279,7 @@ struct Map {
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
+    if (!u.containsValue(key)) return type();
     const fnd::Value v = u.decodeObject(key);
     return v.isDict() ? *v.dict() : type();
   }

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The encrypted save file: the bytes as other tools read them (openssl and Python's plistlib),
 // plain archives, and damaged files, which must never cost the player the game.
 #include <gtest/gtest.h>
@@ -23,8 +22,6 @@ using testsupport::ScratchDir;
 using testsupport::writeFile;
 
 const std::string kKey = "0123456789abcdefghijklmn";
-
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string run(const std::string& command) {
   std::string out;
@@ -207,4 +204,3 @@ TEST(SaveFile, FailedWriteIsReportedAndLeavesTheOldFile) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

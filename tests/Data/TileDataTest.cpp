@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // Tile records: keys, what is archived and what is lost, the copy initialiser.
 #include <gtest/gtest.h>
 
@@ -7,10 +6,10 @@
 
 namespace {
 
-fnd::RefPtr<TileData> roundTrip(const TileData& t) {
+fnd::RefPtr<TileData> roundTrip(const fnd::RefPtr<TileData>& t) {
   TileData::registerClass();
   fnd::KeyedArchiver a;
-  a.encodeObject("t", fnd::Value(fnd::RefPtr<TileData>(const_cast<TileData*>(&t))));
+  a.encodeObject("t", fnd::Value(t));
   const auto bytes = a.finish();
   auto u = fnd::KeyedUnarchiver::open(bytes);
   EXPECT_TRUE(u);
@@ -60,7 +59,7 @@ TEST(TileData, ArchivedMembersSurviveAndRunTimeOnesAreLost) {
   t->setTimeLeftCrops(120);
   t->setTmpPoint({3, 4});
   t->setIfFromGrowBack(true);
-  auto back = roundTrip(*t);
+  auto back = roundTrip(t);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->isEqual(*t));
   EXPECT_EQ(back->Time(), t->Time());
@@ -72,8 +71,7 @@ TEST(TileData, ArchivedMembersSurviveAndRunTimeOnesAreLost) {
 }
 
 TEST(TileData, NoDateIsNoKey) {
-  TileData t;
-  auto back = roundTrip(t);
+  auto back = roundTrip(fnd::makeRef<TileData>());
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->Time());
   EXPECT_FALSE(back->TimeCrops());
@@ -110,4 +108,3 @@ TEST(TileData, CopyStartsWithClearScratch) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // mirelctl save / snapshot: make, inspect and check player save files and farm snapshots with the
 // game's own reader and writer and the cipher key of the game's settings.
 #include <cstdio>
@@ -52,7 +51,7 @@ int saveNew(const Args& args) {
       return fail("'" + assignment.substr(eq + 1) + "' is not a value for " + name + " (" + member->kind + ")");
   }
   std::string error;
-  if (!SaveFile::write(path, *record, User::cipherKeyString(), &error)) return fail(error);
+  if (!SaveFile::write(path, *record, User::cipherKey().reveal(), &error)) return fail(error);
   return 0;
 }
 
@@ -61,7 +60,7 @@ int saveDumpOrCheck(const Args& args, bool dump) {
   std::string error;
   auto bytes = readBytes(args[1], error);
   if (!bytes) return fail(error);
-  auto result = SaveFile::decode(*bytes, User::cipherKeyString());
+  auto result = SaveFile::decode(*bytes, User::cipherKey().reveal());
   if (!result.record) return fail(args[1] + ": not a readable save file: " + result.error);
   if (dump) {
     std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2).c_str());
@@ -97,4 +96,3 @@ MIRELCTL_COMMAND("save", "new FILE [--set MEMBER=VALUE ...] | dump FILE | check 
 MIRELCTL_COMMAND("snapshot", "dump FILE", snapshot);
 
 }  // namespace mirelctl
-#endif  // TEMPORARY-DEPS

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Animation.h"
 #include "engine/Node.h"
 
 namespace eng {
@@ -211,6 +212,15 @@ fnd::RefPtr<Action> DelayTime::clone() const { return create(duration_); }
 fnd::RefPtr<Action> DelayTime::reverse() const { return create(duration_); }
 
 // --- Animate ---
+
+fnd::RefPtr<Animate> Animate::create(Animation* animation) {
+  if (!animation) return nullptr;
+  std::vector<Held> held;
+  for (auto& f : animation->frames())
+    if (f) held.push_back({fnd::RefPtr<fnd::Ref>(f.get()), f.get()});
+  std::vector<float> delays(held.size(), animation->delayPerUnit());
+  return make(std::move(held), std::move(delays), animation->restoreOriginalFrame());
+}
 
 fnd::RefPtr<Animate> Animate::make(std::vector<Held> frames, std::vector<float> delays, bool restore) {
   return fnd::RefPtr<Animate>(new Animate(std::move(frames), std::move(delays), restore));

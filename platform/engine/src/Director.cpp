@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/Action.h"
@@ -10,6 +11,7 @@
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 
 namespace eng {
 
@@ -89,6 +91,7 @@ Director::Director()
 
 void Director::reset() {
   end();
+  drainReleasePool();
   next_.reset();
   stack_.clear();
   running_.reset();
@@ -106,7 +109,7 @@ void Director::reset() {
   sendCleanupToScene_ = false;
   overlays_.clear();
   purgeHandlers_.clear();
-  mainQueueDrain_ = nullptr;
+  drainReleasePool();
 }
 
 void Director::configure(const DeviceProfile& profile) {
@@ -251,7 +254,8 @@ void Director::purgeCachedData() {
 }
 
 void Director::tick(double dt, RenderContext* ctx) {
-  if (mainQueueDrain_) mainQueueDrain_();
+  // Work handed to the main thread runs first, also while no frames are drawn.
+  fnd::RunLoop::main().drain();
   if (!animating_) return;
   if (nextDeltaZero_ || dt < 0) {
     dt = 0;
@@ -267,6 +271,20 @@ void Director::tick(double dt, RenderContext* ctx) {
   }
   if (next_) setNextScene();
   if (ctx) drawScene(*ctx);
+  drainReleasePool();
+}
+
+void Director::keepUntilFrameEnd(fnd::Ref* object) {
+  if (object) releasePool_.emplace_back(object);
+}
+
+void Director::drainReleasePool() {
+  // Destructors may remove (and so pool) more nodes: repeat until nothing is left.
+  for (int round = 0; !releasePool_.empty() && round < 100; ++round) {
+    std::vector<fnd::RefPtr<fnd::Ref>> pool;
+    pool.swap(releasePool_);
+    pool.clear();
+  }
 }
 
 void Director::drawScene(RenderContext& ctx) {
@@ -279,10 +297,13 @@ void Director::drawScene(RenderContext& ctx) {
 
 // --- transitions ---
 
-TransitionScene::TransitionScene(float duration, Scene* in) : in_(in), duration_(duration > 0 ? duration : 0) {}
+// The outgoing scene is the one running when the transition is made.
+TransitionScene::TransitionScene(float duration, Scene* in)
+    : in_(in), out_(Director::shared().runningScene()), duration_(duration > 0 ? duration : 0) {
+  if (out_.get() == in_.get()) out_.reset();
+}
 
 void TransitionScene::onEnter() {
-  out_ = Director::shared().runningScene();
   Director::shared().touchDispatcher().setDispatchEvents(false);
   Scene::onEnter();
   if (out_) out_->onExitTransitionDidStart();
@@ -335,12 +356,12 @@ void FadeTransition::onEnter() {
         double half = duration_ / 2;
         auto* layer = static_cast<ColorLayer*>(cover_.get());
         if (*elapsed + Scheduler::kEpsilon < half) {
-          layer->setOpacity(static_cast<uint8_t>(255.0 * *elapsed / half));
+          layer->setOpacity(static_cast<uint8_t>(std::lround(255.0 * *elapsed / half)));
           return;
         }
         if (!*swapped) hideOutShowIn();
         if (*elapsed + Scheduler::kEpsilon < duration_) {
-          layer->setOpacity(static_cast<uint8_t>(255.0 * (1.0 - (*elapsed - half) / half)));
+          layer->setOpacity(static_cast<uint8_t>(std::lround(255.0 * std::clamp(1.0 - (*elapsed - half) / half, 0.0, 1.0))));
           return;
         }
         layer->setOpacity(0);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "engine/Animation.h"
+#include "engine/Resources.h"
+#include "foundation/Plist.h"
 #include "foundation/Log.h"
 
 namespace eng {
@@ -206,13 +208,13 @@ void FrameCache::removeSpriteFrameByName(std::string_view name) {
   if (auto a = aliases_.find(name); a != aliases_.end()) aliases_.erase(a);
 }
 
-void FrameCache::removeUnusedSpriteFrames() {
+void FrameCache::removeUnused() {
   for (auto it = frames_.begin(); it != frames_.end();) {
     if (it->second->refCount() == 1) it = frames_.erase(it); else ++it;
   }
 }
 
-void FrameCache::removeAllSpriteFrames() {
+void FrameCache::removeAll() {
   frames_.clear();
   aliases_.clear();
   framesOfFile_.clear();
@@ -258,6 +260,68 @@ Animation* AnimationCache::animationByName(std::string_view name) const {
 
 void AnimationCache::removeAnimationByName(std::string_view name) {
   if (auto it = animations_.find(name); it != animations_.end()) animations_.erase(it);
+}
+
+}  // namespace eng
+
+// --- frame-list files ---
+
+namespace eng {
+
+bool FrameCache::addSpriteFramesWithFile(std::string_view plist, std::string_view textureFile) {
+  if (loadedFiles_.count(plist)) return true;
+  auto resolved = resolveResource(plist);
+  if (!resolved) {
+    fnd::logError(kTag, "frame list not found: ", plist);
+    return false;
+  }
+  auto bytes = readResourceFile(resolved->path);
+  std::string error;
+  std::optional<fnd::Value> list;
+  if (bytes) list = fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, &error);
+  if (!list || !list->isDict()) {
+    fnd::logError(kTag, "cannot read frame list ", plist, ": ", bytes ? (error.empty() ? "not a dictionary" : error) : "unreadable");
+    return false;
+  }
+  std::string texName(textureFile);
+  if (texName.empty()) {
+    std::string_view dir = plist.substr(0, plist.find_last_of('/') == std::string_view::npos ? 0 : plist.find_last_of('/') + 1);
+    const fnd::Value& meta = list->get("metadata");
+    const std::string* named = meta.isDict() ? meta.get("textureFileName").string() : nullptr;
+    if (named && !named->empty()) {
+      texName = std::string(dir) + *named;
+    } else {
+      std::string base(plist);
+      size_t dot = base.find_last_of('.');
+      if (dot != std::string::npos && dot >= dir.size()) base.erase(dot);
+      texName = base + ".png";
+    }
+  }
+  Texture* texture = TextureCache::shared().addImage(texName);
+  if (!texture) {
+    fnd::logError(kTag, "frame list ", plist, ": texture ", texName, " cannot be loaded");
+    return false;
+  }
+  if (!addSpriteFramesWithDictionary(*list, texture, plist)) return false;
+  loadedFiles_.insert(std::string(plist));
+  return true;
+}
+
+bool FrameCache::addSpriteFramesWithFile(std::string_view plist, Texture* texture) {
+  if (loadedFiles_.count(plist)) return true;
+  if (!texture) return addSpriteFramesWithFile(plist, std::string_view{});
+  auto resolved = resolveResource(plist);
+  auto bytes = resolved ? readResourceFile(resolved->path) : std::nullopt;
+  std::optional<fnd::Value> list;
+  std::string error;
+  if (bytes) list = fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, &error);
+  if (!list || !list->isDict()) {
+    fnd::logError(kTag, "cannot read frame list ", plist, error.empty() ? "" : ": ", error);
+    return false;
+  }
+  if (!addSpriteFramesWithDictionary(*list, texture, plist)) return false;
+  loadedFiles_.insert(std::string(plist));
+  return true;
 }
 
 }  // namespace eng

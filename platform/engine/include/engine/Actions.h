@@ -16,6 +16,7 @@
 
 namespace eng {
 
+class Animation;
 class Node;
 class SpriteFrame;
 class Tintable;
@@ -225,6 +226,8 @@ class DelayTime : public ActionInterval {
 // keeps frames alive).
 class Animate : public ActionInterval {
  public:
+  // The animation's frames at its delay, with its restore flag.
+  static fnd::RefPtr<Animate> create(Animation* animation);
   // Frame is any type deriving from SpriteFrame (complete where this is called).
   template <typename Frame>
   static fnd::RefPtr<Animate> create(const std::vector<Frame*>& frames, float delay, bool restoreOriginalFrame = false) {

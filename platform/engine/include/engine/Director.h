@@ -1,8 +1,9 @@
 #pragma once
 // The director: the scene stack, the frame step, pause, the device profile and window size.
 //
-// One frame (`tick`): run the main-thread queue, deliver queued input, step actions and timers
-// (unless paused), switch scenes if one was asked for, then draw into the given context.
+// One frame (`tick`): run the main-thread queue (fnd::RunLoop::main()), deliver queued input, step
+// actions and timers (unless paused), switch scenes if one was asked for, draw into the given
+// context, then release the nodes removed during the frame that nobody else holds.
 // Scene changes asked for during a frame happen at its end: the stack changes at once, the running
 // scene at the frame boundary. So popScene followed by replaceScene in one handler replaces the scene
 // below the popped one. Replacing without a transition builds the new scene first (the caller did),
@@ -113,8 +114,12 @@ class Director {
   // Memory warning: the caches owned by the texture side register here.
   void purgeCachedData();
   void addPurgeHandler(std::function<void()> handler) { purgeHandlers_.push_back(std::move(handler)); }
-  // Runs before each frame's logic: the main-thread queue.
-  void setMainQueueDrain(std::function<void()> drain) { mainQueueDrain_ = std::move(drain); }
+
+  // Keeps an object alive to the end of the current frame (nodes removed from their parent go here,
+  // so that code running in a removed node's handler can finish). Drained at the end of each tick.
+  void keepUntilFrameEnd(fnd::Ref* object);
+  // Releases what was kept; done by tick and reset.
+  void drainReleasePool();
 
   // One frame of dt seconds. With a context, the running scene is drawn into it.
   void tick(double dt, RenderContext* ctx = nullptr);
@@ -151,9 +156,9 @@ class Director {
   unsigned long frames_ = 0;
   double lastDelta_ = 0;
   double totalTime_ = 0;
+  std::vector<fnd::RefPtr<fnd::Ref>> releasePool_;
   std::vector<std::function<void()>> purgeHandlers_;
   std::vector<std::function<void(RenderContext&)>> overlays_;
-  std::function<void()> mainQueueDrain_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;

@@ -1,0 +1,100 @@
+#pragma once
+// The frame loops. AppWindow: an SDL window of the director's window size, 60 frames a second,
+// mouse and finger events turned into the engine's touches (queued on the engine view), window
+// events reported as lifecycle hooks. HeadlessRunner: the same frame step with exactly 1/60 s per
+// frame and no window. Both draw with the software renderer, so their frames are the same pixels.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Renderer.h"
+
+namespace eng {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+
+// What the window tells the application (the ui layer maps these onto its delegate).
+struct LifecycleHooks {
+  std::function<void()> willResignActive;     // focus lost
+  std::function<void()> didBecomeActive;      // focus gained
+  std::function<void()> didEnterBackground;   // minimised
+  std::function<void()> willEnterForeground;  // restored from minimised
+  std::function<void()> willTerminate;        // the window is closing
+};
+
+class AppWindow {
+ public:
+  AppWindow();
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  // A window showing the director's frame (window size in pixels) times `windowScale`.
+  // False (logged) when there is no display.
+  bool open(const std::string& title, float windowScale = 1);
+  bool isOpen() const;
+  void close();
+
+  void setHooks(LifecycleHooks hooks) { hooks_ = std::move(hooks); }
+  // Sees every SDL event first (given as const SDL_Event*); returning true consumes it.
+  // Keyboard and text input for the ui layer's text fields come through here.
+  void setEventListener(std::function<bool(const void* sdlEvent)> listener) { listener_ = std::move(listener); }
+
+  // Frames until the window closes or requestQuit: events, Director::tick with the measured time
+  // (at most 0.25 s), present, then wait out the rest of the director's animation interval.
+  int run();
+  // One frame of `dt` seconds; false once the loop should stop.
+  bool runFrame(double dt);
+  void requestQuit() { quit_ = true; }
+
+  SoftwareRenderer& frameRenderer();
+  // What the window shows now, RGBA rows from the top, at the frame's pixel size.
+  std::vector<uint8_t> readWindowPixels();
+
+ private:
+  struct Impl;
+  void pumpEvents();
+  void handleEvent(const void* event);
+  void present();
+  void ensureRenderer();
+
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<SoftwareRenderer> renderer_;
+  LifecycleHooks hooks_;
+  std::function<bool(const void*)> listener_;
+  bool quit_ = false;
+  bool minimised_ = false;
+  bool mouseDown_ = false;
+  bool pinching_ = false;
+  std::map<int64_t, int> fingerIds_;
+  int nextFingerId_ = 10;
+};
+
+class HeadlessClock;
+
+class HeadlessRunner {
+ public:
+  // With a headless clock, each frame also moves the wall clock 1/60 s (through the clock's own
+  // frame step), so timers on dates and frame timers advance together.
+  explicit HeadlessRunner(HeadlessClock* clock = nullptr);
+  // n frames of exactly 1/60 s through Director::tick, each drawn by the software renderer
+  // (at the director's window size and content scale) unless `render` is false. While the
+  // director's animation is stopped the frames run no logic and the last picture stays.
+  void stepFrames(int n = 1, bool render = true);
+  SoftwareRenderer& renderer();
+  std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
+  bool capturePNG(const std::filesystem::path& path) { return renderer().capturePNG(path); }
+  Color4B clearColor = {0, 0, 0, 255};
+
+ private:
+  void frame(RenderContext* ctx);
+  HeadlessClock* clock_;
+  std::unique_ptr<SoftwareRenderer> renderer_;
+};
+
+}  // namespace eng

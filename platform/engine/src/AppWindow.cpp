@@ -1,0 +1,258 @@
+#include "engine/AppWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/HeadlessClock.h"
+#include "foundation/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "window";
+constexpr int kMouseTouchId = 1;
+constexpr int kPinchTouchId = 2;
+
+// A frame renderer matching the director's window now (rebuilt when it changes size or scale).
+void matchDirector(std::unique_ptr<SoftwareRenderer>& r) {
+  Director& d = Director::shared();
+  Size pts = d.winSize();
+  float scale = d.contentScaleFactor();
+  int w = std::max(1, int(std::lround(pts.width * scale))), h = std::max(1, int(std::lround(pts.height * scale)));
+  if (!r || r->pixelWidth() != w || r->pixelHeight() != h || r->contentScale() != scale)
+    r = std::make_unique<SoftwareRenderer>(pts, scale);
+}
+
+}  // namespace
+
+struct AppWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  bool videoStarted = false;
+};
+
+AppWindow::AppWindow() : impl_(std::make_unique<Impl>()) {}
+
+AppWindow::~AppWindow() { close(); }
+
+bool AppWindow::open(const std::string& title, float windowScale) {
+  if (isOpen()) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    fnd::logError(kTag, "cannot start video: ", SDL_GetError());
+    return false;
+  }
+  impl_->videoStarted = true;
+  ensureRenderer();
+  float s = windowScale > 0 ? windowScale : 1;
+  int w = int(std::lround(renderer_->pixelWidth() * s)), h = int(std::lround(renderer_->pixelHeight() * s));
+  impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!impl_->window) {
+    fnd::logError(kTag, "cannot open a window: ", SDL_GetError());
+    close();
+    return false;
+  }
+  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!impl_->renderer) {
+    fnd::logError(kTag, "cannot make a renderer for the window: ", SDL_GetError());
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool AppWindow::isOpen() const { return impl_->window != nullptr; }
+
+void AppWindow::close() {
+  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  impl_->texture = nullptr;
+  impl_->renderer = nullptr;
+  impl_->window = nullptr;
+  if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  impl_->videoStarted = false;
+}
+
+void AppWindow::ensureRenderer() { matchDirector(renderer_); }
+
+SoftwareRenderer& AppWindow::frameRenderer() {
+  ensureRenderer();
+  return *renderer_;
+}
+
+int AppWindow::run() {
+  if (!isOpen()) return 1;
+  uint64_t freq = SDL_GetPerformanceFrequency();
+  uint64_t last = SDL_GetPerformanceCounter();
+  while (!quit_) {
+    uint64_t now = SDL_GetPerformanceCounter();
+    double dt = std::min(0.25, double(now - last) / double(freq));
+    last = now;
+    if (!runFrame(dt)) break;
+    double interval = Director::shared().animationInterval();
+    double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
+    if (spent < interval) SDL_Delay(Uint32((interval - spent) * 1000));
+  }
+  return 0;
+}
+
+bool AppWindow::runFrame(double dt) {
+  pumpEvents();
+  if (quit_) return false;
+  ensureRenderer();
+  Director& d = Director::shared();
+  if (d.isAnimating()) {
+    renderer_->beginFrame({0, 0, 0, 255});
+    d.tick(dt, renderer_.get());
+    renderer_->endFrame();
+  } else {
+    d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
+  }
+  present();
+  return !quit_ && !d.hasEnded();
+}
+
+void AppWindow::pumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (listener_ && listener_(&e)) continue;
+    handleEvent(&e);
+  }
+}
+
+void AppWindow::handleEvent(const void* raw) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  EngineView& view = Director::shared().view();
+  float scale = renderer_ ? renderer_->contentScale() : 1;
+  Size win = Director::shared().winSize();
+  auto mousePoint = [&](int x, int y) { return Vec2{float(x) / scale, float(y) / scale}; };
+  // Ctrl + drag pinches: a second finger mirrored about the window centre.
+  auto mirrored = [&](Vec2 p) { return Vec2{win.width - p.x, win.height - p.y}; };
+  auto call = [](const std::function<void()>& f) { if (f) f(); };
+
+  switch (e.type) {
+    case SDL_QUIT:
+      call(hooks_.willTerminate);
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: call(hooks_.willResignActive); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (!minimised_) call(hooks_.didEnterBackground);
+          minimised_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          if (minimised_) call(hooks_.willEnterForeground);
+          minimised_ = false;
+          break;
+        default: break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      view.queueTouch(TouchPhase::Began, kMouseTouchId, mousePoint(e.button.x, e.button.y));
+      pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+      if (pinching_) view.queueTouch(TouchPhase::Began, kPinchTouchId, mirrored(mousePoint(e.button.x, e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      view.queueTouch(TouchPhase::Moved, kMouseTouchId, mousePoint(e.motion.x, e.motion.y));
+      if (pinching_) view.queueTouch(TouchPhase::Moved, kPinchTouchId, mirrored(mousePoint(e.motion.x, e.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      view.queueTouch(TouchPhase::Ended, kMouseTouchId, mousePoint(e.button.x, e.button.y));
+      if (pinching_) view.queueTouch(TouchPhase::Ended, kPinchTouchId, mirrored(mousePoint(e.button.x, e.button.y)));
+      pinching_ = false;
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      Vec2 p{e.tfinger.x * win.width, e.tfinger.y * win.height};
+      auto it = fingerIds_.find(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        if (it == fingerIds_.end()) it = fingerIds_.emplace(e.tfinger.fingerId, nextFingerId_++).first;
+        view.queueTouch(TouchPhase::Began, it->second, p);
+      } else if (it != fingerIds_.end()) {
+        view.queueTouch(e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, it->second, p);
+        if (e.type == SDL_FINGERUP) fingerIds_.erase(it);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void AppWindow::present() {
+  if (!impl_->renderer || !renderer_) return;
+  int w = renderer_->pixelWidth(), h = renderer_->pixelHeight();
+  if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
+    if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    impl_->texW = w;
+    impl_->texH = h;
+    SDL_RenderSetLogicalSize(impl_->renderer, w, h);
+    if (!impl_->texture) {
+      fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
+      return;
+    }
+  }
+  SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
+  SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(impl_->renderer);
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  SDL_RenderPresent(impl_->renderer);
+}
+
+std::vector<uint8_t> AppWindow::readWindowPixels() {
+  if (!impl_->renderer || !impl_->texture) return {};
+  int w = impl_->texW, h = impl_->texH;
+  SDL_RenderClear(impl_->renderer);
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+  SDL_Rect all{0, 0, w, h};
+  if (SDL_RenderReadPixels(impl_->renderer, &all, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4) != 0) {
+    fnd::logError(kTag, "cannot read the window: ", SDL_GetError());
+    return {};
+  }
+  return out;
+}
+
+HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_); }
+
+void HeadlessRunner::frame(RenderContext* ctx) {
+  if (clock_) clock_->stepFrames(1, ctx);
+  else Director::shared().tick(kFrameSeconds, ctx);
+}
+
+SoftwareRenderer& HeadlessRunner::renderer() {
+  matchDirector(renderer_);
+  return *renderer_;
+}
+
+void HeadlessRunner::stepFrames(int n, bool render) {
+  for (int i = 0; i < n; ++i) {
+    if (render && Director::shared().isAnimating()) {
+      SoftwareRenderer& r = renderer();
+      r.beginFrame(clearColor);
+      frame(&r);
+      r.endFrame();
+    } else {
+      frame(nullptr);
+    }
+  }
+}
+
+}  // namespace eng

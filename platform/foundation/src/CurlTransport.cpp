@@ -1,0 +1,236 @@
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "foundation/Log.h"
+#include "foundation/Transport.h"
+
+namespace fnd {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// One transfer's state, shared with libcurl's callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  const URLRequest* request = nullptr;
+  const std::function<void(const URLResponse&)>* onResponse = nullptr;
+  const std::function<bool(std::span<const uint8_t>)>* onData = nullptr;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool responseSent = false;
+  bool stoppedByReceiver = false;
+  SteadyClock::time_point lastActivity = SteadyClock::now();
+  curl_off_t lastUp = 0, lastDown = 0;
+
+  void sendResponse() {
+    if (responseSent) return;
+    responseSent = true;
+    URLResponse r;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    r.status = static_cast<int>(status);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    r.url = effective ? effective : request->url;
+    r.headers = headers;
+    auto length = r.header("Content-Length");
+    if (length) {
+      char* end = nullptr;
+      long long v = std::strtoll(length->c_str(), &end, 10);
+      if (end && *end == '\0' && v >= 0) r.expectedLength = v;
+    }
+    r.suggestedFilename = suggestedFileName(r.header("Content-Disposition").value_or(""), r.url);
+    (*onResponse)(r);
+  }
+};
+
+size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  t->lastActivity = SteadyClock::now();
+  std::string line(buffer, n);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->headers.clear();  // a new response (after a redirect or an interim reply)
+  } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    if (!t->headers.empty()) {
+      size_t b = line.find_first_not_of(" \t");
+      t->headers.back().second += " " + line.substr(b == std::string::npos ? line.size() : b);
+    }
+  } else if (size_t colon = line.find(':'); colon != std::string::npos && colon > 0) {
+    std::string value = line.substr(colon + 1);
+    size_t b = value.find_first_not_of(" \t");
+    value = b == std::string::npos ? "" : value.substr(b);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    t->headers.emplace_back(line.substr(0, colon), value);
+  }
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  t->lastActivity = SteadyClock::now();
+  t->sendResponse();
+  if (n == 0) return 0;
+  if (!(*t->onData)(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), n))) {
+    t->stoppedByReceiver = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto* t = static_cast<Transfer*>(user);
+  if (down != t->lastDown || up != t->lastUp) {
+    t->lastDown = down;
+    t->lastUp = up;
+    t->lastActivity = SteadyClock::now();
+  }
+  return 0;
+}
+
+URLError errorFor(CURLcode code, const char* detail) {
+  std::string message = detail && *detail ? detail : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return {URLError::Code::TimedOut, message};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return {URLError::Code::CannotConnect, message};
+    case CURLE_FILESIZE_EXCEEDED:
+      return {URLError::Code::TooLarge, "the reply is larger than the program accepts"};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return {URLError::Code::BadRequest, message};
+    default:
+      return {URLError::Code::Other, message};
+  }
+}
+
+}  // namespace
+
+CurlTransport::CurlTransport() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void CurlTransport::perform(const URLRequest& request, const std::function<void(const URLResponse&)>& onResponse,
+                            const std::function<bool(std::span<const uint8_t>)>& onData,
+                            const std::function<void(std::optional<URLError>)>& onDone,
+                            const std::atomic<bool>* cancel) {
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  if (!easy || !multi) {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    onDone(URLError{URLError::Code::Other, "cannot start a transfer"});
+    return;
+  }
+  Transfer t;
+  t.easy = easy;
+  t.request = &request;
+  t.onResponse = &onResponse;
+  t.onData = &onData;
+  char errorText[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirel");
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+  double timeout = request.timeout > 0 ? request.timeout : 60;
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+
+  if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.method == "POST") {
+    // Never a null body: libcurl would read one from standard input instead.
+    static const char kEmpty[] = "";
+    const void* body = request.body.empty() ? static_cast<const void*>(kEmpty) : request.body.data();
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body);
+  } else if (request.method != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (!request.body.empty()) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    }
+  }
+
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue wait
+  for (const auto& [name, value] : request.headers) {
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers = curl_slist_append(headers, line.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+  curl_multi_add_handle(multi, easy);
+  const auto started = SteadyClock::now();
+  std::optional<URLError> failure;
+  int running = 1;
+  while (running) {
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK) {
+      failure = URLError{URLError::Code::Other, curl_multi_strerror(mc)};
+      break;
+    }
+    if (!running) break;
+    if (cancel && cancel->load()) {
+      failure = URLError{URLError::Code::Cancelled, "cancelled"};
+      break;
+    }
+    // The whole exchange, or (streamed) the time without progress: connecting, waiting or
+    // between data alike.
+    auto now = SteadyClock::now();
+    auto since = request.timeoutWithoutProgress ? t.lastActivity : started;
+    if (now - since > std::chrono::duration<double>(timeout)) {
+      failure = URLError{URLError::Code::TimedOut, "timed out"};
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+  }
+  if (!failure) {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURLcode code = msg->data.result;
+      if (code == CURLE_WRITE_ERROR && t.stoppedByReceiver) failure = URLError{URLError::Code::Cancelled, "cancelled"};
+      else if (code != CURLE_OK) failure = errorFor(code, errorText);
+    }
+  }
+  if (!failure) t.sendResponse();  // a reply without a body
+  curl_multi_remove_handle(multi, easy);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  if (failure && failure->code != URLError::Code::Cancelled)
+    // The query is left out: it may carry the player's identifiers.
+    logInfo("URL", request.method, " ", request.url.substr(0, request.url.find('?')), " failed: ", failure->message);
+  onDone(std::move(failure));
+}
+
+}  // namespace fnd

@@ -1,4 +1,0 @@
-// Keeps the services library non-empty while its pieces are being written.
-namespace svc {
-const char* moduleName() { return "services"; }
-}  // namespace svc

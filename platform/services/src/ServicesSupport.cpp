@@ -1,0 +1,62 @@
+#include "ServicesSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+
+namespace svc::detail {
+
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, size_t maxBytes) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;  // missing: not worth a line
+  if (size > maxBytes) {
+    fnd::logError("Services", path.string(), " is larger than ", maxBytes, " bytes; not read");
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) fnd::files::createDirectories(path.parent_path());
+  return fnd::files::writeAtomically(path, bytes);
+}
+
+bool appendLine(const std::filesystem::path& path, std::string_view line) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) return false;
+  out << line << '\n';
+  return static_cast<bool>(out);
+}
+
+void setAside(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::rename(path, path.string() + ".damaged", ec);
+  if (ec) fnd::logError("Services", "cannot move the damaged file ", path.string(), " aside: ", ec.message());
+}
+
+bool isHeadless() {
+  const char* v = std::getenv("MIREL_HEADLESS");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::filesystem::path documentsFolder() { return fnd::files::documents(); }
+
+std::filesystem::path cachesFolder() { return fnd::files::caches(); }
+
+void postNotification(std::string_view name, const void* object, fnd::Value userInfo) {
+  fnd::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
+}
+
+}  // namespace svc::detail

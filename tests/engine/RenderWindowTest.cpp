@@ -1,0 +1,186 @@
+// The window loop (dummy video driver) and the headless runner: the same frames, pixel for pixel;
+// mouse input turned into touches; window events turned into lifecycle hooks.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/AppWindow.h"
+#include "engine/ColorLayer.h"
+#include "engine/Director.h"
+#include "engine/HeadlessClock.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+
+using namespace eng;
+
+namespace {
+
+class TouchLayer : public Layer {
+ public:
+  std::vector<std::pair<char, Vec2>> seen;
+  void registerWithTouchDispatcher() override { registerTargeted(0, true); }
+  bool onTouchBegan(Touch& t) override { seen.push_back({'b', t.location()}); return true; }
+  void onTouchMoved(Touch& t) override { seen.push_back({'m', t.location()}); }
+  void onTouchEnded(Touch& t) override { seen.push_back({'e', t.location()}); }
+};
+
+// A small scene that changes every frame: a colour layer, a tinted sprite moved by a timer, a label.
+fnd::RefPtr<Scene> movingScene() {
+  auto scene = Scene::create();
+  scene->addChild(ColorLayer::create({40, 80, 120, 255}));
+  Image img{16, 16, std::vector<uint32_t>(256, packRGBA(255, 255, 255, 255))};
+  for (int i = 0; i < 16; ++i) img.pixels[size_t(i) * 16 + i] = packRGBA(0, 0, 0, 128);
+  auto sprite = Sprite::createWithTexture(Texture::create(std::move(img)));
+  sprite->setColor({250, 200, 10});
+  sprite->setRotation(30);
+  sprite->setPosition({20, 20});
+  Sprite* raw = sprite.get();
+  sprite->schedule("move", [raw](float dt) { raw->setPosition(raw->position() + Vec2{dt * 60, dt * 30}); });
+  scene->addChild(sprite, 1);
+  scene->addChild(TextLabel::create("Mirel 村", "Cochin", 12), 2);
+  return scene;
+}
+
+class RenderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Director::shared().reset();
+    DeviceProfile p;
+    DeviceProfile::byName("phone", p);
+    Director::shared().configure(p);
+  }
+  void TearDown() override { Director::shared().reset(); }
+};
+
+}  // namespace
+
+TEST_F(RenderWindow, HeadlessFramesEqualWindowFrames) {
+  Director::shared().runWithScene(movingScene());
+  HeadlessRunner headless;
+  headless.stepFrames(12);
+  std::vector<uint8_t> expected = headless.captureRGBA();
+  Director::shared().reset();
+
+  Director::shared().runWithScene(movingScene());
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  std::vector<uint8_t> shown = window.readWindowPixels();
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown == expected);
+  EXPECT_EQ(window.frameRenderer().captureRGBA(), expected);
+  EXPECT_EQ(headless.renderer().pixelWidth(), 480);
+}
+
+TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
+  auto scene = Scene::create();
+  auto layer = fnd::makeRef<TouchLayer>();
+  layer->setTouchEnabled(true);
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  std::vector<std::string> hooks;
+  window.setHooks({[&] { hooks.push_back("resign"); }, [&] { hooks.push_back("active"); },
+                   [&] { hooks.push_back("background"); }, [&] { hooks.push_back("foreground"); },
+                   [&] { hooks.push_back("terminate"); }});
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+
+  auto push = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  push(SDL_MOUSEBUTTONDOWN, 100, 20);
+  push(SDL_MOUSEMOTION, 110, 30);
+  push(SDL_MOUSEBUTTONUP, 110, 30);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  ASSERT_EQ(layer->seen.size(), 3u);
+  EXPECT_EQ(layer->seen[0].first, 'b');
+  EXPECT_EQ(layer->seen[0].second, (Vec2{100, 300}));  // engine coordinates: y from the bottom
+  EXPECT_EQ(layer->seen[2].first, 'e');
+  EXPECT_EQ(layer->seen[2].second, (Vec2{110, 290}));
+
+  // Ctrl + drag: a second finger mirrored about the window centre, for pinching with a mouse.
+  layer->seen.clear();
+  SDL_SetModState(KMOD_LCTRL);
+  push(SDL_MOUSEBUTTONDOWN, 200, 100);
+  push(SDL_MOUSEBUTTONUP, 200, 100);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_EQ(layer->seen.size(), 4u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{200, 220}));
+  EXPECT_EQ(layer->seen[1].second, (Vec2{280, 100}));  // (480 - 200, 320 - 100) in view points, y flipped
+  // Finger events arrive in window fractions.
+  layer->seen.clear();
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 77;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  SDL_PushEvent(&finger);
+  finger.type = SDL_FINGERUP;
+  SDL_PushEvent(&finger);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  ASSERT_EQ(layer->seen.size(), 2u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{240, 240}));
+
+  for (Uint8 ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+                   SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+  }
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window.runFrame(kFrameSeconds));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"resign", "background", "foreground", "active", "terminate"}));
+}
+
+TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {
+  auto scene = Scene::create();
+  std::vector<float> deltas;
+  scene->schedule("tick", [&](float dt) { deltas.push_back(dt); });
+  Director::shared().runWithScene(scene);
+  HeadlessRunner runner;
+  runner.stepFrames(1, false);  // the scene enters
+  deltas.clear();
+  double before = Director::shared().totalTime();
+  runner.stepFrames(30, false);
+  ASSERT_EQ(deltas.size(), 30u);
+  for (size_t i = 1; i < deltas.size(); ++i) EXPECT_FLOAT_EQ(deltas[i], 1.0f / 60);  // the first fire counts from the start
+  EXPECT_NEAR(Director::shared().totalTime() - before, 0.5, 1e-9);
+
+  HeadlessClock clock;
+  HeadlessRunner withClock(&clock);
+  fnd::Date start = fnd::Clock::shared().now();
+  withClock.stepFrames(60, false);
+  EXPECT_NEAR(fnd::Clock::shared().now().timeIntervalSince(start), 1.0, 1e-6);
+}
+
+TEST_F(RenderWindow, StoppedAnimationKeepsTheLastPicture) {
+  auto scene = Scene::create();
+  auto layer = ColorLayer::create({10, 200, 30, 255});
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  HeadlessRunner runner;
+  runner.stepFrames(2);
+  auto before = runner.captureRGBA();
+  Director::shared().stopAnimation();
+  layer->setColor({255, 0, 0});
+  runner.stepFrames(3);
+  EXPECT_EQ(runner.captureRGBA(), before);
+  Director::shared().startAnimation();
+  runner.stepFrames(1);
+  EXPECT_EQ(runner.renderer().pixel(0, 0), 0xff0000u);
+}

@@ -1,0 +1,128 @@
+// The farm map "square.tmx": an isometric map with the tile sets and the three layers the game
+// reads. The game draws everything that stands on the map itself; the layers hold the ground art
+// ("base"), the cleared plots ("land", empty at first) and the logic cells ("hatake", empty).
+#include <cmath>
+#include <sstream>
+
+#include "Image.h"
+#include "ResBuild.h"
+#include "foundation/Log.h"
+#include "foundation/Plist.h"
+
+namespace resbuild {
+
+namespace {
+constexpr const char* kTag = "resbuild";
+
+void diamond(Image& img, int x0, int y0, int w, int h, uint32_t fill, uint32_t edge) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float u = std::fabs((x + 0.5f) / w - 0.5f) * 2, v = std::fabs((y + 0.5f) / h - 0.5f) * 2;
+      if (u + v > 1) continue;
+      uint32_t c = u + v > 0.94f ? edge : fill;
+      int px = x0 + x, py = y0 + y;
+      if (px >= 0 && py >= 0 && px < img.width && py < img.height) img.pixels[size_t(py) * img.width + px] = c;
+    }
+}
+
+Image blank(int w, int h) { return Image{w, h, std::vector<uint32_t>(size_t(w) * h, 0)}; }
+
+bool inRange(const Json& pair, int v) {
+  return pair.is_array() && pair.size() == 2 && v >= pair[0].get<int>() && v <= pair[1].get<int>();
+}
+}  // namespace
+
+bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
+  auto json = readJson(mapJson);
+  if (!json) return false;
+  const Json& m = *json;
+  const int W = m.value("width", 0), H = m.value("height", 0), tw = m.value("tilewidth", 0), th = m.value("tileheight", 0);
+  if (W <= 0 || H <= 0 || tw <= 0 || th <= 0 || !m.contains("blocks") || !m.contains("playable_area")) {
+    fnd::logError(kTag, "map: ", mapJson.string(), " lacks its size, blocks or farm area");
+    return false;
+  }
+  // Ground art: grass on the farm (the cross, the start block, every block and market), meadow on
+  // the rest of the expansion diamond, forest outside.
+  std::vector<int> base(size_t(W) * H, 37);
+  auto grassAround = [&](int cx, int cy) {
+    for (int y = cy - 3; y <= cy + 2; ++y)
+      for (int x = cx - 3; x <= cx + 2; ++x)
+        if (x >= 0 && y >= 0 && x < W && y < H) base[size_t(y) * W + x] = 34 + ((x + y) & 1);
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (x + y >= 50 && x + y <= 110 && std::abs(x - y) <= 30) base[size_t(y) * W + x] = 36;
+      for (const Json& band : m["playable_area"])
+        if (inRange(band["x"], x) && inRange(band["y"], y)) base[size_t(y) * W + x] = 34 + ((x + y) & 1);
+    }
+  for (const Json& b : m["blocks"]) grassAround(b[0].get<int>(), b[1].get<int>());
+  for (const Json& b : m.value("markets", Json::array())) grassAround(b[0].get<int>(), b[1].get<int>());
+  if (m.contains("start_block")) grassAround(m["start_block"][0].get<int>(), m["start_block"][1].get<int>());
+  std::vector<int> land(size_t(W) * H, 0), hatake(size_t(W) * H, 0);
+  hatake[0] = 26;  // keeps the layer's tile set in use; (0, 0) lies far outside the farm
+
+  auto csv = [&](const std::vector<int>& cells) {
+    std::ostringstream s;
+    for (int y = 0; y < H; ++y) {
+      s << "\n";
+      for (int x = 0; x < W; ++x) s << cells[size_t(y) * W + x] << (y == H - 1 && x == W - 1 ? "" : ",");
+    }
+    s << "\n";
+    return s.str();
+  };
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<map version=\"1.0\" orientation=\"" << m.value("orientation", "isometric") << "\" width=\"" << W << "\" height=\"" << H
+    << "\" tilewidth=\"" << tw << "\" tileheight=\"" << th << "\">\n";
+  for (const Json& t : m.value("tilesets", Json::array())) {
+    const int w = t.value("tilewidth", tw), h = t.value("tileheight", th), n = t.value("tilecount", 1);
+    x << " <tileset firstgid=\"" << t.value("firstgid", 1) << "\" name=\"" << t.value("name", "") << "\" tilewidth=\"" << w
+      << "\" tileheight=\"" << h << "\" tilecount=\"" << n << "\">\n"
+      << "  <image source=\"" << t.value("image", "") << "\" width=\"" << w * n << "\" height=\"" << h << "\"/>\n"
+      << " </tileset>\n";
+  }
+  const std::pair<const char*, const std::vector<int>*> layers[] = {{"base", &base}, {"land", &land}, {"hatake", &hatake}};
+  for (const auto& [name, cells] : layers)
+    x << " <layer name=\"" << name << "\" width=\"" << W << "\" height=\"" << H << "\">\n  <data encoding=\"csv\">"
+      << csv(*cells) << "  </data>\n </layer>\n";
+  x << "</map>\n";
+  bool ok = writeFile(outDir / "square.tmx", x.str());
+
+  // Tile-set pictures.
+  Image hatakeTiles = blank(tw * 32, th);
+  Image landTile = blank(240, 100);
+  diamond(landTile, 80, 0, 160, 80, rgba(160, 120, 80, 255), rgba(110, 80, 50, 255));
+  Image baseTiles = blank(tw * 4, th);
+  const uint32_t fills[4] = {rgba(140, 200, 90, 255), rgba(156, 212, 104, 255), rgba(186, 205, 101, 255), rgba(70, 130, 60, 255)};
+  for (int i = 0; i < 4; ++i) diamond(baseTiles, i * tw, 0, tw, th, fills[i], fills[i]);
+  ok = writeFile(outDir / "tiles_hatake.png", encodePNG(hatakeTiles)) && ok;
+  ok = writeFile(outDir / "tiles_land.png", encodePNG(landTile)) && ok;
+  ok = writeFile(outDir / "tiles_base.png", encodePNG(baseTiles)) && ok;
+  return ok;
+}
+
+bool buildParticles(const fs::path& particlesJson, const fs::path& outDir) {
+  auto json = readJson(particlesJson);
+  if (!json || !json->contains("effects")) {
+    fnd::logError(kTag, "particles: ", particlesJson.string(), " has no effects");
+    return false;
+  }
+  bool ok = true;
+  for (const Json& e : (*json)["effects"]) {
+    Json body = e;
+    const std::string file = body.value("file", "");
+    body.erase("file");
+    body.erase("name");
+    auto value = tableValue(body, file);
+    auto xml = value ? fnd::plist::writeXML(*value) : std::vector<uint8_t>{};
+    if (file.empty() || xml.empty()) {
+      fnd::logError(kTag, "particles: effect ", e.value("name", "?"), " cannot be written");
+      ok = false;
+      continue;
+    }
+    ok = writeFile(outDir / file, xml) && ok;
+  }
+  return ok;
+}
+
+}  // namespace resbuild
