@@ -17,9 +17,10 @@ constexpr const char* kArchiver = "NSKeyedArchiver";
 constexpr int64_t kVersion = 100000;
 // Deepest nesting the archiver writes.
 constexpr size_t kMaxEncodeDepth = 512;
-// Whoever walks a decoded value visits a shared object once per place it appears; this bounds
-// the size of the value as seen that way.
+// Whoever walks a decoded value visits a shared object once per place it appears; this bounds the
+// value as seen that way: its elements, and the bytes of its texts and data.
 constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
+constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
 
 // A key as stored: keys that start with '$' get one more, so they never meet the archive's own.
 std::string storedKey(std::string_view key) {
@@ -320,13 +321,16 @@ struct KeyedUnarchiver::Impl {
   const Dict* top = nullptr;
   std::vector<uint8_t> state;
   std::vector<Value> cache;
-  std::vector<uint64_t> weights;
+  struct Weight {
+    uint64_t nodes = 0, bytes = 0;
+  };
+  std::vector<Weight> weights;
   std::vector<Scope> scopes;
   std::optional<std::vector<std::string>> allowed;
   std::string error;
   size_t failures = 0;
   size_t depth = 0;
-  uint64_t running = 0;
+  Weight running;
 
   bool fail(std::string reason) {
     ++failures;
@@ -341,10 +345,16 @@ struct KeyedUnarchiver::Impl {
     return false;
   }
 
-  bool addWeight(uint64_t w) {
-    running += w;
-    if (running > kMaxExpandedNodes) return fail("expands beyond the size limit");
+  bool addWeight(Weight w) {
+    running.nodes += w.nodes;
+    running.bytes += w.bytes;
+    if (running.nodes > kMaxExpandedNodes || running.bytes > kMaxExpandedBytes) return fail("expands beyond the size limit");
     return true;
+  }
+
+  static Weight own(const Value& v) {
+    uint64_t bytes = v.string() ? v.string()->size() : v.data() ? v.data()->size() : 0;
+    return {1, bytes};
   }
 
   // The class name of the class description at `uid`.
@@ -368,7 +378,7 @@ struct KeyedUnarchiver::Impl {
     if (uid >= objects->size()) return fail("reference " + std::to_string(uid) + " out of range");
     if (uid == 0) {
       out = Value();
-      return addWeight(1);
+      return addWeight({1, 0});
     }
     switch (state[uid]) {
       case kDone:
@@ -383,12 +393,13 @@ struct KeyedUnarchiver::Impl {
     if (depth >= options.maxDepth) return fail("nesting too deep");
     state[uid] = kActive;
     ++depth;
-    uint64_t saved = running;
-    running = 1;
+    Weight saved = running;
+    running = {0, 0};
     size_t failuresBefore = failures;
     bool ok = decodeEntry(uid, out) && failures == failuresBefore;
     --depth;
-    uint64_t w = running;
+    if (ok) ok = addWeight(own(out));
+    Weight w = running;
     running = saved;
     if (!ok) {
       state[uid] = kFailed;
@@ -405,7 +416,7 @@ struct KeyedUnarchiver::Impl {
     if (auto uid = plist::uidOf(field)) return resolve(*uid, out);
     if (field.isArray() || field.isDict()) return fail("field is neither a reference nor a scalar");
     out = field;
-    return addWeight(1);
+    return addWeight(own(field));
   }
 
   bool refs(const Dict& d, const char* key, const Array*& out) {
