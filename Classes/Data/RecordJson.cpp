@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/RecordJson.h"
 
 #include <cmath>
@@ -120,4 +119,3 @@ std::optional<fnd::Value> valueFromText(const UserData::MemberInfo& member, std:
 }
 
 }  // namespace recordjson
-#endif  // TEMPORARY-DEPS

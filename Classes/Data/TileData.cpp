@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/TileData.h"
 
 #include <mutex>
@@ -85,4 +84,3 @@ fnd::Value TileData::describe() const {
                            {"flip", fnd::Value(flip_)},
                            {"size", fnd::Value::int32(size_)}});
 }
-#endif  // TEMPORARY-DEPS

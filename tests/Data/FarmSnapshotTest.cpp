@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The farm snapshot: what we write reads back with exactly its three entries; downloads that hold
 // anything else are refused.
 #include <gtest/gtest.h>
@@ -85,4 +84,3 @@ TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // mirelctl save and snapshot: a new save with members changed, its JSON dump, the check of damaged
 // files and the snapshot dump, through the real program.
 #include <gtest/gtest.h>
@@ -104,4 +103,3 @@ TEST(MirelctlSnapshot, Dump) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The encrypted save file: the bytes as other tools read them (openssl and Python's plistlib),
 // plain archives, and damaged files, which must never cost the player the game.
 #include <gtest/gtest.h>
@@ -205,4 +204,3 @@ TEST(SaveFile, FailedWriteIsReportedAndLeavesTheOldFile) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

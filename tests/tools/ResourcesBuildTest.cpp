@@ -170,7 +170,7 @@ TEST_F(ResourcesBuildTest, EverySheetLoadsIntoTheFrameCacheWithItsFrames) {
   auto single = eng::decodeImage(bytesOf(out_ / "mirel_characters.pvr.ccz"), "mirel_characters");
   ASSERT_TRUE(doubled && single);
   EXPECT_GT(doubled->width, single->width);
-  cache.removeAllSpriteFrames();
+  cache.removeAll();
 }
 
 TEST_F(ResourcesBuildTest, LoosePicturesDecodeAtTheirSize) {

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // mirelctl save / snapshot: make, inspect and check player save files and farm snapshots with the
 // game's own reader and writer and the cipher key of the game's settings.
 #include <cstdio>
@@ -97,4 +96,3 @@ MIRELCTL_COMMAND("save", "new FILE [--set MEMBER=VALUE ...] | dump FILE | check 
 MIRELCTL_COMMAND("snapshot", "dump FILE", snapshot);
 
 }  // namespace mirelctl
-#endif  // TEMPORARY-DEPS
