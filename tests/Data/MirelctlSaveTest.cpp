@@ -55,6 +55,15 @@ TEST(MirelctlSave, NewWithMembersThenDump) {
   EXPECT_EQ(mirelctl("save check " + file).status, 0);
 }
 
+TEST(MirelctlSave, DumpOfATextThatIsNoUtf8) {
+  ScratchDir dir;
+  const std::string file = (dir / "settings.dat").string();
+  ASSERT_EQ(mirelctl("save new " + file + " --set farm_comment=\"$(printf '\\377\\376')\"").status, 0);
+  auto dump = mirelctl("save dump " + file);
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  EXPECT_TRUE(nlohmann::json::parse(dump.out)["farm_comment"].is_string());
+}
+
 TEST(MirelctlSave, BadMemberOrValueIsRefused) {
   ScratchDir dir;
   const std::string file = (dir / "s.dat").string();
