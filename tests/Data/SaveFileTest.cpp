@@ -142,6 +142,14 @@ TEST(SaveFile, PlainArchiveLoads) {
   ASSERT_TRUE(result.record) << result.error;
   EXPECT_FALSE(result.encrypted);
   EXPECT_EQ(result.record->Gold(), 1234);
+
+  // The game reads such a file like an encrypted one, and keeps nothing aside.
+  ScratchDir dir;
+  writeFile(dir / "settings.dat", std::string(plain.begin(), plain.end()));
+  auto loaded = User::initForRestart()->loadSettingsFromFile(dir / "settings.dat");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Gold(), 1234);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(SaveFile, ArchiveWithoutRecordIsNoSave) {
