@@ -411,3 +411,33 @@ print('ok')
 }
 
 }  // namespace
+
+namespace {
+// A record that reads far more keys than it wrote, as a record reading an older save does.
+class Sparse : public Codable {
+ public:
+  std::string className() const override { return "SparseRecord"; }
+  void encodeWithCoder(KeyedArchiver& coder) const override {
+    coder.encodeObject("name", "n");
+    coder.encodeObject("list", Value::array({1, 2, 3}));
+  }
+  int found = 0;
+};
+
+TEST(KeyedArchive, ManyAbsentKeysInOneObject) {
+  fnd::ClassRegistry::add("SparseRecord", [](KeyedUnarchiver& coder) -> RefPtr<Codable> {
+    auto r = fnd::makeRef<Sparse>();
+    for (int i = 0; i < 200; ++i) {
+      if (!coder.decodeObject("missing" + std::to_string(i)).isNull()) return nullptr;
+      if (!coder.decodeObject("list").isNull()) ++r->found;
+    }
+    if (coder.decodeObject("name").isNull()) return nullptr;
+    return r;
+  });
+  std::string error;
+  auto back = KeyedUnarchiver::unarchiveObjectWithData(
+      KeyedArchiver::archivedDataWithRootObject(Value(fnd::makeRef<Sparse>())), &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->objectAs<Sparse>()->found, 200);
+}
+}  // namespace

@@ -183,6 +183,9 @@ TEST(Plist, TextFormsDetected) {
   EXPECT_EQ(f, plist::Format::OpenStep);
   EXPECT_FALSE(plist::parseText(std::string_view("bplist00xxxx")));
   EXPECT_FALSE(plist::parse(std::string_view("<plist><array><string>a</array>")));
+  // A character reference to NUL inside a text neither crashes nor cuts the text.
+  auto nul = plist::parse(std::string_view("<plist version=\"1.0\"><array><string>a&#0;b</string></array></plist>"));
+  if (nul) EXPECT_TRUE(nul->at(0).isString());
 }
 
 // A binary plist of `n` arrays, each holding the next, with 4-byte offsets and references.

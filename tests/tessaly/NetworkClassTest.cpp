@@ -11,6 +11,7 @@
 #include "crypto/Digest.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "TestSupport.h"
 #include "support/FakePlayer.h"
@@ -160,6 +161,21 @@ TEST_F(NetworkClassTest, Identifiers) {
 }
 
 TEST_F(NetworkClassTest, AvailabilityAndChangeNotice) {
+  std::vector<const void*> notices;
+  auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+      "kNetworkReachabilityChangedNotification", nullptr,
+      [&](const fnd::Notification& n) { notices.push_back(n.object); });
+  reach_->setFlags(0x2);  // no change: no notice
+  reach_->setFlags(0x0);
+  reach_->setFlags(0x2);
+  EXPECT_EQ(notices, (std::vector<const void*>{net_.get(), net_.get()}));
+  net_->stopNotifier();
+  reach_->setFlags(0x0);
+  EXPECT_EQ(notices.size(), 2u);
+  ASSERT_TRUE(net_->startNotifier());
+  fnd::NotificationCenter::defaultCenter().removeObserver(token);
+  reach_->setFlags(0x2);
+
   EXPECT_EQ(net_->currentReachabilityStatus(), tessaly::NetworkStatus::WiFi);
   reach_->setFlags(0x40002);
   EXPECT_EQ(net_->currentReachabilityStatus(), tessaly::NetworkStatus::Mobile);

@@ -107,6 +107,9 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "place_object.caf", "put.m4a", "quest_complete.caf", "re.caf", "sell_object.caf", "set_down.caf",
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
+# The shapes the art builder draws.
+SHAPES = {"rect", "roundrect", "circle", "diamond", "star", "heart", "arrow", "mushroom", "rabbit", "plant", "sprout",
+          "young", "fruiting", "deco", "card", "house", "basket", "leaf"}
 SHEETS = ["mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
           "mirel_satchel", "mirel_popup", "mirel_sparkles", "mirel_sweet_beans_01", "mirel_snacks", "mirel_social",
           "mirel_butt@2x", "mirel_head_01", "mirel_characters", "mirel_char_set04", "animationDecoLow",
@@ -407,8 +410,9 @@ class Checker:
             if isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) for v in size):
                 self.check(size[0] <= 2560 and size[1] <= 320, "art: \"%s\" is larger than a screen" % n)
             self.check(e.get("sheet", "") == "" or e.get("sheet") in sheets, "art: \"%s\" names an unknown sheet" % n)
-            for col in ("shape", "colour"):
-                self.check(isinstance(e.get(col), str) and e.get(col), "art: \"%s\" needs a %s" % (n, col))
+            self.check(e.get("shape") in SHAPES, "art: \"%s\" has an unknown shape %r" % (n, e.get("shape")))
+            self.check(isinstance(e.get("colour"), str) and re.fullmatch(r"#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?", e.get("colour")) is not None,
+                       "art: \"%s\" needs a colour #rrggbb or #rrggbbaa" % n)
         for s in SHEETS:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
         fixed_path = os.path.join(self.root, "art", "names.txt")
@@ -499,6 +503,32 @@ class Checker:
             self.check(e.get("maxParticles", 0) > 0 and e.get("particleLifespan", 0) > 0,
                        "particles: %s needs particles and a lifespan" % e.get("name"))
 
+    def check_featured(self):
+        f = self.load("featured", "featured.json")
+        if not isinstance(f, dict):
+            return
+        market, chara = self.ids("MarketSdMirel"), self.ids("CharaMirel")
+        taken = {}
+        for t in f.get("tiles", []):
+            x, y, size, gid, item = t.get("x"), t.get("y"), t.get("size"), t.get("gid"), t.get("id", 0)
+            where = "featured: tile (%s, %s)" % (x, y)
+            self.check(size in (11, 22) and isinstance(x, int) and isinstance(y, int) and 1 <= x < 80 and 1 <= y < 80,
+                       where + " needs a size of 11 or 22 and a place on the map")
+            if gid == 22:
+                self.check(item in chara, where + ": character %s does not exist" % item)
+            elif gid in (4, 9, 23, 24, 25, 26):
+                pass
+            else:
+                self.check(item in market, where + ": item %s does not exist" % item)
+            if isinstance(x, int) and isinstance(y, int):
+                cells = [(x, y)] + ([(x - 1, y), (x, y - 1), (x - 1, y - 1)] if size == 22 else [])
+                for c in cells:
+                    self.check(c not in taken, where + " overlaps the tile at %s" % (taken.get(c),))
+                    taken[c] = (x, y)
+        for d in f.get("animationdeco", []):
+            self.check(str(d).isdigit() and market.get(int(d), {}).get("sd_type") == 5,
+                       "featured: animationdeco %s is not a flying decoration" % d)
+
     def run(self):
         self.load_tables()
         self.check_columns()
@@ -510,6 +540,7 @@ class Checker:
         self.check_sounds()
         self.check_map()
         self.check_particles(images)
+        self.check_featured()
         return self.problems
 
 

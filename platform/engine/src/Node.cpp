@@ -85,6 +85,8 @@ void Node::detachChild(Node* child, size_t index, bool cleanup) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
   if (it != children_.end()) {
     child->parent_ = nullptr;
+    // Alive to the end of the frame: the handler that removed it may still be running in it.
+    Director::shared().keepUntilFrameEnd(child);
     children_.erase(it);
   }
 }
@@ -120,6 +122,7 @@ void Node::removeAllChildren(bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) {
       c->parent_ = nullptr;
+      Director::shared().keepUntilFrameEnd(c.get());
       children_.erase(it);
     }
   }
@@ -155,10 +158,11 @@ void Node::setPosition(Vec2 p) {
 void Node::positionDidChange(Vec2 old) {
   if (positionObservers_.empty()) return;
   auto observers = positionObservers_;  // an observer may remove itself
-  for (auto& [token, fn] : observers) {
+  for (auto& observer : observers) {
+    int token = observer.first;
     bool still = std::any_of(positionObservers_.begin(), positionObservers_.end(),
                              [&](auto& o) { return o.first == token; });
-    if (still) fn(old, position_);
+    if (still) observer.second(old, position_);
   }
 }
 

@@ -78,7 +78,7 @@ SpriteFrame* Sprite::displayFrame() const {
   return nullptr;
 }
 
-bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
+bool Sprite::showsFrame(SpriteFrame* frame) const {
   return frame && frame->texture() == texture_.get() && frame->rect() == rect_ && frame->rotated() == rotated_;
 }
 
@@ -135,7 +135,7 @@ void Sprite::draw(RenderContext& ctx) {
 
 void Sprite::describe(nlohmann::json& out) const {
   if (SpriteFrame* f = displayFrame(); f && !f->name().empty()) out["frame"] = f->name();
-  if (texture_ && !texture_->key().empty()) out["image"] = texture_->key();
+  if (texture_ && !texture_->name().empty()) out["image"] = texture_->name();
   if (flipX_) out["flipX"] = true;
   if (flipY_) out["flipY"] = true;
 }
@@ -153,7 +153,7 @@ fnd::RefPtr<SpriteBatch> SpriteBatch::createWithFile(std::string_view file) {
 }
 
 void SpriteBatch::describe(nlohmann::json& out) const {
-  if (texture_ && !texture_->key().empty()) out["image"] = texture_->key();
+  if (texture_ && !texture_->name().empty()) out["image"] = texture_->name();
 }
 
 }  // namespace eng

@@ -550,10 +550,10 @@ struct KeyedUnarchiver::Impl {
 
   const Value* lookup(std::string_view key) const { return scopes.back().fields->find(storedKey(key)); }
 
+  // Decodes one field of the current scope, adding its size to the object being built.
   Value decodeAt(const Value* field) {
     if (!field) return Value();
     size_t before = failures;
-    running = 0;
     Value out;
     if (!resolveField(*field, out) || failures != before) return Value();
     return out;
@@ -621,12 +621,7 @@ bool KeyedUnarchiver::decodeBool(std::string_view key) { return numberOrNull(imp
 float KeyedUnarchiver::decodeFloat(std::string_view key) { return numberOrNull(impl_->lookup(key)).floatValue(); }
 double KeyedUnarchiver::decodeDouble(std::string_view key) { return numberOrNull(impl_->lookup(key)).doubleValue(); }
 
-Value KeyedUnarchiver::decodeObject(std::string_view key) {
-  uint64_t saved = impl_->running;
-  Value out = impl_->decodeAt(impl_->lookup(key));
-  impl_->running += saved;
-  return out;
-}
+Value KeyedUnarchiver::decodeObject(std::string_view key) { return impl_->decodeAt(impl_->lookup(key)); }
 
 Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes) {
   auto saved = impl_->allowed;
@@ -644,10 +639,7 @@ Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initiali
 Value KeyedUnarchiver::decodeObject() {
   auto& scope = impl_->scopes.back();
   std::string key = "$" + std::to_string(scope.unkeyed++);
-  uint64_t saved = impl_->running;
-  Value out = impl_->decodeAt(scope.fields->find(key));
-  impl_->running += saved;
-  return out;
+  return impl_->decodeAt(scope.fields->find(key));
 }
 
 bool KeyedUnarchiver::failed() const { return impl_->failures != 0; }

@@ -5,12 +5,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Value.h"
 
 namespace fnd::plist::detail {
 
 std::optional<Value> readBinary(std::span<const uint8_t> bytes, std::string* error);
+bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error);
 std::optional<Value> readXml(std::string_view text, std::string* error);
 std::optional<Value> readOpenStep(std::string_view text, std::string* error);
 

@@ -38,8 +38,9 @@ class Sprite : public Node, public TintState {
   bool isTextureRectRotated() const { return rotated_; }
 
   void setDisplayFrame(SpriteFrame* frame) override;
+  void setSpriteFrame(SpriteFrame* frame) { setDisplayFrame(frame); }
   SpriteFrame* displayFrame() const override;
-  bool isFrameDisplayed(SpriteFrame* frame) const;
+  bool showsFrame(SpriteFrame* frame) const;
 
   void setFlipX(bool flip) override;
   bool isFlipX() const override { return flipX_; }

@@ -7,6 +7,8 @@
 // (copy on write through mutableArray()/mutableDict()). Dictionaries keep insertion order and
 // take text or number keys (a number key 1 finds the entry stored under 1.0, as on the platform).
 // Conversions (intValue, boolValue ...) follow the platform's text and number rules.
+// Like any container, a Value that one thread changes must not be read or copied by another
+// at the same time without a lock.
 
 #include <concepts>
 #include <cstdint>
