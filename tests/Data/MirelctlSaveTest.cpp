@@ -47,7 +47,7 @@ TEST(MirelctlSave, NewWithMembersThenDump) {
   EXPECT_EQ(json["tutorialFinished"], true);
   EXPECT_EQ(json["Lv"], 12);
   EXPECT_EQ(json["farmName"], "Rabbit Hill");
-  EXPECT_EQ(json["LastPurchaseTime"], "2024-05-01T10:00:00.000Z");
+  EXPECT_EQ(json["LastPurchaseTime"], "2024-05-01T10:00:00Z");
   EXPECT_TRUE(json["UUID"].is_null());
   EXPECT_EQ(json["Jewel"], 3);
   EXPECT_EQ(json.size(), UserData::members().size());
@@ -106,7 +106,8 @@ TEST(MirelctlSnapshot, Dump) {
   const auto json = nlohmann::json::parse(out.out);
   EXPECT_EQ(json["appversion"], "1.5");
   EXPECT_EQ(json["animationdeco"], nlohmann::json::array({"1201"}));
-  EXPECT_EQ(json["tiles"]["161"]["ID"], 1007);
+  EXPECT_EQ(json["tiles"]["161"]["$class"], "TileData");
+  EXPECT_EQ(json["tiles"]["161"]["id"], 1007);
   writeFile(dir / "bad.bin", "nope");
   EXPECT_NE(mirelctl("snapshot dump " + (dir / "bad.bin").string()).status, 0);
 }
