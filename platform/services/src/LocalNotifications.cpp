@@ -92,7 +92,7 @@ LocalNotifications& LocalNotifications::shared() {
 
 void LocalNotifications::setShared(std::shared_ptr<LocalNotifications> notifications) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gShared = std::move(notifications);
+  detail::replaceShared(gShared, std::move(notifications));
 }
 
 LocalNotifications::LocalNotifications(std::filesystem::path file, BadgeSink badge)
