@@ -7,6 +7,7 @@ Checks: every table is an array of rows with a unique integer "id" in its range;
 game reads is present in every row with the type the game reads it as; the references between
 tables hold (foods and crops, characters, quests, stages, sales, roulettes, events, stories); the
 rows the game names by id exist and have the kind it expects; the tutorial's coins and XP add up;
+every feature has rows to play it (each effect code, item kind, market tab, quest type, sale kind);
 every string key is there in all four languages with the same placeholders; every picture a table
 names and every fixed picture and sound is in its manifest; the map and particle descriptions are
 complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
@@ -503,6 +504,35 @@ class Checker:
             self.check(e.get("maxParticles", 0) > 0 and e.get("particleLifespan", 0) > 0,
                        "particles: %s needs particles and a lifespan" % e.get("name"))
 
+    def check_coverage(self):
+        """Every feature has rows to play it with."""
+        market = self.ids("MarketSdMirel")
+        items = [r for i, r in market.items() if not 500 <= i <= 599]
+        for code in (0, 1, 2, 3, 4, 6, 7, 8, 10, 12, 13, 30, 33, 99):
+            self.check(any(r.get("effect_code") == code for r in items), "MarketSdMirel: no item with effect_code %d" % code)
+        for kind in (1, 2, 4, 5, 7, 12, 13, 14, 15):
+            self.check(any(r.get("sd_type") == kind and r.get("sell_flag") == 1 for r in items),
+                       "MarketSdMirel: no item of sd_type %d on sale" % kind)
+        for tab in range(6):
+            self.check(any(r.get("group_code") == tab and r.get("sell_flag") == 1 for r in items),
+                       "MarketSdMirel: market tab %d is empty" % tab)
+        for size in (11, 22):
+            self.check(any(r.get("size") == size and r.get("sd_type") != 1 for r in items), "MarketSdMirel: no decoration of size %d" % size)
+        self.check(any(r.get("mark_id") for r in items), "MarketSdMirel: no item also listed on tab 0 (mark_id)")
+        self.check(any(r.get("purchase_limit", 0) >= 1 and r.get("sd_type") != 1 for r in items), "MarketSdMirel: no decoration with a purchase_limit")
+        self.check(any(r.get("unlock_jewel", 0) > 0 and r.get("sd_type") != 1 and r.get("required_lv", 0) < 999 for r in items),
+                   "MarketSdMirel: no locked decoration to unlock for jewels")
+        self.check(any(r.get("rare") == 2 for r in items), "MarketSdMirel: no super rare prize")
+        types = {q.get("quest_type") for q in self.tables.get("QuestMirel", []) if q.get("sell_flag") == 1}
+        for t in [1, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14] + list(range(16, 30)):
+            self.check(t in types, "QuestMirel: no enabled quest of quest_type %d" % t)
+        self.check(any(s.get("sale_type") == k for s in self.tables.get("Sales", []) for k in (1,)) and
+                   any(s.get("sale_type") == 2 for s in self.tables.get("Sales", [])),
+                   "Sales: needs a jewel-pack sale (type 1) and a market sale (type 2)")
+        self.check({s.get("sale_type") for s in self.tables.get("BeanSales", [])} >= {1, 2}, "BeanSales: needs both sale types")
+        spare = {h.get("spare1") for h in self.tables.get("HeartsMirel", [])}
+        self.check(spare >= {1, 2, 3}, "HeartsMirel: needs jewel, coin and crop rows")
+
     def check_featured(self):
         f = self.load("featured", "featured.json")
         if not isinstance(f, dict):
@@ -541,6 +571,7 @@ class Checker:
         self.check_map()
         self.check_particles(images)
         self.check_featured()
+        self.check_coverage()
         return self.problems
 
 

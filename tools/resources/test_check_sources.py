@@ -53,6 +53,7 @@ CASES = [
      lambda d: d["images"].remove(next(e for e in d["images"] if e["name"] == "windmill_1.png")), "has no frame windmill_1.png"),
     ("sound missing", "sounds/manifest.json", lambda d: d["effects"].pop(0), "\"bean_plant.caf\" missing"),
     ("featured tiles overlap", "featured/featured.json", lambda d: d["tiles"].append(dict(d["tiles"][0], x=39)), "overlaps the tile"),
+    ("a feature loses its rows", "tables/QuestMirel.json", lambda d: d.remove(row(d, 30)), "quest_type 29"),
     ("map layer renamed", "map/square.json", lambda d: d["layers"][0].update(name="ground"), "layers must be exactly"),
 ]
 
