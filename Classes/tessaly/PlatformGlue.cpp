@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <map>
 
@@ -58,6 +59,24 @@ struct Pending {
   std::atomic<bool> cancel{false};
 };
 
+// Runs on the worker: the whole exchange, then the hand-over to the waiting caller.
+void performRequest(std::shared_ptr<Pending> pending, std::shared_ptr<fnd::Transport> transport,
+                    fnd::URLRequest request) {
+  fnd::URLResult r;
+  transport->perform(
+      request, [&](const fnd::URLResponse& response) { r.response = response; },
+      [&](std::span<const uint8_t> chunk) {
+        if (int64_t(r.data.size() + chunk.size()) > fnd::kMaxResponseBytes) return false;
+        r.data.insert(r.data.end(), chunk.begin(), chunk.end());
+        return true;
+      },
+      [&](std::optional<fnd::URLError> error) { r.error = std::move(error); }, &pending->cancel);
+  std::lock_guard<std::mutex> lock(pending->mutex);
+  pending->result = std::move(r);
+  pending->done = true;
+  pending->finished.notify_all();
+}
+
 }  // namespace
 
 fnd::URLResult sendSync(fnd::URLSession* session, const fnd::URLRequest& request) {
@@ -71,21 +90,15 @@ fnd::URLResult sendSync(fnd::URLSession* session, const fnd::URLRequest& request
     return none;
   }
   auto pending = std::make_shared<Pending>();
-  std::thread([pending, transport, request] {
-    fnd::URLResult r;
-    transport->perform(
-        request, [&](const fnd::URLResponse& response) { r.response = response; },
-        [&](std::span<const uint8_t> chunk) {
-          if (int64_t(r.data.size() + chunk.size()) > fnd::kMaxResponseBytes) return false;
-          r.data.insert(r.data.end(), chunk.begin(), chunk.end());
-          return true;
-        },
-        [&](std::optional<fnd::URLError> error) { r.error = std::move(error); }, &pending->cancel);
-    std::lock_guard<std::mutex> lock(pending->mutex);
-    pending->result = std::move(r);
-    pending->done = true;
-    pending->finished.notify_all();
-  }).detach();
+  std::thread worker;
+  try {
+    worker = std::thread(performRequest, pending, transport, request);
+  } catch (const std::system_error& e) {
+    fnd::URLResult none;
+    none.error = fnd::URLError{fnd::URLError::Code::Other, std::string("no thread for the request: ") + e.what()};
+    return none;
+  }
+  worker.detach();
   std::unique_lock<std::mutex> lock(pending->mutex);
   double limit = request.timeout > 0 ? request.timeout : 60.0;
   if (!pending->finished.wait_for(lock, std::chrono::duration<double>(limit), [&] { return pending->done; })) {
