@@ -63,14 +63,19 @@ struct Pending {
 void performRequest(std::shared_ptr<Pending> pending, std::shared_ptr<fnd::Transport> transport,
                     fnd::URLRequest request) {
   fnd::URLResult r;
-  transport->perform(
-      request, [&](const fnd::URLResponse& response) { r.response = response; },
-      [&](std::span<const uint8_t> chunk) {
-        if (int64_t(r.data.size() + chunk.size()) > fnd::kMaxResponseBytes) return false;
-        r.data.insert(r.data.end(), chunk.begin(), chunk.end());
-        return true;
-      },
-      [&](std::optional<fnd::URLError> error) { r.error = std::move(error); }, &pending->cancel);
+  try {
+    transport->perform(
+        request, [&](const fnd::URLResponse& response) { r.response = response; },
+        [&](std::span<const uint8_t> chunk) {
+          if (int64_t(r.data.size() + chunk.size()) > fnd::kMaxResponseBytes) return false;
+          r.data.insert(r.data.end(), chunk.begin(), chunk.end());
+          return true;
+        },
+        [&](std::optional<fnd::URLError> error) { r.error = std::move(error); }, &pending->cancel);
+  } catch (const std::exception& e) {
+    r = fnd::URLResult{};
+    r.error = fnd::URLError{fnd::URLError::Code::Other, e.what()};
+  }
   std::lock_guard<std::mutex> lock(pending->mutex);
   pending->result = std::move(r);
   pending->done = true;
