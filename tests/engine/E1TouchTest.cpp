@@ -230,3 +230,17 @@ TEST_F(EngineFixture, PriorityChangeReordersHandlers) {
   d.removeDelegate(&b);
   EXPECT_FALSE(d.isRegistered(&a));
 }
+
+TEST_F(EngineFixture, LostTouchEndIsCancelledWhenTheIdBeginsAgain) {
+  Log log;
+  TargetedProbe a("A", true, &log);
+  Director::shared().touchDispatcher().addTargetedDelegate(&a, 0, true);
+  EngineView& view = Director::shared().view();
+  view.handleTouch(TouchPhase::Began, 1, {0, 0});
+  view.handleTouch(TouchPhase::Began, 1, {5, 5});  // no end came for the first
+  view.handleTouch(TouchPhase::Moved, 2, {5, 5});  // unknown id: ignored
+  view.handleTouch(TouchPhase::Ended, 1, {5, 5});
+  EXPECT_EQ(log, (Log{"A.began", "A.cancelled", "A.began", "A.ended"}));
+  EXPECT_EQ(view.touchesDown(), 0u);
+  Director::shared().touchDispatcher().removeDelegate(&a);
+}

@@ -130,7 +130,10 @@ void EngineView::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
   fnd::RefPtr<Touch> touch;
   auto it = active_.find(id);
   if (phase == TouchPhase::Began) {
-    if (it != active_.end()) return;
+    if (it != active_.end()) {
+      // The end of the earlier touch with this id was lost (focus change): cancel it first.
+      handleTouch(TouchPhase::Cancelled, id, it->second->locationInView());
+    }
     touch = fnd::RefPtr<Touch>(new Touch(id, viewPoint, now));
     active_[id] = touch;
   } else {

@@ -62,8 +62,9 @@ class EngineView {
   void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
   // Delivers what is queued, in order. Called by the director each frame.
   void deliverQueued();
-  // Delivers one phase of touches now: recognizers first, then the dispatcher. A touch that began
-  // with an id already down is ignored, as are moves and ends of unknown ids.
+  // Delivers one phase of touches now: recognizers first, then the dispatcher. A touch beginning
+  // with an id already down first cancels the earlier one (its end was lost); moves and ends of
+  // unknown ids are ignored.
   void handleTouch(TouchPhase phase, int id, Vec2 viewPoint);
   // Cancels every touch that is down (used when the application goes to the background).
   void cancelAllTouches();
