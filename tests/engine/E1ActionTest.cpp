@@ -256,6 +256,7 @@ TEST_F(ActionTest, AnimateShowsFramesInTurnAndKeepsTheLast) {
   // 0.1 s a frame: frame 0 at once, frame 1 after 6 frames of time, frame 2 after 12.
   auto anim = Animate::create(frames, 0.1f);
   EXPECT_FLOAT_EQ(anim->duration(), 0.3f);
+  EXPECT_EQ(Animate::create(owned, 0.1f)->frameCount(), 3u);
   probe->runAction(anim);
   step(1);
   EXPECT_EQ(probe->shown, frames[0]);
