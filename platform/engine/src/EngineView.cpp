@@ -126,6 +126,10 @@ void EngineView::deliverQueued() {
 }
 
 void EngineView::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
+  if (platformInput_) {
+    auto handler = platformInput_;
+    if (handler(phase, id, viewPoint)) return;
+  }
   double now = Director::shared().totalTime();
   fnd::RefPtr<Touch> touch;
   auto it = active_.find(id);
@@ -176,6 +180,7 @@ void EngineView::reset() {
   }
   active_.clear();
   recognizers_.clear();
+  platformInput_ = nullptr;
 }
 
 }  // namespace eng

@@ -66,6 +66,11 @@ class EngineView {
   // with an id already down first cancels the earlier one (its end was lost); moves and ends of
   // unknown ids are ignored.
   void handleTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  // Views drawn over the engine (alerts, text fields, web views) see every touch first, as on the
+  // device; a handler answering true keeps the event from the recognizers and the dispatcher.
+  using PlatformViewInput = std::function<bool(TouchPhase phase, int id, Vec2 viewPoint)>;
+  void setPlatformViewInput(PlatformViewInput handler) { platformInput_ = std::move(handler); }
+
   // Cancels every touch that is down (used when the application goes to the background).
   void cancelAllTouches();
 
@@ -87,6 +92,7 @@ class EngineView {
   std::vector<Event> queue_;
   std::map<int, fnd::RefPtr<Touch>> active_;
   std::vector<fnd::RefPtr<PinchGestureRecognizer>> recognizers_;
+  PlatformViewInput platformInput_;
 };
 
 }  // namespace eng
