@@ -88,6 +88,8 @@ TEST(LabelText, LatinCjkAndMixedTextDraw) {
   auto a = text::render(latin), b = text::render(mixed);
   ASSERT_TRUE(a && b);
   EXPECT_GT(b->width, a->width + 20);
+  Size m = text::measure(mixed);
+  EXPECT_EQ(m, (Size{float(b->width), float(b->height)}));
   EXPECT_GT(coverage(*b, a->width, b->width), 30);
   // Drawn white: the colour comes from the label's tint.
   for (uint32_t p : b->pixels) ASSERT_EQ(p & 0xffffff, 0xffffffu);
@@ -110,5 +112,7 @@ TEST(LabelText, BoxAlignmentAndScale) {
   ASSERT_TRUE(c);
   EXPECT_GT(coverage(*c, 35, 65), 10);
   EXPECT_EQ(coverage(*c, 0, 30), 0);
-  EXPECT_FALSE(text::render({"", "Cochin", 12}));
+  text::TextRequest none;
+  none.font = "Cochin";
+  EXPECT_FALSE(text::render(none));
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/AppWindow.h"
+#include "engine/ColorLayer.h"
 #include "engine/Director.h"
 #include "engine/ProgressNode.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
+#include "foundation/Log.h"
 
 using namespace eng;
 
@@ -112,9 +115,9 @@ TEST_F(RenderSprite, DisplayFrameSwapsPictureAndSize) {
   auto a = SpriteFrame::create(tex, Rect(0, 0, 2, 2));
   auto b = SpriteFrame::create(tex, Rect(1, 1, 3, 2));
   auto s = Sprite::createWithSpriteFrame(a);
-  EXPECT_TRUE(s->isFrameDisplayed(a));
+  EXPECT_TRUE(s->showsFrame(a));
   s->setDisplayFrame(b);
-  EXPECT_TRUE(s->isFrameDisplayed(b));
+  EXPECT_TRUE(s->showsFrame(b));
   EXPECT_EQ(s->displayFrame(), b.get());
   EXPECT_EQ(s->contentSize(), (Size{3, 2}));
   FrameCache::shared().addSpriteFrame(b, "b.png");
@@ -196,4 +199,72 @@ TEST_F(RenderSprite, ProgressBarAndRadial) {
   EXPECT_EQ(most.pixel(0, 4), 0u);  // 262 degrees
   EXPECT_EQ(most.pixel(0, 0), 0u);  // top left
   EXPECT_EQ(ring->dumpJson()["percentage"], 70);
+  for (float pct : {0.0f, 100.0f}) {
+    ring->setPercentage(pct);
+    auto all = draw(ring, 8, 8);
+    int lit = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) lit += all.pixel(x, y) != 0;
+    EXPECT_EQ(lit, pct > 0 ? 64 : 0) << pct;
+  }
+}
+
+TEST_F(RenderSprite, WholeFrameOfColourLayersAndATintedSprite) {
+  // The farm's backdrop colour, a tinted sprite, and a translucent dimming layer over both.
+  auto scene = Scene::create();
+  scene->addChild(ColorLayer::create({186, 205, 101, 255}), 0);
+  auto s = Sprite::createWithTexture(Texture::create(picture(4, 3)));
+  s->setAnchorPoint({0, 0});
+  s->setPosition({10, 20});
+  s->setColor({200, 100, 255});
+  s->setOpacity(200);
+  scene->addChild(s, 1);
+  scene->addChild(ColorLayer::create({0, 0, 0, 120}), 2);
+  Director::shared().runWithScene(scene);
+  HeadlessRunner runner;
+  runner.stepFrames(2);
+  SoftwareRenderer& r = runner.renderer();
+  ASSERT_EQ(r.pixelWidth(), 480);
+  ASSERT_EQ(r.pixelHeight(), 320);
+
+  auto mix = [](int src, int dst, int a) { return (src * a + dst * (255 - a) + 127) / 255; };
+  auto mul = [](int a, int b) { return (a * b + 127) / 255; };
+  auto dim = [&](int r_, int g_, int b_) {
+    return uint32_t(mix(0, r_, 120)) << 16 | uint32_t(mix(0, g_, 120)) << 8 | uint32_t(mix(0, b_, 120));
+  };
+  int wrong = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 480; ++x) {
+      uint32_t want = dim(186, 205, 101);
+      int sx = x - 10, sy = y - (320 - 20 - 3);
+      if (sx >= 0 && sx < 4 && sy >= 0 && sy < 3) {
+        Color4B p = pictureAt(sx, sy);
+        int a = mul(255, 200);
+        want = dim(mix(mul(p.r, 200), 186, a), mix(mul(p.g, 100), 205, a), mix(mul(p.b, 255), 101, a));
+      }
+      if (r.pixel(x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << std::hex << r.pixel(x, y) << " not " << want;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RenderSprite, BatchDrawsItsSpritesAndReportsAStrangeTexture) {
+  auto tex = Texture::create(picture(2, 2));
+  auto other = Texture::create(picture(2, 2));
+  auto batch = SpriteBatch::createWithTexture(tex);
+  auto a = Sprite::createWithTexture(tex);
+  a->setPosition({1, 1});
+  batch->addChild(a);
+  std::vector<std::string> errors;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view m) {
+    if (level == fnd::LogLevel::Error) errors.emplace_back(m);
+  });
+  auto r = draw(batch, 4, 4);
+  EXPECT_EQ(r.pixel(0, 3), rgb(pictureAt(0, 1)));
+  EXPECT_TRUE(errors.empty());
+  auto b = Sprite::createWithTexture(other);
+  batch->addChild(b);
+  draw(batch, 4, 4);
+  draw(batch, 4, 4);
+  fnd::setLogSink(old);
+  EXPECT_EQ(errors.size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include "engine/AppWindow.h"
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
+#include "engine/HeadlessClock.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
 
@@ -107,6 +108,30 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
   EXPECT_EQ(layer->seen[2].first, 'e');
   EXPECT_EQ(layer->seen[2].second, (Vec2{110, 290}));
 
+  // Ctrl + drag: a second finger mirrored about the window centre, for pinching with a mouse.
+  layer->seen.clear();
+  SDL_SetModState(KMOD_LCTRL);
+  push(SDL_MOUSEBUTTONDOWN, 200, 100);
+  push(SDL_MOUSEBUTTONUP, 200, 100);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_EQ(layer->seen.size(), 4u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{200, 220}));
+  EXPECT_EQ(layer->seen[1].second, (Vec2{280, 100}));  // (480 - 200, 320 - 100) in view points, y flipped
+  // Finger events arrive in window fractions.
+  layer->seen.clear();
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 77;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  SDL_PushEvent(&finger);
+  finger.type = SDL_FINGERUP;
+  SDL_PushEvent(&finger);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  ASSERT_EQ(layer->seen.size(), 2u);
+  EXPECT_EQ(layer->seen[0].second, (Vec2{240, 240}));
+
   for (Uint8 ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
                    SDL_WINDOWEVENT_FOCUS_GAINED}) {
     SDL_Event e{};
@@ -135,4 +160,27 @@ TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {
   ASSERT_EQ(deltas.size(), 30u);
   for (size_t i = 1; i < deltas.size(); ++i) EXPECT_FLOAT_EQ(deltas[i], 1.0f / 60);  // the first fire counts from the start
   EXPECT_NEAR(Director::shared().totalTime() - before, 0.5, 1e-9);
+
+  HeadlessClock clock;
+  HeadlessRunner withClock(&clock);
+  fnd::Date start = fnd::Clock::shared().now();
+  withClock.stepFrames(60, false);
+  EXPECT_NEAR(fnd::Clock::shared().now().timeIntervalSince(start), 1.0, 1e-6);
+}
+
+TEST_F(RenderWindow, StoppedAnimationKeepsTheLastPicture) {
+  auto scene = Scene::create();
+  auto layer = ColorLayer::create({10, 200, 30, 255});
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  HeadlessRunner runner;
+  runner.stepFrames(2);
+  auto before = runner.captureRGBA();
+  Director::shared().stopAnimation();
+  layer->setColor({255, 0, 0});
+  runner.stepFrames(3);
+  EXPECT_EQ(runner.captureRGBA(), before);
+  Director::shared().startAnimation();
+  runner.stepFrames(1);
+  EXPECT_EQ(runner.renderer().pixel(0, 0), 0xff0000u);
 }

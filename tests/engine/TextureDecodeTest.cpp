@@ -1,5 +1,7 @@
 // PVR (v2, v3) and CCZ decoding of small images built here, and the texture cache's lookup rules.
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -140,7 +142,7 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   writeBytes(dir / "butt@2x.pvr", pvr2(0x12, 8, 8, std::vector<uint8_t>(256, 4)));
   setResourceSearchPaths({dir.path()});
   auto& cache = TextureCache::shared();
-  cache.removeAllTextures();
+  cache.removeAll();
 
   Director& director = Director::shared();
   DeviceProfile phone;
@@ -181,7 +183,7 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
   director.enableRetina(false);
   director.setResourceSuffixes({});
   setResourceSearchPaths({});
-  cache.removeAllTextures();
+  cache.removeAll();
 }
 
 TEST(TextureCacheTest, PngThroughTheImageLibrary) {
@@ -191,8 +193,29 @@ TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   setResourceSearchPaths({dir.path()});
   Texture* t = TextureCache::shared().addImage("dot.png");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(unpackRGBA(t->pixel(0, 0)), (Color4B{1, 2, 3, 4}));
-  EXPECT_EQ(unpackRGBA(t->pixel(1, 0)), (Color4B{5, 6, 7, 255}));
+  EXPECT_EQ(t->texel(0, 0), (Color4B{1, 2, 3, 4}));
+  EXPECT_EQ(t->texel(1, 0), (Color4B{5, 6, 7, 255}));
+  EXPECT_EQ(t->name(), "dot.png");
   setResourceSearchPaths({});
-  TextureCache::shared().removeAllTextures();
+  TextureCache::shared().removeAll();
+}
+
+TEST(TextureCacheTest, JpegThroughTheImageLibrary) {
+  testsupport::ScratchDir dir;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 90, 255));
+  ASSERT_EQ(IMG_SaveJPG(s, (dir / "background.jpg").string().c_str(), 95), 0);
+  SDL_FreeSurface(s);
+  setResourceSearchPaths({dir.path()});
+  Texture* t = TextureCache::shared().addImage("background.jpg");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->pixelSize(), (Size{16, 8}));
+  Color4B c = t->texel(5, 5);
+  EXPECT_NEAR(c.r, 200, 6);
+  EXPECT_NEAR(c.g, 40, 6);
+  EXPECT_NEAR(c.b, 90, 6);
+  EXPECT_EQ(c.a, 255);
+  setResourceSearchPaths({});
+  TextureCache::shared().removeAll();
 }

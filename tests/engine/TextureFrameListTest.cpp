@@ -42,12 +42,12 @@ class FrameList : public ::testing::Test {
     Director::shared().configure(p);
     setResourceSearchPaths({dir.path()});
     writeAtlas(dir / "atlas.png");
-    FrameCache::shared().removeAllSpriteFrames();
-    TextureCache::shared().removeAllTextures();
+    FrameCache::shared().removeAll();
+    TextureCache::shared().removeAll();
   }
   void TearDown() override {
-    FrameCache::shared().removeAllSpriteFrames();
-    TextureCache::shared().removeAllTextures();
+    FrameCache::shared().removeAll();
+    TextureCache::shared().removeAll();
     AnimationCache::shared().removeAll();
     setResourceSearchPaths({});
   }
@@ -94,7 +94,9 @@ TEST_F(FrameList, FormatsZeroToThree) {
     EXPECT_EQ(f->name(), "a.png");
     ASSERT_NE(f->texture(), nullptr);
     EXPECT_EQ(f->texture()->pixelSize(), (Size{16, 16}));
-    if (c.format == 3) EXPECT_EQ(FrameCache::shared().spriteFrameByName("alias.png"), f);
+    if (c.format == 3) {
+      EXPECT_EQ(FrameCache::shared().spriteFrameByName("alias.png"), f);
+    }
     FrameCache::shared().removeSpriteFramesFromFile(name);
     EXPECT_EQ(FrameCache::shared().spriteFrameByName("a.png"), nullptr);
     EXPECT_EQ(FrameCache::shared().spriteFrameByName("alias.png"), nullptr);

@@ -7,6 +7,7 @@
 
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "engine/HeadlessClock.h"
 #include "foundation/Log.h"
 
 namespace eng {
@@ -108,9 +109,13 @@ bool AppWindow::runFrame(double dt) {
   if (quit_) return false;
   ensureRenderer();
   Director& d = Director::shared();
-  renderer_->beginFrame({0, 0, 0, 255});
-  d.tick(dt, renderer_.get());
-  renderer_->endFrame();
+  if (d.isAnimating()) {
+    renderer_->beginFrame({0, 0, 0, 255});
+    d.tick(dt, renderer_.get());
+    renderer_->endFrame();
+  } else {
+    d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
+  }
   present();
   return !quit_ && !d.hasEnded();
 }
@@ -225,7 +230,12 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   return out;
 }
 
-HeadlessRunner::HeadlessRunner() { matchDirector(renderer_); }
+HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_); }
+
+void HeadlessRunner::frame(RenderContext* ctx) {
+  if (clock_) clock_->stepFrames(1, ctx);
+  else Director::shared().tick(kFrameSeconds, ctx);
+}
 
 SoftwareRenderer& HeadlessRunner::renderer() {
   matchDirector(renderer_);
@@ -234,13 +244,13 @@ SoftwareRenderer& HeadlessRunner::renderer() {
 
 void HeadlessRunner::stepFrames(int n, bool render) {
   for (int i = 0; i < n; ++i) {
-    if (render) {
+    if (render && Director::shared().isAnimating()) {
       SoftwareRenderer& r = renderer();
       r.beginFrame(clearColor);
-      Director::shared().tick(kFrameSeconds, &r);
+      frame(&r);
       r.endFrame();
     } else {
-      Director::shared().tick(kFrameSeconds, nullptr);
+      frame(nullptr);
     }
   }
 }

@@ -25,21 +25,48 @@ inline uint32_t blendPixel(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, uin
   return div255(r * a + dr * ia) << 16 | div255(g * a + dg * ia) << 8 | div255(b * a + db * ia);
 }
 
-// Source texel (R,G,B,A bytes) times a colour, blended onto an RGB888 pixel.
-inline void putTexel(uint32_t& dst, uint32_t texel, Color4B c, bool plain) {
-  uint32_t a = texel >> 24;
-  if (plain) {
-    if (a == 255) {
-      dst = (texel & 0xff) << 16 | (texel & 0xff00) | ((texel >> 16) & 0xff);
-    } else if (a != 0) {
-      dst = blendPixel(dst, texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, a);
-    }
-    return;
+// The same for a 0x??RRGGBB source, red and blue blended together in two 16-bit lanes (each lane's
+// sum stays below 65536, so the rounding is exactly div255's).
+inline uint32_t blendRGB(uint32_t dst, uint32_t src, uint32_t a) {
+  uint32_t ia = 255 - a;
+  uint32_t rb = (src & 0xff00ff) * a + (dst & 0xff00ff) * ia + 0x800080;
+  rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+  uint32_t g = div255(((src >> 8) & 0xff) * a + ((dst >> 8) & 0xff) * ia);
+  return rb | g << 8;
+}
+
+// A 0xAARRGGBB texel times a colour, blended onto an RGB888 pixel. kPlain: the colour is opaque white.
+template <bool kPlain>
+inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
+  uint32_t a = p >> 24;
+  if constexpr (kPlain) {
+    if (a == 255) dst = p & 0xffffff;
+    else if (a != 0) dst = blendRGB(dst, p, a);
+  } else {
+    a = div255(a * c.a);
+    if (a == 0) return;
+    uint32_t src = div255(((p >> 16) & 0xff) * c.r) << 16 | div255(((p >> 8) & 0xff) * c.g) << 8 | div255((p & 0xff) * c.b);
+    dst = a == 255 ? src : blendRGB(dst, src, a);
   }
-  a = div255(a * c.a);
-  if (a == 0) return;
-  uint32_t r = div255((texel & 0xff) * c.r), g = div255(((texel >> 8) & 0xff) * c.g), b = div255(((texel >> 16) & 0xff) * c.b);
-  dst = a == 255 ? (r << 16 | g << 8 | b) : blendPixel(dst, r, g, b, a);
+}
+
+// One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt.
+template <bool kPlain>
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, int tw, int64_t t, int64_t dt, Color4B c) {
+  int64_t last = t + dt * (n - 1);
+  bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
+  if (inside && dt == 65536) {
+    const uint32_t* src = trow + (t >> 16);
+    for (int i = 0; i < n; ++i) putTexel<kPlain>(row[i], src[i], c);
+  } else if (inside) {
+    for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
+  } else {
+    for (int i = 0; i < n; ++i, t += dt) {
+      int tx = int(t >> 16);
+      tx = tx < 0 ? 0 : (tx >= tw ? tw - 1 : tx);
+      putTexel<kPlain>(row[i], trow[tx], c);
+    }
+  }
 }
 
 inline int firstCovered(float edge) { return int(std::ceil(edge - 0.5f)); }
@@ -125,12 +152,8 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     ty = std::clamp(ty, 0, th - 1);
     const uint32_t* trow = texels + size_t(ty) * tw;
     uint32_t* row = &frame_[size_t(j) * width_];
-    int64_t t = tx0;
-    for (int i = i0; i < i1; ++i, t += dtx) {
-      int tx = int(t >> 16);
-      tx = tx < 0 ? 0 : (tx >= tw ? tw - 1 : tx);
-      putTexel(row[i], trow[tx], color, plain);
-    }
+    if (plain) texelSpan<true>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
+    else texelSpan<false>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
   }
   return true;
 }
@@ -197,7 +220,8 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
         int ty = int(std::floor((wa * a.v + wb * b.v + wc * c.v) * th));
         tx = std::clamp(tx, 0, tw - 1);
         ty = std::clamp(ty, 0, th - 1);
-        putTexel(row[i], tex->pixel(tx, ty), col, plain && !perVertexColour);
+        if (plain && !perVertexColour) putTexel<true>(row[i], tex->argb(tx, ty), col);
+        else putTexel<false>(row[i], tex->argb(tx, ty), col);
       } else if (col.a == 255) {
         row[i] = uint32_t(col.r) << 16 | uint32_t(col.g) << 8 | col.b;
       } else if (col.a != 0) {

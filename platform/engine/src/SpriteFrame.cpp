@@ -208,13 +208,13 @@ void FrameCache::removeSpriteFrameByName(std::string_view name) {
   if (auto a = aliases_.find(name); a != aliases_.end()) aliases_.erase(a);
 }
 
-void FrameCache::removeUnusedSpriteFrames() {
+void FrameCache::removeUnused() {
   for (auto it = frames_.begin(); it != frames_.end();) {
     if (it->second->refCount() == 1) it = frames_.erase(it); else ++it;
   }
 }
 
-void FrameCache::removeAllSpriteFrames() {
+void FrameCache::removeAll() {
   frames_.clear();
   aliases_.clear();
   framesOfFile_.clear();

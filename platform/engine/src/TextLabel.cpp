@@ -9,23 +9,24 @@ namespace eng {
 
 fnd::RefPtr<TextLabel> TextLabel::create(std::string text, std::string font, float size) {
   fnd::RefPtr<TextLabel> l(new TextLabel());
-  l->text_ = std::move(text);
-  l->font_ = std::move(font);
-  l->size_ = size;
-  l->render();
+  l->setUp(std::move(text), {}, HAlign::Center, VAlign::Top, std::move(font), size);
   return l;
 }
 
 fnd::RefPtr<TextLabel> TextLabel::create(std::string text, Size box, HAlign h, VAlign v, std::string font, float size) {
   fnd::RefPtr<TextLabel> l(new TextLabel());
-  l->text_ = std::move(text);
-  l->font_ = std::move(font);
-  l->size_ = size;
-  l->box_ = box;
-  l->hAlign_ = h;
-  l->vAlign_ = v;
-  l->render();
+  l->setUp(std::move(text), box, h, v, std::move(font), size);
   return l;
+}
+
+void TextLabel::setUp(std::string text, Size box, HAlign h, VAlign v, std::string font, float size) {
+  text_ = std::move(text);
+  font_ = std::move(font);
+  size_ = size;
+  box_ = box;
+  hAlign_ = h;
+  vAlign_ = v;
+  render();
 }
 
 void TextLabel::setString(std::string text) {

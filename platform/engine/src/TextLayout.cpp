@@ -147,6 +147,12 @@ struct FontCache {
   std::map<std::string, TTF_Font*> fonts;
   bool initialised = false;
 
+  ~FontCache() {
+    for (auto& [key, font] : fonts)
+      if (font) TTF_CloseFont(font);
+    if (initialised) TTF_Quit();
+  }
+
   TTF_Font* open(const FontFile& f, int px) {
     if (!initialised) {
       if (TTF_Init() != 0) {
@@ -171,9 +177,25 @@ FontCache& fontCache() {
 
 }  // namespace
 
-std::optional<Image> render(const TextRequest& req) {
+namespace {
+std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured);
+}
+
+std::optional<Image> render(const TextRequest& req) { return layout(req, true, nullptr); }
+
+Size measure(const TextRequest& req) {
+  Size out;
+  layout(req, false, &out);
+  return out;
+}
+
+namespace {
+
+std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
   std::u32string cps = decodeUTF8(req.text);
   if (cps.empty()) return std::nullopt;
+  for (char32_t& c : cps)
+    if (c == '\t') c = ' ';  // the faces have no tab glyph
   float scale = req.scale > 0 ? req.scale : 1;
   int px = std::max(1, int(std::lround(req.fontSize * scale)));
 
@@ -190,8 +212,6 @@ std::optional<Image> render(const TextRequest& req) {
 
   // Each character goes to the first font of the chain that has it (the primary otherwise).
   std::vector<uint8_t> fontOf(cps.size(), 0);
-  std::vector<bool> used(fonts.size(), false);
-  used[0] = true;
   for (size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     if (c == '\n' || c == '\r' || isSpace(c)) continue;
@@ -201,7 +221,6 @@ std::optional<Image> render(const TextRequest& req) {
         break;
       }
     }
-    used[fontOf[i]] = true;
   }
 
   // Runs of one font inside [b, e).
@@ -224,14 +243,10 @@ std::optional<Image> render(const TextRequest& req) {
   };
 
   std::vector<LineSpan> lines = wrapLines(cps, req.box.width > 0 ? req.box.width * scale : 0, measure);
-  int ascent = 0, descent = 0, skip = 0;
-  for (size_t k = 0; k < fonts.size(); ++k) {
-    if (!used[k]) continue;
-    ascent = std::max(ascent, TTF_FontAscent(fonts[k]));
-    descent = std::max(descent, -TTF_FontDescent(fonts[k]));
-    skip = std::max(skip, TTF_FontLineSkip(fonts[k]));
-  }
-  int lineHeight = std::max(skip, ascent + descent);
+  // Lines take the primary face's metrics: fallback glyphs sit on the same baseline, and their ink
+  // stays inside the primary's line box (the CJK faces' own line boxes are far taller).
+  int ascent = TTF_FontAscent(fonts[0]), descent = -TTF_FontDescent(fonts[0]);
+  int lineHeight = std::max(TTF_FontLineSkip(fonts[0]), ascent + descent);
   std::vector<int> widths;
   int textW = 0;
   for (const auto& l : lines) {
@@ -241,7 +256,14 @@ std::optional<Image> render(const TextRequest& req) {
   int textH = lineHeight * int(lines.size() - 1) + ascent + descent;
   int W = req.box.width > 0 ? int(std::ceil(req.box.width * scale)) : textW;
   int H = req.box.height > 0 ? int(std::ceil(req.box.height * scale)) : textH;
-  if (W <= 0 || H <= 0) return std::nullopt;
+  constexpr int kMaxSide = 8192;  // larger text images are cut (a runaway text should not take the memory)
+  if (W > kMaxSide || H > kMaxSide) {
+    fnd::logWarning(kTag, "text of ", cps.size(), " characters cut to ", kMaxSide, " pixels");
+    W = std::min(W, kMaxSide);
+    H = std::min(H, kMaxSide);
+  }
+  if (measured) *measured = {W / scale, H / scale};
+  if (W <= 0 || H <= 0 || !draw) return std::nullopt;
 
   Image img{W, H, std::vector<uint32_t>(size_t(W) * size_t(H), packRGBA(255, 255, 255, 0))};
   int top = req.vAlign == VAlign::Top ? 0 : req.vAlign == VAlign::Center ? (H - textH) / 2 : H - textH;
@@ -283,4 +305,5 @@ std::optional<Image> render(const TextRequest& req) {
   return img;
 }
 
+}  // namespace
 }  // namespace eng::text

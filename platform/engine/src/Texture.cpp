@@ -211,7 +211,7 @@ std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
-  constexpr uint32_t kMaxInflated = 256u << 20;
+  constexpr uint32_t kMaxInflated = 96u << 20;  // a 4096 x 4096 RGBA atlas is 64 MB
   if (b.size() < 16 || std::memcmp(b.data(), "CCZ", 3) != 0) {
     fnd::logError(kTag, "not a CCZ container");
     return std::nullopt;
@@ -264,7 +264,16 @@ std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_vie
 
 fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {
   if (!image.valid()) return nullptr;
-  return fnd::RefPtr<Texture>(new Texture(std::move(image), scale > 0 ? scale : 1, std::move(key)));
+  return fnd::RefPtr<Texture>(new Texture(image, scale > 0 ? scale : 1, std::move(key)));
+}
+
+Texture::Texture(const Image& image, float scale, std::string key)
+    : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+  argb_.resize(image.pixels.size());
+  for (size_t i = 0; i < argb_.size(); ++i) {
+    uint32_t p = image.pixels[i];  // bytes R, G, B, A
+    argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+  }
 }
 
 TextureCache& TextureCache::shared() {
@@ -296,6 +305,7 @@ Texture* TextureCache::addImage(std::string_view name) {
   if (!image) return nullptr;
   auto texture = Texture::create(std::move(*image), resolved->scale, key);
   if (!texture) return nullptr;
+  texture->setName(std::string(name));
   textures_[key] = texture;
   nameToKey_[std::string(name)] = key;
   return texture.get();
@@ -334,7 +344,7 @@ void TextureCache::removeUnusedTextures() {
   }
 }
 
-void TextureCache::removeAllTextures() {
+void TextureCache::removeAll() {
   textures_.clear();
   nameToKey_.clear();
 }

@@ -75,11 +75,16 @@ class AppWindow {
   int nextFingerId_ = 10;
 };
 
+class HeadlessClock;
+
 class HeadlessRunner {
  public:
-  HeadlessRunner();
+  // With a headless clock, each frame also moves the wall clock 1/60 s (through the clock's own
+  // frame step), so timers on dates and frame timers advance together.
+  explicit HeadlessRunner(HeadlessClock* clock = nullptr);
   // n frames of exactly 1/60 s through Director::tick, each drawn by the software renderer
-  // (at the director's window size and content scale) unless `render` is false.
+  // (at the director's window size and content scale) unless `render` is false. While the
+  // director's animation is stopped the frames run no logic and the last picture stays.
   void stepFrames(int n = 1, bool render = true);
   SoftwareRenderer& renderer();
   std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
@@ -87,6 +92,8 @@ class HeadlessRunner {
   Color4B clearColor = {0, 0, 0, 255};
 
  private:
+  void frame(RenderContext* ctx);
+  HeadlessClock* clock_;
   std::unique_ptr<SoftwareRenderer> renderer_;
 };
 

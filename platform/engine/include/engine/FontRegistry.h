@@ -40,7 +40,8 @@ class FontRegistry {
   const std::string& defaultFace() const { return default_; }
 
   // The chain of a face name, files resolved; a name that is itself a font file (".ttf", ".ttc",
-  // ".otf") is used as it is. Files that cannot be found are left out (logged once).
+  // ".otf") is used as it is, with the default face's fallbacks. "system" (or "") and "system-bold"
+  // name the system fonts. Files that cannot be found are left out (logged once).
   std::vector<FontFile> chainFor(std::string_view face) const;
 
   // Folders searched for relative font files after the resource search paths.

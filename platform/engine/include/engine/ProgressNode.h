@@ -37,8 +37,10 @@ class ProgressNode : public Node, public Tintable {
   const char* kindName() const override { return "ProgressTimer"; }
   void describe(nlohmann::json& out) const override;
 
- private:
+ protected:
   ProgressNode() = default;
+
+ private:
   fnd::RefPtr<Sprite> sprite_;
   Type type_ = Type::Radial;
   Vec2 midpoint_{0.5f, 0.5f};

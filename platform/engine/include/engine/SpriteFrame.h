@@ -68,8 +68,8 @@ class FrameCache {
 
   void removeSpriteFramesFromFile(std::string_view plist);
   void removeSpriteFrameByName(std::string_view name);
-  void removeUnusedSpriteFrames();   // frames only the cache holds
-  void removeAllSpriteFrames();
+  void removeUnused();   // frames only the cache holds
+  void removeAll();
   size_t count() const { return frames_.size(); }
 
  private:

@@ -38,8 +38,12 @@ class TextLabel : public Sprite {
   const char* kindName() const override { return "Label"; }
   void describe(nlohmann::json& out) const override;
 
- private:
+ protected:
+  // For kinds built on a label: set everything, then render once.
   TextLabel() = default;
+  void setUp(std::string text, Size dimensions, HAlign hAlign, VAlign vAlign, std::string font, float size);
+
+ private:
   void render();
 
   std::string text_, font_;

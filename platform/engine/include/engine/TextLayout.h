@@ -48,6 +48,8 @@ struct TextRequest {
 
 // White pixels with the text's coverage as alpha; nothing for empty text or when no font loads.
 std::optional<Image> render(const TextRequest& request);
+// The size in points the rendered text would have (the box where one is given), without drawing.
+Size measure(const TextRequest& request);
 
 }  // namespace text
 }  // namespace eng

@@ -1,7 +1,8 @@
 #pragma once
-// Images in memory. A texture keeps its RGBA8 pixels (straight alpha, rows from the top) so that
-// the software renderer can sample them; the window renderer presents the software frame, so no
-// copy lives elsewhere. Textures are shared: sprites, frames and the cache hold references.
+// Images in memory. A texture keeps its pixels (straight alpha, rows from the top) as 0xAARRGGBB
+// words, the layout the software renderer blends into its RGB888 frame without reordering; the
+// window renderer presents the software frame, so no copy lives elsewhere. Textures are shared:
+// sprites, frames and the cache hold references.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,22 +45,30 @@ class Texture : public fnd::Ref {
   // `scale` is the art's pixels per point (2 for "@2x" files).
   static fnd::RefPtr<Texture> create(Image image, float scale = 1, std::string key = {});
 
-  int pixelsWide() const { return image_.width; }
-  int pixelsHigh() const { return image_.height; }
-  Size pixelSize() const { return {float(image_.width), float(image_.height)}; }
-  Size contentSize() const { return {image_.width / scale_, image_.height / scale_}; }
+  int pixelsWide() const { return width_; }
+  int pixelsHigh() const { return height_; }
+  Size pixelSize() const { return {float(width_), float(height_)}; }
+  Size contentSize() const { return {width_ / scale_, height_ / scale_}; }
   float scale() const { return scale_; }
+  // The file it came from (the cache's key), and the name it was first asked for ("0.png").
   const std::string& key() const { return key_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
 
-  const uint32_t* pixels() const { return image_.pixels.data(); }
-  uint32_t pixel(int x, int y) const { return image_.pixels[size_t(y) * image_.width + x]; }
-  const Image& image() const { return image_; }
+  // 0xAARRGGBB words, rows from the top.
+  const uint32_t* pixels() const { return argb_.data(); }
+  uint32_t argb(int x, int y) const { return argb_[size_t(y) * width_ + x]; }
+  Color4B texel(int x, int y) const {
+    uint32_t p = argb(x, y);
+    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
+  }
 
  private:
-  Texture(Image image, float scale, std::string key) : image_(std::move(image)), scale_(scale), key_(std::move(key)) {}
-  Image image_;
+  Texture(const Image& image, float scale, std::string key);
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> argb_;
   float scale_;
-  std::string key_;
+  std::string key_, name_;
 };
 
 // Textures by file name, loaded once through the resource search paths and suffix rules.
@@ -78,7 +87,7 @@ class TextureCache {
   void removeTextureForKey(std::string_view name);
   // Drops every texture that nothing but the cache holds.
   void removeUnusedTextures();
-  void removeAllTextures();
+  void removeAll();
   size_t count() const { return textures_.size(); }
 
  private:
