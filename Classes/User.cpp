@@ -1,7 +1,5 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "User.h"
 
-#include <atomic>
 #include <system_error>
 
 #include "Data/SaveFile.h"
@@ -15,14 +13,12 @@ namespace {
 constexpr const char* kLogTag = "User";
 constexpr size_t kLogBufferSize = 8;
 
-std::atomic<DataTableSource*> gTableSource{nullptr};
-
 int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlot"); }
 
 }  // namespace
 
-void User::setTableSource(DataTableSource* source) { gTableSource.store(source); }
-DataTableSource* User::tableSource() { return gTableSource.load(); }
+void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
+DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
@@ -179,4 +175,3 @@ const fnd::Dict& User::expansionCostByDiamond() { return lookup(expansionCostByD
 const fnd::Dict& User::expansionCostByHeart() { return lookup(expansionCostByHeart_, "ExpansionHeart", "expansion_heart"); }
 const fnd::Dict& User::mushroomPopFrequency() { return lookup(mushroomPopFrequency_, "Shrooms", ""); }
 const fnd::Dict& User::mushroomSatchel() { return lookup(mushroomSatchel_, "Satchel", ""); }
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // Save and load of a player record with a full farm (80 x 80 tile records): each stage timed on
 // its own (archive, encrypt, atomic write with fsync; read, decrypt, decode), and both whole.
 #include <benchmark/benchmark.h>
@@ -54,6 +53,16 @@ void BM_SaveArchive(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
+// The archiver's part alone: the record's members into the archive's object table, without the
+// binary property-list writing of finish().
+void BM_SaveArchiveEncodeOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    fnd::KeyedArchiver archiver;
+    archiver.encodeObject("settings", fnd::Value(record()));
+    benchmark::DoNotOptimize(archiver.failed());
+  }
+}
+
 void BM_SaveEncrypt(benchmark::State& state) {
   const auto plain = SaveFile::archive(*record());
   for (auto _ : state) benchmark::DoNotOptimize(cry::AES256EncryptWithKey(plain, kKey));
@@ -98,6 +107,7 @@ void BM_LoadWhole(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveArchiveEncodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEncrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWriteAtomically)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWhole)->Unit(benchmark::kMillisecond);
@@ -105,4 +115,3 @@ BENCHMARK(BM_LoadRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWhole)->Unit(benchmark::kMillisecond);
-#endif  // TEMPORARY-DEPS

@@ -5,7 +5,7 @@ build=$1; seconds=$2
 shopt -s nullglob
 found=0
 for f in "$build"/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
+  [ -f "$f" ] && [ -x "$f" ] || continue
   found=1
   name=$(basename "$f")
   work=$(mktemp -d)

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/DataAdditions.h"
 
 #include "User.h"
@@ -25,4 +24,3 @@ std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_
 std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data) {
   return convertEncryptedNSDataToNSArray(data, User::cipherKey().reveal());
 }
-#endif  // TEMPORARY-DEPS

@@ -11,4 +11,8 @@ class DataTableSource {
   virtual ~DataTableSource() = default;
   // The rows of a table (an array of dictionaries), or an empty array when it cannot be loaded.
   virtual fnd::Array getPlistArray(std::string_view name) = 0;
+
+  // The game's store, installed at launch (none until then).
+  static DataTableSource* shared();
+  static void setShared(DataTableSource* source);
 };

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/FarmSnapshot.h"
 
 #include "Data/TileData.h"
@@ -96,4 +95,3 @@ std::optional<FarmSnapshot> FarmSnapshot::read(std::span<const uint8_t> bytes, s
   }
   return s;
 }
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/SaveFile.h"
 
 #include <algorithm>
@@ -146,4 +145,3 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
 }
 
 }  // namespace SaveFile
-#endif  // TEMPORARY-DEPS

@@ -1,9 +1,9 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/UserData.h"
 
 #include <algorithm>
 #include <mutex>
 
+#include "Data/DataTableSource.h"
 #include "foundation/Log.h"
 
 using namespace mirel::userdata;
@@ -27,7 +27,13 @@ void UserData::setEnvironment(Environment env) {
   environment() = std::move(env);
 }
 
-Context UserData::makeContext() {
+std::optional<std::vector<int32_t>> UserData::versionFromRows(const fnd::Array& rows) {
+  if (rows.empty()) return std::nullopt;
+  const fnd::Value& last = rows.back();
+  return std::vector<int32_t>{last.get("major").intValue(), last.get("minor").intValue(), last.get("buid").intValue()};
+}
+
+Context UserData::makeContext(bool newRecord) {
   Environment env;
   {
     std::lock_guard lock(environmentMutex());
@@ -36,8 +42,16 @@ Context UserData::makeContext() {
   Context c;
   c.now = fnd::Date::now();
   c.farmName = env.defaultFarmName ? env.defaultFarmName() : std::string("fa1_text2");
-  if (env.packageVersion) {
-    if (auto v = env.packageVersion(); v && v->size() >= 3) {
+  std::optional<std::vector<int32_t>> version;
+  if (!newRecord) {
+    // A loaded record keeps its own version members.
+  } else if (env.packageVersion) {
+    version = env.packageVersion();
+  } else if (DataTableSource* tables = DataTableSource::shared()) {
+    version = versionFromRows(tables->getPlistArray("PlistVersion"));
+  }
+  {
+    if (auto& v = version; v && v->size() >= 3) {
       c.packageMajor = (*v)[0];
       c.packageMinor = (*v)[1];
       c.packageBuild = (*v)[2];
@@ -47,7 +61,7 @@ Context UserData::makeContext() {
 }
 
 UserData::UserData() {
-  const Context c = makeContext();
+  const Context c = makeContext(true);
   using enum Init;
 #define MIREL_UD_DEFAULT(K, n, setter, key, def, absent) n##_ = K::make(c, def);
   MIREL_USERDATA_MEMBERS(MIREL_UD_DEFAULT)
@@ -62,7 +76,7 @@ UserData::UserData(FromArchive, fnd::KeyedUnarchiver& coder, const Context& c) {
 }
 
 fnd::RefPtr<UserData> UserData::initWithCoder(fnd::KeyedUnarchiver& coder) {
-  return fnd::RefPtr<UserData>(new UserData(FromArchive{}, coder, makeContext()));
+  return fnd::RefPtr<UserData>(new UserData(FromArchive{}, coder, makeContext(false)));
 }
 
 void UserData::encodeWithCoder(fnd::KeyedArchiver& coder) const {
@@ -133,4 +147,3 @@ void UserData::notify(std::string_view keyPath, int64_t oldValue, int64_t newVal
     if (e.keyPath == keyPath) e.observer(keyPath, oldValue, newValue);
   }
 }
-#endif  // TEMPORARY-DEPS

@@ -46,15 +46,17 @@ class UserData : public fnd::Codable {
   // Registers the class with the keyed-archive reader (idempotent).
   static void registerClass();
 
-  // Where a new record takes its localized farm name and its table-set version from. The game
-  // installs the localized string table and the package's "PlistVersion"; without one, the farm
-  // name is the string key and the version 0.0.0.
+  // Where a new record takes its localized farm name and its table-set version from. Without a
+  // farm-name source the name is the text key "fa1_text2"; without a version source the version
+  // is that of the last row of the data-table store's "PlistVersion" (0.0.0 when it has none).
   struct Environment {
     std::function<std::string()> defaultFarmName;
     // major, minor, build of the last row of "PlistVersion", or nothing.
     std::function<std::optional<std::vector<int32_t>>()> packageVersion;
   };
   static void setEnvironment(Environment environment);
+  // major, minor and build ("buid") of the last row of "PlistVersion"; nothing when it has no rows.
+  static std::optional<std::vector<int32_t>> versionFromRows(const fnd::Array& rows);
 
   // Change reports for "Gold" and "Jewel": (key path, old value, new value).
   using Observer = std::function<void(std::string_view keyPath, int64_t oldValue, int64_t newValue)>;
@@ -105,7 +107,7 @@ class UserData : public fnd::Codable {
  private:
   struct FromArchive {};
   UserData(FromArchive, fnd::KeyedUnarchiver& coder, const mirel::userdata::Context& context);
-  static mirel::userdata::Context makeContext();
+  static mirel::userdata::Context makeContext(bool newRecord);
   void notify(std::string_view keyPath, int64_t oldValue, int64_t newValue);
   // Stores through the kind's rule (negative values refused) and reports observed changes.
   template <typename Kind, typename T>

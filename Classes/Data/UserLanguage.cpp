@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 #include "Data/UserLanguage.h"
 
 #include "foundation/Locale.h"
@@ -28,4 +27,3 @@ UserLanguage::UserLanguage(std::string_view language)
   title_ = "title_" + prefix_;
   description_ = "description_" + prefix_;
 }
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The table cipher: enciphered and plain tables, and plain bytes that happen to decrypt.
 #include <gtest/gtest.h>
 
@@ -59,4 +58,3 @@ TEST(TableCipher, NotAnArrayIsNothing) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

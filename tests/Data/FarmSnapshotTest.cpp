@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The farm snapshot: what we write reads back with exactly its three entries; downloads that hold
 // anything else are refused.
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include "Data/UserData.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/Plist.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -53,6 +53,23 @@ TEST(FarmSnapshot, RootIsTheFirstUnkeyedObject) {
   EXPECT_EQ(plist->get("$top").dict()->keys(), (fnd::Array{"$0"}));
 }
 
+// Built by Python's plistlib in the platform's layout: what another device's archiver writes.
+TEST(FarmSnapshot, ReadsASnapshotWrittenByOtherSoftware) {
+  const std::string bytes = testsupport::readFile(testsupport::testData("save/snapshot-plistlib.bplist"));
+  std::string error;
+  auto s = FarmSnapshot::read(std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->appversion, "1.5");
+  EXPECT_EQ(s->animationdeco, (fnd::Array{"1201"}));
+  ASSERT_EQ(s->tiles.size(), 2u);
+  const auto* t = s->tiles.get("1611").objectAs<TileData>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ID(), 102);
+  EXPECT_EQ(t->GID(), 8);
+  EXPECT_EQ(t->Time(), fnd::Date::fromReference2001(722000001.0));
+  EXPECT_FALSE(t->TimeCrops());
+}
+
 TEST(FarmSnapshot, OldSnapshotWithoutVersion) {
   fnd::KeyedArchiver a;
   a.encodeObject(fnd::Value::dict({{"tiles", fnd::Value(fnd::Dict{})}, {"animationdeco", fnd::Value(fnd::Array{})}}));
@@ -85,4 +102,3 @@ TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // Tile records: keys, what is archived and what is lost, the copy initialiser.
 #include <gtest/gtest.h>
 
@@ -109,4 +108,3 @@ TEST(TileData, CopyStartsWithClearScratch) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

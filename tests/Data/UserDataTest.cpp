@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The player record: defaults of a new record, the load rules for absent and zero members, the
 // setters that refuse negative values, change reports, and a round trip of every member.
 #include <gtest/gtest.h>
@@ -226,4 +225,3 @@ TEST_F(RecordTest, EveryArchivedMemberSurvivesSaveAndLoad) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

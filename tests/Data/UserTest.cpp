@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // The player object: its three initialisers, save slots, the tutorial rule, a damaged slot file at
 // launch, the log buffer, the constant touch priorities, the language columns and the table lookups.
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "TestSupport.h"
 #include "User.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
@@ -80,10 +80,20 @@ TEST_F(UserTest, DamagedSaveAtLaunchIsKeptBeforeTheNextSave) {
   const std::string damaged = "this is not a save file, but it may be all that is left of one";
   writeFile(documents_ / "settings.dat", damaged);
 
+  std::vector<std::string> errors;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view message) {
+    if (level == fnd::LogLevel::Error) errors.emplace_back(message);
+  });
   auto user = User::init();
+  fnd::setLogSink(old);
   EXPECT_EQ(user->status()->Lv(), 1);
   EXPECT_EQ(user->status()->Jewel(), 3);
   ASSERT_EQ(keptAside("settings.dat").size(), 1u);
+  // The maintainer learns which file, why, and where it is kept.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("settings.dat"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("not a keyed archive"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(keptAside("settings.dat")[0].filename().string()), std::string::npos) << errors[0];
 
   user->status()->setTutorialFinished(true);
   ASSERT_TRUE(user->saveSettings());
@@ -143,15 +153,17 @@ TEST_F(UserTest, FriendDictionaryByCode) {
 class FakeTables : public DataTableSource {
  public:
   fnd::Array getPlistArray(std::string_view name) override {
-    ++reads;
+    reads.emplace_back(name);
     if (name == "ExpansionPrice")
       return {fnd::Value::dict({{"id", "1"}, {"expansion_price", 500}}), fnd::Value::dict({{"id", 2}, {"expansion_price", 900}})};
     if (name == "ExpansionHeart") return {fnd::Value::dict({{"id", 1}, {"expansion_heart", 5}})};
     if (name == "Satchel") return {fnd::Value::dict({{"id", "3"}, {"shroom_limit", 40}})};
     if (name == "Shrooms") return {fnd::Value::dict({{"id", 7}, {"pop_proportion", 20}})};
+    if (name == "PlistVersion")
+      return {fnd::Value::dict({{"major", 1}, {"minor", 0}, {"buid", 3}}), fnd::Value::dict({{"major", 2}, {"minor", 4}, {"buid", 8}})};
     return {};
   }
-  int reads = 0;
+  std::vector<std::string> reads;
 };
 
 TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
@@ -163,7 +175,12 @@ TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
   EXPECT_EQ(u->expansionCostByHeart().get(fnd::Value::int32(1)), fnd::Value(5));
   EXPECT_EQ(u->mushroomSatchel().get("3").get("shroom_limit"), fnd::Value(40));  // the id as stored
   EXPECT_EQ(u->mushroomPopFrequency().get(fnd::Value::int32(7)).get("pop_proportion"), fnd::Value(20));
-  EXPECT_EQ(tables.reads, 4);
+  const std::vector<std::string> expected = {"PlistVersion", "ExpansionPrice", "ExpansionHeart", "Satchel", "Shrooms"};
+  EXPECT_EQ(tables.reads, expected);
+  // A new record takes the version of the last "PlistVersion" row.
+  EXPECT_EQ(u->status()->major(), 2);
+  EXPECT_EQ(u->status()->minor(), 4);
+  EXPECT_EQ(u->status()->build(), 8);
   User::setTableSource(nullptr);
 }
 
@@ -181,4 +198,3 @@ TEST(UserLanguage, ColumnsByWholeLanguageCode) {
 }
 
 }  // namespace
-#endif  // TEMPORARY-DEPS

@@ -5,6 +5,8 @@
 
 #include "E1Fixture.h"
 #include "engine/Actions.h"
+#include "engine/Animation.h"
+#include "engine/SpriteFrame.h"
 #include "engine/ColorLayer.h"
 
 using namespace eng;
@@ -226,4 +228,108 @@ TEST_F(ActionTest, PausedDirectorStopsActionsButTheTreeCanChange) {
   Director::shared().resume();
   step(1);  // the first delta after a resume is zero
   EXPECT_EQ(m->position().x, 0);
+}
+
+namespace {
+struct FrameProbe : Node {
+  SpriteFrame* shown = nullptr;
+  std::vector<SpriteFrame*> history;
+  void setDisplayFrame(SpriteFrame* f) override {
+    shown = f;
+    history.push_back(f);
+  }
+  SpriteFrame* displayFrame() const override { return shown; }
+};
+}  // namespace
+
+TEST_F(ActionTest, AnimateShowsFramesInTurnAndKeepsTheLast) {
+  std::vector<fnd::RefPtr<SpriteFrame>> owned;
+  std::vector<SpriteFrame*> frames;
+  for (int i = 0; i < 3; ++i) {
+    owned.push_back(SpriteFrame::create(nullptr, Rect(float(i) * 10, 0, 10, 10)));
+    frames.push_back(owned.back().get());
+  }
+  auto first = SpriteFrame::create(nullptr, Rect(0, 0, 1, 1));
+  auto probe = fnd::makeRef<FrameProbe>();
+  probe->shown = first.get();
+  scene->addChild(probe);
+  // 0.1 s a frame: frame 0 at once, frame 1 after 6 frames of time, frame 2 after 12.
+  auto anim = Animate::create(frames, 0.1f);
+  EXPECT_FLOAT_EQ(anim->duration(), 0.3f);
+  probe->runAction(anim);
+  step(1);
+  EXPECT_EQ(probe->shown, frames[0]);
+  step(6);
+  EXPECT_EQ(probe->shown, frames[1]);
+  step(6);
+  EXPECT_EQ(probe->shown, frames[2]);
+  step(10);
+  EXPECT_EQ(probe->shown, frames[2]);  // does not go back to its first frame
+  EXPECT_EQ(probe->history.size(), 3u);
+
+  // Through a cached animation with the restore flag: the frame from before comes back.
+  auto animation = Animation::create(frames, 0.05f);
+  animation->setRestoreOriginalFrame(true);
+  probe->shown = first.get();
+  probe->runAction(Animate::create(animation));
+  step(1 + 9);
+  EXPECT_EQ(probe->shown, first.get());
+  // Forever with a tag, as the rabbit's walk: found while it runs, stopped by its tag.
+  auto walk = RepeatForever::create(Animate::create(animation));
+  walk->setTag(777);
+  probe->runAction(walk);
+  step(30);
+  EXPECT_EQ(probe->getActionByTag(777), walk.get());
+  probe->stopActionByTag(777);
+  EXPECT_EQ(probe->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, RouletteTurnEasedInAndOutOverARepeat) {
+  auto wheel = Node::create();
+  scene->addChild(wheel);
+  wheel->runAction(EaseInOut::create(Repeat::create(RotateBy::create(0.08f, 360), 25), 3.0f));
+  float last = -1;
+  bool monotonic = true;
+  for (int i = 0; i < 121; ++i) {  // 2 s = 120 frames of time
+    step();
+    if (wheel->rotation() < last - 1e-3f) monotonic = false;
+    last = wheel->rotation();
+  }
+  EXPECT_TRUE(monotonic);
+  EXPECT_NEAR(wheel->rotation(), 9000, 1e-2);
+  EXPECT_EQ(wheel->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, SequencesOfOneOrNoPartAndStopInATimer) {
+  auto n = Node::create();
+  scene->addChild(n);
+  int calls = 0;
+  n->runAction(Sequence::create({CallFunc::create([&] { ++calls; })}));
+  n->runAction(Sequence::create(std::vector<ActionPtr>{}));
+  step(1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+  // A timer that starts a move and stops everything in the same callback leaves the node still.
+  n->schedule("hit", [&](float) {
+    n->runAction(MoveBy::create(0.3f, {100, 0}));
+    n->stopAllActions();
+    n->unschedule("hit");
+  }, 0);
+  step(20);
+  EXPECT_EQ(n->position(), Vec2(0, 0));
+}
+
+TEST_F(ActionTest, BlinkTogglesVisibility) {
+  auto n = Node::create();
+  scene->addChild(n);
+  n->runAction(Blink::create(0.5f, 3));
+  std::vector<bool> seen;
+  for (int i = 0; i < 31; ++i) {
+    step();
+    seen.push_back(n->visible());
+  }
+  int changes = 0;
+  for (size_t i = 1; i < seen.size(); ++i) changes += seen[i] != seen[i - 1];
+  EXPECT_EQ(changes, 5);  // hidden, shown three times over
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
 }

@@ -68,3 +68,145 @@ TEST_F(NodeTest, GetChildByTagReturnsFirstInDrawingOrder) {
   EXPECT_EQ(root->getChildByTag(7), late.get());
   EXPECT_EQ(root->getChildByTag(99), nullptr);
 }
+
+TEST_F(NodeTest, EnterAndExitRunSynchronouslyAndReachTheSubtree) {
+  std::vector<std::string> log;
+  auto scene = Scene::create();
+  Director::shared().runWithScene(scene);
+  Director::shared().tick(1.0 / 60);
+  auto popup = fnd::makeRef<Recorder>(&log, "popup");
+  popup->addChild(fnd::makeRef<Recorder>(&log, "panel"));
+  scene->addChild(popup);
+  EXPECT_EQ(log, (std::vector<std::string>{"panel.enter", "popup.enter"}));
+  log.clear();
+  popup->removeFromParent();
+  EXPECT_EQ(log, (std::vector<std::string>{"panel.exit", "popup.exit"}));
+  EXPECT_FALSE(popup->isRunning());
+  EXPECT_EQ(popup->parent(), nullptr);
+}
+
+TEST_F(NodeTest, NodeOutlivesItsRemovalFromItsOwnExitHandler) {
+  // A layer whose exit handler removes a sibling and itself stays valid to the end of the call.
+  std::vector<std::string> log;
+  struct Closer : Node {
+    std::vector<std::string>* log;
+    Node* sibling = nullptr;
+    bool* destroyed;
+    Closer(std::vector<std::string>* l, bool* d) : log(l), destroyed(d) {}
+    ~Closer() override { *destroyed = true; }
+    void onExit() override {
+      Node::onExit();
+      if (sibling) sibling->removeFromParent();
+      log->push_back("closer.exit");
+    }
+  };
+  auto scene = Scene::create();
+  Director::shared().runWithScene(scene);
+  Director::shared().tick(1.0 / 60);
+  bool destroyed = false;
+  auto sibling = Node::create();
+  {
+    auto closer = fnd::makeRef<Closer>(&log, &destroyed);
+    closer->sibling = sibling.get();
+    scene->addChild(closer, 0, 17);
+    scene->addChild(sibling, 1, 18);
+  }
+  scene->removeChildByTag(17);
+  EXPECT_FALSE(destroyed);  // kept to the end of the frame
+  Director::shared().tick(1.0 / 60);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(log, (std::vector<std::string>{"closer.exit"}));
+  EXPECT_EQ(scene->childrenCount(), 0u);
+  EXPECT_EQ(sibling->parent(), nullptr);
+}
+
+TEST_F(NodeTest, GeometryWithAnchorScaleAndRotation) {
+  auto parent = Node::create();
+  parent->setPosition({100, 50});
+  auto n = Node::create();
+  n->setContentSize({40, 20});
+  n->setAnchorPoint({0.5f, 0.5f});
+  n->setPosition({10, 10});
+  parent->addChild(n);
+  EXPECT_EQ(n->boundingBox(), Rect(-10, 0, 40, 20));
+  Vec2 w = n->convertToWorldSpace({20, 10});  // the anchor sits at the position
+  EXPECT_NEAR(w.x, 110, 1e-4);
+  EXPECT_NEAR(w.y, 60, 1e-4);
+  n->setRotation(90);  // clockwise: the local +x axis points down
+  Vec2 r = n->convertToWorldSpace({30, 10});
+  EXPECT_NEAR(r.x, 110, 1e-4);
+  EXPECT_NEAR(r.y, 50, 1e-4);
+  Vec2 back = n->convertToNodeSpace(r);
+  EXPECT_NEAR(back.x, 30, 1e-4);
+  EXPECT_NEAR(back.y, 10, 1e-4);
+  n->setRotation(0);
+  n->setScaleX(-1);  // mirrored about the anchor
+  Vec2 m = n->convertToWorldSpace({0, 10});
+  EXPECT_NEAR(m.x, 130, 1e-4);
+  // A layer ignores its anchor for position.
+  auto layer = Layer::create();
+  layer->setPosition({5, 7});
+  EXPECT_EQ(layer->convertToWorldSpace({0, 0}), Vec2(5, 7));
+  EXPECT_EQ(layer->anchorPoint(), Vec2(0.5f, 0.5f));
+  EXPECT_EQ(layer->contentSize(), Size(480, 320));
+}
+
+TEST_F(NodeTest, PositionObserverSeesEveryChange) {
+  auto n = Node::create();
+  std::vector<std::pair<Vec2, Vec2>> seen;
+  int token = n->observePosition([&](Vec2 o, Vec2 p) { seen.emplace_back(o, p); });
+  n->setPosition({1, 2});
+  n->setPosition({1, 2});  // no change, no call
+  n->setPosition({3, 4});
+  n->removePositionObserver(token);
+  n->setPosition({5, 6});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, Vec2(0, 0));
+  EXPECT_EQ(seen[1].second, Vec2(3, 4));
+}
+
+TEST_F(NodeTest, UserDataAndObject) {
+  auto n = Node::create();
+  n->setUserData(std::string("row 4"));
+  EXPECT_EQ(std::any_cast<std::string>(n->userData()), "row 4");
+  auto obj = Node::create();
+  n->setUserObject(obj);
+  EXPECT_EQ(n->userObject(), obj.get());
+  EXPECT_EQ(obj->refCount(), 2);
+}
+
+TEST_F(NodeTest, AddChildRejectsCyclesAndSecondParents) {
+  auto a = Node::create();
+  auto b = Node::create();
+  a->addChild(b);
+  b->addChild(a);  // a cycle: refused
+  EXPECT_EQ(a->parent(), nullptr);
+  auto c = Node::create();
+  c->addChild(b);  // b has a parent already: refused
+  EXPECT_EQ(b->parent(), a.get());
+  a->addChild(a);
+  EXPECT_EQ(a->childrenCount(), 1u);
+}
+
+TEST_F(NodeTest, JsonDumpOfTheTree) {
+  auto root = Layer::create();
+  root->setTag(3);
+  auto child = Node::create();
+  child->setPosition({12, 34});
+  child->setScaleX(-1);
+  child->setVisible(false);
+  root->addChild(child, -2, 9);
+  auto j = root->dumpJson();
+  EXPECT_EQ(j["kind"], "Layer");
+  EXPECT_EQ(j["tag"], 3);
+  ASSERT_EQ(j["children"].size(), 1u);
+  const auto& c = j["children"][0];
+  EXPECT_EQ(c["kind"], "Node");
+  EXPECT_EQ(c["tag"], 9);
+  EXPECT_EQ(c["z"], -2);
+  EXPECT_EQ(c["position"], nlohmann::json::array({12, 34}));
+  EXPECT_EQ(c["scale"], nlohmann::json::array({-1, 1}));
+  EXPECT_EQ(c["visible"], false);
+  EXPECT_FALSE(c.contains("opacity"));  // plain nodes have no colour of their own
+  EXPECT_EQ(nlohmann::json::parse(root->dumpJsonText()), j);
+}

@@ -216,3 +216,17 @@ TEST_F(EngineFixture, TouchLocationsConvertToEngineCoordinates) {
   EXPECT_EQ(t.previousLocation(), Vec2(10, 300));
   EXPECT_EQ(t.location(), Vec2(15, 290));
 }
+
+TEST_F(EngineFixture, PriorityChangeReordersHandlers) {
+  Log log;
+  TouchDispatcher& d = Director::shared().touchDispatcher();
+  TargetedProbe a("A", false, &log), b("B", false, &log);
+  d.addTargetedDelegate(&a, 0, true);
+  d.addTargetedDelegate(&b, -5, true);
+  d.setPriority(-10, &a);
+  Director::shared().view().handleTouch(TouchPhase::Began, 1, {0, 0});
+  EXPECT_EQ(log, (Log{"A.began", "B.began"}));
+  d.removeDelegate(&a);
+  d.removeDelegate(&b);
+  EXPECT_FALSE(d.isRegistered(&a));
+}

@@ -334,6 +334,22 @@ TEST(KeyedArchive, BoundsOnHostileGraphs) {
     EXPECT_NE(error.find("size limit"), std::string::npos) << error;
   }
   {
+    // One 100 KB text referenced 1000 times: 100 MB when walked.
+    Array refs;
+    for (int i = 0; i < 1000; ++i) refs.push_back(makeUid(3));
+    Array objects{"$null", arrayClass, Value::dict({{"NS.objects", Value(refs)}, {"$class", makeUid(1)}}),
+                  Value(std::string(100000, 't'))};
+    Dict top;
+    top["root"] = makeUid(2);
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(rawArchive(objects, top), &error));
+    EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+    refs.resize(100);  // 10 MB is fine
+    objects[2] = Value::dict({{"NS.objects", Value(refs)}, {"$class", makeUid(1)}});
+    auto ok = KeyedUnarchiver::unarchiveObjectWithData(rawArchive(objects, top), &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->count(), 100u);
+  }
+  {
     // References out of range, to the class table as an object, and a class that is a string.
     Array objects{"$null", arrayClass, Value::dict({{"NS.objects", Value::array({makeUid(99)})}, {"$class", makeUid(1)}}),
                   Value::dict({{"$class", makeUid(4)}}), "NSArray", Value::dict({{"$class", makeUid(0)}})};
@@ -410,4 +426,34 @@ print('ok')
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+}  // namespace
+
+namespace {
+// A record that reads far more keys than it wrote, as a record reading an older save does.
+class Sparse : public Codable {
+ public:
+  std::string className() const override { return "SparseRecord"; }
+  void encodeWithCoder(KeyedArchiver& coder) const override {
+    coder.encodeObject("name", "n");
+    coder.encodeObject("list", Value::array({1, 2, 3}));
+  }
+  int found = 0;
+};
+
+TEST(KeyedArchive, ManyAbsentKeysInOneObject) {
+  fnd::ClassRegistry::add("SparseRecord", [](KeyedUnarchiver& coder) -> RefPtr<Codable> {
+    auto r = fnd::makeRef<Sparse>();
+    for (int i = 0; i < 200; ++i) {
+      if (!coder.decodeObject("missing" + std::to_string(i)).isNull()) return nullptr;
+      if (!coder.decodeObject("list").isNull()) ++r->found;
+    }
+    if (coder.decodeObject("name").isNull()) return nullptr;
+    return r;
+  });
+  std::string error;
+  auto back = KeyedUnarchiver::unarchiveObjectWithData(
+      KeyedArchiver::archivedDataWithRootObject(Value(fnd::makeRef<Sparse>())), &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->objectAs<Sparse>()->found, 200);
+}
 }  // namespace

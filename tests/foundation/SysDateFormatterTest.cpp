@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "TestSupport.h"
@@ -130,4 +131,20 @@ TEST_F(SysDateFormatter, CalendarFieldsInAZone) {
   EXPECT_DOUBLE_EQ(back->unix(), kSample.unix());
   c.day = 31;
   EXPECT_FALSE(Calendar::date(c, tokyo));
+}
+
+TEST(SysDateFormatterCivil, AgreesWithTheCLibraryOverFourCenturies) {
+  DateFormatter f("yyyy-MM-dd HH:mm:ss EEE", TimeZone::gmt(), Locale::named("en_US_POSIX"));
+  for (int64_t t = -5000000000LL; t < 8000000000LL; t += 86400 * 97 + 3733) {
+    time_t tt = static_cast<time_t>(t);
+    tm utc{};
+    ASSERT_TRUE(gmtime_r(&tt, &utc));
+    char want[64];
+    strftime(want, sizeof want, "%Y-%m-%d %H:%M:%S %a", &utc);
+    std::string got = f.string(Date::fromUnix(double(t)));
+    ASSERT_EQ(got, want) << t;
+    auto back = f.parse(got);
+    ASSERT_TRUE(back) << got;
+    ASSERT_DOUBLE_EQ(back->unix(), double(t)) << got;
+  }
 }

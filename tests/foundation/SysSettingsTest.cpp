@@ -45,6 +45,8 @@ class SysSettings : public ::testing::Test {
     auto p = dir_.path() / rel;
     std::filesystem::create_directories(p.parent_path());
     writeFile(p, text);
+    // Private, as a settings file with secrets should be.
+    std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return p;
   }
 
@@ -64,7 +66,7 @@ TEST_F(SysSettings, ShippedDefaultsAreCompleteOfflineTestValues) {
   EXPECT_EQ(s.sourcePath(), *shipped);
   EXPECT_EQ(s.serverDomain(), "");
   for (const char* host : {"game_server", "test_game_server", "log_server", "debug_log_server", "static_host",
-                           "contact_host", "push_service", "store_page"}) {
+                           "contact_host", "push_service", "store_page", "help_host", "contact_api_host"}) {
     EXPECT_FALSE(s.string(host).empty()) << host;
     EXPECT_EQ(s.host(host), "") << host;  // offline until a domain is set
   }
@@ -72,10 +74,14 @@ TEST_F(SysSettings, ShippedDefaultsAreCompleteOfflineTestValues) {
     const char* key;
     size_t size;
   } secrets[] = {{"cipher_key", 24}, {"checksum_secret", 46}, {"hardware_hash_salt", 7},
-                 {"event_hash_constant", 12}, {"offer_wall_secret", 20}, {"interstitial_signature", 40}};
+                 {"event_hash_constant", 12}, {"contact_constant", 7}, {"offer_wall_secret", 20},
+                 {"interstitial_signature", 40}};
   for (const auto& sec : secrets) EXPECT_EQ(s.secret(sec.key).size(), sec.size) << sec.key;
   for (const char* plain : {"analytics_key", "offer_wall_app_id", "interstitial_app_id", "bundle_version",
-                            "bundle_identifier", "hardware_interface"})
+                            "bundle_identifier", "hardware_interface", "review_page", "maker_apps_page",
+                            "store_identifier", "social_network_domain", "microblog_domain", "bulletin_board_host",
+                            "messenger_host", "social_app_address", "microblog_app_address",
+                            "login_notification_suffix"})
     EXPECT_FALSE(s.string(plain).empty()) << plain;
 }
 
@@ -83,22 +89,29 @@ TEST_F(SysSettings, LookupOrder) {
   auto chosen = write("chosen.json", R"({"server_domain": "chosen.example"})");
   auto xdg = write("xdg/mirel/settings.json", R"({"server_domain": "xdg.example"})");
   auto home = write("home/.config/mirel/settings.json", R"({"server_domain": "home.example"})");
+  auto sandbox = write("sandbox/settings.json", R"({"server_domain": "sandbox.example"})");
   const std::string xdgHome = (dir_.path() / "xdg").string();
+  const std::string sandboxHome = (dir_.path() / "sandbox").string();
   struct Case {
     std::string settings;  // "" leaves the variable unset
+    std::string mirelHome;
     std::string xdgHome;
     std::string domain;
     std::filesystem::path source;
   } cases[] = {
-      {chosen.string(), xdgHome, "chosen.example", chosen},
-      {"", xdgHome, "xdg.example", xdg},
-      {"", "", "home.example", home},
+      {chosen.string(), sandboxHome, xdgHome, "chosen.example", chosen},
+      {"", sandboxHome, xdgHome, "sandbox.example", sandbox},
+      {"", "", xdgHome, "xdg.example", xdg},
+      {"", "", "", "home.example", home},
   };
   for (const auto& c : cases) {
-    if (!c.settings.empty()) setenv("MIREL_SETTINGS", c.settings.c_str(), 1);
-    else unsetenv("MIREL_SETTINGS");
-    if (!c.xdgHome.empty()) setenv("XDG_CONFIG_HOME", c.xdgHome.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    auto setOrClear = [](const char* name, const std::string& value) {
+      if (!value.empty()) setenv(name, value.c_str(), 1);
+      else unsetenv(name);
+    };
+    setOrClear("MIREL_SETTINGS", c.settings);
+    setOrClear("MIREL_HOME", c.mirelHome);
+    setOrClear("XDG_CONFIG_HOME", c.xdgHome);
     Settings s;
     EXPECT_TRUE(s.reload());
     EXPECT_EQ(s.serverDomain(), c.domain);
@@ -160,6 +173,23 @@ TEST_F(SysSettings, ValuesOfTheWrongFormKeepTheirDefaultsAndSecretsStayOutOfTheL
   // Secrets are not handed out as plain settings.
   EXPECT_EQ(s.string("hardware_hash_salt"), "");
   EXPECT_EQ(allLines().find("abcdefg"), std::string::npos);
+}
+
+TEST_F(SysSettings, SecretsInAFileOthersCanReadAreWarnedAbout) {
+  auto file = write("shared.json", R"({"checksum_secret": "abcdefghijklmnopqrstuvwxyz0123456789abcdefghij"})");
+  setenv("MIREL_SETTINGS", file.c_str(), 1);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read);
+  Settings s;
+  EXPECT_TRUE(s.reload());
+  ASSERT_EQ(lines_.size(), 1u) << allLines();
+  EXPECT_NE(lines_[0].find("chmod 600"), std::string::npos);
+  EXPECT_EQ(lines_[0].find("abcdefghijklmnop"), std::string::npos);
+  lines_.clear();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(s.reload());
+  EXPECT_TRUE(lines_.empty()) << allLines();
+  EXPECT_EQ(s.secret("checksum_secret").reveal(), "abcdefghijklmnopqrstuvwxyz0123456789abcdefghij");
 }
 
 TEST_F(SysSettings, HostsAreFormedFromTheServerDomain) {

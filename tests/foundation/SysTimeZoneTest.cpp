@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -130,4 +132,44 @@ TEST_F(SysTimeZone, SystemZoneFollowsTZAndDefaultCanBeSet) {
   EXPECT_EQ(TimeZone::systemZone().secondsFromGMTAtUnix(0), 0);
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
+}
+
+// Every zone of the machine, read by our reader, against the C library reading the same file.
+TEST(SysTimeZoneSystem, AgreesWithTheCLibraryForEveryInstalledZone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = "/usr/share/zoneinfo";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no zoneinfo on this machine";
+  TimeZone::setZoneInfoDirectory(dir);
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  int zones = 0, mismatches = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec || !it->is_regular_file()) continue;
+    std::string name = fs::relative(it->path(), dir).string();
+    if (name.find('.') != std::string::npos || name.rfind("posix", 0) == 0 || name.rfind("right", 0) == 0 ||
+        name.rfind("Etc/", 0) == 0 || name.rfind("GMT", 0) == 0 || name.rfind("UTC", 0) == 0)
+      continue;  // tables, leap-second variants, and POSIX-signed Etc names ("Etc/GMT+9" is 9 h west)
+    auto zone = TimeZone::named(name);
+    if (!zone) continue;  // not a zone file
+    ++zones;
+    setenv("TZ", (":" + name).c_str(), 1);
+    tzset();
+    for (int64_t t = -1500000000; t < 4200000000LL && mismatches < 20; t += 3196800 + 3617) {
+      time_t tt = static_cast<time_t>(t);
+      tm local{};
+      if (!localtime_r(&tt, &local)) continue;
+      int mine = zone->secondsFromGMTAtUnix(t);
+      if (mine != local.tm_gmtoff) {
+        ++mismatches;
+        ADD_FAILURE() << name << " at " << t << ": " << mine << " vs " << local.tm_gmtoff;
+      }
+    }
+  }
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  TimeZone::setZoneInfoDirectory(dir);
+  EXPECT_GT(zones, 300);
+  EXPECT_EQ(mismatches, 0);
 }

@@ -358,6 +358,14 @@ TEST(SysUrl, MultipartPostArrivesByteForByte) {
   EXPECT_NE(seen.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
   ASSERT_GE(seen.size(), body.size() + 4);
   EXPECT_EQ(seen.substr(seen.size() - body.size() - 4), "\r\n\r\n" + body);
+
+  // A POST without a body sends an empty one (and reads nothing from standard input).
+  RawEchoServer echo2;
+  URLRequest empty("http://127.0.0.1:" + std::to_string(echo2.port()) + "/farm2/up", 5);
+  empty.method = "POST";
+  URLResult e = session.sendSynchronous(empty);
+  ASSERT_TRUE(e.received());
+  EXPECT_NE(e.text().find("\r\nContent-Length: 0\r\n"), std::string::npos) << e.text();
 }
 
 TEST_F(SysUrlServer, HostileRepliesAreBounded) {
@@ -476,4 +484,42 @@ TEST(SysUrl, MultipartWritesExactlyWhatItIsGiven) {
   bytes = mp.take();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x\r\n--FoD45m--\r\n");
   EXPECT_EQ(mp.contentType(), "multipart/form-data; boundary=FoD45m");
+}
+
+TEST(SysUrl, StreamCallbacksReachTheStartingThreadsRunLoop) {
+  dispatch::setInlineMode(false);
+  auto mock = std::make_shared<MockTransport>();
+  MockReply reply = MockReply::text(payload(50));
+  reply.chunkSize = 7;
+  mock->route("/notice", reply);
+  URLSession session(mock);
+  std::thread::id starter;
+  bool allOnStarter = true;
+  std::string body;
+  bool finished = false;
+  struct Delegate : URLConnectionDelegate {
+    std::function<void(std::string_view)> onEvent;
+    void didReceiveData(std::span<const uint8_t> d) override {
+      onEvent(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+    }
+    void didFinish() override { onEvent("<end>"); }
+  } delegate;
+  std::thread worker([&] {
+    RunLoop own;
+    own.bindToCurrentThread();
+    starter = std::this_thread::get_id();
+    delegate.onEvent = [&](std::string_view piece) {
+      if (std::this_thread::get_id() != starter) allOnStarter = false;
+      if (piece == "<end>") finished = true;
+      else body += piece;
+    };
+    auto conn = session.start(URLRequest("https://static.test/notice"), &delegate);
+    own.runUntil([&] { return finished; }, 10);
+    dispatch::waitForBackgroundWork(10);
+  });
+  worker.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(allOnStarter);
+  EXPECT_EQ(body, payload(50));
+  EXPECT_EQ(RunLoop::main().pending(), 0u);
 }

@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // A downloaded farm snapshot must read as a snapshot or be refused, never crash.
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +14,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s) (void)s->archive();
   return 0;
 }
-#else
-#include <cstddef>
-#include <cstdint>
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
-#endif  // TEMPORARY-DEPS

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
 #include "services/Application.h"
@@ -90,6 +96,35 @@ TEST(Application, LifecycleOrderFollowsTheWindow) {
     EXPECT_EQ(r.calls, c.calls);
     EXPECT_EQ(app.state(), c.end);
   }
+}
+
+TEST(Application, EachStepIsPostedAfterTheDelegateHeardOfIt) {
+  Application app;
+  Recorder r;
+  app.setDelegate(&r);
+  std::vector<std::string> seen;
+  auto token = fnd::NotificationCenter::defaultCenter().addObserver("", &app, [&](const fnd::Notification& n) {
+    seen.push_back(n.name + " after " + r.calls.back());
+  });
+  app.launch();
+  app.enterBackground();
+  app.enterForeground();
+  app.significantTimeChange();
+  app.localeChanged();
+  app.terminate();
+  fnd::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      std::string(Application::kDidFinishLaunchingNotification) + " after launch",
+                      std::string(Application::kDidBecomeActiveNotification) + " after active",
+                      std::string(Application::kWillResignActiveNotification) + " after resign",
+                      std::string(Application::kDidEnterBackgroundNotification) + " after background",
+                      std::string(Application::kWillEnterForegroundNotification) + " after foreground",
+                      std::string(Application::kDidBecomeActiveNotification) + " after active",
+                      std::string(Application::kSignificantTimeChangeNotification) + " after time",
+                      std::string(Application::kCurrentLocaleDidChangeNotification) + " after time",
+                      std::string(Application::kWillResignActiveNotification) + " after resign",
+                      std::string(Application::kWillTerminateNotification) + " after terminate",
+                  }));
 }
 
 TEST(Application, OpenUrlHandsOnlyWebLinksToTheDesktop) {
@@ -252,4 +287,62 @@ TEST(ShareSheets, RecordedSheetsFinishOnTheMainLoop) {
   offline.present(svc::ShareService::SocialNetwork, "x", [&](svc::ShareResult r) { results.push_back(r); });
   drainMain();
   EXPECT_EQ(results.back(), svc::ShareResult::Cancelled);
+}
+
+// The link reaches the desktop's opener as one argument, never through a shell: characters a
+// shell would act on arrive untouched.
+TEST(Application, TheDesktopOpenerGetsTheLinkAsOneArgument) {
+  testsupport::ScratchDir dir;
+  auto bin = dir / "bin";
+  std::filesystem::create_directories(bin);
+  auto out = dir / "args.txt";
+  testsupport::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + out.string() + ".tmp\"\nmv \"" +
+                                               out.string() + ".tmp\" \"" + out.string() + "\"\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+  Application app;
+  app.setUrlLauncher(std::make_shared<svc::DesktopUrlLauncher>());
+  std::string link = "https://example.org/?q=$(touch%20" + (dir / "pwned").string() + ");x=`id`&y='z'";
+  EXPECT_TRUE(app.openURL(link));
+  EXPECT_FALSE(app.openURL("mailto:a@example.org"));
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i) {
+    written = std::filesystem::exists(out);
+    if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(testsupport::readFile(out), "1\n" + link + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(Application, AChangedSystemTimeZoneIsNoticed) {
+  ClockScope clock;
+  const char* oldTz = std::getenv("TZ");
+  std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "JST-9", 1);
+  fnd::TimeZone::resetSystemZone();
+  Application app;
+  app.launch();
+  int notices = 0;
+  auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+      Application::kSystemTimeZoneDidChangeNotification, &app, [&](const fnd::Notification&) { ++notices; });
+  app.tick();
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  clock.clock->advance(30);
+  app.tick();
+  EXPECT_EQ(notices, 0) << "looked at once a minute";
+  clock.clock->advance(31);
+  app.tick();
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(fnd::TimeZone::systemZone().secondsFromGMTAtUnix(1370077500), -4 * 3600);
+  clock.clock->advance(61);
+  app.tick();
+  EXPECT_EQ(notices, 1);
+  fnd::NotificationCenter::defaultCenter().removeObserver(token);
+  if (oldTz) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  fnd::TimeZone::resetSystemZone();
 }

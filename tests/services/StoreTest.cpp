@@ -297,3 +297,24 @@ TEST(CatalogueStore, UnfinishedTransactionsSurviveARestart) {
   EXPECT_NE(o3.batches[0][0].transactionIdentifier, obs.batches[0][0].transactionIdentifier);
   EXPECT_NE(o3.batches[0][0].transactionIdentifier, obs.batches[0][1].transactionIdentifier);
 }
+
+TEST(Store, ABatchOfSeveralTransactions) {
+  svc::FakeStore store;
+  Observer obs;
+  store.addTransactionObserver(&obs);
+  PaymentTransaction a, b, c;
+  a.productIdentifier = "a";
+  a.state = State::Purchased;
+  b.productIdentifier = "b";
+  b.state = State::Failed;
+  b.errorCode = 2;
+  c.productIdentifier = "c";
+  c.state = State::Restored;
+  store.deliverTransactions({a, b, c});
+  drainMain();
+  ASSERT_EQ(obs.batches.size(), 1u);
+  ASSERT_EQ(obs.batches[0].size(), 3u);
+  EXPECT_EQ(store.pendingTransactions().size(), 3u);
+  for (const auto& t : obs.batches[0]) EXPECT_FALSE(t.transactionIdentifier.empty());
+  EXPECT_NE(obs.batches[0][0].transactionIdentifier, obs.batches[0][1].transactionIdentifier);
+}

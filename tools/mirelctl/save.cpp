@@ -1,4 +1,3 @@
-#if __has_include("foundation/KeyedArchive.h") && __has_include("foundation/Files.h") && __has_include("foundation/Settings.h") && __has_include("foundation/UserDefaults.h")  // TEMPORARY-DEPS
 // mirelctl save / snapshot: make, inspect and check player save files and farm snapshots with the
 // game's own reader and writer and the cipher key of the game's settings.
 #include <cstdio>
@@ -64,7 +63,7 @@ int saveDumpOrCheck(const Args& args, bool dump) {
   auto result = SaveFile::decode(*bytes, User::cipherKey().reveal());
   if (!result.record) return fail(args[1] + ": not a readable save file: " + result.error);
   if (dump) {
-    std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2).c_str());
+    std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::printf("%s: a player record (%s), level %d, %zu tile records\n", args[1].c_str(),
                 result.encrypted ? "encrypted" : "plain archive", result.record->Lv(), result.record->Tiles().size());
@@ -87,7 +86,7 @@ int snapshot(const Args& args) {
   if (!bytes) return fail(error);
   auto s = FarmSnapshot::read(*bytes, &error);
   if (!s) return fail(args[1] + ": not a farm snapshot: " + error);
-  std::printf("%s\n", recordjson::fromValue(s->toValue()).dump(2).c_str());
+  std::printf("%s\n", recordjson::fromValue(s->toValue()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   return 0;
 }
 
@@ -97,4 +96,3 @@ MIRELCTL_COMMAND("save", "new FILE [--set MEMBER=VALUE ...] | dump FILE | check 
 MIRELCTL_COMMAND("snapshot", "dump FILE", snapshot);
 
 }  // namespace mirelctl
-#endif  // TEMPORARY-DEPS

@@ -112,6 +112,15 @@ bool inPlant(float x, float y) {
   bool soil = y >= 0.85f && std::fabs(x - 0.5f) <= 0.45f;
   return stem || crown || soil;
 }
+// Smaller plants for the early growth stages: the plant drawn in the lower middle of the box.
+bool inSprout(float x, float y) { return y >= 0.5f && x >= 0.3f && x <= 0.7f && inPlant((x - 0.3f) / 0.4f, (y - 0.5f) / 0.5f); }
+bool inYoung(float x, float y) { return y >= 0.25f && x >= 0.15f && x <= 0.85f && inPlant((x - 0.15f) / 0.7f, (y - 0.25f) / 0.75f); }
+// A grown plant carrying round fruit.
+bool inFruiting(float x, float y) {
+  for (auto [cx, cy] : {std::pair{0.35f, 0.3f}, {0.62f, 0.25f}, {0.5f, 0.45f}})
+    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 0.008f) return false;
+  return inPlant(x, y);
+}
 bool inHouse(float x, float y) {
   if (y < 0.45f) return std::fabs(x - 0.5f) <= (y / 0.45f) * 0.5f;
   return x >= 0.1f && x <= 0.9f;
@@ -129,7 +138,7 @@ Inside shapeTest(const std::string& shape) {
   static const std::map<std::string, Inside> shapes = {
       {"rect", inRect},        {"roundrect", inRoundRect}, {"circle", inCircle}, {"diamond", inDiamond},
       {"star", inStar},        {"heart", inHeart},         {"arrow", inArrow},   {"mushroom", inMushroom},
-      {"rabbit", inRabbit},    {"plant", inPlant},         {"deco", inRoundRect}, {"card", inRoundRect},
+      {"rabbit", inRabbit},    {"plant", inPlant},  {"sprout", inSprout}, {"young", inYoung}, {"fruiting", inFruiting},         {"deco", inRoundRect}, {"card", inRoundRect},
       {"house", inHouse},      {"basket", inBasket},       {"leaf", inLeaf},
   };
   auto it = shapes.find(shape);

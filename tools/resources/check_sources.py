@@ -7,6 +7,7 @@ Checks: every table is an array of rows with a unique integer "id" in its range;
 game reads is present in every row with the type the game reads it as; the references between
 tables hold (foods and crops, characters, quests, stages, sales, roulettes, events, stories); the
 rows the game names by id exist and have the kind it expects; the tutorial's coins and XP add up;
+every feature has rows to play it (each effect code, item kind, market tab, quest type, sale kind);
 every string key is there in all four languages with the same placeholders; every picture a table
 names and every fixed picture and sound is in its manifest; the map and particle descriptions are
 complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
@@ -107,6 +108,9 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "place_object.caf", "put.m4a", "quest_complete.caf", "re.caf", "sell_object.caf", "set_down.caf",
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
+# The shapes the art builder draws.
+SHAPES = {"rect", "roundrect", "circle", "diamond", "star", "heart", "arrow", "mushroom", "rabbit", "plant", "sprout",
+          "young", "fruiting", "deco", "card", "house", "basket", "leaf"}
 SHEETS = ["mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
           "mirel_satchel", "mirel_popup", "mirel_sparkles", "mirel_sweet_beans_01", "mirel_snacks", "mirel_social",
           "mirel_butt@2x", "mirel_head_01", "mirel_characters", "mirel_char_set04", "animationDecoLow",
@@ -407,8 +411,9 @@ class Checker:
             if isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) for v in size):
                 self.check(size[0] <= 2560 and size[1] <= 320, "art: \"%s\" is larger than a screen" % n)
             self.check(e.get("sheet", "") == "" or e.get("sheet") in sheets, "art: \"%s\" names an unknown sheet" % n)
-            for col in ("shape", "colour"):
-                self.check(isinstance(e.get(col), str) and e.get(col), "art: \"%s\" needs a %s" % (n, col))
+            self.check(e.get("shape") in SHAPES, "art: \"%s\" has an unknown shape %r" % (n, e.get("shape")))
+            self.check(isinstance(e.get("colour"), str) and re.fullmatch(r"#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?", e.get("colour")) is not None,
+                       "art: \"%s\" needs a colour #rrggbb or #rrggbbaa" % n)
         for s in SHEETS:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
         fixed_path = os.path.join(self.root, "art", "names.txt")
@@ -499,6 +504,61 @@ class Checker:
             self.check(e.get("maxParticles", 0) > 0 and e.get("particleLifespan", 0) > 0,
                        "particles: %s needs particles and a lifespan" % e.get("name"))
 
+    def check_coverage(self):
+        """Every feature has rows to play it with."""
+        market = self.ids("MarketSdMirel")
+        items = [r for i, r in market.items() if not 500 <= i <= 599]
+        for code in (0, 1, 2, 3, 4, 6, 7, 8, 10, 12, 13, 30, 33, 99):
+            self.check(any(r.get("effect_code") == code for r in items), "MarketSdMirel: no item with effect_code %d" % code)
+        for kind in (1, 2, 4, 5, 7, 12, 13, 14, 15):
+            self.check(any(r.get("sd_type") == kind and r.get("sell_flag") == 1 for r in items),
+                       "MarketSdMirel: no item of sd_type %d on sale" % kind)
+        for tab in range(6):
+            self.check(any(r.get("group_code") == tab and r.get("sell_flag") == 1 for r in items),
+                       "MarketSdMirel: market tab %d is empty" % tab)
+        for size in (11, 22):
+            self.check(any(r.get("size") == size and r.get("sd_type") != 1 for r in items), "MarketSdMirel: no decoration of size %d" % size)
+        self.check(any(r.get("mark_id") for r in items), "MarketSdMirel: no item also listed on tab 0 (mark_id)")
+        self.check(any(r.get("purchase_limit", 0) >= 1 and r.get("sd_type") != 1 for r in items), "MarketSdMirel: no decoration with a purchase_limit")
+        self.check(any(r.get("unlock_jewel", 0) > 0 and r.get("sd_type") != 1 and r.get("required_lv", 0) < 999 for r in items),
+                   "MarketSdMirel: no locked decoration to unlock for jewels")
+        self.check(any(r.get("rare") == 2 for r in items), "MarketSdMirel: no super rare prize")
+        types = {q.get("quest_type") for q in self.tables.get("QuestMirel", []) if q.get("sell_flag") == 1}
+        for t in [1, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14] + list(range(16, 30)):
+            self.check(t in types, "QuestMirel: no enabled quest of quest_type %d" % t)
+        self.check(any(s.get("sale_type") == k for s in self.tables.get("Sales", []) for k in (1,)) and
+                   any(s.get("sale_type") == 2 for s in self.tables.get("Sales", [])),
+                   "Sales: needs a jewel-pack sale (type 1) and a market sale (type 2)")
+        self.check({s.get("sale_type") for s in self.tables.get("BeanSales", [])} >= {1, 2}, "BeanSales: needs both sale types")
+        spare = {h.get("spare1") for h in self.tables.get("HeartsMirel", [])}
+        self.check(spare >= {1, 2, 3}, "HeartsMirel: needs jewel, coin and crop rows")
+
+    def check_featured(self):
+        f = self.load("featured", "featured.json")
+        if not isinstance(f, dict):
+            return
+        market, chara = self.ids("MarketSdMirel"), self.ids("CharaMirel")
+        taken = {}
+        for t in f.get("tiles", []):
+            x, y, size, gid, item = t.get("x"), t.get("y"), t.get("size"), t.get("gid"), t.get("id", 0)
+            where = "featured: tile (%s, %s)" % (x, y)
+            self.check(size in (11, 22) and isinstance(x, int) and isinstance(y, int) and 1 <= x < 80 and 1 <= y < 80,
+                       where + " needs a size of 11 or 22 and a place on the map")
+            if gid == 22:
+                self.check(item in chara, where + ": character %s does not exist" % item)
+            elif gid in (4, 9, 23, 24, 25, 26):
+                pass
+            else:
+                self.check(item in market, where + ": item %s does not exist" % item)
+            if isinstance(x, int) and isinstance(y, int):
+                cells = [(x, y)] + ([(x - 1, y), (x, y - 1), (x - 1, y - 1)] if size == 22 else [])
+                for c in cells:
+                    self.check(c not in taken, where + " overlaps the tile at %s" % (taken.get(c),))
+                    taken[c] = (x, y)
+        for d in f.get("animationdeco", []):
+            self.check(str(d).isdigit() and market.get(int(d), {}).get("sd_type") == 5,
+                       "featured: animationdeco %s is not a flying decoration" % d)
+
     def run(self):
         self.load_tables()
         self.check_columns()
@@ -510,6 +570,8 @@ class Checker:
         self.check_sounds()
         self.check_map()
         self.check_particles(images)
+        self.check_featured()
+        self.check_coverage()
         return self.problems
 
 

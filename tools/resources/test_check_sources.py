@@ -10,6 +10,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_sources  # noqa: E402
+import gen_rule_tables  # noqa: E402
 
 RESOURCES = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 
@@ -37,7 +38,7 @@ CASES = [
     ("follow-up quest missing", "tables/QuestMirel.json", lambda d: row(d, 2).update(unlock_quest_id_1=999), "unlock_quest_id_1 999 is not a quest"),
     ("stage guest missing", "tables/StageMirel.json", lambda d: d[0].update(guest_2=580), "guest_2 580 is not a character"),
     ("crop without food", "tables/FoodMirel.json", lambda d: d.remove(row(d, 203)), "crop without a FoodMirel row"),
-    ("refreshed ids descend", "tables/event.json", lambda d: d.reverse(), "ids must ascend"),
+    ("refreshed ids descend", "tables/Sales.json", lambda d: d.reverse(), "ids must ascend"),
     ("event food not limited", "tables/MarketSdMirel.json", lambda d: row(d, 106).update(sell_flag=1), "sell_flag 2"),
     ("tutorial levels up early", "tables/QuestMirel.json", lambda d: row(d, 2).update(xp=30), "reach level 2 only with the last one"),
     ("tutorial coins short", "tables/QuestMirel.json", lambda d: row(d, 1).update(coin=50), "must pay the first land"),
@@ -51,6 +52,8 @@ CASES = [
     ("animation frames missing", "art/manifest.json",
      lambda d: d["images"].remove(next(e for e in d["images"] if e["name"] == "windmill_1.png")), "has no frame windmill_1.png"),
     ("sound missing", "sounds/manifest.json", lambda d: d["effects"].pop(0), "\"bean_plant.caf\" missing"),
+    ("featured tiles overlap", "featured/featured.json", lambda d: d["tiles"].append(dict(d["tiles"][0], x=39)), "overlaps the tile"),
+    ("a feature loses its rows", "tables/QuestMirel.json", lambda d: d.remove(row(d, 30)), "quest_type 29"),
     ("map layer renamed", "map/square.json", lambda d: d["layers"][0].update(name="ground"), "layers must be exactly"),
 ]
 
@@ -70,6 +73,14 @@ class CheckSourcesTest(unittest.TestCase):
                 problems = check_sources.Checker(root).run()
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected a report containing %r, got %r" % (what, expected, problems[:5]))
+
+    def test_rule_tables_match_their_generator(self):
+        coins, jewels = gen_rule_tables.expansion_prices()
+        expected = {"XpLvMirel": gen_rule_tables.xp_levels(), "CropEvoMirel": gen_rule_tables.field_levels(),
+                    "ExpansionPrice": coins, "ExpansionHeart": jewels}
+        for name, rows in expected.items():
+            with self.subTest(name), open(os.path.join(RESOURCES, "tables", name + ".json"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f), rows, "%s.json is stale: run tools/resources/gen_rule_tables.py" % name)
 
     def test_unreadable_table_is_reported_not_raised(self):
         with tempfile.TemporaryDirectory() as tmp:

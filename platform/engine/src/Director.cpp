@@ -91,6 +91,7 @@ Director::Director()
 
 void Director::reset() {
   end();
+  drainReleasePool();
   next_.reset();
   stack_.clear();
   running_.reset();
@@ -108,6 +109,7 @@ void Director::reset() {
   sendCleanupToScene_ = false;
   overlays_.clear();
   purgeHandlers_.clear();
+  drainReleasePool();
 }
 
 void Director::configure(const DeviceProfile& profile) {
@@ -269,6 +271,20 @@ void Director::tick(double dt, RenderContext* ctx) {
   }
   if (next_) setNextScene();
   if (ctx) drawScene(*ctx);
+  drainReleasePool();
+}
+
+void Director::keepUntilFrameEnd(fnd::Ref* object) {
+  if (object) releasePool_.emplace_back(object);
+}
+
+void Director::drainReleasePool() {
+  // Destructors may remove (and so pool) more nodes: repeat until nothing is left.
+  for (int round = 0; !releasePool_.empty() && round < 100; ++round) {
+    std::vector<fnd::RefPtr<fnd::Ref>> pool;
+    pool.swap(releasePool_);
+    pool.clear();
+  }
 }
 
 void Director::drawScene(RenderContext& ctx) {

@@ -85,6 +85,8 @@ void Node::detachChild(Node* child, size_t index, bool cleanup) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
   if (it != children_.end()) {
     child->parent_ = nullptr;
+    // Alive to the end of the frame: the handler that removed it may still be running in it.
+    Director::shared().keepUntilFrameEnd(child);
     children_.erase(it);
   }
 }
@@ -120,6 +122,7 @@ void Node::removeAllChildren(bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) {
       c->parent_ = nullptr;
+      Director::shared().keepUntilFrameEnd(c.get());
       children_.erase(it);
     }
   }

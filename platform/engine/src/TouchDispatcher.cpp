@@ -101,6 +101,8 @@ void TouchDispatcher::setPriority(int priority, const void* delegate) {
         insert(h);
     }
   };
+  for (auto& h : pendingAdds_)
+    if (h->key == delegate || h->keepAlive == delegate) h->priority = priority;
   change(targeted_);
   change(standard_);
   if (!dispatching_) applyPending();

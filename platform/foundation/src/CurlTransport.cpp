@@ -166,9 +166,12 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
   if (request.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request.method == "POST") {
+    // Never a null body: libcurl would read one from standard input instead.
+    static const char kEmpty[] = "";
+    const void* body = request.body.empty() ? static_cast<const void*>(kEmpty) : request.body.data();
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body);
   } else if (request.method != "GET") {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (!request.body.empty()) {

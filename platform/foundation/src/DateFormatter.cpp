@@ -180,8 +180,23 @@ class Scanner {
 
 }  // namespace
 
+struct DateFormatter::Compiled {
+  std::vector<Token> tokens;
+};
+
+DateFormatter::DateFormatter() : compiled_(std::make_shared<Compiled>()) {}
+
 DateFormatter::DateFormatter(std::string pattern, std::optional<TimeZone> zone, std::optional<Locale> locale)
-    : pattern_(std::move(pattern)), zone_(std::move(zone)), locale_(std::move(locale)) {}
+    : zone_(std::move(zone)), locale_(std::move(locale)) {
+  setFormat(std::move(pattern));
+}
+
+void DateFormatter::setFormat(std::string pattern) {
+  auto compiled = std::make_shared<Compiled>();
+  compiled->tokens = tokenize(pattern);
+  compiled_ = std::move(compiled);
+  pattern_ = std::move(pattern);
+}
 
 std::string DateFormatter::string(Date date) const {
   TimeZone zone = timeZone();
@@ -193,7 +208,7 @@ std::string DateFormatter::string(Date date) const {
   double fraction = u - whole;
 
   std::string out;
-  for (const Token& tk : tokenize(pattern_)) {
+  for (const Token& tk : compiled_->tokens) {
     int n = tk.count;
     switch (tk.letter) {
       case 0: out += tk.text; break;
@@ -235,7 +250,7 @@ std::string DateFormatter::string(Date date) const {
 }
 
 std::optional<Date> DateFormatter::parse(std::string_view text) const {
-  auto tokens = tokenize(pattern_);
+  const auto& tokens = compiled_->tokens;
   Scanner sc(text);
   int64_t year = 1970;
   int month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -1,6 +1,7 @@
 #include "foundation/MockTransport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace fnd {
 

@@ -1,5 +1,6 @@
 #include "foundation/NumberFormatter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,10 +104,9 @@ std::string NumberFormatter::currency(double price, const Locale& locale, std::s
   long long frac = units % static_cast<long long>(scale);
   std::string number = grouped(whole, groupSep);
   if (decimals > 0) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*lld", decimals, frac);
+    std::string digits = std::to_string(frac);
     number += decimalSep;
-    number += buf;
+    number += std::string(size_t(decimals) - std::min(digits.size(), size_t(decimals)), '0') + digits;
   }
   std::string sign = price < 0 && units != 0 ? "-" : "";
   if (symbolAfter) return sign + number + "\xc2\xa0" + symbol;

@@ -82,22 +82,25 @@ bool fromNode(plist_t node, size_t depth, Value& out, std::string* error) {
       out = Value(d);
       return true;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // The length form keeps texts with an embedded NUL whole.
+      uint64_t len = 0;
+      const char* p = plist_get_string_ptr(node, &len);
+      out = Value(std::string(p ? p : "", p ? len : 0));
+      return true;
+    }
     case PLIST_KEY: {
       char* s = nullptr;
-      if (plist_get_node_type(node) == PLIST_STRING) plist_get_string_val(node, &s);
-      else plist_get_key_val(node, &s);
+      plist_get_key_val(node, &s);
       out = Value(std::string(s ? s : ""));
       free(s);
       return true;
     }
     case PLIST_DATA: {
-      char* d = nullptr;
       uint64_t len = 0;
-      plist_get_data_val(node, &d, &len);
+      const char* d = plist_get_data_ptr(node, &len);
       auto* p = reinterpret_cast<const uint8_t*>(d);
-      out = Value(Data(p, p + (d ? len : 0)));
-      free(d);
+      out = Value(d ? Data(p, p + len) : Data());
       return true;
     }
     case PLIST_DATE: {
@@ -324,6 +327,14 @@ std::optional<Value> parseText(std::string_view text, std::string* error) {
 std::optional<Value> parseOpenStep(std::string_view text, std::string* error) { return detail::readOpenStep(text, error); }
 
 std::vector<uint8_t> writeXML(const Value& value) { return write(value, false); }
-std::vector<uint8_t> writeBinary(const Value& value) { return write(value, true); }
+std::vector<uint8_t> writeBinary(const Value& value) {
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!detail::writeBinary(value, out, error)) {
+    logError("plist", "cannot write property list: ", error);
+    return {};
+  }
+  return out;
+}
 
 }  // namespace fnd::plist

@@ -2,8 +2,11 @@
 // is range-checked, nesting is bounded, an object that contains itself is rejected, and shared
 // objects are decoded once so a small file cannot expand into unbounded memory.
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "PlistInternal.h"
@@ -50,7 +53,7 @@ namespace {
 // result visits every place, so the expanded size is bounded: elements and bytes of text and
 // data, counting a shared object once per place it appears.
 constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
-constexpr uint64_t kMaxExpandedBytes = 256ull << 20;
+constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
 // Objects a file may hold.
 constexpr uint64_t kMaxObjects = 8ull << 20;
 // Total references followed while decoding.
@@ -288,6 +291,289 @@ class BinaryReader {
 
 std::optional<Value> readBinary(std::span<const uint8_t> bytes, std::string* error) {
   return BinaryReader(bytes, error).run();
+}
+
+}  // namespace fnd::plist::detail
+
+// ---------------------------------------------------------------------------------------------
+// Writer. Objects are numbered depth first with the top object first; equal texts, numbers,
+// dates and references are written once, and a collection shared between places is written
+// once. Integers take the fewest bytes (negative ones 8), floats 4 bytes and doubles 8, texts
+// ASCII when they can and UTF-16 otherwise, as the platform's own writer does.
+
+namespace fnd::plist::detail {
+
+namespace {
+
+class BinaryWriter {
+ public:
+  bool run(const Value& root, std::vector<uint8_t>& out, std::string& error) {
+    if (!number(root, 0, error)) return false;
+    uint64_t count = objects_.size();
+    refSize_ = bytesFor(count);
+    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+    std::vector<uint64_t> offsets(count);
+    for (uint64_t i = 0; i < count; ++i) {
+      offsets[i] = out.size();
+      write(objects_[i], out);
+    }
+    uint64_t table = out.size();
+    int offsetSize = bytesFor(table);
+    for (uint64_t o : offsets) be(out, o, offsetSize);
+    out.insert(out.end(), 6, 0);
+    out.push_back(static_cast<uint8_t>(offsetSize));
+    out.push_back(static_cast<uint8_t>(refSize_));
+    be(out, count, 8);
+    be(out, 0, 8);
+    be(out, table, 8);
+    return true;
+  }
+
+ private:
+  struct Obj {
+    const Value* value;
+    std::string text;              // dictionary keys written as text
+    std::vector<uint64_t> refs;    // children: array items, or keys then values
+    std::optional<uint64_t> uid;   // a keyed-archive reference
+  };
+
+  static int bytesFor(uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFFull) return 4;
+    return 8;
+  }
+
+  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+
+  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
+    if (count < 15) {
+      out.push_back(static_cast<uint8_t>(kind | count));
+      return;
+    }
+    out.push_back(static_cast<uint8_t>(kind | 0x0F));
+    int n = bytesFor(count);
+    out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
+    be(out, count, n);
+  }
+
+  // A text object for a key or a point, shared with equal texts.
+  uint64_t textObject(std::string text) {
+    auto it = texts_.find(text);
+    if (it != texts_.end()) return it->second;
+    uint64_t index = objects_.size();
+    texts_.emplace(text, index);
+    objects_.push_back(Obj{nullptr, std::move(text), {}, std::nullopt});
+    return index;
+  }
+
+  bool number(const Value& v, size_t depth, std::string& error) {
+    uint64_t ignored;
+    return index(v, depth, ignored, error);
+  }
+
+  bool index(const Value& v, size_t depth, uint64_t& out, std::string& error) {
+    if (depth > kMaxDepth) {
+      error = "nesting too deep";
+      return false;
+    }
+    std::optional<ScalarKey> key;
+    switch (v.kind()) {
+      case Value::Kind::Null: error = "null has no property-list form"; return false;
+      case Value::Kind::Object: error = "object " + v.typeName() + " has no property-list form"; return false;
+      case Value::Kind::Point: out = textObject(v.stringValue()); return true;
+      case Value::Kind::String: out = textObject(*v.string()); return true;
+      case Value::Kind::Bool:
+      case Value::Kind::Integer:
+      case Value::Kind::Real:
+      case Value::Kind::Date: key = scalarKey(v); break;
+      case Value::Kind::Data: break;
+      case Value::Kind::Array:
+      case Value::Kind::Dict: {
+        if (auto uid = uidOf(v)) {
+          ScalarKey k{'u', *uid};
+          auto it = scalars_.find(k);
+          if (it != scalars_.end()) {
+            out = it->second;
+            return true;
+          }
+          out = objects_.size();
+          scalars_.emplace(k, out);
+          objects_.push_back(Obj{&v, {}, {}, uid});
+          return true;
+        }
+        const void* id = v.isArray() ? static_cast<const void*>(v.array()) : static_cast<const void*>(v.dict());
+        auto it = shared_.find(id);
+        if (it != shared_.end()) {
+          out = it->second;
+          return true;
+        }
+        out = objects_.size();
+        shared_.emplace(id, out);
+        objects_.push_back(Obj{&v, {}, {}, std::nullopt});
+        std::vector<uint64_t> refs;
+        if (const Array* a = v.array()) {
+          refs.reserve(a->size());
+          for (const Value& item : *a) {
+            uint64_t child;
+            if (!index(item, depth + 1, child, error)) return false;
+            refs.push_back(child);
+          }
+        } else {
+          const Dict& d = *v.dict();
+          refs.reserve(d.size() * 2);
+          for (const auto& [k, item] : d) {
+            if (!k.isString() && !k.isNumber()) {
+              error = "dictionary key of kind " + k.typeName();
+              return false;
+            }
+            refs.push_back(textObject(k.stringValue()));
+          }
+          for (const auto& [k, item] : d) {
+            uint64_t child;
+            if (!index(item, depth + 1, child, error)) return false;
+            refs.push_back(child);
+          }
+        }
+        objects_[out].refs = std::move(refs);
+        return true;
+      }
+    }
+    if (key) {
+      auto it = scalars_.find(*key);
+      if (it != scalars_.end()) {
+        out = it->second;
+        return true;
+      }
+      scalars_.emplace(*key, objects_.size());
+    }
+    out = objects_.size();
+    objects_.push_back(Obj{&v, {}, {}, std::nullopt});
+    return true;
+  }
+
+  void writeText(const std::string& s, std::vector<uint8_t>& out) {
+    bool ascii = true;
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        ascii = false;
+        break;
+      }
+    if (ascii) {
+      marker(out, 0x50, s.size());
+      out.insert(out.end(), s.begin(), s.end());
+      return;
+    }
+    std::vector<uint16_t> units;
+    units.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+      auto b = static_cast<unsigned char>(s[i]);
+      uint32_t cp = 0xFFFD;
+      size_t len = 1;
+      if (b < 0x80) cp = b;
+      else if ((b & 0xE0) == 0xC0) len = 2, cp = b & 0x1F;
+      else if ((b & 0xF0) == 0xE0) len = 3, cp = b & 0x0F;
+      else if ((b & 0xF8) == 0xF0) len = 4, cp = b & 0x07;
+      if (len > 1) {
+        bool ok = i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+          auto c = static_cast<unsigned char>(s[i + k]);
+          if ((c & 0xC0) != 0x80) ok = false;
+          else cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok) cp = 0xFFFD, len = 1;
+      }
+      i += len;
+      if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+        units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+      } else {
+        units.push_back(static_cast<uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+      }
+    }
+    marker(out, 0x60, units.size());
+    for (uint16_t u : units) be(out, u, 2);
+  }
+
+  void write(const Obj& o, std::vector<uint8_t>& out) {
+    if (!o.value) return writeText(o.text, out);
+    const Value& v = *o.value;
+    if (o.uid) {
+      int n = bytesFor(*o.uid);
+      out.push_back(static_cast<uint8_t>(0x80 | (n - 1)));
+      be(out, *o.uid, n);
+      return;
+    }
+    switch (v.kind()) {
+      case Value::Kind::Bool: out.push_back(v.boolValue() ? 0x09 : 0x08); return;
+      case Value::Kind::Integer: {
+        int64_t i = v.longLongValue();
+        if (i < 0) {
+          out.push_back(0x13);
+          be(out, static_cast<uint64_t>(i), 8);
+          return;
+        }
+        int n = bytesFor(static_cast<uint64_t>(i));
+        out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
+        be(out, static_cast<uint64_t>(i), n);
+        return;
+      }
+      case Value::Kind::Real: {
+        if (v.isFloat()) {
+          float f = v.floatValue();
+          uint32_t bits;
+          std::memcpy(&bits, &f, 4);
+          out.push_back(0x22);
+          be(out, bits, 4);
+        } else {
+          double d = v.doubleValue();
+          uint64_t bits;
+          std::memcpy(&bits, &d, 8);
+          out.push_back(0x23);
+          be(out, bits, 8);
+        }
+        return;
+      }
+      case Value::Kind::Date: {
+        double d = v.date()->sinceReference2001();
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        out.push_back(0x33);
+        be(out, bits, 8);
+        return;
+      }
+      case Value::Kind::Data: {
+        const Data& d = *v.data();
+        marker(out, 0x40, d.size());
+        out.insert(out.end(), d.begin(), d.end());
+        return;
+      }
+      case Value::Kind::Array:
+        marker(out, 0xA0, o.refs.size());
+        for (uint64_t r : o.refs) be(out, r, refSize_);
+        return;
+      case Value::Kind::Dict:
+        marker(out, 0xD0, o.refs.size() / 2);
+        for (uint64_t r : o.refs) be(out, r, refSize_);
+        return;
+      default: return;
+    }
+  }
+
+  std::vector<Obj> objects_;
+  std::unordered_map<std::string, uint64_t> texts_;
+  std::unordered_map<ScalarKey, uint64_t, ScalarKeyHash> scalars_;
+  std::unordered_map<const void*, uint64_t> shared_;
+  int refSize_ = 1;
+};
+
+}  // namespace
+
+bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error) {
+  return BinaryWriter().run(value, out, error);
 }
 
 }  // namespace fnd::plist::detail

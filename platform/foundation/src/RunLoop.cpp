@@ -49,12 +49,25 @@ class GlobalPool {
   }
 
   void submit(std::function<void()> work) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
     // One more worker whenever every worker is busy, up to the limit.
     if (idle_ == 0 && workers_ < kMaxWorkers) {
-      ++workers_;
-      std::thread([this] { workerLoop(); }).detach();
+      try {
+        std::thread([this] { workerLoop(); }).detach();
+        ++workers_;
+      } catch (const std::exception& e) {
+        logError("RunLoop", "cannot start a worker thread: ", e.what());
+        if (workers_ == 0) {
+          // Nobody would ever run it: run it here rather than lose it.
+          auto job = std::move(queue_.back());
+          queue_.pop_back();
+          lock.unlock();
+          runGuarded(job, "async_global");
+          jobFinished();
+          return;
+        }
+      }
     }
     ready_.notify_one();
   }

@@ -42,6 +42,19 @@ const Rule kRules[] = {
     {"contact_host", Form::HostTemplate, 0, false, false},
     {"push_service", Form::HostTemplate, 0, false, false},
     {"store_page", Form::HostTemplate, 0, false, false},
+    {"help_host", Form::HostTemplate, 0, false, false},
+    {"contact_api_host", Form::HostTemplate, 0, false, false},
+    {"contact_constant", Form::Printable, 7, true, false},
+    {"review_page", Form::HostTemplate, 0, false, false},
+    {"maker_apps_page", Form::HostTemplate, 0, false, false},
+    {"store_identifier", Form::Printable, 0, false, false},
+    {"social_network_domain", Form::Domain, 0, false, false},
+    {"microblog_domain", Form::Domain, 0, false, false},
+    {"bulletin_board_host", Form::Domain, 0, false, false},
+    {"messenger_host", Form::Domain, 0, false, false},
+    {"social_app_address", Form::Printable, 0, false, false},
+    {"microblog_app_address", Form::Printable, 0, false, false},
+    {"login_notification_suffix", Form::Printable, 0, false, false},
     {"cipher_key", Form::Printable, 24, true, false},
     {"checksum_secret", Form::LowerAlnum, 46, true, false},
     {"hardware_hash_salt", Form::LowerAlpha, 7, true, false},
@@ -130,6 +143,22 @@ const char* env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+// A file that sets secrets should be readable by its owner alone.
+void warnIfReadableByOthers(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ec;
+  auto perms = std::filesystem::status(file, ec).permissions();
+  if (ec) return;
+  using P = std::filesystem::perms;
+  if ((perms & (P::group_read | P::others_read)) == P::none) return;
+  auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!doc.is_object()) return;
+  for (const auto& r : kRules)
+    if (r.secret && doc.contains(r.key)) {
+      logWarning("Settings", file.string(), " sets secrets and other users can read it; make it private (chmod 600)");
+      return;
+    }
+}
+
 }  // namespace
 
 Settings& Settings::shared() {
@@ -157,10 +186,11 @@ std::optional<std::filesystem::path> Settings::shippedDefaultsPath() {
 }
 
 std::filesystem::path Settings::userSettingsPath() {
+  // A sandboxed program home (tests, the headless harness) keeps its settings inside it.
+  if (const char* sandbox = env("MIREL_HOME")) return std::filesystem::path(sandbox) / "settings.json";
   std::filesystem::path config;
   if (const char* xdg = env("XDG_CONFIG_HOME")) config = xdg;
-  else if (const char* home = env("MIREL_HOME")) config = std::filesystem::path(home) / ".config";
-  else if (const char* home2 = env("HOME")) config = std::filesystem::path(home2) / ".config";
+  else if (const char* home = env("HOME")) config = std::filesystem::path(home) / ".config";
   else config = ".config";
   return config / "mirel" / "settings.json";
 }
@@ -202,7 +232,10 @@ bool Settings::loadFile(const std::filesystem::path& file) {
   loadDefaults();
   std::lock_guard<std::mutex> lock(mutex_);
   Outcome outcome = applyText(*text, file.string(), false);
-  if (outcome != Outcome::Malformed) source_ = file;
+  if (outcome != Outcome::Malformed) {
+    source_ = file;
+    warnIfReadableByOthers(file, *text);
+  }
   return outcome == Outcome::Clean;
 }
 

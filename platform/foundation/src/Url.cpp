@@ -198,7 +198,8 @@ void URLSession::sendAsync(const URLRequest& request, std::function<void(URLResu
 std::shared_ptr<URLConnection> URLSession::start(const URLRequest& request, URLConnectionDelegate* delegate,
                                                  RunLoop* deliverOn) {
   auto conn = std::make_shared<URLConnection>();
-  RunLoop* loop = deliverOn ? deliverOn : &RunLoop::main();
+  RunLoop* loop = deliverOn ? deliverOn : RunLoop::current();
+  if (!loop) loop = &RunLoop::main();
   auto t = transport();
   auto finish = [conn, delegate, loop](std::optional<URLError> error) {
     loop->post([conn, delegate, error = std::move(error)] {

@@ -166,19 +166,27 @@ void Application::tick() {
   double wall = clock.now().unix();
   double mono = clock.monotonic();
   int64_t day = localDay(wall);
+  bool changed = false;
   if (ticked_) {
     double drift = (wall - lastWall_) - (mono - lastMono_);
-    if (std::fabs(drift) > kClockJumpThreshold || day != lastLocalDay_) {
-      lastWall_ = wall;
-      lastMono_ = mono;
-      lastLocalDay_ = day;
-      significantTimeChange();
-    }
+    changed = std::fabs(drift) > kClockJumpThreshold || day != lastLocalDay_;
   }
+  if (!ticked_) lastZoneCheck_ = mono;
   ticked_ = true;
   lastWall_ = wall;
   lastMono_ = mono;
   lastLocalDay_ = day;
+  if (changed) significantTimeChange();
+  // The desktop does not announce a change of the system's time zone: look once a minute.
+  if (mono - lastZoneCheck_ >= kZoneCheckInterval) {
+    lastZoneCheck_ = mono;
+    std::string before = fnd::TimeZone::systemZone().name();
+    fnd::TimeZone::resetSystemZone();
+    if (fnd::TimeZone::systemZone().name() != before) {
+      fnd::logInfo(kTag, "the system time zone changed to ", fnd::TimeZone::systemZone().name());
+      post(kSystemTimeZoneDidChangeNotification);
+    }
+  }
   if (state_ == ApplicationState::Background && !tasks_.empty() && mono - backgroundSince_ >= kBackgroundTimeAllowance)
     expireBackgroundTasks();
 }

@@ -44,13 +44,13 @@ const char* toString(PaymentTransaction::State state) {
 
 Store& Store::shared() {
   std::lock_guard<std::mutex> lock(gSharedMutex);
-  if (!gShared) gShared = std::make_shared<CatalogueStore>();
+  if (!gShared) gShared = std::make_shared<CatalogueStore>(detail::documentsFolder() / "StoreQueue.json");
   return *gShared;
 }
 
 void Store::setShared(std::shared_ptr<Store> store) {
   std::lock_guard<std::mutex> lock(gSharedMutex);
-  gShared = std::move(store);
+  detail::replaceShared(gShared, std::move(store));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,6 +224,19 @@ void QueueStore::restoreCompletedTransactions() {
 }
 
 std::vector<PaymentTransaction> QueueStore::pendingTransactions() const { return queue_; }
+
+void QueueStore::enqueueBatch(std::vector<PaymentTransaction> transactions) {
+  for (auto& t : transactions) {
+    if (t.transactionIdentifier.empty()) t.transactionIdentifier = nextTransactionId();
+    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const PaymentTransaction& q) {
+      return q.transactionIdentifier == t.transactionIdentifier;
+    });
+    if (it != queue_.end()) *it = t;
+    else queue_.push_back(t);
+  }
+  save();
+  deliverBatch(std::move(transactions));
+}
 
 void QueueStore::deliverBatch(std::vector<PaymentTransaction> batch, TransactionObserver* only) {
   std::weak_ptr<Shared> weak = shared_;

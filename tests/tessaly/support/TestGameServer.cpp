@@ -1,8 +1,15 @@
 #include "TestGameServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 
 #include "crypto/Digest.h"
@@ -16,13 +23,20 @@ std::string TestGameServer::Request::header(const std::string& lowerName) const 
 
 TestGameServer::TestGameServer(std::string secret, std::string bundleVersion)
     : secret_(std::move(secret)), version_(std::move(bundleVersion)) {
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-  server_.Get(".*", handler);
-  server_.Post(".*", handler);
-  server_.set_keep_alive_max_count(1);
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("test game server: cannot bind 127.0.0.1");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("test game server: no socket");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 64) != 0 ||
+      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("test game server: cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 TestGameServer::~TestGameServer() {
@@ -31,8 +45,136 @@ TestGameServer::~TestGameServer() {
     stopping_ = true;
   }
   released_.notify_all();
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listenFd_);
+  // Wait for the connections still being answered (held replies were released above).
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait_for(lock, std::chrono::seconds(10), [this] { return open_.empty(); });
+}
+
+void TestGameServer::acceptLoop() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+    }
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.insert(fd);
+    }
+    std::thread([this, fd] {
+      serve(fd);
+      ::close(fd);
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.erase(fd);
+      idle_.notify_all();
+    }).detach();
+  }
+}
+
+namespace {
+
+constexpr size_t kMaxHeader = 64 * 1024;
+constexpr size_t kMaxBody = 16 * 1024 * 1024;
+
+// Reads what arrives within a few seconds; false on end of stream, error or silence.
+bool readSome(int fd, std::string& into) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 5000) <= 0) return false;
+  char buf[16384];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  if (n <= 0) return false;
+  into.append(buf, size_t(n));
+  return true;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace
+
+void TestGameServer::serve(int fd) {
+  std::string in;
+  size_t headerEnd;
+  while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
+    if (in.size() > kMaxHeader || !readSome(fd, in)) return;
+  }
+  Request r;
+  std::istringstream head(in.substr(0, headerEnd));
+  std::string line;
+  std::getline(head, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::istringstream requestLine(line);
+  std::string version;
+  requestLine >> r.method >> r.target >> version;
+  if (r.method.empty() || r.target.empty()) return;
+  while (std::getline(head, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    r.headers[name] = value;
+  }
+  size_t length = 0;
+  if (auto it = r.headers.find("content-length"); it != r.headers.end()) length = std::stoull(it->second);
+  if (length > kMaxBody) return;
+  if (r.header("expect") == "100-continue") writeAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+  r.body = in.substr(headerEnd + 4);
+  while (r.body.size() < length) {
+    if (!readSome(fd, r.body)) return;
+  }
+  r.body.resize(length);
+
+  Reply reply = answer(r);
+  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+  bool hasType = false;
+  for (const auto& [name, value] : reply.headers) {
+    out += name + ": " + value + "\r\n";
+    if (name == "Content-Type") hasType = true;
+  }
+  if (!hasType) out += "Content-Type: text/plain\r\n";
+  out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (r.method == "HEAD") {
+    writeAll(fd, out);
+    return;
+  }
+  if (reply.trickleSeconds <= 0) {
+    writeAll(fd, out + reply.body);
+    return;
+  }
+  writeAll(fd, out);
+  for (char c : reply.body) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (released_.wait_for(lock, std::chrono::duration<double>(reply.trickleSeconds), [this] { return stopping_; }))
+        return;
+    }
+    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+  }
 }
 
 std::string TestGameServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -95,17 +237,8 @@ bool timestampSuffix(const std::string& target, const std::string& version, int6
 
 }  // namespace
 
-void TestGameServer::handle(const httplib::Request& req, httplib::Response& res) {
-  Request r;
-  r.method = req.method;
-  r.target = req.target;
-  r.path = req.target.substr(0, req.target.find('?'));
-  for (const auto& [name, value] : req.headers) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    r.headers[lower] = value;
-  }
-  r.body = req.body;
+TestGameServer::Reply TestGameServer::answer(Request& r) {
+  r.path = r.target.substr(0, r.target.find('?'));
   r.isSigned = isSignedPath(r.path);
   if (r.isSigned) {
     std::string csum = r.header("x-csum");
@@ -136,19 +269,9 @@ void TestGameServer::handle(const httplib::Request& req, httplib::Response& res)
       released_.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds), [this] { return stopping_; });
     }
   }
-  if (r.isSigned && (!r.checksumOk || !r.timestampOk)) {
-    res.status = 403;
-    res.set_content("error:checksum", "text/plain");
-    return;
-  }
-  if (!found) {
-    res.status = 404;
-    res.set_content("not found", "text/plain");
-    return;
-  }
-  res.status = reply.status;
-  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-  res.set_content(reply.body, "text/plain");
+  if (r.isSigned && (!r.checksumOk || !r.timestampOk)) return Reply{403, "error:checksum", {}, 0};
+  if (!found) return Reply{404, "not found", {}, 0};
+  return reply;
 }
 
 std::string xmlPlist(const std::string& inner) {

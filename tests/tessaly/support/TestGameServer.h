@@ -1,11 +1,12 @@
 #pragma once
-// A game server for the tests, on 127.0.0.1 at a free port. It records every request, checks the
+// A game server for the tests, on 127.0.0.1 at a free port. It speaks plain HTTP/1.1 itself (one
+// request per connection) so that it sees every byte the client sends: HTTP libraries parse a
+// "multipart/form-data" body before a handler sees it, and refuse the upload's body, which the
+// game server takes as it is. It records every request, checks the
 // signature of every signed one ("X-CSUM" over the time-stamped path and query followed by the
 // shared secret, and the "&tstamp=...&platform=ios&app_ver=..." suffix), and answers with the
 // canned reply set for the request's path. A signed request that fails its check is answered
 // 403 "error:checksum". Replies can be delayed (to run into the client's time-out) or broken.
-
-#include <httplib.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@ class TestGameServer {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     double delaySeconds = 0;  // held back this long (released at once when the server stops)
+    double trickleSeconds = 0;  // when set, the body goes out one byte at a time at this pace
   };
 
   struct Request {
@@ -66,13 +69,17 @@ class TestGameServer {
   static bool isSignedPath(const std::string& path);
 
  private:
-  void handle(const httplib::Request& req, httplib::Response& res);
+  void acceptLoop();
+  void serve(int fd);
+  Reply answer(Request& r);
 
   std::string secret_;
   std::string version_;
-  httplib::Server server_;
-  std::thread thread_;
+  int listenFd_ = -1;
   int port_ = 0;
+  std::thread acceptor_;
+  std::set<int> open_;          // connections being served
+  std::condition_variable idle_;  // signalled when open_ empties
 
   mutable std::mutex mutex_;
   std::condition_variable released_;

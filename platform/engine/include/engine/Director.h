@@ -1,8 +1,9 @@
 #pragma once
 // The director: the scene stack, the frame step, pause, the device profile and window size.
 //
-// One frame (`tick`): run the main-thread queue (fnd::RunLoop::main()), deliver queued input, step actions and timers
-// (unless paused), switch scenes if one was asked for, then draw into the given context.
+// One frame (`tick`): run the main-thread queue (fnd::RunLoop::main()), deliver queued input, step
+// actions and timers (unless paused), switch scenes if one was asked for, draw into the given
+// context, then release the nodes removed during the frame that nobody else holds.
 // Scene changes asked for during a frame happen at its end: the stack changes at once, the running
 // scene at the frame boundary. So popScene followed by replaceScene in one handler replaces the scene
 // below the popped one. Replacing without a transition builds the new scene first (the caller did),
@@ -114,6 +115,12 @@ class Director {
   void purgeCachedData();
   void addPurgeHandler(std::function<void()> handler) { purgeHandlers_.push_back(std::move(handler)); }
 
+  // Keeps an object alive to the end of the current frame (nodes removed from their parent go here,
+  // so that code running in a removed node's handler can finish). Drained at the end of each tick.
+  void keepUntilFrameEnd(fnd::Ref* object);
+  // Releases what was kept; done by tick and reset.
+  void drainReleasePool();
+
   // One frame of dt seconds. With a context, the running scene is drawn into it.
   void tick(double dt, RenderContext* ctx = nullptr);
   // Draws the running scene (and what overlays registered) without running logic.
@@ -149,6 +156,7 @@ class Director {
   unsigned long frames_ = 0;
   double lastDelta_ = 0;
   double totalTime_ = 0;
+  std::vector<fnd::RefPtr<fnd::Ref>> releasePool_;
   std::vector<std::function<void()>> purgeHandlers_;
   std::vector<std::function<void(RenderContext&)>> overlays_;
   std::unique_ptr<Scheduler> scheduler_;

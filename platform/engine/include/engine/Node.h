@@ -13,8 +13,9 @@
 // - Colour and opacity belong to the node only; they do not pass to children (menus and image menu
 //   items forward them on purpose).
 // - Removing a running node runs its `onExit` (and its subtree's) before the call returns; with
-//   cleanup it also stops its timers and actions. The node stays alive while anyone holds a RefPtr
-//   (the dispatcher, the scheduler and the action manager hold one while they call into it).
+//   cleanup it also stops its timers and actions. A removed node stays alive at least to the end
+//   of the frame (the director keeps it), so the handler that removed it can finish; after that it
+//   lives while anyone holds a RefPtr.
 // - Timers and actions given to a node that is not running wait (paused) until it enters the scene.
 
 #include <any>

@@ -10,6 +10,7 @@
 // field ("2013/6/1 9:05" reads with "yyyy/MM/dd HH:mm") unless two number fields touch
 // ("yyyyMMdd"), where each takes exactly its width. Impossible dates (month 13, 31 June) fail.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,11 @@ namespace fnd {
 
 class DateFormatter {
  public:
-  DateFormatter() = default;
+  DateFormatter();
   explicit DateFormatter(std::string pattern, std::optional<TimeZone> zone = std::nullopt,
                          std::optional<Locale> locale = std::nullopt);
 
-  void setFormat(std::string pattern) { pattern_ = std::move(pattern); }
+  void setFormat(std::string pattern);
   const std::string& format() const { return pattern_; }
   // Without a zone of its own the formatter uses TimeZone::defaultZone() at each call.
   void setTimeZone(TimeZone zone) { zone_ = std::move(zone); }
@@ -38,7 +39,9 @@ class DateFormatter {
   std::optional<Date> parse(std::string_view text) const;
 
  private:
+  struct Compiled;  // the pattern cut into fields and literal texts
   std::string pattern_;
+  std::shared_ptr<const Compiled> compiled_;
   std::optional<TimeZone> zone_;
   std::optional<Locale> locale_;
 };

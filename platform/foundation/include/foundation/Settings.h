@@ -3,7 +3,8 @@
 //
 // One JSON object of text values, read from the first of
 //   $MIREL_SETTINGS,
-//   ($XDG_CONFIG_HOME, else $MIREL_HOME/.config, else $HOME/.config)/mirel/settings.json,
+//   $MIREL_HOME/settings.json when the program's home is sandboxed (tests, headless runs),
+//   ($XDG_CONFIG_HOME, else $HOME/.config)/mirel/settings.json,
 // laid over the shipped defaults (config/settings.default.json of the source tree or the install
 // prefix), so a user file needs only the keys it changes. A file that is not a JSON object of
 // texts is logged and ignored; a value of the wrong form is logged and the default kept.
@@ -59,7 +60,7 @@ class Settings {
   std::string host(std::string_view key) const;
   std::string serverDomain() const;
   // A secret ("cipher_key", "checksum_secret", "hardware_hash_salt", "event_hash_constant",
-  // "offer_wall_secret", "interstitial_signature"); empty when unset.
+  // "contact_constant", "offer_wall_secret", "interstitial_signature"); empty when unset.
   Secret secret(std::string_view key) const;
 
   // Replaces one value in memory (tests, tools); checked like a file's value. False if refused.

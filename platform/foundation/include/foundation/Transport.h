@@ -15,10 +15,10 @@ class Transport {
  public:
   virtual ~Transport() = default;
 
-  // Blocks until the request ends. onResponse runs once before any onData; onData returns
-  // false to stop the transfer (which then ends with a Cancelled error); onDone runs last,
-  // exactly once, with nothing on success. `cancel`, when set by another thread, stops the
-  // transfer soon after (Cancelled).
+  // Blocks until the request ends. onResponse runs at most once (not when the request fails
+  // before a reply) and before any onData; onData returns false to stop the transfer (which
+  // then ends with a Cancelled error); onDone runs last, exactly once, with nothing on success.
+  // `cancel`, when set by another thread, stops the transfer soon after (Cancelled).
   virtual void perform(const URLRequest& request, const std::function<void(const URLResponse&)>& onResponse,
                        const std::function<bool(std::span<const uint8_t>)>& onData,
                        const std::function<void(std::optional<URLError>)>& onDone,

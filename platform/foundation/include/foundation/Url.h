@@ -122,8 +122,9 @@ class URLSession {
   URLResult sendSynchronous(const URLRequest& request);
   // Sends on a background thread; the completion runs on the main-thread queue.
   void sendAsync(const URLRequest& request, std::function<void(URLResult)> completionOnMain);
-  // Streams the reply to `delegate`, whose callbacks are posted to `deliverOn` (the main run
-  // loop when null). The delegate must stay alive until its last callback or until cancel().
+  // Streams the reply to `delegate`, whose callbacks are posted to `deliverOn` (when null, the
+  // calling thread's run loop, or the main one for a thread without a run loop). The delegate
+  // must stay alive until its last callback or until cancel().
   std::shared_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate* delegate,
                                        RunLoop* deliverOn = nullptr);
 

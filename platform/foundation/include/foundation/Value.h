@@ -7,6 +7,8 @@
 // (copy on write through mutableArray()/mutableDict()). Dictionaries keep insertion order and
 // take text or number keys (a number key 1 finds the entry stored under 1.0, as on the platform).
 // Conversions (intValue, boolValue ...) follow the platform's text and number rules.
+// Like any container, a Value that one thread changes must not be read or copied by another
+// at the same time without a lock.
 
 #include <concepts>
 #include <cstdint>
@@ -100,7 +102,7 @@ class Value {
   int32_t intValue() const;
   int64_t longLongValue() const;
   double doubleValue() const;
-  float floatValue() const { return static_cast<float>(doubleValue()); }
+  float floatValue() const;
   bool boolValue() const;
   // Text as is; numbers in the platform's description ("1", "1.5", bools "1"/"0"); dates as
   // "2001-01-01 00:00:00 +0000"; data as "<0a1b>"; points as "{x, y}"; null as "".

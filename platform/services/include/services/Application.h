@@ -7,6 +7,12 @@
 // the active state first resigns (willResignActive, then didEnterBackground); coming back runs
 // willEnterForeground, then didBecomeActive. Termination of an active application resigns first,
 // then willTerminate; nothing is delivered after it.
+//
+// The window loop drives it: launch() once the window exists; handleWindowEvent() for the window
+// system's events (SDL: focus gained/lost → FocusGained/FocusLost, minimized or hidden →
+// Minimized, restored or shown → Restored, quit → CloseRequested, low memory → LowMemory);
+// tick() once per frame; Pasteboard::general().setBackend(SdlPasteboardBackend) after SDL's video
+// start. Tests call the same entry points.
 
 #include <cstdint>
 #include <functional>
@@ -127,7 +133,8 @@ class Application {
   bool openURLFromSystem(const std::string& url, const std::string& sourceApplication = {});
   void handleWindowEvent(WindowEvent event);
   // Called once per frame: notices wall-clock jumps and local midnight (significant time
-  // changes) and ends the background time allowance.
+  // changes) and, once a minute, a change of the system's time zone; ends the background time
+  // allowance.
   void tick();
 
   // --- background tasks ---
@@ -178,6 +185,8 @@ class Application {
   bool activityIndicator_ = false;
   std::shared_ptr<Life> life_;  // lets queued answers notice that the object is gone
   // tick() state
+  static constexpr double kZoneCheckInterval = 60.0;
+  double lastZoneCheck_ = 0;
   bool ticked_ = false;
   double lastWall_ = 0;
   double lastMono_ = 0;

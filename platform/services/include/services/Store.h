@@ -79,7 +79,8 @@ class Store {
  public:
   virtual ~Store() = default;
 
-  // The store of the program: a CatalogueStore without a catalogue until the game installs one.
+  // The store of the program: a CatalogueStore keeping its queue in the documents folder
+  // ("StoreQueue.json"), without products until the game loads its catalogue into it.
   static Store& shared();
   static void setShared(std::shared_ptr<Store> store);
 
@@ -134,6 +135,10 @@ class QueueStore : public Store {
   // Decides a payment; `settle` may be called now or later, once, on the main thread.
   virtual void decidePayment(const PaymentTransaction& transaction, std::function<void(Settlement)> settle) = 0;
   virtual RestoreAnswer answerRestore() = 0;
+
+  // Puts these transactions in the queue (an empty identifier gets a new one; a known identifier
+  // replaces its transaction) and delivers them to the observers as one batch.
+  void enqueueBatch(std::vector<PaymentTransaction> transactions);
 
  private:
   struct Shared;
@@ -201,6 +206,8 @@ class FakeStore : public QueueStore {
   // The next restore brings back transactions of these products, or fails.
   void scriptRestore(std::vector<std::string> productIdentifiers);
   void scriptRestoreFailure(std::string localizedDescription);
+  // Delivers a batch of several transactions at once, as the store may after a restart.
+  void deliverTransactions(std::vector<PaymentTransaction> transactions) { enqueueBatch(std::move(transactions)); }
 
   bool canMakePayments() const override { return canPay_; }
 

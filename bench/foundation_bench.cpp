@@ -1,0 +1,47 @@
+// Keyed archives of a farm-sized map: a dictionary of 6,400 small dictionaries (one per tile of
+// an 80 x 80 map), archived and read back.
+#include <benchmark/benchmark.h>
+
+#include "foundation/KeyedArchive.h"
+#include "foundation/Value.h"
+
+namespace {
+
+fnd::Value farm() {
+  fnd::Dict tiles;
+  for (int tag = 0; tag < 6400; ++tag) {
+    tiles[std::to_string(tag)] = fnd::Value::dict({{"gid", tag % 27},
+                                                  {"id", 100 + tag % 300},
+                                                  {"size", tag % 2 ? 11 : 22},
+                                                  {"x", tag % 80},
+                                                  {"y", tag / 80},
+                                                  {"level", tag % 5},
+                                                  {"time", fnd::Value(fnd::Date::fromUnix(1.7e9 + tag))},
+                                                  {"flip_flag", tag % 3 == 0}});
+  }
+  return fnd::Value(std::move(tiles));
+}
+
+void BM_Archive(benchmark::State& state) {
+  fnd::Value root = farm();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto data = fnd::KeyedArchiver::archivedDataWithRootObject(root);
+    bytes = data.size();
+    benchmark::DoNotOptimize(data);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond);
+
+void BM_Unarchive(benchmark::State& state) {
+  auto data = fnd::KeyedArchiver::archivedDataWithRootObject(farm());
+  for (auto _ : state) {
+    auto back = fnd::KeyedUnarchiver::unarchiveObjectWithData(data);
+    if (!back || back->count() != 6400) state.SkipWithError("round trip failed");
+    benchmark::DoNotOptimize(back);
+  }
+}
+BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
+
+}  // namespace

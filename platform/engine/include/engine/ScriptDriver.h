@@ -1,0 +1,84 @@
+#pragma once
+// A small script of input and time for headless runs and tests. One command a line; '#' starts a
+// comment. Points are engine points (origin bottom left, as positions are given everywhere in the
+// game); frames are 1/60 s.
+//
+//   tap X Y [HOLD]              touch down, HOLD frames (default 1), up, one more frame
+//   down ID X Y | move ID X Y | up ID [X Y] | cancel ID     one finger phase, delivered next frame
+//   drag X1 Y1 X2 Y2 FRAMES     down, FRAMES even moves to the end point, up
+//   pinch CX CY FROM TO FRAMES  two fingers side by side about (CX, CY), their distance going
+//                               from FROM to TO points over FRAMES frames, then both up
+//   frames N                    run N frames
+//   wait SECONDS                run frames for that long (rounded to whole frames)
+//   advance SECONDS             let wall-clock time pass without frames
+//   background | foreground     the application leaves / comes back (application hook)
+//   screenshot PATH             capture the next drawn frame (renderer hook)
+//   dump [PATH]                 the running scene as JSON (to PATH, else to the log)
+//
+// Errors name the line: "line 3: tap needs 2 or 3 numbers".
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace eng {
+
+class HeadlessClock;
+class HeadlessRunner;
+
+struct ScriptCommand {
+  enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Background, Foreground, Screenshot, Dump };
+  Kind kind;
+  int line = 0;
+  std::vector<double> numbers;
+  std::string text;  // a path
+};
+
+struct ScriptHooks {
+  // Runs n frames. Required.
+  std::function<void(int frames)> stepFrames;
+  // Lets wall time pass without frames.
+  std::function<void(double seconds)> advanceWallClock;
+  std::function<void()> background;
+  std::function<void()> foreground;
+  // Captures the screen to a PNG file; false on failure.
+  std::function<bool(const std::string& path)> screenshot;
+  // Receives a dump; when unset, a dump with a path is written there and one without is logged.
+  std::function<void(const std::string& json, const std::string& path)> dump;
+
+  // Frames and wall time through a headless clock.
+  static ScriptHooks headless(HeadlessClock& clock);
+  // The same, each frame drawn by the headless runner, whose frame the screenshot captures.
+  static ScriptHooks headless(HeadlessClock& clock, HeadlessRunner& runner);
+};
+
+class ScriptDriver {
+ public:
+  explicit ScriptDriver(ScriptHooks hooks);
+
+  // Parses a script; on error returns false with "line N: ..." in *error and keeps nothing.
+  bool load(std::string_view text, std::string* error);
+  bool loadFile(const std::filesystem::path& path, std::string* error);
+  const std::vector<ScriptCommand>& commands() const { return commands_; }
+
+  // Runs the loaded commands in order. Stops at the first failing command (a missing hook, a failed
+  // screenshot or dump), with "line N: ..." in *error.
+  bool run(std::string* error);
+
+  static bool parse(std::string_view text, std::vector<ScriptCommand>& out, std::string* error);
+
+ private:
+  bool execute(const ScriptCommand& c, std::string* error);
+  void touch(int phase, int id, Vec2 p);
+  void frames(int n);
+
+  ScriptHooks hooks_;
+  std::vector<ScriptCommand> commands_;
+  int nextTouchId_ = 1000;
+};
+
+}  // namespace eng

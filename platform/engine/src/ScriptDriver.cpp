@@ -1,0 +1,322 @@
+#include "engine/ScriptDriver.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/AppWindow.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/HeadlessClock.h"
+#include "foundation/Log.h"
+
+namespace eng {
+
+ScriptHooks ScriptHooks::headless(HeadlessClock& clock) {
+  ScriptHooks h;
+  h.stepFrames = [&clock](int n) { clock.stepFrames(n); };
+  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  return h;
+}
+
+ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) {
+  ScriptHooks h;
+  h.stepFrames = [&clock, &runner](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.advanceWallClock(HeadlessClock::kFrame);
+      runner.stepFrames(1);
+    }
+  };
+  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.screenshot = [&runner](const std::string& path) { return runner.capturePNG(path); };
+  return h;
+}
+
+namespace {
+
+struct Spec {
+  const char* name;
+  ScriptCommand::Kind kind;
+  int minNumbers, maxNumbers;
+  int pathArgs;  // 0 none, 1 required, 2 optional
+};
+
+const Spec kSpecs[] = {
+    {"tap", ScriptCommand::Kind::Tap, 2, 3, 0},
+    {"down", ScriptCommand::Kind::Down, 3, 3, 0},
+    {"move", ScriptCommand::Kind::Move, 3, 3, 0},
+    {"up", ScriptCommand::Kind::Up, 1, 3, 0},
+    {"cancel", ScriptCommand::Kind::Cancel, 1, 1, 0},
+    {"drag", ScriptCommand::Kind::Drag, 5, 5, 0},
+    {"pinch", ScriptCommand::Kind::Pinch, 5, 5, 0},
+    {"frames", ScriptCommand::Kind::Frames, 1, 1, 0},
+    {"wait", ScriptCommand::Kind::Wait, 1, 1, 0},
+    {"advance", ScriptCommand::Kind::Advance, 1, 1, 0},
+    {"background", ScriptCommand::Kind::Background, 0, 0, 0},
+    {"foreground", ScriptCommand::Kind::Foreground, 0, 0, 0},
+    {"screenshot", ScriptCommand::Kind::Screenshot, 0, 0, 1},
+    {"dump", ScriptCommand::Kind::Dump, 0, 0, 2},
+};
+
+bool parseNumber(std::string_view s, double& out) {
+  if (s.empty()) return false;
+  if (s.front() == '+') s.remove_prefix(1);
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+std::string lineError(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+}  // namespace
+
+ScriptDriver::ScriptDriver(ScriptHooks hooks) : hooks_(std::move(hooks)) {}
+
+bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out, std::string* error) {
+  std::vector<ScriptCommand> cmds;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNo;
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    const Spec* spec = nullptr;
+    for (const Spec& s : kSpecs)
+      if (words[0] == s.name) spec = &s;
+    auto fail = [&](const std::string& what) {
+      if (error) *error = lineError(lineNo, what);
+      return false;
+    };
+    if (!spec) return fail("unknown command \"" + words[0] + "\"");
+    ScriptCommand c;
+    c.kind = spec->kind;
+    c.line = lineNo;
+    size_t args = words.size() - 1;
+    if (spec->pathArgs) {
+      if (args > 1) return fail(std::string(spec->name) + " takes one path");
+      if (args == 0 && spec->pathArgs == 1) return fail(std::string(spec->name) + " needs a path");
+      if (args == 1) c.text = words[1];
+    } else {
+      if (static_cast<int>(args) < spec->minNumbers || static_cast<int>(args) > spec->maxNumbers) {
+        std::string count = spec->minNumbers == spec->maxNumbers
+                                ? std::to_string(spec->minNumbers)
+                                : std::to_string(spec->minNumbers) + " to " + std::to_string(spec->maxNumbers);
+        if (spec->maxNumbers == 0) return fail(std::string(spec->name) + " takes no arguments");
+        return fail(std::string(spec->name) + " needs " + count + " numbers");
+      }
+      for (size_t i = 1; i < words.size(); ++i) {
+        double v;
+        if (!parseNumber(words[i], v)) return fail("\"" + words[i] + "\" is not a number");
+        c.numbers.push_back(v);
+      }
+    }
+    // Counts must be whole and not negative; times not negative.
+    auto wholeAt = [&](size_t i, bool positive) {
+      double v = c.numbers[i];
+      return v == std::floor(v) && v >= (positive ? 1 : 0) && v <= 1e7;
+    };
+    switch (c.kind) {
+      case ScriptCommand::Kind::Tap:
+        if (c.numbers.size() == 3 && !wholeAt(2, false)) return fail("the hold must be a whole number of frames");
+        break;
+      case ScriptCommand::Kind::Down:
+      case ScriptCommand::Kind::Move:
+      case ScriptCommand::Kind::Up:
+      case ScriptCommand::Kind::Cancel:
+        if (!wholeAt(0, false)) return fail("a touch id must be a whole number");
+        if (c.kind == ScriptCommand::Kind::Up && c.numbers.size() == 2) return fail("up needs an id, or an id and a point");
+        break;
+      case ScriptCommand::Kind::Drag:
+      case ScriptCommand::Kind::Pinch:
+        if (!wholeAt(4, true)) return fail("the frame count must be a whole number of at least 1");
+        if (c.kind == ScriptCommand::Kind::Pinch && (c.numbers[2] <= 0 || c.numbers[3] <= 0))
+          return fail("pinch distances must be above 0");
+        break;
+      case ScriptCommand::Kind::Frames:
+        if (!wholeAt(0, false)) return fail("frames needs a whole number, 0 or more");
+        break;
+      case ScriptCommand::Kind::Wait:
+      case ScriptCommand::Kind::Advance:
+        if (c.numbers[0] < 0 || c.numbers[0] > 1e9) return fail("the time must be 0 or more seconds");
+        break;
+      default:
+        break;
+    }
+    cmds.push_back(std::move(c));
+    if (end == text.size()) break;
+  }
+  out = std::move(cmds);
+  return true;
+}
+
+bool ScriptDriver::load(std::string_view text, std::string* error) {
+  std::vector<ScriptCommand> cmds;
+  if (!parse(text, cmds, error)) return false;
+  commands_ = std::move(cmds);
+  return true;
+}
+
+bool ScriptDriver::loadFile(const std::filesystem::path& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path.string();
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return load(ss.str(), error);
+}
+
+void ScriptDriver::touch(int phase, int id, Vec2 p) {
+  Director& d = Director::shared();
+  d.view().queueTouch(static_cast<TouchPhase>(phase), id, d.engineToView(p));
+}
+
+void ScriptDriver::frames(int n) {
+  if (n > 0 && hooks_.stepFrames) hooks_.stepFrames(n);
+}
+
+bool ScriptDriver::run(std::string* error) {
+  if (!hooks_.stepFrames) {
+    if (error) *error = "no frame stepper";
+    return false;
+  }
+  for (const ScriptCommand& c : commands_)
+    if (!execute(c, error)) return false;
+  return true;
+}
+
+bool ScriptDriver::execute(const ScriptCommand& c, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = lineError(c.line, what);
+    return false;
+  };
+  const auto& n = c.numbers;
+  auto pt = [&](size_t i) { return Vec2(static_cast<float>(n[i]), static_cast<float>(n[i + 1])); };
+  const int began = static_cast<int>(TouchPhase::Began), moved = static_cast<int>(TouchPhase::Moved),
+            ended = static_cast<int>(TouchPhase::Ended), cancelled = static_cast<int>(TouchPhase::Cancelled);
+  switch (c.kind) {
+    case ScriptCommand::Kind::Tap: {
+      int id = nextTouchId_++;
+      int hold = n.size() == 3 ? static_cast<int>(n[2]) : 1;
+      touch(began, id, pt(0));
+      frames(std::max(hold, 1));
+      touch(ended, id, pt(0));
+      frames(1);
+      return true;
+    }
+    case ScriptCommand::Kind::Down:
+      touch(began, static_cast<int>(n[0]), pt(1));
+      return true;
+    case ScriptCommand::Kind::Move:
+      touch(moved, static_cast<int>(n[0]), pt(1));
+      return true;
+    case ScriptCommand::Kind::Up: {
+      int id = static_cast<int>(n[0]);
+      Vec2 p;
+      if (n.size() == 3) {
+        p = pt(1);
+      } else if (Touch* t = Director::shared().view().touchWithId(id)) {
+        p = t->location();
+      }
+      touch(ended, id, p);
+      return true;
+    }
+    case ScriptCommand::Kind::Cancel: {
+      int id = static_cast<int>(n[0]);
+      Vec2 p;
+      if (Touch* t = Director::shared().view().touchWithId(id)) p = t->location();
+      touch(cancelled, id, p);
+      return true;
+    }
+    case ScriptCommand::Kind::Drag: {
+      int id = nextTouchId_++;
+      Vec2 a = pt(0), b = pt(2);
+      int steps = static_cast<int>(n[4]);
+      touch(began, id, a);
+      frames(1);
+      for (int i = 1; i <= steps; ++i) {
+        touch(moved, id, a + (b - a) * (static_cast<float>(i) / steps));
+        frames(1);
+      }
+      touch(ended, id, b);
+      frames(1);
+      return true;
+    }
+    case ScriptCommand::Kind::Pinch: {
+      int id1 = nextTouchId_++, id2 = nextTouchId_++;
+      Vec2 centre = pt(0);
+      float from = static_cast<float>(n[2]), to = static_cast<float>(n[3]);
+      int steps = static_cast<int>(n[4]);
+      auto fingers = [&](float dist, Vec2& l, Vec2& r) {
+        l = centre - Vec2(dist / 2, 0);
+        r = centre + Vec2(dist / 2, 0);
+      };
+      Vec2 l, r;
+      fingers(from, l, r);
+      touch(began, id1, l);
+      touch(began, id2, r);
+      frames(1);
+      for (int i = 1; i <= steps; ++i) {
+        fingers(from + (to - from) * (static_cast<float>(i) / steps), l, r);
+        touch(moved, id1, l);
+        touch(moved, id2, r);
+        frames(1);
+      }
+      touch(ended, id1, l);
+      touch(ended, id2, r);
+      frames(1);
+      return true;
+    }
+    case ScriptCommand::Kind::Frames:
+      frames(static_cast<int>(n[0]));
+      return true;
+    case ScriptCommand::Kind::Wait:
+      frames(static_cast<int>(std::lround(n[0] * 60)));
+      return true;
+    case ScriptCommand::Kind::Advance:
+      if (!hooks_.advanceWallClock) return fail("advance: no wall clock to move");
+      hooks_.advanceWallClock(n[0]);
+      return true;
+    case ScriptCommand::Kind::Background:
+      if (!hooks_.background) return fail("background: the application provides no hook");
+      hooks_.background();
+      return true;
+    case ScriptCommand::Kind::Foreground:
+      if (!hooks_.foreground) return fail("foreground: the application provides no hook");
+      hooks_.foreground();
+      return true;
+    case ScriptCommand::Kind::Screenshot:
+      if (!hooks_.screenshot) return fail("screenshot: no renderer to capture");
+      if (!hooks_.screenshot(c.text)) return fail("screenshot: could not write " + c.text);
+      return true;
+    case ScriptCommand::Kind::Dump: {
+      Scene* s = Director::shared().runningScene();
+      std::string json = s ? s->dumpJsonText(2) : std::string("null");
+      if (hooks_.dump) {
+        hooks_.dump(json, c.text);
+        return true;
+      }
+      if (c.text.empty()) {
+        fnd::logInfo("script", json);
+        return true;
+      }
+      std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
+      if (!(out << json << '\n')) return fail("dump: could not write " + c.text);
+      return true;
+    }
+  }
+  return fail("unknown command");
+}
+
+}  // namespace eng

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "services/Reachability.h"
+
+using svc::Reachability;
+
+namespace {
+
+struct Notices {
+  std::vector<const void*> objects;
+  fnd::NotificationCenter::Token token;
+  Notices() {
+    token = fnd::NotificationCenter::defaultCenter().addObserver(
+        Reachability::kChangedNotification, nullptr, [this](const fnd::Notification& n) { objects.push_back(n.object); });
+  }
+  ~Notices() { fnd::NotificationCenter::defaultCenter().removeObserver(token); }
+};
+
+void drainMain() {
+  for (int i = 0; i < 50 && fnd::RunLoop::main().pending() > 0; ++i) fnd::RunLoop::main().drain();
+}
+
+}  // namespace
+
+TEST(Reachability, InjectedFlagsPostTheNoticeOnChange) {
+  Notices notices;
+  int network = 0;  // stands for the game's network client
+  Reachability r([] { return std::optional<uint32_t>(0u); });
+  r.setNotificationObject(&network);
+  r.injectFlags(Reachability::kReachable);
+  ASSERT_EQ(notices.objects.size(), 1u);
+  EXPECT_EQ(notices.objects[0], &network);
+  EXPECT_EQ(r.flags(), std::optional<uint32_t>(Reachability::kReachable));
+
+  r.injectFlags(Reachability::kReachable);  // no change, no notice
+  EXPECT_EQ(notices.objects.size(), 1u);
+  r.injectFlags(Reachability::kReachable | Reachability::kIsWWAN);
+  r.injectFlags(std::nullopt);  // unreadable
+  EXPECT_EQ(notices.objects.size(), 3u);
+  EXPECT_EQ(r.flags(), std::nullopt);
+}
+
+TEST(Reachability, FirstReadingProbesOnTheCaller) {
+  int probes = 0;
+  Reachability r([&] {
+    ++probes;
+    return std::optional<uint32_t>(Reachability::kReachable);
+  });
+  EXPECT_EQ(r.flags(), std::optional<uint32_t>(Reachability::kReachable));
+  EXPECT_EQ(r.flags(), std::optional<uint32_t>(Reachability::kReachable));
+  EXPECT_EQ(probes, 1);
+}
+
+TEST(Reachability, TheNotifierPostsChangesOnTheMainLoop) {
+  Notices notices;
+  std::atomic<uint32_t> current{0};
+  std::atomic<int> probes{0};
+  Reachability r([&] {
+    ++probes;
+    return std::optional<uint32_t>(current.load());
+  });
+  r.injectFlags(0u);
+  notices.objects.clear();
+  ASSERT_TRUE(r.startNotifier(0.05));
+  EXPECT_FALSE(r.startNotifier(0.05)) << "started once";
+  current = Reachability::kReachable;
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !notices.objects.empty(); }, 5.0));
+  r.stopNotifier();
+  EXPECT_FALSE(r.isNotifying());
+  drainMain();
+  EXPECT_EQ(notices.objects.size(), 1u);
+  EXPECT_EQ(notices.objects[0], &r);
+}
+
+TEST(Reachability, HostProbeOnALocalPort) {
+  int server = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(server, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+  uint16_t port = ntohs(addr.sin_port);
+
+  EXPECT_EQ(Reachability::hostProbe("127.0.0.1", port, 1.0)(), std::optional<uint32_t>(Reachability::kReachable));
+  ::close(server);
+  // A refused connection still means the host answered.
+  EXPECT_EQ(Reachability::hostProbe("127.0.0.1", port, 1.0)(), std::optional<uint32_t>(Reachability::kReachable));
+}
