@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
+#include "engine/TextLabel.h"
 
 using namespace eng;
 
@@ -152,8 +153,28 @@ void BM_Frame(benchmark::State& state) {
   d.reset();
 }
 
+// The story window's typing: the label gets one more character each frame and renders anew.
+void BM_LabelTyping(benchmark::State& state) {
+  Director::shared().reset();
+  DeviceProfile p;
+  DeviceProfile::byName("phone-retina", p);
+  Director::shared().configure(p);
+  Director::shared().enableRetina(true);
+  const std::string line = "Welcome to the farm! きょうも畑でいっしょにがんばりましょう。";
+  auto label = TextLabel::create("", {216, 80}, HAlign::Left, VAlign::Top, "Cochin", 14);
+  size_t n = 0;
+  for (auto _ : state) {
+    n = n % line.size() + 1;
+    while (n < line.size() && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) ++n;  // whole characters
+    label->setString(line.substr(0, n) + (n % 2 ? "" : " "));
+    benchmark::DoNotOptimize(label->texture());
+  }
+  Director::shared().reset();
+}
+
 }  // namespace
 
+BENCHMARK(BM_LabelTyping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render)->Arg(100)->Arg(50)->Arg(25)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Logic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(100)->Arg(25)->Arg(0)->Unit(benchmark::kMillisecond);

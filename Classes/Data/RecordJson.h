@@ -1,7 +1,7 @@
 #pragma once
-// The player record and the values it holds as JSON, for maintainers (mirelctl save dump) and
-// tests: every member in table order; dates as UTC text "2026-01-02T03:04:05.000Z", none as null,
-// tile records as objects of their members, points as {"x", "y"}, bytes as {"data": hex}.
+// The player record as JSON, for maintainers (mirelctl save dump) and tests: every member in
+// table order, each value as the foundation's JSON form gives it (dates as UTC ISO 8601 text,
+// none as null, tile records as {"$class": "TileData"} with their archive keys).
 
 #include <optional>
 #include <string>

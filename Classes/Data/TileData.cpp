@@ -67,20 +67,3 @@ void TileData::registerClass() {
     });
   });
 }
-
-fnd::Value TileData::describe() const {
-  auto date = [](const std::optional<fnd::Date>& d) { return d ? fnd::Value(*d) : fnd::Value(); };
-  return fnd::Value::dict({{"GID", fnd::Value::int32(GID_)},
-                           {"TimeLeft", fnd::Value::int32(TimeLeft_)},
-                           {"Time", date(Time_)},
-                           {"x", fnd::Value::int32(x_)},
-                           {"y", fnd::Value::int32(y_)},
-                           {"level", fnd::Value::int32(level_)},
-                           {"TimeLeftCrops", fnd::Value::int32(TimeLeftCrops_)},
-                           {"TimeCrops", date(TimeCrops_)},
-                           {"tmpPoint", fnd::Value(tmpPoint_)},
-                           {"ifFromGrowBack", fnd::Value(ifFromGrowBack_)},
-                           {"ID", fnd::Value::int32(ID_)},
-                           {"flip", fnd::Value(flip_)},
-                           {"size", fnd::Value::int32(size_)}});
-}

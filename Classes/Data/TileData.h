@@ -49,9 +49,6 @@ class TileData : public fnd::Codable {
   // Registers the class with the keyed-archive reader (idempotent).
   static void registerClass();
 
-  // The record as a dictionary of its members (JSON dump, diagnostics).
-  fnd::Value describe() const;
-
   int32_t GID() const { return GID_; }
   void setGID(int32_t v) { GID_ = v; }
   int32_t TimeLeft() const { return TimeLeft_; }

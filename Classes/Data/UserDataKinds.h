@@ -32,21 +32,21 @@ struct Context {
 namespace detail {
 
 template <typename T, typename S>
-T number(const Context& c, S spec) {
+T number(const Context& c, S column) {
   if constexpr (std::is_same_v<S, Init>) {
-    switch (spec) {
+    switch (column) {
       case Init::PackageMajor: return static_cast<T>(c.packageMajor);
       case Init::PackageMinor: return static_cast<T>(c.packageMinor);
       case Init::PackageBuild: return static_cast<T>(c.packageBuild);
       default: return T{};
     }
   } else {
-    return static_cast<T>(spec);
+    return static_cast<T>(column);
   }
 }
 
-inline std::optional<fnd::Date> date(const Context& c, Init spec) {
-  switch (spec) {
+inline std::optional<fnd::Date> date(const Context& c, Init column) {
+  switch (column) {
     case Init::Now: return c.now;
     case Init::NowMinus10: return c.now - 10.0;
     case Init::Epoch: return fnd::Date::fromUnix(0);
@@ -73,7 +73,7 @@ struct Integer {
   static constexpr bool archived = true;
   static constexpr bool clamps = Clamp;
   static constexpr bool observed = Observed;
-  template <typename S> static T make(const Context& c, S spec) { return number<T>(c, spec); }
+  template <typename S> static T make(const Context& c, S column) { return number<T>(c, column); }
   // A stored or absent 0 becomes the absent column (0 for all but the members where 0 means unset).
   template <typename S> static T fromArchived(T stored, const Context& c, S absent) {
     return stored == 0 ? number<T>(c, absent) : stored;
@@ -157,7 +157,7 @@ struct Bool {
   using type = bool;
   static constexpr const char* name = "bool";
   static constexpr bool archived = true, clamps = false, observed = false;
-  static bool make(const Context&, bool spec) { return spec; }
+  static bool make(const Context&, bool column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, bool v) { a.encodeBool(key, v); }
   static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) { return u.decodeBool(key); }
   static fnd::Value toValue(bool v) { return fnd::Value(v); }
@@ -173,7 +173,7 @@ struct Float {
   using type = float;
   static constexpr const char* name = "float";
   static constexpr bool archived = true, clamps = false, observed = false;
-  static float make(const Context&, float spec) { return spec; }
+  static float make(const Context&, float column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, float v) { a.encodeFloat(key, v); }
   static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) { return u.decodeFloat(key); }
   static fnd::Value toValue(float v) { return fnd::Value::float32(v); }
@@ -189,7 +189,7 @@ struct String {
   using type = std::string;
   static constexpr const char* name = "string";
   static constexpr bool archived = true, clamps = false, observed = false;
-  static std::string make(const Context& c, Init spec) { return spec == Init::FarmName ? c.farmName : std::string(); }
+  static std::string make(const Context& c, Init column) { return column == Init::FarmName ? c.farmName : std::string(); }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
   static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
@@ -210,7 +210,7 @@ struct OptString {
   using type = std::optional<std::string>;
   static constexpr const char* name = "string or none";
   static constexpr bool archived = true, clamps = false, observed = false;
-  static type make(const Context&, Init spec) { return spec == Init::None ? type() : type(std::string()); }
+  static type make(const Context&, Init column) { return column == Init::None ? type() : type(std::string()); }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
@@ -233,7 +233,7 @@ struct Date {
   using type = std::optional<fnd::Date>;
   static constexpr const char* name = "date";
   static constexpr bool archived = true, clamps = false, observed = false;
-  static type make(const Context& c, Init spec) { return detail::date(c, spec); }
+  static type make(const Context& c, Init column) { return detail::date(c, column); }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }

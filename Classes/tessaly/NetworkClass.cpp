@@ -1,6 +1,12 @@
 #include "tessaly/NetworkClass.h"
 
+#include <arpa/inet.h>
+
+#include <filesystem>
+
+#include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "tessaly/Digest.h"
 #include "tessaly/EventReplies.h"
 #include "tessaly/PlatformGlue.h"
@@ -45,6 +51,14 @@ fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForInternetConnection() {
       std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::Internet));
 }
 
+fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithAddress(const sockaddr_in& address) {
+  // A link-local address is reached only over the local link; any other through the internet.
+  uint32_t a = ntohl(address.sin_addr.s_addr);
+  auto target = (a & 0xFFFF0000u) == 0xA9FE0000u ? tessaly::SystemReachability::Target::LocalWiFi
+                                                 : tessaly::SystemReachability::Target::Internet;
+  return fnd::makeRef<NetworkClass>(Config::fromSettings(), std::make_unique<tessaly::SystemReachability>(target));
+}
+
 fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithHostName(const std::string& host) {
   return fnd::makeRef<NetworkClass>(
       Config::fromSettings(),
@@ -83,6 +97,7 @@ bool NetworkClass::startNotifier() {
   crossAppDeviceId_ = facts_->crossAppId;
   AdvertisingIdentifier_ = getAdvertisingIdentifier();
   if (!watcher_) return false;
+  notifyLoop_ = fnd::RunLoop::current();
   scheduled_ = watcher_->schedule([this] { reachabilityChanged(); });
   return scheduled_;
 }
@@ -93,7 +108,14 @@ void NetworkClass::stopNotifier() {
 }
 
 void NetworkClass::reachabilityChanged() {
-  tessaly::glue::postNotification(kReachabilityChangedNotification, this);
+  // The notice goes out on the run loop that started the watching, whichever thread noticed
+  // the change.
+  if (!notifyLoop_ || fnd::RunLoop::current() == notifyLoop_) {
+    tessaly::glue::postNotification(kReachabilityChangedNotification, this);
+    return;
+  }
+  fnd::RefPtr<NetworkClass> self(this);
+  notifyLoop_->post([self] { tessaly::glue::postNotification(kReachabilityChangedNotification, self.get()); });
 }
 
 void NetworkClass::dnsCheck() { hostname_ = config_.serverDomain; }
@@ -245,6 +267,7 @@ bool NetworkClass::checkTimeCheat(ClockDialogHost* layer) {
 // Registration
 
 bool NetworkClass::requestMyCode() {
+  std::lock_guard<std::recursive_mutex> lock(registrationMutex_);
   NetworkPlayer* p = player();
   if (!p) return false;
   const tessaly::DeviceFacts facts = facts_ ? *facts_ : tessaly::DeviceFacts{};
@@ -276,7 +299,7 @@ bool NetworkClass::updateMyCode() {
 bool NetworkClass::hasUserCode() {
   // One registration at a time: a list download on a background thread and the launch must not
   // register two codes for one installation.
-  std::lock_guard<std::mutex> lock(registrationMutex_);
+  std::lock_guard<std::recursive_mutex> lock(registrationMutex_);
   NetworkPlayer* p = player();
   if (!p) return false;
   auto code = p->userCode();
@@ -712,10 +735,24 @@ void NetworkClass::uploadFarmSnapshot(std::span<const uint8_t> archive) {
             [](fnd::URLResult result) { logUploadReply("farm", result); });
 }
 
-void NetworkClass::uploadFriendList(const fnd::Value& friends) {
+bool NetworkClass::uploadFriendList(const fnd::Value& friends) {
+  const fnd::Array* list = tessaly::asArray(friends);
+  if (!list || list->empty()) return false;
   std::vector<uint8_t> xml = tessaly::glue::xmlPropertyList(friends);
+  if (xml.empty()) {
+    fnd::logError(kTag, "friend list upload: the list has no property-list form");
+    return false;
+  }
+  NetworkPlayer* p = player();
+  if (p && p->debugMode()) {
+    // A copy for the maintainer to look at.
+    std::filesystem::path path = fnd::files::documents() / "Friends";
+    if (!fnd::files::createDirectories(path.parent_path()) || !fnd::files::writeAtomically(path, xml))
+      fnd::logWarning(kTag, "friend list upload: could not write the debug copy ", path.string());
+  }
   sendAsync(uploadRequest("friends", "friends.plist", xml),
             [](fnd::URLResult result) { logUploadReply("friend list", result); });
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

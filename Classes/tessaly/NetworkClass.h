@@ -6,6 +6,8 @@
 // registration, friend and activity lists, friend answers, counters, limited events and the
 // two uploads. Replies that fail their checks are refused with one log line and change nothing.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,10 @@
 
 // State of a list download.
 enum class DownloadFlag : int32_t { Idle = 0, Running = 1, Failed = 2, Done = 3, Empty = 4 };
+
+namespace fnd {
+class RunLoop;
+}
 
 class NetworkClass : public fnd::Ref {
  public:
@@ -51,6 +57,7 @@ class NetworkClass : public fnd::Ref {
 
   // Construction: each makes an instance with a new watcher (the platform's, for the given target).
   static fnd::RefPtr<NetworkClass> reachabilityForInternetConnection();
+  static fnd::RefPtr<NetworkClass> reachabilityWithAddress(const sockaddr_in& address);
   static fnd::RefPtr<NetworkClass> reachabilityWithHostName(const std::string& host);
   static fnd::RefPtr<NetworkClass> reachabilityForLocalWiFi();
 
@@ -138,7 +145,9 @@ class NetworkClass : public fnd::Ref {
   // The POST "/farm2/up": the farm snapshot archive (type "farmdata") or the friend list as an
   // XML property list (type "friends"). Asynchronous; the reply changes nothing.
   void uploadFarmSnapshot(std::span<const uint8_t> archive);
-  void uploadFriendList(const fnd::Value& friends);
+  // The friend list is sent when it holds entries (false otherwise); in debug mode a copy is
+  // written to the documents folder as "Friends".
+  bool uploadFriendList(const fnd::Value& friends);
   fnd::URLRequest uploadRequest(const std::string& type, const std::string& filename,
                                 std::span<const uint8_t> file) const;
 
@@ -168,12 +177,13 @@ class NetworkClass : public fnd::Ref {
   std::unique_ptr<tessaly::ReachabilityWatcher> watcher_;
   bool localWiFiRef_ = false;
   bool scheduled_ = false;
+  fnd::RunLoop* notifyLoop_ = nullptr;  // where change notices are posted
   std::function<NetworkPlayer*()> playerSource_;
   std::optional<tessaly::DeviceFacts> facts_;
   fnd::URLSession* session_ = nullptr;
   std::function<int32_t()> random_;
   std::function<std::optional<double>()> serverDate_;
-  std::mutex registrationMutex_;
+  std::recursive_mutex registrationMutex_;  // one registration at a time
 
   std::string hostname_;
   std::optional<std::string> MAChash_;

@@ -7,6 +7,7 @@
 #include "Data/UserData.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/Plist.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -50,6 +51,23 @@ TEST(FarmSnapshot, RootIsTheFirstUnkeyedObject) {
   auto plist = fnd::plist::parse(bytes);
   ASSERT_TRUE(plist);
   EXPECT_EQ(plist->get("$top").dict()->keys(), (fnd::Array{"$0"}));
+}
+
+// Built by Python's plistlib in the platform's layout: what another device's archiver writes.
+TEST(FarmSnapshot, ReadsASnapshotWrittenByOtherSoftware) {
+  const std::string bytes = testsupport::readFile(testsupport::testData("save/snapshot-plistlib.bplist"));
+  std::string error;
+  auto s = FarmSnapshot::read(std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->appversion, "1.5");
+  EXPECT_EQ(s->animationdeco, (fnd::Array{"1201"}));
+  ASSERT_EQ(s->tiles.size(), 2u);
+  const auto* t = s->tiles.get("1611").objectAs<TileData>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ID(), 102);
+  EXPECT_EQ(t->GID(), 8);
+  EXPECT_EQ(t->Time(), fnd::Date::fromReference2001(722000001.0));
+  EXPECT_FALSE(t->TimeCrops());
 }
 
 TEST(FarmSnapshot, OldSnapshotWithoutVersion) {

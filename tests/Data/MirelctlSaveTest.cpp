@@ -47,12 +47,21 @@ TEST(MirelctlSave, NewWithMembersThenDump) {
   EXPECT_EQ(json["tutorialFinished"], true);
   EXPECT_EQ(json["Lv"], 12);
   EXPECT_EQ(json["farmName"], "Rabbit Hill");
-  EXPECT_EQ(json["LastPurchaseTime"], "2024-05-01T10:00:00.000Z");
+  EXPECT_EQ(json["LastPurchaseTime"], "2024-05-01T10:00:00Z");
   EXPECT_TRUE(json["UUID"].is_null());
   EXPECT_EQ(json["Jewel"], 3);
   EXPECT_EQ(json.size(), UserData::members().size());
   for (const auto& m : UserData::members()) EXPECT_TRUE(json.contains(m.name)) << m.name;
   EXPECT_EQ(mirelctl("save check " + file).status, 0);
+}
+
+TEST(MirelctlSave, DumpOfATextThatIsNoUtf8) {
+  ScratchDir dir;
+  const std::string file = (dir / "settings.dat").string();
+  ASSERT_EQ(mirelctl("save new " + file + " --set farm_comment=\"$(printf '\\377\\376')\"").status, 0);
+  auto dump = mirelctl("save dump " + file);
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  EXPECT_TRUE(nlohmann::json::parse(dump.out)["farm_comment"].is_string());
 }
 
 TEST(MirelctlSave, BadMemberOrValueIsRefused) {
@@ -97,7 +106,8 @@ TEST(MirelctlSnapshot, Dump) {
   const auto json = nlohmann::json::parse(out.out);
   EXPECT_EQ(json["appversion"], "1.5");
   EXPECT_EQ(json["animationdeco"], nlohmann::json::array({"1201"}));
-  EXPECT_EQ(json["tiles"]["161"]["ID"], 1007);
+  EXPECT_EQ(json["tiles"]["161"]["$class"], "TileData");
+  EXPECT_EQ(json["tiles"]["161"]["id"], 1007);
   writeFile(dir / "bad.bin", "nope");
   EXPECT_NE(mirelctl("snapshot dump " + (dir / "bad.bin").string()).status, 0);
 }

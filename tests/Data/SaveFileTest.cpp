@@ -142,6 +142,28 @@ TEST(SaveFile, PlainArchiveLoads) {
   ASSERT_TRUE(result.record) << result.error;
   EXPECT_FALSE(result.encrypted);
   EXPECT_EQ(result.record->Gold(), 1234);
+
+  // The game reads such a file like an encrypted one, and keeps nothing aside.
+  ScratchDir dir;
+  writeFile(dir / "settings.dat", std::string(plain.begin(), plain.end()));
+  auto loaded = User::initForRestart()->loadSettingsFromFile(dir / "settings.dat");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Gold(), 1234);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Saves made earlier: encrypted by openssl, and the plain archive.
+TEST(SaveFile, FixtureSavesRead) {
+  for (const char* name : {"save/record-encrypted.dat", "save/record-plain.bplist"}) {
+    const std::string bytes = readFile(testsupport::testData(name));
+    auto result = SaveFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), kKey);
+    ASSERT_TRUE(result.record) << name << ": " << result.error;
+    EXPECT_EQ(result.record->Gold(), 3000000000LL) << name;
+    EXPECT_TRUE(result.record->tutorialFinished()) << name;
+    EXPECT_EQ(result.record->farmName(), "Seed") << name;
+    EXPECT_EQ(result.record->foodPossession().get("101"), fnd::Value(3)) << name;
+    EXPECT_EQ(result.record->friendData().size(), 1u) << name;
+  }
 }
 
 TEST(SaveFile, ArchiveWithoutRecordIsNoSave) {

@@ -10,6 +10,7 @@
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
+#include "foundation/Log.h"
 
 using namespace eng;
 
@@ -244,4 +245,26 @@ TEST_F(RenderSprite, WholeFrameOfColourLayersAndATintedSprite) {
       if (r.pixel(x, y) != want && wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << std::hex << r.pixel(x, y) << " not " << want;
     }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RenderSprite, BatchDrawsItsSpritesAndReportsAStrangeTexture) {
+  auto tex = Texture::create(picture(2, 2));
+  auto other = Texture::create(picture(2, 2));
+  auto batch = SpriteBatch::createWithTexture(tex);
+  auto a = Sprite::createWithTexture(tex);
+  a->setPosition({1, 1});
+  batch->addChild(a);
+  std::vector<std::string> errors;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view m) {
+    if (level == fnd::LogLevel::Error) errors.emplace_back(m);
+  });
+  auto r = draw(batch, 4, 4);
+  EXPECT_EQ(r.pixel(0, 3), rgb(pictureAt(0, 1)));
+  EXPECT_TRUE(errors.empty());
+  auto b = Sprite::createWithTexture(other);
+  batch->addChild(b);
+  draw(batch, 4, 4);
+  draw(batch, 4, 4);
+  fnd::setLogSink(old);
+  EXPECT_EQ(errors.size(), 1u);
 }

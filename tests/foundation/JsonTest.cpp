@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/Json.h"
 #include "foundation/KeyedArchive.h"
 
@@ -45,6 +47,9 @@ TEST(Json, ValuesToJson) {
   EXPECT_EQ(j["obj"]["gid"], 5);
   EXPECT_EQ(j["obj"]["time"], "1970-01-01T00:00:00Z");
   EXPECT_EQ(j.begin().key(), "s");  // order kept
+  // Dates no calendar can show (from a damaged file) are named, not formatted.
+  EXPECT_EQ(json::isoDate(fnd::Date::fromReference2001(std::nan(""))), "(date out of range)");
+  EXPECT_EQ(Value(fnd::Date::fromReference2001(1e300)).stringValue(), "(date out of range)");
   // Invalid UTF-8 does not throw.
   EXPECT_FALSE(json::dump(Value("\xff\xfe")).empty());
 }

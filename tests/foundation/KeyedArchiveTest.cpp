@@ -334,6 +334,22 @@ TEST(KeyedArchive, BoundsOnHostileGraphs) {
     EXPECT_NE(error.find("size limit"), std::string::npos) << error;
   }
   {
+    // One 100 KB text referenced 1000 times: 100 MB when walked.
+    Array refs;
+    for (int i = 0; i < 1000; ++i) refs.push_back(makeUid(3));
+    Array objects{"$null", arrayClass, Value::dict({{"NS.objects", Value(refs)}, {"$class", makeUid(1)}}),
+                  Value(std::string(100000, 't'))};
+    Dict top;
+    top["root"] = makeUid(2);
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(rawArchive(objects, top), &error));
+    EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+    refs.resize(100);  // 10 MB is fine
+    objects[2] = Value::dict({{"NS.objects", Value(refs)}, {"$class", makeUid(1)}});
+    auto ok = KeyedUnarchiver::unarchiveObjectWithData(rawArchive(objects, top), &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->count(), 100u);
+  }
+  {
     // References out of range, to the class table as an object, and a class that is a string.
     Array objects{"$null", arrayClass, Value::dict({{"NS.objects", Value::array({makeUid(99)})}, {"$class", makeUid(1)}}),
                   Value::dict({{"$class", makeUid(4)}}), "NSArray", Value::dict({{"$class", makeUid(0)}})};

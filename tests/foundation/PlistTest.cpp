@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "TestSupport.h"
 #include "foundation/Plist.h"
 #include "foundation/Value.h"
 
@@ -185,7 +187,9 @@ TEST(Plist, TextFormsDetected) {
   EXPECT_FALSE(plist::parse(std::string_view("<plist><array><string>a</array>")));
   // A character reference to NUL inside a text neither crashes nor cuts the text.
   auto nul = plist::parse(std::string_view("<plist version=\"1.0\"><array><string>a&#0;b</string></array></plist>"));
-  if (nul) EXPECT_TRUE(nul->at(0).isString());
+  if (nul) {
+    EXPECT_TRUE(nul->at(0).isString());
+  }
 }
 
 // A binary plist of `n` arrays, each holding the next, with 4-byte offsets and references.
@@ -278,4 +282,34 @@ TEST(Plist, DeepXmlIsRejected) {
   EXPECT_NE(error.find("too deep"), std::string::npos);
 }
 
+}  // namespace
+
+
+namespace {
+TEST(Plist, PythonReadsOurBinaryWriter) {
+  ASSERT_EQ(std::system("python3 -c 'import plistlib' 2>/dev/null"), 0) << "python3 is needed for this check";
+  testsupport::ScratchDir dir;
+  Value v = sample();
+  v.mutableDict()->set("float", Value(0.5f));
+  v.mutableDict()->set("long", Value(std::string(300, 'z')));
+  v.mutableDict()->set("emoji", Value("\xf0\x9f\x90\xb0"));
+  auto bytes = plist::writeBinary(v);
+  testsupport::writeFile(dir / "p.plist", std::string(bytes.begin(), bytes.end()));
+  testsupport::writeFile(dir / "check.py", R"(
+import plistlib, sys, datetime
+p = plistlib.load(open(sys.argv[1], 'rb'))
+assert p['int'] == 42 and p['neg'] == -5 and p['big'] == 5000000000 and p['min'] == -2**63, p
+assert p['real'] == 1.25 and p['tenth'] == 0.1 and p['float'] == 0.5
+assert p['yes'] is True and p['no'] is False
+assert p['text'] == 'h\u00e9llo \u3042' and p['empty'] == '' and p['emoji'] == '\U0001f430'
+assert p['long'] == 'z' * 300
+assert p['data'] == b'\x00\x01\x02\xff'
+assert p['date'] == datetime.datetime(2001, 1, 1, 3, 25, 45), p['date']
+assert p['list'] == [1, 'two', [], {'k': 'v'}]
+assert list(p['dict'].keys()) == ['z', 'a']
+print('ok')
+)");
+  std::string cmd = "python3 " + (dir / "check.py").string() + " " + (dir / "p.plist").string();
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 struct FormatCase {
   const char* fmt;
   std::vector<Value> args;
-  const char* expected;
+  std::string expected;
 };
 
 TEST(Str, FormatTable) {
@@ -44,6 +44,9 @@ TEST(Str, FormatTable) {
       {"%c", {65}, "A"},
       {"%u", {-1}, "4294967295"},
       {"%*d", {5, 42}, "   42"},
+      {"%*d|", {-4, 7}, "7   |"},
+      {"%*d", {INT32_MIN, 1}, "1" + std::string(4095, ' ')},  // bounded, left-justified
+      {"%.*f", {-1, 1.5}, "1.500000"},
       {"%+d", {5}, "+5"},
       {"%", {}, "%"},
       {"%k", {1}, "%k"},

@@ -160,3 +160,19 @@ TEST(LocalNotifications, ADamagedFileIsSetAsideAndTheListStartsEmpty) {
   store.schedule(reminder(10, "event", 1));
   EXPECT_EQ(LocalNotifications(dir / "n.plist").count(), 1u);
 }
+
+TEST(LocalNotifications, AUserInfoValueWithoutAFileFormDoesNotStopTheOthersBeingKept) {
+  ClockScope clock;
+  testsupport::ScratchDir dir;
+  {
+    LocalNotifications store(dir / "n.plist");
+    store.schedule(reminder(100, "event", 1));
+    LocalNotification odd = reminder(200, "deco_limit", 2);
+    odd.userInfo.mutableDict()->set("nothing", fnd::Value());
+    store.schedule(odd);
+  }
+  auto list = LocalNotifications(dir / "n.plist").scheduled();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].userInfo.get("deco_limit").intValue(), 2);
+  EXPECT_FALSE(list[1].userInfo.dict()->contains("nothing"));
+}

@@ -6,13 +6,17 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/Digest.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/Plist.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/TimeZone.h"
 #include "TestSupport.h"
 #include "support/FakePlayer.h"
 #include "support/TestGameServer.h"
@@ -68,7 +72,9 @@ class NetworkClassTest : public ::testing::Test {
     net_->dnsCheck();
   }
   void TearDown() override {
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.0);
+    // Let every request of the test finish and deliver, so nothing reaches the next test.
+    EXPECT_TRUE(fnd::dispatch::waitForBackgroundWork(15));
+    fnd::RunLoop::main().drain();
     fnd::RunLoop::main().clear();
     fnd::Clock::setShared(nullptr);
   }
@@ -156,6 +162,9 @@ TEST_F(NetworkClassTest, Identifiers) {
   EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << uuid;
   EXPECT_EQ(net_->utcTimeStamp(), "2013-06-01T09:05:00");
+  fnd::TimeZone::setDefault(fnd::TimeZone::forSecondsFromGMT(9 * 3600));
+  EXPECT_EQ(net_->timeStamp(), "2013-06-01T18:05:00+0900");
+  fnd::TimeZone::resetDefault();
   EXPECT_EQ(net_->getBootTimeSecs(), kNow - 5000);
   EXPECT_EQ(NetworkClass::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
@@ -173,8 +182,12 @@ TEST_F(NetworkClassTest, AvailabilityAndChangeNotice) {
   reach_->setFlags(0x0);
   EXPECT_EQ(notices.size(), 2u);
   ASSERT_TRUE(net_->startNotifier());
+  // A change noticed on another thread is announced on the main run loop.
+  std::thread([&] { reach_->setFlags(0x2); }).join();
+  EXPECT_EQ(notices.size(), 2u);
+  fnd::RunLoop::main().drain();
+  EXPECT_EQ(notices.size(), 3u);
   fnd::NotificationCenter::defaultCenter().removeObserver(token);
-  reach_->setFlags(0x2);
 
   EXPECT_EQ(net_->currentReachabilityStatus(), tessaly::NetworkStatus::WiFi);
   reach_->setFlags(0x40002);
@@ -266,6 +279,14 @@ TEST_F(NetworkClassTest, FriendListStoresAndCarriesStarsOver) {
   EXPECT_FALSE(player_.FriendData.at(2).get("favorite").boolValue());
   EXPECT_EQ(player_.friendDictionaryBuilds, 1);
   EXPECT_EQ(player_.FriendDate, double(kNow));
+
+  // A code sent twice: the later record is the one that keeps the star.
+  server_.setReply("/list2/friendlist", "( { code = BBBBBB; n = 1; }, { code = BBBBBB; n = 2; } )");
+  net_->beginDownloadFriendList();
+  ASSERT_TRUE(waitFor([&] { return net_->downloadFlagFriendList() != DownloadFlag::Running; }));
+  ASSERT_EQ(player_.FriendData.count(), 2u);
+  EXPECT_FALSE(player_.FriendData.at(0).get("favorite").boolValue());
+  EXPECT_TRUE(player_.FriendData.at(1).get("favorite").boolValue());
 }
 
 TEST_F(NetworkClassTest, FriendListFlags) {
@@ -329,6 +350,24 @@ TEST_F(NetworkClassTest, ListDownloadRegistersFirstWithoutACode) {
   ASSERT_TRUE(waitFor([&] { return net_->downloadFlagActivityList() != DownloadFlag::Running; }));
   EXPECT_EQ(net_->downloadFlagActivityList(), DownloadFlag::Done);
   EXPECT_EQ(server_.last().target.rfind("/list2/activitylist?code=NEWONE&", 0), 0u);
+}
+
+TEST_F(NetworkClassTest, TwoDownloadsWithoutACodeRegisterOnce) {
+  player_.UserCode = std::nullopt;
+  server_.setReply("/registration2/uuid", TestGameServer::Reply{200, "NEWONE", {}, 0.3});
+  server_.setReply("/list2/friendlist", "( )");
+  server_.setReply("/list2/activitylist", "( )");
+  std::thread a([&] { net_->beginDownloadFriendList(); });
+  std::thread b([&] { net_->beginDownloadActivityList(); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(waitFor([&] {
+    return net_->downloadFlagFriendList() == DownloadFlag::Done && net_->downloadFlagActivityList() == DownloadFlag::Done;
+  }));
+  size_t registrations = 0;
+  for (const auto& r : server_.requests()) registrations += r.path == "/registration2/uuid";
+  EXPECT_EQ(registrations, 1u);
+  EXPECT_EQ(player_.userCode(), "NEWONE");
 }
 
 TEST_F(NetworkClassTest, ActivityList) {
@@ -651,7 +690,10 @@ TEST_F(NetworkClassTest, FriendListUpload) {
   server_.setReply("/farm2/up", "OK");
   Value friends = Value::array({Value::dict({{"uid", "100"}, {"name", "Me"}}),
                                 Value::dict({{"name", "Hana"}, {"uid", "12345"}})});
-  net_->uploadFriendList(friends);
+  EXPECT_FALSE(net_->uploadFriendList(Value::array({})));
+  EXPECT_FALSE(net_->uploadFriendList(Value()));
+  player_.DebugMode = false;
+  ASSERT_TRUE(net_->uploadFriendList(friends));
   ASSERT_TRUE(waitFor([&] { return server_.requestCount() == 1; }));
   TestGameServer::Request r = server_.last();
   EXPECT_TRUE(r.checksumOk);
@@ -759,6 +801,16 @@ TEST_F(NetworkClassTest, SynchronousRequestsEndAtTheirTimeOut) {
   EXPECT_LT(took, 6.5);
 }
 
+TEST_F(NetworkClassTest, ATricklingReplyCannotHoldTheCallerPastTheTimeOut) {
+  // 40 bytes at one byte every 0.25 s: 10 s in all, though the connection never goes quiet.
+  server_.setReply("/list2/get_apply", TestGameServer::Reply{200, std::string(40, '7'), {}, 0, 0.25});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(net_->beginRequestInvitationCount(), -1);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(took, 4.5);
+  EXPECT_LT(took, 6.5);
+}
+
 TEST_F(NetworkClassTest, ListDownloadTimeOutFails) {
   server_.setReply("/list2/friendlist", TestGameServer::Reply{200, friendsXml(), {}, 8.0});
   auto start = std::chrono::steady_clock::now();
@@ -798,4 +850,44 @@ TEST_F(NetworkClassTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(line.find(kConst), std::string::npos) << line;
     EXPECT_EQ(line.find(kSalt), std::string::npos) << line;
   }
+}
+
+TEST_F(NetworkClassTest, FriendListUploadInDebugModeKeepsACopy) {
+  NetworkClass::Config config = net_->config();
+  config.testGameServer = server_.origin();
+  auto debugNet = fnd::makeRef<NetworkClass>(config, std::make_unique<tessaly::ManualReachability>());
+  debugNet->setPlayerSource([this] { return &player_; });
+  debugNet->setDeviceFacts({});
+  debugNet->startNotifier();
+  player_.DebugMode = true;
+  server_.setReply("/farm2/up", "OK");
+  std::filesystem::path copy = fnd::files::documents() / "Friends";
+  std::filesystem::remove(copy);
+  Value friends = Value::array({Value::dict({{"uid", "100"}, {"name", "Me"}})});
+  ASSERT_TRUE(debugNet->uploadFriendList(friends));
+  ASSERT_TRUE(waitFor([&] { return server_.requestCount() == 1; }));
+  auto bytes = fnd::files::readAll(copy);
+  ASSERT_TRUE(bytes);
+  auto parsed = fnd::plist::parse(std::span<const uint8_t>(*bytes));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, friends);
+}
+
+TEST(NetworkClassSettings, HostsComeFromTheServerDomain) {
+  fnd::Settings& settings = fnd::Settings::shared();
+  std::string oldDomain = settings.serverDomain();
+  ASSERT_TRUE(settings.set("server_domain", "example.org"));
+  NetworkClass::Config config = NetworkClass::Config::fromSettings();
+  EXPECT_EQ(config.serverDomain, "example.org");
+  EXPECT_EQ(config.gameServer.rfind("https://", 0), 0u);
+  EXPECT_NE(config.gameServer.find("example.org"), std::string::npos);
+  EXPECT_NE(config.testGameServer, config.gameServer);
+  EXPECT_NE(config.testGameServer.find("example.org"), std::string::npos);
+  EXPECT_FALSE(config.checksumSecret.empty());
+  EXPECT_FALSE(config.bundleVersion.empty());
+  auto net = NetworkClass::reachabilityForInternetConnection();
+  net->dnsCheck();
+  EXPECT_EQ(net->hostname(), "example.org");
+  EXPECT_EQ(net->serverURL(), config.gameServer);  // no player record: not in debug mode
+  settings.set("server_domain", oldDomain);
 }

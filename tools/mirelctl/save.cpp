@@ -63,7 +63,7 @@ int saveDumpOrCheck(const Args& args, bool dump) {
   auto result = SaveFile::decode(*bytes, User::cipherKey().reveal());
   if (!result.record) return fail(args[1] + ": not a readable save file: " + result.error);
   if (dump) {
-    std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2).c_str());
+    std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
     std::printf("%s: a player record (%s), level %d, %zu tile records\n", args[1].c_str(),
                 result.encrypted ? "encrypted" : "plain archive", result.record->Lv(), result.record->Tiles().size());
@@ -86,7 +86,7 @@ int snapshot(const Args& args) {
   if (!bytes) return fail(error);
   auto s = FarmSnapshot::read(*bytes, &error);
   if (!s) return fail(args[1] + ": not a farm snapshot: " + error);
-  std::printf("%s\n", recordjson::fromValue(s->toValue()).dump(2).c_str());
+  std::printf("%s\n", recordjson::fromValue(s->toValue()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   return 0;
 }
 

@@ -152,6 +152,23 @@ fnd::RefPtr<SpriteBatch> SpriteBatch::createWithFile(std::string_view file) {
   return createWithTexture(t);
 }
 
+void SpriteBatch::visit(RenderContext& ctx, const Affine& parentToWorld) {
+  // Checked when the children change in number: a cheap guard, not a per-frame walk.
+  if (!warned_ && childrenCount() != checkedChildren_) {
+    checkedChildren_ = childrenCount();
+    for (const auto& c : children()) {
+      auto* s = dynamic_cast<Sprite*>(c.get());
+      if (s && s->texture() && s->texture() != texture_.get()) {
+        fnd::logError(kTag, "a sprite batch of ", texture_ ? texture_->name() : std::string("no texture"),
+                      " holds a sprite of another texture (", s->texture()->name(), ")");
+        warned_ = true;
+        break;
+      }
+    }
+  }
+  Node::visit(ctx, parentToWorld);
+}
+
 void SpriteBatch::describe(nlohmann::json& out) const {
   if (texture_ && !texture_->name().empty()) out["image"] = texture_->name();
 }

@@ -161,6 +161,7 @@ std::string base64(std::span<const uint8_t> bytes) {
 
 std::string isoDate(const Date& date) {
   double u = date.unix();
+  if (!std::isfinite(u) || std::fabs(u) > 1e14) return "(date out of range)";
   double whole = std::floor(u);
   long long micro = std::llround((u - whole) * 1e6);
   if (micro >= 1000000) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "PlistInternal.h"
 #include "foundation/Log.h"
 #include "foundation/Str.h"
 
@@ -16,9 +17,10 @@ constexpr const char* kArchiver = "NSKeyedArchiver";
 constexpr int64_t kVersion = 100000;
 // Deepest nesting the archiver writes.
 constexpr size_t kMaxEncodeDepth = 512;
-// Whoever walks a decoded value visits a shared object once per place it appears; this bounds
-// the size of the value as seen that way.
+// Whoever walks a decoded value visits a shared object once per place it appears; this bounds the
+// value as seen that way: its elements, and the bytes of its texts and data.
 constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
+constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
 
 // A key as stored: keys that start with '$' get one more, so they never meet the archive's own.
 std::string storedKey(std::string_view key) {
@@ -97,7 +99,9 @@ struct KeyedArchiver::Impl {
   };
   Array objects{Value("$null")};
   std::vector<Scope> scopes{Scope{}};
-  std::unordered_map<std::string, uint64_t> valueUids;     // texts, numbers, dates, points
+  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
+  std::unordered_map<std::string, uint64_t> textUids;
+  std::unordered_map<std::string, uint64_t> pointUids;
   std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
   std::unordered_map<std::string, uint64_t> classUids;
   std::vector<Value> retained;  // keeps encoded collections alive so their addresses stay unique
@@ -129,25 +133,20 @@ struct KeyedArchiver::Impl {
     return uid;
   }
 
-  static std::string numberKey(const Value& v) {
-    char buf[48];
-    if (v.isBool()) return v.boolValue() ? "b1" : "b0";
-    if (v.isInteger()) {
-      std::snprintf(buf, sizeof buf, "i%d%lld", v.isWide() ? 1 : 0, static_cast<long long>(v.longLongValue()));
-      return buf;
-    }
-    double d = v.doubleValue();
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    std::snprintf(buf, sizeof buf, "r%d%llx", v.isFloat() ? 1 : 0, static_cast<unsigned long long>(bits));
-    return buf;
+  uint64_t uniqueScalar(const Value& v) {
+    auto key = plist::detail::scalarKey(v);
+    auto it = scalarUids.find(key);
+    if (it != scalarUids.end()) return it->second;
+    uint64_t uid = append(v);
+    scalarUids.emplace(key, uid);
+    return uid;
   }
 
-  uint64_t uniqueValue(const std::string& key, const std::function<Value()>& make) {
-    auto it = valueUids.find(key);
-    if (it != valueUids.end()) return it->second;
-    uint64_t uid = append(make());
-    valueUids.emplace(key, uid);
+  uint64_t uniqueText(const std::string& text) {
+    auto it = textUids.find(text);
+    if (it != textUids.end()) return it->second;
+    uint64_t uid = append(Value(text));
+    textUids.emplace(text, uid);
     return uid;
   }
 
@@ -157,35 +156,33 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Null: return 0;
       case Value::Kind::Bool:
       case Value::Kind::Integer:
-      case Value::Kind::Real: return uniqueValue(numberKey(v), [&] { return v; });
-      case Value::Kind::String: return uniqueValue("s" + *v.string(), [&] { return v; });
+      case Value::Kind::Real: return uniqueScalar(v);
+      case Value::Kind::String: return uniqueText(*v.string());
       case Value::Kind::Data: return append(v);
       case Value::Kind::Date: {
         double t = v.date()->sinceReference2001();
-        uint64_t bits;
-        std::memcpy(&bits, &t, 8);
-        std::string key = "d" + std::to_string(bits);
-        auto it = valueUids.find(key);
-        if (it != valueUids.end()) return it->second;
+        auto key = plist::detail::scalarKey(v);
+        auto it = scalarUids.find(key);
+        if (it != scalarUids.end()) return it->second;
         uint64_t uid = append(Value());
         Dict d;
         d.set("NS.time", t);
         d.set("$class", plist::makeUid(classUid("NSDate", {"NSDate", "NSObject"})));
         objects[uid] = Value(std::move(d));
-        valueUids.emplace(key, uid);
+        scalarUids.emplace(key, uid);
         return uid;
       }
       case Value::Kind::Point: {
         std::string text = pointText(*v.point());
-        auto it = valueUids.find("p" + text);
-        if (it != valueUids.end()) return it->second;
+        auto it = pointUids.find(text);
+        if (it != pointUids.end()) return it->second;
         uint64_t uid = append(Value());
         Dict d;
         d.set("NS.special", 1);
         d.set("NS.pointval", text);
         d.set("$class", plist::makeUid(classUid("NSValue", {"NSValue", "NSObject"})));
         objects[uid] = Value(std::move(d));
-        valueUids.emplace("p" + text, uid);
+        pointUids.emplace(text, uid);
         return uid;
       }
       case Value::Kind::Array: {
@@ -324,13 +321,16 @@ struct KeyedUnarchiver::Impl {
   const Dict* top = nullptr;
   std::vector<uint8_t> state;
   std::vector<Value> cache;
-  std::vector<uint64_t> weights;
+  struct Weight {
+    uint64_t nodes = 0, bytes = 0;
+  };
+  std::vector<Weight> weights;
   std::vector<Scope> scopes;
   std::optional<std::vector<std::string>> allowed;
   std::string error;
   size_t failures = 0;
   size_t depth = 0;
-  uint64_t running = 0;
+  Weight running;
 
   bool fail(std::string reason) {
     ++failures;
@@ -345,10 +345,16 @@ struct KeyedUnarchiver::Impl {
     return false;
   }
 
-  bool addWeight(uint64_t w) {
-    running += w;
-    if (running > kMaxExpandedNodes) return fail("expands beyond the size limit");
+  bool addWeight(Weight w) {
+    running.nodes += w.nodes;
+    running.bytes += w.bytes;
+    if (running.nodes > kMaxExpandedNodes || running.bytes > kMaxExpandedBytes) return fail("expands beyond the size limit");
     return true;
+  }
+
+  static Weight own(const Value& v) {
+    uint64_t bytes = v.string() ? v.string()->size() : v.data() ? v.data()->size() : 0;
+    return {1, bytes};
   }
 
   // The class name of the class description at `uid`.
@@ -372,7 +378,7 @@ struct KeyedUnarchiver::Impl {
     if (uid >= objects->size()) return fail("reference " + std::to_string(uid) + " out of range");
     if (uid == 0) {
       out = Value();
-      return addWeight(1);
+      return addWeight({1, 0});
     }
     switch (state[uid]) {
       case kDone:
@@ -387,12 +393,13 @@ struct KeyedUnarchiver::Impl {
     if (depth >= options.maxDepth) return fail("nesting too deep");
     state[uid] = kActive;
     ++depth;
-    uint64_t saved = running;
-    running = 1;
+    Weight saved = running;
+    running = {0, 0};
     size_t failuresBefore = failures;
     bool ok = decodeEntry(uid, out) && failures == failuresBefore;
     --depth;
-    uint64_t w = running;
+    if (ok) ok = addWeight(own(out));
+    Weight w = running;
     running = saved;
     if (!ok) {
       state[uid] = kFailed;
@@ -409,7 +416,7 @@ struct KeyedUnarchiver::Impl {
     if (auto uid = plist::uidOf(field)) return resolve(*uid, out);
     if (field.isArray() || field.isDict()) return fail("field is neither a reference nor a scalar");
     out = field;
-    return addWeight(1);
+    return addWeight(own(field));
   }
 
   bool refs(const Dict& d, const char* key, const Array*& out) {

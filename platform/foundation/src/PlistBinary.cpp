@@ -359,26 +359,12 @@ class BinaryWriter {
     be(out, count, n);
   }
 
-  static std::string numberKey(const Value& v) {
-    char buf[48];
-    if (v.isBool()) return v.boolValue() ? "b1" : "b0";
-    if (v.isInteger()) {
-      std::snprintf(buf, sizeof buf, "i%lld", static_cast<long long>(v.longLongValue()));
-      return buf;
-    }
-    double d = v.doubleValue();
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    std::snprintf(buf, sizeof buf, "r%d%llx", v.isFloat() ? 1 : 0, static_cast<unsigned long long>(bits));
-    return buf;
-  }
-
   // A text object for a key or a point, shared with equal texts.
   uint64_t textObject(std::string text) {
-    auto it = unique_.find("s" + text);
-    if (it != unique_.end()) return it->second;
+    auto it = texts_.find(text);
+    if (it != texts_.end()) return it->second;
     uint64_t index = objects_.size();
-    unique_.emplace("s" + text, index);
+    texts_.emplace(text, index);
     objects_.push_back(Obj{nullptr, std::move(text), {}, std::nullopt});
     return index;
   }
@@ -393,7 +379,7 @@ class BinaryWriter {
       error = "nesting too deep";
       return false;
     }
-    std::string key;
+    std::optional<ScalarKey> key;
     switch (v.kind()) {
       case Value::Kind::Null: error = "null has no property-list form"; return false;
       case Value::Kind::Object: error = "object " + v.typeName() + " has no property-list form"; return false;
@@ -401,26 +387,20 @@ class BinaryWriter {
       case Value::Kind::String: out = textObject(*v.string()); return true;
       case Value::Kind::Bool:
       case Value::Kind::Integer:
-      case Value::Kind::Real: key = numberKey(v); break;
-      case Value::Kind::Date: {
-        double t = v.date()->sinceReference2001();
-        uint64_t bits;
-        std::memcpy(&bits, &t, 8);
-        key = "d" + std::to_string(bits);
-        break;
-      }
+      case Value::Kind::Real:
+      case Value::Kind::Date: key = scalarKey(v); break;
       case Value::Kind::Data: break;
       case Value::Kind::Array:
       case Value::Kind::Dict: {
         if (auto uid = uidOf(v)) {
-          key = "u" + std::to_string(*uid);
-          auto it = unique_.find(key);
-          if (it != unique_.end()) {
+          ScalarKey k{'u', *uid};
+          auto it = scalars_.find(k);
+          if (it != scalars_.end()) {
             out = it->second;
             return true;
           }
           out = objects_.size();
-          unique_.emplace(key, out);
+          scalars_.emplace(k, out);
           objects_.push_back(Obj{&v, {}, {}, uid});
           return true;
         }
@@ -461,13 +441,13 @@ class BinaryWriter {
         return true;
       }
     }
-    if (!key.empty()) {
-      auto it = unique_.find(key);
-      if (it != unique_.end()) {
+    if (key) {
+      auto it = scalars_.find(*key);
+      if (it != scalars_.end()) {
         out = it->second;
         return true;
       }
-      unique_.emplace(key, objects_.size());
+      scalars_.emplace(*key, objects_.size());
     }
     out = objects_.size();
     objects_.push_back(Obj{&v, {}, {}, std::nullopt});
@@ -584,7 +564,8 @@ class BinaryWriter {
   }
 
   std::vector<Obj> objects_;
-  std::unordered_map<std::string, uint64_t> unique_;
+  std::unordered_map<std::string, uint64_t> texts_;
+  std::unordered_map<ScalarKey, uint64_t, ScalarKeyHash> scalars_;
   std::unordered_map<const void*, uint64_t> shared_;
   int refSize_ = 1;
 };

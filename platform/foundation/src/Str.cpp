@@ -397,8 +397,12 @@ std::string format(std::string_view fmt, std::span<const Value> args) {
     auto readNumber = [&](int& target) {
       if (i < fmt.size() && fmt[i] == '*') {
         ++i;
-        int w = take(nextArg++).intValue();
-        if (&target == &width && w < 0) {
+        int w = std::clamp(take(nextArg++).intValue(), -kMaxWidth, kMaxWidth);
+        if (w < 0) {
+          if (&target != &width) {
+            target = -1;  // a negative precision means none
+            return;
+          }
           flags += '-';
           w = -w;
         }

@@ -107,6 +107,7 @@ std::string formatReal(double d, bool isFloat) {
 
 std::string describeDate(const Date& d) {
   double u = std::floor(d.unix());
+  if (!std::isfinite(u) || std::fabs(u) > 1e14) return "(date out of range)";
   std::time_t t = static_cast<std::time_t>(u);
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -162,6 +163,13 @@ double Value::doubleValue() const {
     case Kind::Date: return std::get<Date>(v_).sinceReference2001();
     default: return 0;
   }
+}
+
+float Value::floatValue() const {
+  double d = doubleValue();
+  if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
 }
 
 bool Value::boolValue() const {

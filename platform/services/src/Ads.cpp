@@ -22,7 +22,7 @@ Interstitial& Interstitial::shared() {
 
 void Interstitial::setShared(std::shared_ptr<Interstitial> service) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gInterstitial = std::move(service);
+  detail::replaceShared(gInterstitial, std::move(service));
 }
 
 void OfflineInterstitial::configure(const std::string& appId, const std::string& signature) {
@@ -45,7 +45,7 @@ OfferWall& OfferWall::shared() {
 
 void OfferWall::setShared(std::shared_ptr<OfferWall> wall) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gOfferWall = std::move(wall);
+  detail::replaceShared(gOfferWall, std::move(wall));
 }
 
 void LocalOfferWall::post(const char* name, std::optional<int> points) {

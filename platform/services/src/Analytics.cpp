@@ -22,7 +22,7 @@ Analytics& Analytics::shared() {
 
 void Analytics::setShared(std::shared_ptr<Analytics> analytics) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gShared = std::move(analytics);
+  detail::replaceShared(gShared, std::move(analytics));
 }
 
 FileAnalytics::FileAnalytics(std::filesystem::path logFile) : file_(std::move(logFile)) {}

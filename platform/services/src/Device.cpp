@@ -132,7 +132,7 @@ DeviceIdentifierProvider& DeviceIdentifierProvider::shared() {
 
 void DeviceIdentifierProvider::setShared(std::shared_ptr<DeviceIdentifierProvider> provider) {
   std::lock_guard<std::mutex> lock(gProviderMutex);
-  gProvider = std::move(provider);
+  detail::replaceShared(gProvider, std::move(provider));
 }
 
 MachineDeviceIdentifier::MachineDeviceIdentifier(std::filesystem::path machineIdFile,

@@ -46,6 +46,38 @@ std::optional<LocalNotification> fromValue(const fnd::Value& v) {
   return n;
 }
 
+// The user info as it can be kept in the file: entries without a file form (null, the program's
+// own objects) are dropped, so that one odd value cannot stop every notification being kept.
+fnd::Value keepable(const fnd::Value& v, size_t& dropped, int depth = 0) {
+  if (depth > 32) {
+    ++dropped;
+    return {};
+  }
+  if (const fnd::Dict* d = v.dict()) {
+    fnd::Dict out;
+    for (const auto& [k, item] : *d) {
+      if (item.isNull() || item.isObject()) {
+        ++dropped;
+        continue;
+      }
+      out.set(k, keepable(item, dropped, depth + 1));
+    }
+    return fnd::Value(std::move(out));
+  }
+  if (const fnd::Array* a = v.array()) {
+    fnd::Array out;
+    for (const auto& item : *a) {
+      if (item.isNull() || item.isObject()) {
+        ++dropped;
+        continue;
+      }
+      out.push_back(keepable(item, dropped, depth + 1));
+    }
+    return fnd::Value(std::move(out));
+  }
+  return v;
+}
+
 bool soonerFirst(const LocalNotification& a, const LocalNotification& b) { return a.fireDate < b.fireDate; }
 
 }  // namespace
@@ -60,7 +92,7 @@ LocalNotifications& LocalNotifications::shared() {
 
 void LocalNotifications::setShared(std::shared_ptr<LocalNotifications> notifications) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gShared = std::move(notifications);
+  detail::replaceShared(gShared, std::move(notifications));
 }
 
 LocalNotifications::LocalNotifications(std::filesystem::path file, BadgeSink badge)
@@ -129,6 +161,15 @@ std::string LocalNotifications::schedule(LocalNotification notification) {
     std::lock_guard<std::mutex> lock(mutex_);
     id = std::to_string(next_++);
     notification.identifier = id;
+    if (!notification.userInfo.isNull()) {
+      size_t dropped = 0;
+      if (notification.userInfo.isDict()) notification.userInfo = keepable(notification.userInfo, dropped);
+      else {
+        dropped = 1;
+        notification.userInfo = {};
+      }
+      if (dropped) fnd::logWarning(kTag, "notification ", id, ": ", dropped, " user info value(s) that cannot be kept dropped");
+    }
     auto at = std::upper_bound(scheduled_.begin(), scheduled_.end(), notification, soonerFirst);
     scheduled_.insert(at, std::move(notification));
     trimLocked();

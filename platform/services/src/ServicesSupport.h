@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Value.h"
 
@@ -26,6 +28,15 @@ bool isHeadless();
 
 std::filesystem::path documentsFolder();
 std::filesystem::path cachesFolder();
+
+// Replaces a program-wide instance. The one replaced stays alive (never freed), so a reference
+// taken from shared() earlier never dangles. Call with the instance's mutex held.
+template <typename T>
+void replaceShared(std::shared_ptr<T>& slot, std::shared_ptr<T> next) {
+  static std::vector<std::shared_ptr<T>> retired;
+  if (slot) retired.push_back(std::move(slot));
+  slot = std::move(next);
+}
 
 // Posts a notification on the program's notification centre, synchronously on this thread.
 void postNotification(std::string_view name, const void* object, fnd::Value userInfo = {});

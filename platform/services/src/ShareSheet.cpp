@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "ServicesSupport.h"
+
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 
@@ -19,7 +21,7 @@ ShareSheets& ShareSheets::shared() {
 
 void ShareSheets::setShared(std::shared_ptr<ShareSheets> sheets) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gShared = std::move(sheets);
+  detail::replaceShared(gShared, std::move(sheets));
 }
 
 void OfflineShareSheets::present(ShareService, const std::string&, Completion completion) {

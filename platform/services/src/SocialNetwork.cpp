@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "ServicesSupport.h"
+
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 
@@ -32,7 +34,7 @@ SocialNetwork& SocialNetwork::shared() {
 
 void SocialNetwork::setShared(std::shared_ptr<SocialNetwork> network) {
   std::lock_guard<std::mutex> lock(gMutex);
-  gShared = std::move(network);
+  detail::replaceShared(gShared, std::move(network));
 }
 
 bool OfflineSocialNetwork::openActiveSession(const std::vector<std::string>&, bool allowLoginUI,

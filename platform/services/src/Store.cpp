@@ -50,7 +50,7 @@ Store& Store::shared() {
 
 void Store::setShared(std::shared_ptr<Store> store) {
   std::lock_guard<std::mutex> lock(gSharedMutex);
-  gShared = std::move(store);
+  detail::replaceShared(gShared, std::move(store));
 }
 
 // ---------------------------------------------------------------------------------------------

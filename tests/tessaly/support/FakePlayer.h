@@ -2,6 +2,7 @@
 // An in-memory player record for the game-server client's tests.
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -36,8 +37,15 @@ class FakePlayer : public NetworkPlayer {
   bool timeCheatOff() const override { return TimeCheatOff; }
   int32_t lastRebootMilSec() const override { return LastReboot; }
   void setLastRebootMilSec(int32_t s) override { LastReboot = s; }
-  std::optional<std::string> userCode() const override { return UserCode; }
-  void setUserCode(const std::string& c) override { UserCode = c; }
+  std::optional<std::string> userCode() const override {
+    std::lock_guard<std::mutex> lock(codeMutex);
+    return UserCode;
+  }
+  void setUserCode(const std::string& c) override {
+    std::lock_guard<std::mutex> lock(codeMutex);
+    UserCode = c;
+  }
+  mutable std::mutex codeMutex;  // list downloads read the code on their own threads
   std::optional<std::string> uuid() const override { return UUID; }
   int32_t lv() const override { return Lv; }
   int32_t currentIcon() const override { return Icon; }

@@ -158,8 +158,23 @@ void TestGameServer::serve(int fd) {
   }
   if (!hasType) out += "Content-Type: text/plain\r\n";
   out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-  if (r.method != "HEAD") out += reply.body;
+  if (r.method == "HEAD") {
+    writeAll(fd, out);
+    return;
+  }
+  if (reply.trickleSeconds <= 0) {
+    writeAll(fd, out + reply.body);
+    return;
+  }
   writeAll(fd, out);
+  for (char c : reply.body) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (released_.wait_for(lock, std::chrono::duration<double>(reply.trickleSeconds), [this] { return stopping_; }))
+        return;
+    }
+    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+  }
 }
 
 std::string TestGameServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }

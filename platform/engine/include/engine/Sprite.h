@@ -67,16 +67,20 @@ class Sprite : public Node, public TintState {
   bool flipX_ = false, flipY_ = false;
 };
 
+// Its sprites must show its texture; one that shows another is still drawn, and logged once.
 class SpriteBatch : public Node {
  public:
   static fnd::RefPtr<SpriteBatch> createWithTexture(Texture* texture);
   static fnd::RefPtr<SpriteBatch> createWithFile(std::string_view file);
   Texture* texture() const { return texture_.get(); }
+  void visit(RenderContext& ctx, const Affine& parentToWorld) override;
   const char* kindName() const override { return "SpriteBatch"; }
   void describe(nlohmann::json& out) const override;
 
  private:
   fnd::RefPtr<Texture> texture_;
+  size_t checkedChildren_ = 0;
+  bool warned_ = false;
 };
 
 }  // namespace eng

@@ -102,7 +102,7 @@ class Value {
   int32_t intValue() const;
   int64_t longLongValue() const;
   double doubleValue() const;
-  float floatValue() const { return static_cast<float>(doubleValue()); }
+  float floatValue() const;
   bool boolValue() const;
   // Text as is; numbers in the platform's description ("1", "1.5", bools "1"/"0"); dates as
   // "2001-01-01 00:00:00 +0000"; data as "<0a1b>"; points as "{x, y}"; null as "".
