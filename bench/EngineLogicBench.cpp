@@ -3,6 +3,8 @@
 // a walking rabbit, pulses) and the farm's timers (depth re-sort every 0.1 s, polls).
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
@@ -86,5 +88,24 @@ void BM_FrameLogicAndTransforms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameLogicAndTransforms)->Unit(benchmark::kMicrosecond);
+
+// The frame that replaces the farm scene: the old tree (6,400 nodes, 40 actions, timers) leaves,
+// is cleaned up and released, the new scene enters.
+void BM_ReplaceFarmScene(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto farm = std::make_unique<Farm>();
+    auto next = Scene::create();
+    Director::shared().replaceScene(next);
+    farm->scene.reset();
+    farm->map.reset();
+    state.ResumeTiming();
+    Director::shared().tick(1.0 / 60);
+    state.PauseTiming();
+    farm.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReplaceFarmScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "foundation/Locale.h"
 #include "tessaly/Digest.h"

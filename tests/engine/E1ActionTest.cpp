@@ -256,6 +256,7 @@ TEST_F(ActionTest, AnimateShowsFramesInTurnAndKeepsTheLast) {
   // 0.1 s a frame: frame 0 at once, frame 1 after 6 frames of time, frame 2 after 12.
   auto anim = Animate::create(frames, 0.1f);
   EXPECT_FLOAT_EQ(anim->duration(), 0.3f);
+  EXPECT_EQ(Animate::create(owned, 0.1f)->frameCount(), 3u);
   probe->runAction(anim);
   step(1);
   EXPECT_EQ(probe->shown, frames[0]);
@@ -332,4 +333,31 @@ TEST_F(ActionTest, BlinkTogglesVisibility) {
   for (size_t i = 1; i < seen.size(); ++i) changes += seen[i] != seen[i - 1];
   EXPECT_EQ(changes, 5);  // hidden, shown three times over
   EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, AnActionRunsOnOneNodeAtATime) {
+  auto a = Node::create();
+  auto b = Node::create();
+  scene->addChild(a);
+  scene->addChild(b);
+  auto move = MoveBy::create(0.1f, {6, 0});
+  a->runAction(move);
+  b->runAction(move);  // refused: it is running on a
+  b->runAction(move->clone().get());
+  step(1 + 6);
+  EXPECT_NEAR(a->position().x, 6, 1e-4);
+  EXPECT_NEAR(b->position().x, 6, 1e-4);
+}
+
+TEST_F(ActionTest, AStoppedActionCanRunAgainAtOnce) {
+  auto n = Node::create();
+  scene->addChild(n);
+  auto bob = RepeatForever::create(MoveBy::create(0.5f, {0, 4}));
+  bob->setTag(3);
+  n->runAction(bob);
+  step(2);
+  n->stopActionByTag(3);
+  n->runAction(bob);
+  EXPECT_EQ(n->getActionByTag(3), bob.get());
+  EXPECT_EQ(n->numberOfRunningActions(), 1u);
 }

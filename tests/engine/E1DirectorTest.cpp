@@ -6,6 +6,7 @@
 #include "E1Fixture.h"
 #include "engine/EngineView.h"
 #include "engine/Menu.h"
+#include "foundation/RunLoop.h"
 
 using namespace eng;
 using e1test::EngineFixture;
@@ -203,4 +204,31 @@ TEST(DeviceProfileTest, ProfilesSuffixesAndEnvironment) {
   unsetenv("MIREL_DEVICE");
   EXPECT_EQ(DeviceProfile::fromEnvironment().name, "phone-retina");
   d.reset();
+}
+
+TEST_F(DirectorTest, FrameRunsTheMainQueueFirstEvenWithoutAnimation) {
+  Director& d = Director::shared();
+  struct Probe : Layer {
+    Log* log;
+    explicit Probe(Log* l) : log(l) { setTouchEnabled(true); }
+    void registerWithTouchDispatcher() override { registerTargeted(0, true); }
+    bool onTouchBegan(Touch&) override {
+      log->push_back("touch");
+      return true;
+    }
+  };
+  scene->addChild(fnd::makeRef<Probe>(&log));
+  auto n = Node::create();
+  scene->addChild(n);
+  n->schedule("t", [&](float) { log.push_back("timer"); });
+  d.view().queueTouch(TouchPhase::Began, 1, {1, 1});
+  fnd::RunLoop::main().post([&] { log.push_back("task"); });
+  step();
+  EXPECT_EQ(log, (Log{"task", "touch", "timer"}));
+  log.clear();
+  d.stopAnimation();
+  fnd::RunLoop::main().post([&] { log.push_back("task"); });
+  step();
+  EXPECT_EQ(log, (Log{"task"}));
+  d.startAnimation();
 }

@@ -230,3 +230,37 @@ TEST_F(EngineFixture, PriorityChangeReordersHandlers) {
   d.removeDelegate(&b);
   EXPECT_FALSE(d.isRegistered(&a));
 }
+
+TEST_F(EngineFixture, LostTouchEndIsCancelledWhenTheIdBeginsAgain) {
+  Log log;
+  TargetedProbe a("A", true, &log);
+  Director::shared().touchDispatcher().addTargetedDelegate(&a, 0, true);
+  EngineView& view = Director::shared().view();
+  view.handleTouch(TouchPhase::Began, 1, {0, 0});
+  view.handleTouch(TouchPhase::Began, 1, {5, 5});  // no end came for the first
+  view.handleTouch(TouchPhase::Moved, 2, {5, 5});  // unknown id: ignored
+  view.handleTouch(TouchPhase::Ended, 1, {5, 5});
+  EXPECT_EQ(log, (Log{"A.began", "A.cancelled", "A.began", "A.ended"}));
+  EXPECT_EQ(view.touchesDown(), 0u);
+  Director::shared().touchDispatcher().removeDelegate(&a);
+}
+
+TEST_F(EngineFixture, PlatformViewsSeeTouchesFirst) {
+  Log log;
+  TargetedProbe a("A", true, &log);
+  Director::shared().touchDispatcher().addTargetedDelegate(&a, -1000, true);
+  EngineView& view = Director::shared().view();
+  // An alert over the engine takes the touches that land on it.
+  view.setPlatformViewInput([&](TouchPhase phase, int, Vec2 p) {
+    bool onAlert = p.x > 100;
+    if (onAlert && phase == TouchPhase::Began) log.push_back("alert");
+    return onAlert;
+  });
+  view.handleTouch(TouchPhase::Began, 1, {150, 10});
+  view.handleTouch(TouchPhase::Ended, 1, {150, 10});
+  view.handleTouch(TouchPhase::Began, 2, {50, 10});
+  view.handleTouch(TouchPhase::Ended, 2, {50, 10});
+  EXPECT_EQ(log, (Log{"alert", "A.began", "A.ended"}));
+  view.setPlatformViewInput(nullptr);
+  Director::shared().touchDispatcher().removeDelegate(&a);
+}

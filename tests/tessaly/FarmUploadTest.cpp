@@ -33,7 +33,8 @@ TEST(FarmUpload, SendsTheOwnFarmOnly) {
   user->setFriendsMode(false);
   ASSERT_TRUE(tessaly::sendFarmData(*user, *net));
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return server.requestCount() == 1; }, 10));
-  fnd::RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_TRUE(fnd::dispatch::waitForBackgroundWork(15));
+  fnd::RunLoop::main().drain();
   std::string body = server.last().body;
   std::string head = "Content-Type: application/octet-stream;\r\n\r\n";
   auto start = body.find(head);

@@ -72,7 +72,9 @@ class NetworkClassTest : public ::testing::Test {
     net_->dnsCheck();
   }
   void TearDown() override {
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.0);
+    // Let every request of the test finish and deliver, so nothing reaches the next test.
+    EXPECT_TRUE(fnd::dispatch::waitForBackgroundWork(15));
+    fnd::RunLoop::main().drain();
     fnd::RunLoop::main().clear();
     fnd::Clock::setShared(nullptr);
   }
@@ -277,6 +279,14 @@ TEST_F(NetworkClassTest, FriendListStoresAndCarriesStarsOver) {
   EXPECT_FALSE(player_.FriendData.at(2).get("favorite").boolValue());
   EXPECT_EQ(player_.friendDictionaryBuilds, 1);
   EXPECT_EQ(player_.FriendDate, double(kNow));
+
+  // A code sent twice: the later record is the one that keeps the star.
+  server_.setReply("/list2/friendlist", "( { code = BBBBBB; n = 1; }, { code = BBBBBB; n = 2; } )");
+  net_->beginDownloadFriendList();
+  ASSERT_TRUE(waitFor([&] { return net_->downloadFlagFriendList() != DownloadFlag::Running; }));
+  ASSERT_EQ(player_.FriendData.count(), 2u);
+  EXPECT_FALSE(player_.FriendData.at(0).get("favorite").boolValue());
+  EXPECT_TRUE(player_.FriendData.at(1).get("favorite").boolValue());
 }
 
 TEST_F(NetworkClassTest, FriendListFlags) {

@@ -2,6 +2,7 @@
 
 #include "engine/Action.h"
 #include "engine/Node.h"
+#include "foundation/Log.h"
 
 namespace eng {
 
@@ -58,6 +59,11 @@ ActionManager::~ActionManager() = default;
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
+  if (action->inManager_) {
+    fnd::logWarning("engine", "runAction: this action is running already; run a clone instead");
+    return;
+  }
+  action->inManager_ = true;
   Target& tg = targets_[target];
   tg.paused = paused;  // the caller knows the node's state
   auto e = std::make_shared<Entry>();
@@ -79,6 +85,7 @@ void ActionManager::removeAllFromTarget(Node* target) {
     if (e->dead) continue;
     e->dead = true;
     dirty_ = true;
+    e->action->inManager_ = false;
     e->action->stop();
   }
   if (!updating_) prune();
@@ -89,6 +96,7 @@ void ActionManager::removeAction(Action* action) {
     if (!e->dead && e->action.get() == action) {
       e->dead = true;
       dirty_ = true;
+      e->action->inManager_ = false;
       e->action->stop();
       break;
     }
@@ -103,6 +111,7 @@ void ActionManager::removeByTag(int tag, Node* target) {
     if (!e->dead && e->action->tag() == tag) {
       e->dead = true;
       dirty_ = true;
+      e->action->inManager_ = false;
       e->action->stop();
       break;
     }
@@ -154,6 +163,7 @@ void ActionManager::removeEverything() {
     if (e->dead) continue;
     e->dead = true;
     dirty_ = true;
+    e->action->inManager_ = false;
     e->action->stop();
   }
   if (!updating_) prune();
@@ -193,6 +203,7 @@ void ActionManager::update(float dt) {
     if (!e->dead && e->action->isDone()) {
       e->dead = true;
       dirty_ = true;
+      e->action->inManager_ = false;
       e->action->stop();
     }
   }

@@ -126,11 +126,18 @@ void EngineView::deliverQueued() {
 }
 
 void EngineView::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
+  if (platformInput_) {
+    auto handler = platformInput_;
+    if (handler(phase, id, viewPoint)) return;
+  }
   double now = Director::shared().totalTime();
   fnd::RefPtr<Touch> touch;
   auto it = active_.find(id);
   if (phase == TouchPhase::Began) {
-    if (it != active_.end()) return;
+    if (it != active_.end()) {
+      // The end of the earlier touch with this id was lost (focus change): cancel it first.
+      handleTouch(TouchPhase::Cancelled, id, it->second->locationInView());
+    }
     touch = fnd::RefPtr<Touch>(new Touch(id, viewPoint, now));
     active_[id] = touch;
   } else {
@@ -173,6 +180,7 @@ void EngineView::reset() {
   }
   active_.clear();
   recognizers_.clear();
+  platformInput_ = nullptr;
 }
 
 }  // namespace eng

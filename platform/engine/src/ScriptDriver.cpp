@@ -35,14 +35,14 @@ ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) 
 
 namespace {
 
-struct Spec {
+struct CommandShape {
   const char* name;
   ScriptCommand::Kind kind;
   int minNumbers, maxNumbers;
   int pathArgs;  // 0 none, 1 required, 2 optional
 };
 
-const Spec kSpecs[] = {
+const CommandShape kCommands[] = {
     {"tap", ScriptCommand::Kind::Tap, 2, 3, 0},
     {"down", ScriptCommand::Kind::Down, 3, 3, 0},
     {"move", ScriptCommand::Kind::Move, 3, 3, 0},
@@ -90,29 +90,29 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
       if (end == text.size()) break;
       continue;
     }
-    const Spec* spec = nullptr;
-    for (const Spec& s : kSpecs)
-      if (words[0] == s.name) spec = &s;
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& s : kCommands)
+      if (words[0] == s.name) shape = &s;
     auto fail = [&](const std::string& what) {
       if (error) *error = lineError(lineNo, what);
       return false;
     };
-    if (!spec) return fail("unknown command \"" + words[0] + "\"");
+    if (!shape) return fail("unknown command \"" + words[0] + "\"");
     ScriptCommand c;
-    c.kind = spec->kind;
+    c.kind = shape->kind;
     c.line = lineNo;
     size_t args = words.size() - 1;
-    if (spec->pathArgs) {
-      if (args > 1) return fail(std::string(spec->name) + " takes one path");
-      if (args == 0 && spec->pathArgs == 1) return fail(std::string(spec->name) + " needs a path");
+    if (shape->pathArgs) {
+      if (args > 1) return fail(std::string(shape->name) + " takes one path");
+      if (args == 0 && shape->pathArgs == 1) return fail(std::string(shape->name) + " needs a path");
       if (args == 1) c.text = words[1];
     } else {
-      if (static_cast<int>(args) < spec->minNumbers || static_cast<int>(args) > spec->maxNumbers) {
-        std::string count = spec->minNumbers == spec->maxNumbers
-                                ? std::to_string(spec->minNumbers)
-                                : std::to_string(spec->minNumbers) + " to " + std::to_string(spec->maxNumbers);
-        if (spec->maxNumbers == 0) return fail(std::string(spec->name) + " takes no arguments");
-        return fail(std::string(spec->name) + " needs " + count + " numbers");
+      if (static_cast<int>(args) < shape->minNumbers || static_cast<int>(args) > shape->maxNumbers) {
+        std::string count = shape->minNumbers == shape->maxNumbers
+                                ? std::to_string(shape->minNumbers)
+                                : std::to_string(shape->minNumbers) + " to " + std::to_string(shape->maxNumbers);
+        if (shape->maxNumbers == 0) return fail(std::string(shape->name) + " takes no arguments");
+        return fail(std::string(shape->name) + " needs " + count + " numbers");
       }
       for (size_t i = 1; i < words.size(); ++i) {
         double v;

@@ -135,7 +135,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
       if (color.a == 255) {
         std::fill(row + i0, row + i1, solid);
       } else {
-        for (int i = i0; i < i1; ++i) row[i] = blendPixel(row[i], color.r, color.g, color.b, color.a);
+        for (int i = i0; i < i1; ++i) row[i] = blendRGB(row[i], solid, color.a);
       }
     }
     return true;

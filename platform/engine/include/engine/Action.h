@@ -51,6 +51,10 @@ class Action : public fnd::Ref {
   Node* target_ = nullptr;
   Node* originalTarget_ = nullptr;
   int tag_ = kActionTagInvalid;
+
+ private:
+  friend class ActionManager;
+  bool inManager_ = false;  // running on a node now
 };
 
 class FiniteTimeAction : public Action {

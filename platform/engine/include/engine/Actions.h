@@ -241,6 +241,13 @@ class Animate : public ActionInterval {
       if (f) held.push_back({fnd::RefPtr<fnd::Ref>(static_cast<fnd::Ref*>(f)), static_cast<SpriteFrame*>(f)});
     return make(std::move(held), delays, restoreOriginalFrame);
   }
+  template <typename Frame>
+  static fnd::RefPtr<Animate> create(const std::vector<fnd::RefPtr<Frame>>& frames, float delay,
+                                     bool restoreOriginalFrame = false) {
+    std::vector<Frame*> raw;
+    for (auto& f : frames) raw.push_back(f.get());
+    return create(raw, delay, restoreOriginalFrame);
+  }
   fnd::RefPtr<Action> clone() const override;
   fnd::RefPtr<Action> reverse() const override;
   void startWithTarget(Node* target) override;

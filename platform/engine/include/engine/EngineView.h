@@ -62,9 +62,15 @@ class EngineView {
   void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
   // Delivers what is queued, in order. Called by the director each frame.
   void deliverQueued();
-  // Delivers one phase of touches now: recognizers first, then the dispatcher. A touch that began
-  // with an id already down is ignored, as are moves and ends of unknown ids.
+  // Delivers one phase of touches now: recognizers first, then the dispatcher. A touch beginning
+  // with an id already down first cancels the earlier one (its end was lost); moves and ends of
+  // unknown ids are ignored.
   void handleTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  // Views drawn over the engine (alerts, text fields, web views) see every touch first, as on the
+  // device; a handler answering true keeps the event from the recognizers and the dispatcher.
+  using PlatformViewInput = std::function<bool(TouchPhase phase, int id, Vec2 viewPoint)>;
+  void setPlatformViewInput(PlatformViewInput handler) { platformInput_ = std::move(handler); }
+
   // Cancels every touch that is down (used when the application goes to the background).
   void cancelAllTouches();
 
@@ -86,6 +92,7 @@ class EngineView {
   std::vector<Event> queue_;
   std::map<int, fnd::RefPtr<Touch>> active_;
   std::vector<fnd::RefPtr<PinchGestureRecognizer>> recognizers_;
+  PlatformViewInput platformInput_;
 };
 
 }  // namespace eng
