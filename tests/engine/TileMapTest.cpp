@@ -296,3 +296,25 @@ TEST_F(TileMapTest, MapHonoursItsAnchor) {
   map->setScale(0.5f);
   EXPECT_EQ(map->convertToWorldSpace({0, 0}), Vec2(90, 45));
 }
+
+TEST_F(TileMapTest, LayerTilesetByPropertyNameOrCells) {
+  std::string sets =
+      "<tileset firstgid=\"1\" name=\"ground\" tilewidth=\"80\" tileheight=\"40\"/>"
+      "<tileset firstgid=\"30\" name=\"land\" tilewidth=\"80\" tileheight=\"40\"/>"
+      "<tileset firstgid=\"40\" name=\"plots\" tilewidth=\"80\" tileheight=\"40\"/>";
+  std::string layers =
+      layerXML("land", 2, 2, "", "") + layerXML("base", 2, 2, " encoding=\"csv\"", "0,0,0,31") +
+      layerXML("other", 2, 2, "", "", "<properties><property name=\"tileset\" value=\"plots\"/></properties>") +
+      layerXML("empty", 2, 2, "", "");
+  auto map = TileMap::createWithXML(mapXML("isometric", 2, 2, 80, 40, sets + layers));
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(map->layerNamed("land")->tileset());
+  EXPECT_EQ(map->layerNamed("land")->tileset()->firstGid, 30u);
+  EXPECT_EQ(map->layerNamed("base")->tileset()->name, "land");
+  EXPECT_EQ(map->layerNamed("other")->tileset()->firstGid, 40u);
+  EXPECT_EQ(map->layerNamed("empty")->tileset(), nullptr);
+  // Tilesets without an image hold any gid from their first one up to the next set's.
+  EXPECT_EQ(map->tilesetForGID(29)->name, "ground");
+  EXPECT_EQ(map->tilesetForGID(1000)->name, "plots");
+  EXPECT_EQ(map->tilesetForGID(0), nullptr);
+}
