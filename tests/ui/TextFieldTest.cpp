@@ -113,3 +113,34 @@ TEST_F(TextFieldRules, ReturnAndEndOfEditing) {
   field->setHidden(true);
   EXPECT_FALSE(field->becomeFirstResponder());
 }
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+TEST_F(TextFieldRules, WindowKeyboardEventsReachTheField) {
+  auto field = ui::TextField::create({10, 10, 300, 30});
+  field->setAutocapitalization(ui::TextField::Capitalize::AllCharacters);
+  Recorder rec;
+  rec.resignOnReturn = true;
+  field->setDelegate(&rec);
+  host().addSubview(field.get());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "ab");
+  EXPECT_FALSE(host().handleSDLEvent(&text));  // nobody editing: the window keeps the event
+  field->becomeFirstResponder();
+  EXPECT_TRUE(host().handleSDLEvent(&text));
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  EXPECT_TRUE(host().handleSDLEvent(&key));
+  key.key.keysym.sym = SDLK_LEFT;
+  EXPECT_FALSE(host().handleSDLEvent(&key));
+  EXPECT_EQ(field->text(), "A");
+  key.key.keysym.sym = SDLK_RETURN;
+  EXPECT_TRUE(host().handleSDLEvent(&key));
+  EXPECT_EQ(rec.returns, 1);
+  EXPECT_EQ(rec.ends, 1);
+  EXPECT_FALSE(field->isFirstResponder());
+}

@@ -234,3 +234,20 @@ TEST_F(WebViewServer, AViewGoneBeforeItsPageArrivesIsNotCalled) {
   EXPECT_EQ(policy.finished, 0);
   web = WebView::create({0, 0, 10, 10});
 }
+
+TEST(WebViewHtml, HostilePagesAreRefusedQuickly) {
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += "<div>";
+  auto t0 = std::chrono::steady_clock::now();
+  ui::HtmlDocument d = ui::parseHtml(deep);
+  EXPECT_FALSE(d.error.empty());
+  EXPECT_TRUE(d.blocks.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_FALSE(ui::parseHtml(std::string(ui::kMaxHtmlBytes + 1, 'a')).error.empty());
+  // Many paragraphs and list items left open are ordinary pages, not deep ones.
+  std::string flat;
+  for (int i = 0; i < 3000; ++i) flat += "<p>para<li>item<br><img alt=x>";
+  ui::HtmlDocument ok = ui::parseHtml(flat);
+  EXPECT_TRUE(ok.error.empty());
+  EXPECT_EQ(ok.blocks.size(), 6000u);
+}

@@ -2,13 +2,20 @@
 #include <gumbo.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/Log.h"
 #include "ui/WebView.h"
 
 namespace ui {
 
 namespace {
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 struct Builder {
   HtmlDocument doc;
@@ -175,9 +182,44 @@ void walk(Builder& b, const GumboNode* node, int depth) {
   }
 }
 
+
+// The deepest nesting the markup could build: elements opened minus those closed, leaving out
+// void elements and those whose end tags may be left out (the parser closes them itself).
+int nestingEstimate(std::string_view html) {
+  static const char* const open[] = {"br", "img", "hr", "meta", "link", "input", "area", "base", "col", "embed",
+                                     "param", "source", "track", "wbr", "p", "li", "dt", "dd", "option", "tr",
+                                     "td", "th", "!", "?"};
+  int depth = 0, deepest = 0;
+  for (size_t i = 0; i + 1 < html.size(); ++i) {
+    if (html[i] != '<') continue;
+    bool closing = html[i + 1] == '/';
+    size_t n = i + (closing ? 2 : 1), e = n;
+    while (e < html.size() && (std::isalnum(static_cast<unsigned char>(html[e])) || html[e] == '!' || html[e] == '?')) ++e;
+    if (e == n) continue;
+    std::string name = lowerCase(std::string(html.substr(n, e - n)));
+    bool counted = true;
+    for (const char* v : open)
+      if (name == v || (name[0] == v[0] && (v[0] == '!' || v[0] == '?'))) counted = false;
+    if (!counted) continue;
+    size_t gt = html.find('>', e);
+    bool selfClosing = gt != std::string_view::npos && gt > 0 && html[gt - 1] == '/';
+    if (closing) depth = depth > 0 ? depth - 1 : 0;
+    else if (!selfClosing) deepest = std::max(deepest, ++depth);
+  }
+  return deepest;
+}
+
 }  // namespace
 
 HtmlDocument parseHtml(std::string_view html) {
+  if (html.size() > kMaxHtmlBytes) {
+    fnd::logError("ui", "web page of " + std::to_string(html.size()) + " bytes is too large to show");
+    return {{}, {}, "page too large"};
+  }
+  if (nestingEstimate(html) > kMaxHtmlNesting) {
+    fnd::logError("ui", "web page nests its elements too deeply to show");
+    return {{}, {}, "page nested too deeply"};
+  }
   Builder b;
   GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   if (!out) return {};

@@ -121,7 +121,13 @@ void WebView::finish(const std::shared_ptr<Load>& load, fnd::URLResult result) {
 }
 
 void WebView::show(std::string html, std::string url, int historyTarget) {
-  doc_ = parseHtml(html);
+  HtmlDocument doc = parseHtml(html);
+  if (!doc.error.empty()) {
+    // The page that was shown stays.
+    if (delegate_) delegate_->didFailLoad(*this, doc.error);
+    return;
+  }
+  doc_ = std::move(doc);
   url_ = std::move(url);
   if (historyTarget > 0 && size_t(historyTarget) <= history_.size()) {
     index_ = historyTarget - 1;

@@ -29,7 +29,12 @@ struct HtmlBlock {
 struct HtmlDocument {
   std::string title;
   std::vector<HtmlBlock> blocks;
+  std::string error;  // set (and the blocks empty) when the page was not read
 };
+// Largest page read, and the deepest nesting of elements: the parser's time grows with the square
+// of the depth, so a hostile page of nested tags would otherwise hold the main thread for minutes.
+inline constexpr size_t kMaxHtmlBytes = 1024 * 1024;
+inline constexpr int kMaxHtmlNesting = 1000;
 // Reads HTML (any, broken or not) into blocks; script, style, head and form controls are left out.
 HtmlDocument parseHtml(std::string_view html);
 
