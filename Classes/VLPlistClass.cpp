@@ -231,12 +231,13 @@ void VLPlistClass::nkoDownloadDidFinish(NKOurlDownload* d) {
   auto it = downloads_.find(d);
   if (it == downloads_.end()) return;
   const std::string name = it->second.second;
-  if (!d->hasFile()) {
-    fnd::logWarning("VLPlistClass", "table " + name + ": the download was empty");
-  } else if (d->statusCode() != 200) {
+  if (d->statusCode() != 200) {
+    // An error page is no table, whatever its body holds.
     fnd::logWarning("VLPlistClass", "table " + name + ": the server answered " + std::to_string(d->statusCode()) +
                     ", the reply is discarded");
-    fnd::files::remove(d->filePath());
+    if (d->hasFile()) fnd::files::remove(d->filePath());
+  } else if (!d->hasFile()) {
+    fnd::logWarning("VLPlistClass", "table " + name + ": the download was empty");
   } else {
     promote(name, d->filePath());
   }
