@@ -74,7 +74,9 @@ class TileMapLayer : public Node {
   void removeTileAt(Vec2 tile) { setTileGID(0, tile); }
   // The lower-left corner of the cell's box in the layer's space, in points.
   Vec2 positionAt(Vec2 tile) const;
-  // The tileset of the layer's first non-empty drawn cell (or the map's first one).
+  // The layer's tileset: the one its "tileset" property names, else the one named like the layer,
+  // else the one of its first non-empty cell, else the map's only tileset; null when none fits
+  // (an empty layer on a map of several tilesets).
   const TileSet* tileset() const;
   const TileProperties& properties() const { return properties_; }
   std::string propertyNamed(std::string_view name) const;
