@@ -54,15 +54,18 @@ bool AppPorts::checkTimeCheat() { return !network || network->checkTimeCheat(nul
 bool AppPorts::sendFarmData() { return user && network && tessaly::sendFarmData(*user, *network); }
 bool AppPorts::uploadFriendList(const fnd::Value& friends) { return network && network->uploadFriendList(friends); }
 
-void AppPorts::registerDeviceToken(const std::string& userCode, const std::string& token) {
+bool AppPorts::registerDeviceToken(const std::string& userCode, const std::string& token) {
   const std::string version = fnd::Settings::shared().string("bundle_version");
+  bool registered = false;
   if (network && !network->serverURL().empty()) {
-    fnd::URLRequest request = network->signedRequest(
-        "/registration2/devicetoken?code=" + userCode + "&device_token=" + token, 30);
-    fnd::URLSession::shared().sendSynchronous(request);
+    const std::string query = "/registration2/devicetoken?code=" +
+                              fnd::str::percentEscape(userCode, fnd::str::Escape::Unreserved) +
+                              "&device_token=" + fnd::str::percentEscape(token, fnd::str::Escape::Unreserved);
+    fnd::URLRequest request = network->signedRequest(query, 30);
+    registered = fnd::URLSession::shared().sendSynchronous(request).status() == 200;
   }
   const std::string host = fnd::Settings::shared().host("push_service");
-  if (host.empty()) return;
+  if (host.empty()) return registered;
   std::string language = "en";
   auto preferred = fnd::Locale::preferredLanguages();
   if (!preferred.empty() && (preferred[0] == "ja" || preferred[0] == "zh-Hans" || preferred[0] == "ko" || preferred[0] == "en"))
@@ -81,6 +84,7 @@ void AppPorts::registerDeviceToken(const std::string& userCode, const std::strin
   request.url = fnd::str::percentEscape(host + query, fnd::str::Escape::UrlWhole);
   request.timeout = 5;
   fnd::URLSession::shared().sendSynchronous(request);
+  return registered;
 }
 
 void AppPorts::logEvent(const std::string& event) { VLUtil::logEvent(event); }

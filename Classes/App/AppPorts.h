@@ -36,8 +36,9 @@ class AppPorts {
   // The farm snapshot upload; false when nothing was sent (a visit shown, no client).
   virtual bool sendFarmData();
   virtual bool uploadFriendList(const fnd::Value& friends);
-  // The device-token registrations: the signed game-server request and the push service.
-  virtual void registerDeviceToken(const std::string& userCode, const std::string& token);
+  // The device-token registrations: the signed game-server request and the push service. True
+  // when the game server took the token.
+  virtual bool registerDeviceToken(const std::string& userCode, const std::string& token);
   virtual void logEvent(const std::string& event);
 
   // --- the data-table store ---

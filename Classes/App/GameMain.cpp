@@ -13,6 +13,7 @@
 #include "engine/FontRegistry.h"
 #include "engine/HeadlessClock.h"
 #include "engine/ScriptDriver.h"
+#include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
 #include "foundation/Log.h"
@@ -39,6 +40,7 @@ void setUpGameResources(const std::filesystem::path& folder) {
     code = !preferred.empty() && preferred[0].rfind("zh-Hant", 0) == 0 ? "zh-Hant" : "zh-Hans";
   }
   eng::FontRegistry::shared().setLanguage(code);
+  fnd::Bundle::main().setLanguage(code);
 }
 
 namespace {

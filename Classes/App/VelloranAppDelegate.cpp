@@ -316,9 +316,9 @@ void VelloranAppDelegate::sendProviderDeviceToken(std::optional<std::vector<uint
     text = *cached;
   }
   UserData* ud = user_ ? user_->status() : nullptr;
-  ports_->registerDeviceToken(ud ? ud->userCode() : std::string(), text);
-  // Cached only once registered, so a token that never reached the services is sent again.
-  if (token) {
+  const bool registered = ports_->registerDeviceToken(ud ? ud->userCode() : std::string(), text);
+  // Cached only once registered, so a token that never reached the game server is sent again.
+  if (token && registered) {
     defaults.set("cachedDeviceToken", text);
     defaults.synchronize();
   }
