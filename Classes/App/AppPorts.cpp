@@ -125,8 +125,9 @@ void AppPorts::reportError(const std::string& identifier, const std::string& mes
 void AppPorts::showTitleScene() {
   fnd::RefPtr<eng::Scene> scene = PlaceholderScene::scene(user);
   eng::Director& director = eng::Director::shared();
-  if (director.runningScene()) director.replaceScene(scene.get());
+  if (director.runningScene() || titleShown_) director.replaceScene(scene.get());
   else director.runWithScene(scene.get());
+  titleShown_ = true;
 }
 void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }

@@ -74,4 +74,7 @@ class AppPorts {
   User* user = nullptr;
   NetworkClass* network = nullptr;
   VLPlistClass* plist = nullptr;
+
+ private:
+  bool titleShown_ = false;
 };

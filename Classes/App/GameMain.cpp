@@ -97,8 +97,17 @@ int runHeadless(const GameOptions& options, VelloranAppDelegate& delegate) {
   return status;
 }
 
+// A desktop session to open a window on: an X or Wayland display, or a video driver chosen on
+// purpose. Without one the window system would fall back to drawing nowhere.
+bool hasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
 int runWindow(VelloranAppDelegate& delegate) {
   svc::Application& app = svc::Application::shared();
+  if (!hasDisplay()) return -1;
   eng::AppWindow window;
   if (!window.open("mirel")) return -1;
   window.setHooks({[&] { app.resignActive(); }, [&] { app.becomeActive(); }, [&] { app.enterBackground(); },
@@ -128,7 +137,7 @@ int runGame(const GameOptions& options) {
     status = runWindow(delegate);
     if (status < 0) {
       std::fprintf(stderr, "mirel: no display found; use --headless (see --help)\n");
-      status = 1;
+      status = kNoDisplayStatus;
     }
   }
   svc::Application::shared().setDelegate(nullptr);

@@ -9,4 +9,6 @@
 std::filesystem::path gameResourcesFolder();
 // Resource, font-language and audio search paths for a player language prefix ("ja", "en" ...).
 void setUpGameResources(const std::filesystem::path& folder);
+// The exit status when a window was asked for and no display exists.
+constexpr int kNoDisplayStatus = 3;
 int runGame(const GameOptions& options);
