@@ -171,7 +171,8 @@ void VLUtilRules::addXP(int32_t amount) {
   for (const fnd::Value& row : questTable())
     if (intOf(row, "required_lv") == level) added = activate(*data, row) || added;
 
-  const fnd::Value* next = fnd::coll::firstWhere(tableRows("XpLvMirel"), "id", level + 1);
+  const fnd::Array levels = tableRows("XpLvMirel");
+  const fnd::Value* next = fnd::coll::firstWhere(levels, "id", level + 1);
   if (next) data->setHatake_num_max(data->hatake_num_max() + next->get("unlock_num_hatake").intValue());
 
   fnd::coll::stableSortByKey(data->questUnlock(), "orders");
