@@ -1,13 +1,6 @@
 #include "tessaly/PlatformGlue.h"
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <span>
-#include <thread>
 #include <map>
 
 #include "crypto/Random.h"
@@ -17,7 +10,6 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Plist.h"
 #include "foundation/RunLoop.h"
-#include "foundation/Transport.h"
 #include "tessaly/Replies.h"
 
 namespace tessaly::glue {
@@ -47,63 +39,14 @@ std::optional<double> parseHttpDate(const std::string& text) {
   return date->unix();
 }
 
-namespace {
-
-// One request in flight: the worker fills the result; the caller waits until the deadline.
-struct Pending {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  fnd::URLResult result;
-  std::atomic<bool> cancel{false};
-};
-
-}  // namespace
-
 fnd::URLResult sendSync(fnd::URLSession* session, const fnd::URLRequest& request) {
-  // The transport's time-out counts seconds without progress, so a server that trickles its
-  // reply could hold the caller far longer. The request runs on a worker thread and the caller
-  // waits at most the request's time-out in all; then the transfer is cancelled.
-  std::shared_ptr<fnd::Transport> transport = (session ? *session : fnd::URLSession::shared()).transport();
-  if (!transport) {
-    fnd::URLResult none;
-    none.error = fnd::URLError{fnd::URLError::Code::Other, "no transport"};
-    return none;
-  }
-  auto pending = std::make_shared<Pending>();
-  std::thread([pending, transport, request] {
-    fnd::URLResult r;
-    transport->perform(
-        request, [&](const fnd::URLResponse& response) { r.response = response; },
-        [&](std::span<const uint8_t> chunk) {
-          if (int64_t(r.data.size() + chunk.size()) > fnd::kMaxResponseBytes) return false;
-          r.data.insert(r.data.end(), chunk.begin(), chunk.end());
-          return true;
-        },
-        [&](std::optional<fnd::URLError> error) { r.error = std::move(error); }, &pending->cancel);
-    std::lock_guard<std::mutex> lock(pending->mutex);
-    pending->result = std::move(r);
-    pending->done = true;
-    pending->finished.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(pending->mutex);
-  double limit = request.timeout > 0 ? request.timeout : 60.0;
-  if (!pending->finished.wait_for(lock, std::chrono::duration<double>(limit), [&] { return pending->done; })) {
-    pending->cancel = true;
-    fnd::URLResult late;
-    late.error = fnd::URLError{fnd::URLError::Code::TimedOut, "no complete reply within the time-out"};
-    return late;
-  }
-  return std::move(pending->result);
+  // The session's time-out bounds the whole exchange, so the caller waits at most that long
+  // even when a server trickles its reply.
+  return (session ? *session : fnd::URLSession::shared()).sendSynchronous(request);
 }
 
 void sendAsync(fnd::URLSession* session, const fnd::URLRequest& request, std::function<void(fnd::URLResult)> onMain) {
-  fnd::dispatch::detachThread([session, request, onMain = std::move(onMain)]() mutable {
-    fnd::URLResult result = sendSync(session, request);
-    fnd::dispatch::async_main([onMain = std::move(onMain), result = std::move(result)]() mutable {
-      if (onMain) onMain(std::move(result));
-    });
-  });
+  (session ? *session : fnd::URLSession::shared()).sendAsync(request, std::move(onMain));
 }
 
 void postToMain(std::function<void()> fn) { fnd::dispatch::async_main(std::move(fn)); }

@@ -62,6 +62,12 @@ for k, v in rec.items():
     else:
         keys[k] = [type(v).__name__, v]
 out['keys'] = keys
+tiles = objs[rec['UserTiles'].data]
+tile = objs[tiles['NS.objects'][0].data]
+out['tileKey'] = objs[tiles['NS.keys'][0].data]
+out['tileClass'] = objs[tile['$class'].data]['$classes']
+out['tile'] = {k: type(v).__name__ if not isinstance(v, plistlib.UID) else 'ref:' + objs[objs[v.data]['$class'].data]['$classname']
+               for k, v in tile.items() if k != '$class'}
 print(json.dumps(out))
 )PY";
 
@@ -76,7 +82,12 @@ TEST(SaveFile, DecryptsWithOpensslAndDecodesWithPlistlib) {
   r.setTotal_jewel_spent(12);
   r.setTutorialFinished(true);
   auto t = fnd::makeRef<TileData>();
-  r.Tiles().set("81", fnd::Value(t));
+  t->setX(1);
+  t->setY(1);
+  t->setFlip(true);
+  t->setTime(fnd::Date::fromUnix(1700000000));
+  t->setTimeLeft(30);  // not archived
+  r.Tiles().set(TileData::tileKey(1, 1), fnd::Value(t));
   ASSERT_TRUE(SaveFile::write(dir / "settings.dat", r, kKey));
 
   std::string keyHex;
@@ -125,6 +136,13 @@ TEST(SaveFile, DecryptsWithOpensslAndDecodesWithPlistlib) {
     }
   }
   EXPECT_FALSE(keys.contains("limitedEventHashStorage"));
+
+  // A tile record: its nine keys less the missing crop date, integers, a boolean and a date.
+  EXPECT_EQ(out["tileKey"], "81");
+  EXPECT_EQ(out["tileClass"], nlohmann::json::array({"TileData", "NSObject"}));
+  const nlohmann::json expectedTile = {{"gid", "int"}, {"time", "ref:NSDate"}, {"x", "int"}, {"y", "int"},
+                                       {"level", "int"}, {"id", "int"}, {"flip_flag", "bool"}, {"size", "int"}};
+  EXPECT_EQ(out["tile"], expectedTile);
   EXPECT_FALSE(keys.contains("total_harvest_sec"));
 }
 

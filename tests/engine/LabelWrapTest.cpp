@@ -71,6 +71,20 @@ TEST(LabelText, FontChainsCoverTheGamesFaces) {
     auto chain = FontRegistry::shared().chainFor(face);
     ASSERT_EQ(chain.size(), 2u) << face;  // a Latin face and a CJK fallback, both installed
   }
+  // The CJK cut follows the language: shared ideographs get that language's forms.
+  const std::pair<const char*, int> regions[] = {{"zh", 2}, {"zh-Hant", 3}, {"ko", 1}, {"en", 0}, {"ja", 0}};
+  for (const auto& [lang, face] : regions) {
+    FontRegistry::shared().setLanguage(lang);
+    EXPECT_EQ(FontRegistry::shared().chainFor("Cochin")[1].index, face) << lang;
+    EXPECT_EQ(FontRegistry::shared().chainFor("Cochin")[0].index, 0) << lang;
+  }
+  FontRegistry::shared().setLanguage("zh");
+  text::TextRequest zh{"直骨", "Cochin", 24, {}, HAlign::Left, VAlign::Top, 1};
+  auto zhImage = text::render(zh);
+  FontRegistry::shared().setLanguage("ja");
+  auto jaImage = text::render(zh);
+  ASSERT_TRUE(zhImage && jaImage);
+  EXPECT_NE(zhImage->pixels, jaImage->pixels);  // the regional glyph forms differ
   auto unknown = FontRegistry::shared().chainFor("NoSuchFont");
   EXPECT_EQ(unknown.size(), FontRegistry::shared().chainFor("Cochin").size());
 }

@@ -9,11 +9,13 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "Data/DataAdditions.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/TileData.h"
 #include "TestSupport.h"
+#include "engine/AudioEngine.h"
 #include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
@@ -190,27 +192,63 @@ TEST_F(ResourcesBuildTest, LoosePicturesDecodeAtTheirSize) {
 TEST_F(ResourcesBuildTest, EverySoundIsAWavOfItsLength) {
   auto manifest = jsonOf(kSources / "sounds" / "manifest.json");
   for (const auto& effect : manifest["effects"]) {
-    auto bytes = bytesOf(out_ / effect["name"].get<std::string>());
+    auto bytes = bytesOf(out_ / fs::path(effect["name"].get<std::string>()).replace_extension(".wav"));
     ASSERT_GE(bytes.size(), 44u) << effect["name"];
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     const size_t samples = (bytes.size() - 44) / 2;
     EXPECT_EQ(samples, size_t(effect["seconds"].get<double>() * 22050)) << effect["name"];
   }
-  for (const auto& music : manifest["music"]) EXPECT_GT(fs::file_size(out_ / music["name"].get<std::string>()), 22050u);
+  for (const auto& music : manifest["music"])
+    EXPECT_GT(fs::file_size(out_ / fs::path(music["name"].get<std::string>()).replace_extension(".wav")), 22050u);
+  // The audio engine finds each sound by the name the game uses.
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "ding.caf"), out_ / "ding.wav");
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "mirel_main_loop.aifc"), out_ / "mirel_main_loop.wav");
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "menuClose_Open.wav"), out_ / "menuClose_Open.wav");
+}
+
+std::vector<uint8_t> fromBase64(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+          : c == '+' ? 62 : c == '/' ? 63 : -1;
+    if (v < 0) continue;
+    acc = acc << 6 | uint32_t(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(uint8_t(acc >> bits));
+    }
+  }
+  return out;
 }
 
 TEST_F(ResourcesBuildTest, TheMapHasTheGeometryAndLayersTheGameReads) {
   const std::string tmx = testsupport::readFile(out_ / "square.tmx");
   EXPECT_NE(tmx.find("orientation=\"isometric\" width=\"80\" height=\"80\" tilewidth=\"80\" tileheight=\"40\""), std::string::npos);
   EXPECT_NE(tmx.find("<tileset firstgid=\"1\" name=\"hatake\""), std::string::npos);
-  std::regex layer("<layer name=\"(\\w+)\" width=\"80\" height=\"80\">\\s*<data encoding=\"csv\">([^<]*)</data>");
-  std::set<std::string> names;
+  std::regex layer("<layer name=\"(\\w+)\" width=\"80\" height=\"80\"( visible=\"0\")?>\\s*"
+                   "<data encoding=\"base64\" compression=\"zlib\">\\s*([A-Za-z0-9+/=]+)\\s*</data>");
+  std::map<std::string, std::vector<uint32_t>> cells;
   for (auto it = std::sregex_iterator(tmx.begin(), tmx.end(), layer); it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[1]);
-    const std::string cells = (*it)[2];
-    EXPECT_EQ(std::count(cells.begin(), cells.end(), ','), 80 * 80 - 1) << (*it)[1];
+    const std::string name = (*it)[1];
+    EXPECT_EQ((*it)[2].matched, name == "hatake") << name << ": only the logic layer is hidden";
+    auto packed = fromBase64((*it)[3]);
+    std::vector<uint8_t> raw(80 * 80 * 4);
+    uLongf size = uLongf(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &size, packed.data(), uLong(packed.size())), Z_OK) << name;
+    ASSERT_EQ(size, raw.size()) << name;
+    auto& gids = cells[name];
+    for (size_t i = 0; i < raw.size(); i += 4)
+      gids.push_back(uint32_t(raw[i]) | uint32_t(raw[i + 1]) << 8 | uint32_t(raw[i + 2]) << 16 | uint32_t(raw[i + 3]) << 24);
   }
-  EXPECT_EQ(names, (std::set<std::string>{"base", "land", "hatake"}));
+  ASSERT_EQ(cells.size(), 3u);
+  for (uint32_t gid : cells["land"]) EXPECT_EQ(gid, 0u);
+  EXPECT_EQ(cells["hatake"][0], 26u);  // the seed cell, far outside the farm
+  for (size_t i = 1; i < cells["hatake"].size(); ++i) ASSERT_EQ(cells["hatake"][i], 0u);
+  EXPECT_EQ(cells["base"][40 + 40 * 80] / 2, 17u);  // grass (34 or 35) under the start block
+  for (uint32_t gid : cells["base"]) EXPECT_TRUE(gid >= 34 && gid <= 37);
 }
 
 TEST_F(ResourcesBuildTest, WindParticlesAreTheEnginesPropertyLists) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "Image.h"
 #include "ResBuild.h"
 #include "foundation/Log.h"
@@ -23,6 +25,33 @@ void diamond(Image& img, int x0, int y0, int w, int h, uint32_t fill, uint32_t e
       int px = x0 + x, py = y0 + y;
       if (px >= 0 && py >= 0 && px < img.width && py < img.height) img.pixels[size_t(py) * img.width + px] = c;
     }
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                 (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
+    out += digits[(v >> 18) & 63];
+    out += digits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+  }
+  return out;
+}
+
+// Layer data the way the common map readers take it: 32-bit little-endian GIDs, zlib, base64.
+std::optional<std::string> encodeCells(const std::vector<int>& cells) {
+  std::vector<uint8_t> raw;
+  raw.reserve(cells.size() * 4);
+  for (int gid : cells)
+    for (int s = 0; s < 32; s += 8) raw.push_back(uint8_t(uint32_t(gid) >> s));
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK) return std::nullopt;
+  packed.resize(size);
+  return base64(packed);
 }
 
 Image blank(int w, int h) { return Image{w, h, std::vector<uint32_t>(size_t(w) * h, 0)}; }
@@ -61,15 +90,6 @@ bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
   std::vector<int> land(size_t(W) * H, 0), hatake(size_t(W) * H, 0);
   hatake[0] = 26;  // keeps the layer's tile set in use; (0, 0) lies far outside the farm
 
-  auto csv = [&](const std::vector<int>& cells) {
-    std::ostringstream s;
-    for (int y = 0; y < H; ++y) {
-      s << "\n";
-      for (int x = 0; x < W; ++x) s << cells[size_t(y) * W + x] << (y == H - 1 && x == W - 1 ? "" : ",");
-    }
-    s << "\n";
-    return s.str();
-  };
   std::ostringstream x;
   x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     << "<map version=\"1.0\" orientation=\"" << m.value("orientation", "isometric") << "\" width=\"" << W << "\" height=\"" << H
@@ -82,9 +102,17 @@ bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
       << " </tileset>\n";
   }
   const std::pair<const char*, const std::vector<int>*> layers[] = {{"base", &base}, {"land", &land}, {"hatake", &hatake}};
-  for (const auto& [name, cells] : layers)
-    x << " <layer name=\"" << name << "\" width=\"" << W << "\" height=\"" << H << "\">\n  <data encoding=\"csv\">"
-      << csv(*cells) << "  </data>\n </layer>\n";
+  for (const auto& [name, cells] : layers) {
+    auto data = encodeCells(*cells);
+    if (!data) {
+      fnd::logError(kTag, "map: layer ", name, " could not be packed");
+      return false;
+    }
+    // The logic layer holds tile states, never drawn: its tiles are transparent and it is hidden.
+    const bool hidden = std::string(name) == "hatake";
+    x << " <layer name=\"" << name << "\" width=\"" << W << "\" height=\"" << H << "\"" << (hidden ? " visible=\"0\"" : "")
+      << ">\n  <data encoding=\"base64\" compression=\"zlib\">\n   " << *data << "\n  </data>\n </layer>\n";
+  }
   x << "</map>\n";
   bool ok = writeFile(outDir / "square.tmx", x.str());
 

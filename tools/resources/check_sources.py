@@ -111,6 +111,12 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
 # The shapes the art builder draws.
 SHAPES = {"rect", "roundrect", "circle", "diamond", "star", "heart", "arrow", "mushroom", "rabbit", "plant", "sprout",
           "young", "fruiting", "deco", "card", "house", "basket", "leaf"}
+# The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
+# them (or be loose files), because the farm finds them by name without loading anything else.
+FARM_SHEETS = {"mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
+               "mirel_satchel", "mirel_popup", "mirel_sparkles", "mirel_sweet_beans_01", "mirel_snacks", "mirel_social",
+               "mirel_butt@2x", "mirel_head_01", "mirel_characters", "mirel_char_set04", "animationDecoLow",
+               "animationDecoLow2"}
 SHEETS = ["mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
           "mirel_satchel", "mirel_popup", "mirel_sparkles", "mirel_sweet_beans_01", "mirel_snacks", "mirel_social",
           "mirel_butt@2x", "mirel_head_01", "mirel_characters", "mirel_char_set04", "animationDecoLow",
@@ -423,14 +429,20 @@ class Checker:
                     if n:
                         self.check(n in names, "art: fixed picture \"%s\" missing" % n)
         market, chara = self.tables.get("MarketSdMirel", []), self.tables.get("CharaMirel", [])
+        sheet_of = {e.get("name"): e.get("sheet", "") for e in images}
 
-        def need(n, why):
+        def need(n, why, farm=True):
             if not n:
                 return
-            if re.search(r"\.(png|jpg|jpeg|tif|tiff)$", n, re.I):
+            frame = n if re.search(r"\.(png|jpg|jpeg|tif|tiff)$", n, re.I) else "%s_1.png" % n
+            if frame == n:
                 self.check(n in names, "art: \"%s\" (%s) missing" % (n, why))
             else:  # a frame animation: "<name>_1.png", "<name>_2.png" ...
-                self.check("%s_1.png" % n in names, "art: animation \"%s\" (%s) has no frame %s_1.png" % (n, why, n))
+                self.check(frame in names, "art: animation \"%s\" (%s) has no frame %s" % (n, why, frame))
+            if farm and frame in names:
+                sheet = sheet_of.get(frame, "")
+                self.check(sheet == "" or sheet in FARM_SHEETS,
+                           "art: \"%s\" (%s) is on sheet %s, which the farm does not load" % (frame, why, sheet))
         for r in market:
             if 500 <= r.get("id", 0) <= 599:
                 continue
@@ -448,10 +460,11 @@ class Checker:
             if r.get("chara_sprite_file") != "MIREL":
                 for k in range(1, r.get("anim_frames", 0) + 1):
                     need("%s%02d.png" % (r.get("chara_sprite_file"), k), "CharaMirel %s frame" % r.get("id"))
-        for table, col in (("StageMirel", "icon_image"), ("Satchel", "satchel_file"), ("Chara", "face_image"),
-                           ("TutorialMirel", "background1_filename"), ("BakeStory", "background1_filename")):
+        for table, col, farm in (("StageMirel", "icon_image", False), ("Satchel", "satchel_file", True),
+                                 ("Chara", "face_image", True), ("TutorialMirel", "background1_filename", False),
+                                 ("BakeStory", "background1_filename", False)):
             for r in self.tables.get(table, []):
-                need(r.get(col), "%s %s" % (table, r.get("id")))
+                need(r.get(col), "%s %s" % (table, r.get("id")), farm)
         return names
 
     def check_sounds(self):

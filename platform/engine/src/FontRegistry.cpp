@@ -47,6 +47,15 @@ void FontRegistry::alias(std::string face, std::vector<FontFile> chain) {
   aliases_[std::move(face)] = std::move(chain);
 }
 
+void FontRegistry::setLanguage(std::string_view language) {
+  std::lock_guard lock(mutex_);
+  // Face order inside the Noto CJK collections: JP, KR, SC, TC.
+  if (language.rfind("ko", 0) == 0) cjkFace_ = 1;
+  else if (language == "zh-Hant" || language == "zh-TW" || language == "zh-HK") cjkFace_ = 3;
+  else if (language.rfind("zh", 0) == 0) cjkFace_ = 2;
+  else cjkFace_ = 0;
+}
+
 void FontRegistry::setSystemFont(std::string face, std::string boldFace) {
   std::lock_guard lock(mutex_);
   system_ = std::move(face);
@@ -85,8 +94,11 @@ std::vector<FontFile> FontRegistry::chainFor(std::string_view face) const {
   }
   std::vector<FontFile> found;
   for (auto& f : chain) {
+    std::string base = f.file.filename().string();
+    int index = (base.rfind("Noto", 0) == 0 && base.find("CJK") != std::string::npos && f.file.extension() == ".ttc")
+                    ? cjkFace_ : f.index;
     if (auto p = locate(f.file)) {
-      found.push_back({*p, f.index});
+      found.push_back({*p, index});
     } else if (warned_.insert(f.file.string()).second) {
       fnd::logWarning(kTag, "font file not found: ", f.file.string());
     }

@@ -8,9 +8,10 @@
 //   Helvetica, Helvetica-Bold, the system font and the bold system font
 //     -> DejaVu Sans (Regular or Bold), then Noto Sans CJK (Regular or Bold)
 // Serif Latin faces get the serif CJK font so mixed lines keep one style. The CJK files are
-// collections; face 0 (the Japanese cut) is taken: every cut holds kana, Hangul and the unified
-// ideographs, so one face draws Japanese, Chinese and Korean text, and Japanese is the game's
-// first language. An unknown name falls back to the default face (logged once).
+// collections: every cut holds kana, Hangul and the unified ideographs, so any one of them draws
+// Japanese, Chinese and Korean text; the cut taken follows the player's language so that shared
+// ideographs get that language's glyph forms (Japanese, the game's first language, by default).
+// An unknown name falls back to the default face (logged once).
 
 #include <filesystem>
 #include <mutex>
@@ -44,6 +45,11 @@ class FontRegistry {
   // name the system fonts. Files that cannot be found are left out (logged once).
   std::vector<FontFile> chainFor(std::string_view face) const;
 
+  // The language whose regional cut of the CJK collections is used: "ja" (default), "ko", "zh" or
+  // "zh-Hans" (simplified), "zh-Hant" (traditional); other languages keep Japanese.
+  void setLanguage(std::string_view language);
+  int cjkFace() const { return cjkFace_; }
+
   // Folders searched for relative font files after the resource search paths.
   void setFontFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
 
@@ -56,6 +62,7 @@ class FontRegistry {
   std::vector<std::filesystem::path> folders_;
   std::string default_ = "Cochin", system_ = "Helvetica", boldSystem_ = "Helvetica-Bold";
   mutable std::unordered_set<std::string> warned_;
+  int cjkFace_ = 0;
 };
 
 }  // namespace eng
