@@ -55,3 +55,29 @@ TEST_F(OverlayRender, AlertBoxAndViewsAreInTheFrame) {
   EXPECT_EQ(px.pixel(inX, inY), 0xFFFFFFu);
   EXPECT_EQ(px.pixel(15, 15), 0xFFFFFFu);
 }
+
+#include "ui/WebView.h"
+
+TEST_F(OverlayRender, WebPageTextAndLinksAreDrawnInsideItsPanel) {
+  auto web = ui::WebView::create({0, 0, 362, 242});
+  web->setCenter({240, 159});
+  host().addSubview(web.get());
+  web->loadHTMLString("<h1>Notice</h1><p>Plain text and <a href=\"x.html\">a link</a></p>", "http://h.example/");
+  eng::HeadlessRunner runner;
+  runner.stepFrames(1);
+  auto& px = runner.renderer();
+  eng::Rect f = web->frame();
+  int white = 0, dark = 0, blue = 0;
+  for (int y = int(f.minY()); y < int(f.maxY()); ++y)
+    for (int x = int(f.minX()); x < int(f.maxX()); ++x) {
+      uint32_t p = px.pixel(x, y);
+      int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+      if (r == 255 && g == 255 && b == 255) ++white;
+      else if (b > r + 80) ++blue;
+      else if (r < 120 && g < 120 && b < 120) ++dark;
+    }
+  EXPECT_GT(white, int(f.size.width * f.size.height) / 2);
+  EXPECT_GT(dark, 20);   // the heading and the text
+  EXPECT_GT(blue, 20);   // the link and its underline
+  EXPECT_EQ(px.pixel(2, 2), 0u);  // nothing outside the panel
+}
