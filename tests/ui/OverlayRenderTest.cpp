@@ -81,3 +81,32 @@ TEST_F(OverlayRender, WebPageTextAndLinksAreDrawnInsideItsPanel) {
   EXPECT_GT(blue, 20);   // the link and its underline
   EXPECT_EQ(px.pixel(2, 2), 0u);  // nothing outside the panel
 }
+
+TEST_F(OverlayRender, LongPagesScrollByDragAndADragIsNotATap) {
+  struct Loads : ui::WebView::Delegate {
+    std::vector<std::string> asked;
+    bool shouldStartLoad(ui::WebView&, const fnd::URLRequest& r, ui::WebView::NavigationType) override {
+      asked.push_back(r.url);
+      return false;
+    }
+  } loads;
+  auto web = ui::WebView::create({0, 0, 300, 200});
+  host().addSubview(web.get());
+  std::string html = "<p><a href=\"top.html\">top</a></p>";
+  for (int i = 0; i < 60; ++i) html += "<p>line " + std::to_string(i) + "</p>";
+  web->loadHTMLString(html, "http://h.example/");
+  web->setDelegate(&loads);
+  ASSERT_GT(web->contentHeight(), 400);
+  auto& view = eng::Director::shared().view();
+  view.handleTouch(eng::TouchPhase::Began, 1, {12, 14});
+  view.handleTouch(eng::TouchPhase::Moved, 1, {12, -40});
+  view.handleTouch(eng::TouchPhase::Ended, 1, {12, -40});
+  EXPECT_FLOAT_EQ(web->scrollOffset(), 54);
+  EXPECT_TRUE(loads.asked.empty());
+  web->setScrollOffset(1e6);
+  EXPECT_FLOAT_EQ(web->scrollOffset(), web->contentHeight() - 200);
+  web->setScrollOffset(0);
+  tap({12, 14});
+  EXPECT_EQ(loads.asked, (std::vector<std::string>{"http://h.example/top.html"}));
+  EXPECT_EQ(engine.began, 0);
+}

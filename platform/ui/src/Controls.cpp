@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/AppWindow.h"
 #include "engine/Director.h"
 #include "foundation/Log.h"
 #include "ui/View.h"
@@ -42,6 +43,10 @@ bool EngineHostView::handleSDLEvent(const void* raw) {
     }
   }
   return false;
+}
+
+void EngineHostView::attachWindow(eng::AppWindow& window) {
+  window.setEventListener([this](const void* event) { return handleSDLEvent(event); });
 }
 
 static void setTextInput(bool on) {

@@ -19,6 +19,7 @@
 #include "foundation/Ref.h"
 
 namespace eng {
+class AppWindow;
 class RenderContext;
 }
 
@@ -152,6 +153,8 @@ class EngineHostView : public View {
   // Registers the drawing and the touch routing with the director (again after Director::reset),
   // and sizes the host to the director's window.
   void attach();
+  // Sends the window's keyboard and text events to the first responder (the window's listener).
+  void attachWindow(eng::AppWindow& window);
   // Drops every subview, the alerts, the first responder and the touches in flight.
   void reset();
 
