@@ -6,7 +6,7 @@
 #include "engine/AppWindow.h"
 #include "engine/Director.h"
 #include "foundation/Log.h"
-#include "ui/View.h"
+#include "ui/Controls.h"
 
 namespace ui {
 
