@@ -275,6 +275,11 @@ TEST_F(TileMapTest, LogicLayerKeepsRawValuesAndIsNotDrawn) {
   EXPECT_EQ(r.stats().quads, 2u);  // the two cells of "base" only
   EXPECT_EQ(r.pixel(1, 1), 0xFF0000u);
   EXPECT_EQ(r.pixel(5, 1), 0x00FF00u);
+  // The tileset's frame of a gid shows that tile.
+  auto frame = map->tilesets()[0]->frameForGID(2);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->rect(), Rect(4, 0, 4, 4));
+  EXPECT_FALSE(map->tilesets()[0]->frameForGID(3));
 
   // A child at a z below the layers still draws above them.
   auto cover = ColorLayer::create({0, 0, 255, 255}, {4, 4});

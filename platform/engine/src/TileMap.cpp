@@ -178,6 +178,11 @@ Rect TileSet::rectForGID(uint32_t gid) const {
   return {x, y, tw, th};
 }
 
+fnd::RefPtr<SpriteFrame> TileSet::frameForGID(uint32_t gid) const {
+  if (!texture || !containsGID(gid & ~kTileFlipMask)) return nullptr;
+  return SpriteFrame::createWithTexture(texture.get(), rectForGID(gid));
+}
+
 // --- TileMapLayer ---
 
 bool TileMapLayer::inside(Vec2 tile, int& x, int& y) const {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
 namespace eng {
@@ -55,6 +56,8 @@ class TileSet : public fnd::Ref {
   // The rectangle of a gid's picture in the image, in points (y down from the image's top).
   Rect rectForGID(uint32_t gid) const;
   bool containsGID(uint32_t gid) const { return gid >= firstGid && (tileCount == 0 || gid < firstGid + tileCount); }
+  // A sprite frame of a gid's picture (for a sprite that shows a tile); null without a texture.
+  fnd::RefPtr<SpriteFrame> frameForGID(uint32_t gid) const;
 };
 
 class TileMap;

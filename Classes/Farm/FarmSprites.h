@@ -1,0 +1,44 @@
+#pragma once
+// The sprites that stand on the farm map: AnimationDeco, a tile's picture with the date its growth
+// or reward timer waits for; VLPoppingMushroom, a mushroom to pick on a market path.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Sprite.h"
+#include "foundation/Date.h"
+
+class AnimationDeco : public eng::Sprite {
+ public:
+  // The picture of a name: a frame of the frame cache, else a file; a name neither holds gives an
+  // empty sprite (it draws nothing but keeps its place and timers).
+  static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
+  // The date the sprite's timer expects the next change (none: now).
+  const std::optional<fnd::Date>& nextTime() const { return nextTime_; }
+  void setNextTime(std::optional<fnd::Date> t) { nextTime_ = t; }
+  const std::string& pictureName() const { return pictureName_; }
+  const char* kindName() const override { return "AnimationDeco"; }
+  void describe(nlohmann::json& out) const override;
+
+ protected:
+  std::optional<fnd::Date> nextTime_;
+  std::string pictureName_;
+};
+
+class VLPoppingMushroom : public AnimationDeco {
+ public:
+  // A mushroom of a kind (its item id); with action it pops up with a small jump.
+  static fnd::RefPtr<VLPoppingMushroom> mushroomWithType(int type, bool action = true);
+  int type() const { return type_; }
+  // The pick: a short hop and fade, then the sprite leaves the map.
+  void harvest();
+  // The sparkle of a tap before the pick.
+  void runeffect();
+  bool harvested() const { return harvested_; }
+  const char* kindName() const override { return "VLPoppingMushroom"; }
+
+ private:
+  int type_ = 0;
+  bool harvested_ = false;
+};

@@ -1,0 +1,681 @@
+// Tiles of the farm map: making, redrawing, moving and deleting them, the load-time catch-up, the
+// foreground refresh and the growth and reward timers on their sprites.
+#include <algorithm>
+#include <cmath>
+
+#include "Farm/VLMapUtility.h"
+#include "User.h"
+#include "engine/Actions.h"
+#include "engine/Animation.h"
+#include "engine/Menu.h"
+#include "foundation/Log.h"
+
+namespace {
+constexpr int kGlowTag = 103;
+constexpr int kSporeBottomTag = 87532;
+constexpr int kSporeTopTag = 765146;
+constexpr int kBubbleChildTag = 0;
+
+std::string keyOf(int tag) { return std::to_string(tag); }
+double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeIntervalSinceNow() : 0.0; }
+fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
+bool isPlant(int g) { return g >= 5 && g <= 7; }
+}  // namespace
+
+std::string VLMapUtility::fileNameFromID(int id, int gid) const {
+  auto col = [&](const char* key) { return tables_->itemString(id, key); };
+  switch (gid) {
+    case 4: return "clear.png";
+    case 5: return "shared.png";
+    case 6: return col("anime1_file");
+    case 7: return col("anime2_file");
+    case 8: return col("anime3_file");
+    case 9: return "hatake1.png";
+    case 10:
+    case 11: return col("anime3_file");
+    case 12: return "hatake6.png";
+    case 13: return col("thmb_file");
+    case 14: return col("anime3_file");
+    case 15:
+    case 16:
+    case 17: {
+      const char* normal = gid == 17 ? "anime5_file" : "anime4_file";
+      if (tables_->itemInt(id, "sell_flag") != 2) return col(normal);
+      // An event crop shows its ripe plant unless its event runs with it as the special food.
+      const auto& info = status() ? status()->limitedEventInfo() : fnd::Array{};
+      const bool special = !info.empty() && info.front().get("special_favorite_food").intValue() == id && id != 0;
+      return special ? col(normal) : col("anime3_file");
+    }
+    case 18:
+    case 19:
+    case 20:
+    case 21: return col("anime3_file");
+    case 22: return tables_->charaSpriteFile(id);
+    case 23: return "expandable.png";
+    case 24: return "0.png";
+    default: return {};
+  }
+}
+
+AnimationDeco* VLMapUtility::tileSprite(const TileData& t) const {
+  return dynamic_cast<AnimationDeco*>(map_->getChildByTag(int(tileTagByTilePosition({float(t.x()), float(t.y())}))));
+}
+
+int VLMapUtility::sizeType(const TileData& t) const {
+  return (t.GID() == 5 || t.GID() == 22) ? 3 : tables_->itemInt(t.ID(), "size_type");
+}
+
+bool VLMapUtility::isTimedEffect(int e) const { return (e >= 1 && e <= 4) || (e >= 13 && e <= 16) || (e >= 30 && e <= 32); }
+
+void VLMapUtility::removeBubbleItem(int tag) {
+  if (eng::Node* menu = bubbleMenu())
+    while (menu->getChildByTag(tag)) menu->removeChildByTag(tag);
+}
+
+void VLMapUtility::writeCovers(int x, int y) {
+  setCell(x - 1, y - 1, 1);
+  setCell(x - 1, y, 2);
+  setCell(x, y - 1, 3);
+}
+
+void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
+  pathFinder_->changeCost(cost, x, y);
+  if (size == 22) {
+    pathFinder_->changeCost(cost, x - 1, y);
+    pathFinder_->changeCost(cost, x, y - 1);
+    pathFinder_->changeCost(cost, x - 1, y - 1);
+  }
+}
+
+void VLMapUtility::setupPathCost(const TileData& t) {
+  uint16_t cost = RouteCost::FreeLand;
+  int size = t.size();
+  if (t.GID() == 23 || t.GID() == 24) {
+    cost = RouteCost::Blocked;
+    size = 22;
+  } else if (t.ID() != 0) {
+    switch (sdType(t.ID())) {
+      case 7: cost = RouteCost::Road; break;
+      case 13: cost = RouteCost::Carpet; break;
+      case 14: cost = RouteCost::Ground; break;
+      default: cost = RouteCost::Blocked; break;
+    }
+  }
+  if (t.GID() == 26) cost = RouteCost::Road;  // a market path cell stays a road after a reload
+  costCells(t.x(), t.y(), size, cost);
+}
+
+std::optional<fnd::Array> VLMapUtility::findPath(eng::Vec2 s, eng::Vec2 d) {
+  if (std::fabs(s.x - d.x) <= 0.1f && std::fabs(s.y - d.y) <= 0.1f) return std::nullopt;
+  fnd::Array route;
+  route.reserve(32);
+  if (!pathFinder_->findPath({s.x, s.y}, {d.x, d.y}, route)) return std::nullopt;
+  return route;
+}
+
+// ---- timers ---------------------------------------------------------------------------------
+
+TileData* VLMapUtility::recordOf(AnimationDeco* s) const {
+  return s ? tiles().get(keyOf(s->tag())).objectAs<TileData>() : nullptr;
+}
+
+void VLMapUtility::runTimer(AnimationDeco* s, float delay, void (VLMapUtility::*step)(AnimationDeco*)) {
+  if (!s) return;
+  s->stopActionByTag(kTimerTag);
+  auto seq = eng::Sequence::create({eng::DelayTime::create(std::max(0.0f, delay)),
+                                    eng::CallFuncN::create([this, step](eng::Node* n) {
+                                      (this->*step)(static_cast<AnimationDeco*>(n));
+                                    })});
+  seq->setTag(kTimerTag);
+  s->runAction(seq.get());
+}
+
+void VLMapUtility::startPlantTimer(AnimationDeco* s, fnd::Date next) {
+  s->setNextTime(next);
+  plantPoll(s);
+}
+void VLMapUtility::startCropTimer(AnimationDeco* s, fnd::Date next) {
+  s->setNextTime(next);
+  cropPoll(s);
+}
+void VLMapUtility::startBigMushroomTimer(AnimationDeco* s, fnd::Date next) {
+  s->setNextTime(next);
+  bigMushroomPoll(s);
+}
+void VLMapUtility::startDecoTimer(AnimationDeco* s, fnd::Date next) {
+  s->setNextTime(next);
+  functionDecoCallback(s);
+}
+
+// Far from due: look again in 180 s. In the last 180 s: one exact wait (at least 0.05 s), then the
+// step. Nothing changes while an object is being moved.
+bool VLMapUtility::pollWindow(AnimationDeco* s, float& wait) const {
+  const double r = secondsUntil(s->nextTime());
+  if (user_->actionMode() == toInt(ActionMode::Move) || r > kPollSeconds) return false;
+  wait = float(std::max(r, double(kPollFloor)));
+  return true;
+}
+
+void VLMapUtility::plantPoll(AnimationDeco* s) {
+  if (visiting()) return;
+  float wait = 0;
+  if (pollWindow(s, wait)) runTimer(s, wait, &VLMapUtility::plantDue);
+  else runTimer(s, kPollSeconds, &VLMapUtility::plantPoll);
+}
+
+void VLMapUtility::plantDue(AnimationDeco* s) {
+  TileData* r = recordOf(s);
+  if (!r) return;
+  switch (r->GID()) {
+    case 5: stepTo(s, 6); break;
+    case 6: stepTo(s, 7); break;
+    case 7:
+      // The plant is grown: its crop timer starts from here.
+      r->setTime(fnd::Date::now());
+      r->setTimeLeft(tables_->itemInt(r->ID(), "mature_time"));
+      stepTo(s, 8);
+      break;
+    case 8: cropPoll(s); break;
+    default: plantPoll(s); break;
+  }
+}
+
+void VLMapUtility::cropPoll(AnimationDeco* s) {
+  float wait = 0;
+  if (pollWindow(s, wait)) runTimer(s, wait, &VLMapUtility::cropDue);
+  else runTimer(s, kPollSeconds, &VLMapUtility::cropPoll);
+}
+
+void VLMapUtility::cropDue(AnimationDeco* s) {
+  TileData* r = recordOf(s);
+  if (!r) return;
+  switch (r->GID()) {
+    case 8: stepTo(s, 15); break;
+    case 15: stepTo(s, 16); break;
+    case 16:
+    case 17: stepTo(s, 17); break;
+    default: break;
+  }
+}
+
+void VLMapUtility::bigMushroomPoll(AnimationDeco* s) {
+  if (visiting()) return;
+  float wait = 0;
+  if (pollWindow(s, wait)) runTimer(s, wait, &VLMapUtility::bigMushroomDue);
+  else runTimer(s, kPollSeconds, &VLMapUtility::bigMushroomPoll);
+}
+
+void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
+  TileData* r = recordOf(s);
+  if (!r) return;
+  switch (r->GID()) {
+    case 18: stepTo(s, 19); break;
+    case 19: stepTo(s, 20); break;
+    case 20: stepTo(s, 21); break;
+    default: bigMushroomPoll(s); break;
+  }
+}
+
+void VLMapUtility::stepTo(AnimationDeco* s, int gid) {
+  if (TileData* r = recordOf(s)) {
+    fnd::RefPtr<TileData> hold(r);
+    tileUpdate(*r, gid, r->ID());
+  }
+}
+
+void VLMapUtility::functionDecoCallback(AnimationDeco* s) {
+  const double r = secondsUntil(s->nextTime());
+  if (r > kPollSeconds) runTimer(s, kPollSeconds, &VLMapUtility::functionDecoCallback);
+  else runTimer(s, float(std::max(r, 0.0)), &VLMapUtility::functionDecoGrowed);
+}
+
+void VLMapUtility::functionDecoGrowed(AnimationDeco* s) {
+  if (visiting()) return;
+  TileData* rec = recordOf(s);
+  if (!rec) return;
+  if (rec->GID() != 22 && tables_->itemInt(rec->ID(), "effect_code") == 0) return;
+  const double r = secondsUntil(s->nextTime());
+  if (r > 0) {
+    runTimer(s, float(std::max(r, 1.0)), &VLMapUtility::functionDecoGrowed);
+    return;
+  }
+  if (!s->getChildByTag(kBubbleChildTag) && onRewardDue) onRewardDue(*rec, s);
+}
+
+void VLMapUtility::functionDecoClick(TileData& t) {
+  AnimationDeco* s = tileSprite(t);
+  t.setTimeLeft(tables_->itemInt(t.ID(), "seconds"));
+  t.setTime(fnd::Date::now() + t.TimeLeft());
+  if (!s) return;
+  s->setNextTime(t.Time());
+  while (s->getChildByTag(kBubbleChildTag)) s->removeChildByTag(kBubbleChildTag);
+  removeBubbleItem(s->tag());
+  functionDecoCallback(s);
+}
+
+// ---- making and changing tiles --------------------------------------------------------------
+
+fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool flip) {
+  if (g == 23 || g == 26) return nullptr;
+  const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
+  const int tag = int(tileTagByTilePosition(t));
+  const int sd = sdType(id);
+  auto rec = fnd::makeRef<TileData>();
+  rec->setID(id);
+  rec->setFlip(flip);
+  rec->setX(int(t.x));
+  rec->setY(int(t.y));
+  rec->setSize(g == 25 ? 11 : g == 24 ? 22 : tables_->itemInt(id, "size"));
+  if (rec->size() != 22) rec->setSize(11);
+  fnd::RefPtr<AnimationDeco> s;
+  if (g == 25) {
+    s = VLPoppingMushroom::mushroomWithType(id);
+    s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
+  } else {
+    s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+  }
+  s->setFlipX(rec->flip());
+  setupPathCost(*rec);
+  if (rec->size() == 22) writeCovers(rec->x(), rec->y());
+  setCell(rec->x(), rec->y(), g);
+  map_->addChild(s.get(), tileDepth(t, sd), tag);
+  rec->setGID(g);
+  s->setOpacity(g == 11 ? 124 : 255);
+  tiles().set(keyOf(tag), fnd::Value(rec));
+  const fnd::Date now = fnd::Date::now();
+  if (isPlant(g)) {
+    rec->setLevel(1);
+    startPlantTimer(s.get(), now + rec->TimeLeft() / 3.0);
+  } else if (g == 8 || g == 15 || g == 16) {
+    startCropTimer(s.get(), now + rec->TimeLeftCrops() / 3.0);
+    setGlow(s.get(), *rec);
+  } else if (g >= 18 && g <= 21) {
+    startBigMushroomTimer(s.get(), now + rec->TimeLeftCrops() / 3.0);
+  } else if (g == 10 || g == 13 || g == 22) {
+    const int e = g == 22 ? 1 : tables_->itemInt(id, "effect_code");
+    if ((e >= 1 && e <= 4) || (e >= 13 && e <= 16)) {
+      rec->setTimeLeft(tables_->itemInt(id, "seconds"));
+      rec->setTime(now + rec->TimeLeft());
+      startDecoTimer(s.get(), now + rec->TimeLeft());
+    } else if (e >= 30 && e <= 32) {
+      rec->setTimeLeft(tables_->itemInt(id, "seconds"));
+      rec->setTime(now);
+      startDecoTimer(s.get(), now);
+    }
+  } else if (g == 17) {
+    setGlow(s.get(), *rec);
+  }
+  if (g == 25) return rec;
+  s->setPosition(tileGap(p, rec->size(), sizeType(*rec)));
+  return rec;
+}
+
+void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
+  if (TileData* r = tileDataByTilePosition(convertNodeSpaceToTilePosition2(p))) {
+    fnd::RefPtr<TileData> hold(r);
+    tileUpdate(*r, g, id);
+  } else {
+    tileMake(p, g, id, flip);
+  }
+}
+
+void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
+  r.setID(id);
+  r.setGID(g);
+  setCell(r.x(), r.y(), g);
+  const eng::Vec2 t{float(r.x()), float(r.y())};
+  const int tag = int(tileTagByTilePosition(t));
+  fnd::RefPtr<eng::Node> old(map_->getChildByTag(tag));
+  removeBubbleItem(tag);
+  if (g == 9 || g == 4) {
+    if (old) old->removeFromParent();
+    return;
+  }
+  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+  s->setOpacity(g == 11 ? 124 : 255);
+  if (g == 23) s->setScale(s->scale() * 2);
+  if (old) old->removeFromParent();
+  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  s->setFlipX(r.flip());
+  map_->addChild(s.get(), tileDepth(t, sdType(id)), tag);
+  const fnd::Date now = fnd::Date::now();
+  if (isPlant(g)) {
+    startPlantTimer(s.get(), now + r.TimeLeft() / 3.0);
+  } else if (g == 8 || g == 15 || g == 16) {
+    fnd::Date next = now + r.TimeLeftCrops() / 3.0;
+    if (r.ifFromGrowBack()) {
+      // Regrowth after an upgrade: resume at the stage the elapsed time has reached.
+      const double T = r.TimeLeftCrops();
+      const double e = T - secondsUntil(r.TimeCrops());
+      const double cand[3] = {T / 3 - e, 2 * T / 3 - e, T - e};
+      const int stage[3] = {8, 15, 16};
+      int k = 0;
+      while (k < 2 && cand[k] < 0) ++k;
+      next = now + cand[k];
+      r.setGID(stage[k]);
+      setCell(r.x(), r.y(), stage[k]);
+      r.setIfFromGrowBack(false);
+    }
+    startCropTimer(s.get(), next);
+    setGlow(s.get(), r);
+  } else if (g == 10 || g == 13) {
+    if (isTimedEffect(tables_->itemInt(id, "effect_code"))) startDecoTimer(s.get(), now + r.TimeLeft());
+  } else if (g == 17) {
+    if (!visiting() && onCropReady) onCropReady(r, s.get());
+    setGlow(s.get(), r);
+  } else if (g >= 18 && g <= 20) {
+    startBigMushroomTimer(s.get(), now + r.TimeLeft() / 3.0);
+    addSpores(s.get());
+  } else if (g == 21) {
+    removeSpores(s.get());
+  } else if (g == 22) {
+    startDecoTimer(s.get(), now + r.TimeLeft());
+  }
+}
+
+void VLMapUtility::tileDelete(TileData& r) {
+  fnd::RefPtr<TileData> hold(&r);
+  const int x = r.x(), y = r.y();
+  setCell(x, y, 0);
+  if (land_ && x >= 1 && y + 2 < int(ls_.height)) land_->setTileGID(0, {float(x - 1), float(y + 2)});
+  if (r.size() == 22) {
+    setCell(x - 1, y - 1, 0);
+    setCell(x - 1, y, 0);
+    setCell(x, y - 1, 0);
+  }
+  r.setID(0);
+  setupPathCost(r);
+  const int tag = int(tileTagByTilePosition({float(x), float(y)}));
+  if (map_->getChildByTag(tag) && r.GID() != 25) {
+    while (eng::Node* n = map_->getChildByTag(tag)) n->removeFromParent();
+    removeBubbleItem(tag);
+  }
+  tiles().erase(keyOf(tag));
+}
+
+void VLMapUtility::tileBlock(eng::Vec2 p) {
+  const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
+  const int x = int(t.x), y = int(t.y);
+  writeCovers(x, y);
+  setCell(x, y, 11);
+}
+
+void VLMapUtility::tileMove(TileData* r) {
+  if (!r) return;
+  fnd::RefPtr<TileData> hold(r);
+  const int x = r->x(), y = r->y();
+  std::vector<std::pair<int, int>> cells{{x, y}};
+  if (r->size() == 22) cells.insert(cells.end(), {{x - 1, y - 1}, {x - 1, y}, {x, y - 1}});
+  for (auto [cx, cy] : cells) {
+    if (auto m = recordAt(cx, cy); m && m->GID() == 25 && m.get() != r) {
+      // A regular mushroom crushed under the moved object no longer counts as popped.
+      if (m->level() <= 9 && status()) status()->setPoppedMushrooms(status()->poppedMushrooms() - 1);
+      tileDelete(*m);
+    }
+    const int tag = int(tileTagByTilePosition({float(cx), float(cy)}));
+    while (eng::Node* n = map_->getChildByTag(tag)) n->removeFromParent();
+  }
+  tiles().set(keyOf(int(tileTagByTilePosition({float(x), float(y)}))), fnd::Value(hold));
+  putTile(*r);
+}
+
+// ---- drawing stored tiles -------------------------------------------------------------------
+
+void VLMapUtility::putTile(TileData& r) {
+  setupPathCost(r);
+  const int x = r.x(), y = r.y();
+  const eng::Vec2 t{float(x), float(y)};
+  const int tag = int(tileTagByTilePosition(t));
+  const double remaining = secondsUntil(r.Time());
+  if (r.size() == 22) {
+    for (auto [cx, cy] : {std::pair{x - 1, y - 1}, {x - 1, y}, {x, y - 1}})
+      if (auto m = recordAt(cx, cy); m && m->GID() == 25) tileDelete(*m);
+    writeCovers(x, y);
+  }
+  int g = r.GID();
+  // Plants catch up (a withered plant stays withered).
+  if (isPlant(g)) {
+    r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+    const double T = r.TimeLeft();
+    if (remaining <= 0) g = 8;
+    else if (remaining <= T * 0.5) g = 7;
+    else if (remaining <= 2 * T / 3) g = 6;
+  }
+  if (g == 8 || g == 15 || g == 16) {
+    r.setTimeLeftCrops(tables_->itemInt(r.ID(), "mature_time"));
+    const double T = r.TimeLeftCrops(), rc = secondsUntil(r.TimeCrops());
+    if (rc <= 0) g = 17;
+    else if (rc <= T * 0.5) g = 16;
+    else if (rc <= 2 * T / 3) g = 15;
+  }
+  if (g >= 18 && g <= 20) {
+    r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+    const double T = r.TimeLeft();
+    if (remaining <= 0) g = 21;
+    else if (remaining <= T * 0.5) g = 20;
+    else if (remaining <= 2 * T / 3) g = 19;
+  }
+  r.setGID(g);
+  setCell(x, y, g);
+  // The cells of a market stand whatever its picture; pieces beyond the picture table are not drawn.
+  if (g == 24 && r.ID() > 6) return;
+  if (g == 26) return;
+  if (g == 4) {
+    if (land_) {
+      const eng::TileSet* ts = map_->tilesetForGID(33);
+      uint32_t first = 0;
+      for (auto& set : map_->tilesets())
+        if (set->name == "land") first = set->firstGid;
+      if (!first && ts) first = ts->firstGid;
+      if (first && x >= 1) land_->setTileGID(first, {float(x - 1), float(y + 2)});
+    }
+    return;
+  }
+  if (g == 11) {
+    setCell(x, y, 4);
+    return;
+  }
+  std::string name;
+  if (g != 23 && g != 25) name = fileNameFromID(r.ID(), g);
+  if (g != 22 && g != 23 && g != 25 && g != 24 && name.empty()) return;
+  fnd::RefPtr<AnimationDeco> s;
+  if (g == 25) {
+    s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
+  } else if (g == 24) {
+    s = AnimationDeco::animationDecoWithFile(marketImageName(r.ID()));
+    if (r.ID() == 0) s->setScale(2);
+  } else if (g == 23) {
+    s = AnimationDeco::animationDecoWithFile("expandable.png");
+  } else {
+    s = AnimationDeco::animationDecoWithFile(name);
+  }
+  if (g == 23) {
+    if (r.level() != 0) return;
+    s->setFlipX(r.flip());
+    s->setPosition(positionAt({t.x - 3, t.y - 3}) + eng::Vec2(0, 40));
+    map_->addChild(s.get(), calcDepth({t.x, t.y - 1}), tag);
+    return;
+  }
+  if (g == 24) {
+    if (r.level() != 0) return;
+    const bool discovered = r.ID() != 0;
+    eng::Vec2 pos = positionAt({t.x - 3, t.y - 3});
+    if (!discovered) pos = pos + eng::Vec2(0, 40);
+    if (discovered) pos = positionAt({t.x - 2, t.y - 2});
+    if (x - y < 0) {
+      r.setFlip(true);
+      s->setFlipX(true);
+    }
+    s->setPosition(pos);
+    map_->addChild(s.get(), discovered ? marketDepth(t) : calcUnknownMarketDepth(t), tag);
+    return;
+  }
+  if (g == 25) {
+    s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
+    map_->addChild(s.get(), calcDepth(t), tag);
+    return;
+  }
+  map_->addChild(s.get(), tileDepth(t, sdType(r.ID())), tag);
+  const auto due = dateOr(r.Time()), dueCrops = dateOr(r.TimeCrops());
+  const double T = r.TimeLeft(), TC = r.TimeLeftCrops();
+  switch (g) {
+    case 5: startPlantTimer(s.get(), due - 2 * T / 3); break;
+    case 6: startPlantTimer(s.get(), due - T / 3); break;
+    case 7: startPlantTimer(s.get(), due); break;
+    case 8: startCropTimer(s.get(), dueCrops - 2 * TC / 3); break;
+    case 15: startCropTimer(s.get(), dueCrops - TC / 3); break;
+    case 16:
+    case 17: startCropTimer(s.get(), dueCrops); break;
+    case 18: startBigMushroomTimer(s.get(), due - 2 * T / 3); break;
+    case 19: startBigMushroomTimer(s.get(), due - T / 3); break;
+    case 20: startBigMushroomTimer(s.get(), due); break;
+    case 22: startDecoTimer(s.get(), due); break;
+    case 10:
+    case 13:
+      if (isTimedEffect(tables_->itemInt(r.ID(), "effect_code"))) startDecoTimer(s.get(), due);
+      break;
+    default: break;
+  }
+  if (g == 8 || g == 15 || g == 16) setGlow(s.get(), r);
+  s->setPosition(positionAt(t));
+  s->setFlipX(r.flip());
+  if (g == 17) {
+    if (!visiting() && onCropReady) onCropReady(r, s.get());
+    setGlow(s.get(), r);
+  }
+  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+}
+
+void VLMapUtility::loadTiles() {
+  fnd::Dict counts;
+  std::vector<fnd::RefPtr<TileData>> records;
+  for (auto& [key, value] : tiles()) {
+    if (key.intValue() == 0) continue;
+    if (auto* r = value.objectAs<TileData>(); r && r->x() >= 1 && r->y() >= 1) records.emplace_back(r);
+  }
+  for (auto& r : records) {
+    putTile(*r);
+    if (tables_->itemInt(r->ID(), "purchase_limit") >= 1) {
+      fnd::Value& c = counts[fnd::Value(r->ID())];
+      c = fnd::Value(c.intValue() + 1);
+    }
+  }
+  if (status())
+    for (auto& [key, value] : status()->purchaseNumber()) {
+      const int sd = sdType(key.intValue());
+      if (sd == 6 || sd == 10 || sd == 11) counts.set(fnd::Value(key.intValue()), value);
+    }
+  user_->setPurchaseNumber(fnd::Value(std::move(counts)));
+}
+
+void VLMapUtility::updateTiles() {
+  std::vector<fnd::RefPtr<TileData>> records;
+  for (auto& [key, value] : tiles())
+    if (auto* r = value.objectAs<TileData>()) records.emplace_back(r);
+  for (auto& rp : records) {
+    TileData& r = *rp;
+    const int g = r.GID();
+    const eng::Vec2 t{float(r.x()), float(r.y())};
+    const int tag = int(tileTagByTilePosition(t));
+    int ng = -1;
+    std::optional<fnd::Date> due;
+    if (isPlant(g)) {
+      ng = secondsUntil(r.Time()) > 0 ? 7 : 8;
+      due = r.Time();
+    } else if (g == 8 || (g >= 15 && g <= 17)) {
+      ng = secondsUntil(r.TimeCrops()) > 0 ? 16 : 17;
+      due = r.TimeCrops();
+    } else if (g >= 18 && g <= 21) {
+      r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+      ng = secondsUntil(r.Time()) > 0 ? 20 : 21;
+      due = r.Time();
+    }
+    if (ng >= 0) {
+      r.setGID(ng);
+      setCell(r.x(), r.y(), ng);
+      if (eng::Node* old = map_->getChildByTag(tag)) old->removeFromParent();
+      auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
+      s->setOpacity(255);
+      s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+      s->setFlipX(r.flip());
+      map_->addChild(s.get(), calcDepth(t), tag);
+      const fnd::Date next = dateOr(due);
+      if (ng == 7 || ng == 8) {
+        if (ng == 8) startCropTimer(s.get(), dateOr(r.TimeCrops()));
+        else startPlantTimer(s.get(), next);
+      } else if (ng == 16 || ng == 17) {
+        startCropTimer(s.get(), next);
+        setGlow(s.get(), r);
+        if (ng == 17 && !visiting() && onCropReady) onCropReady(r, s.get());
+      } else {
+        startBigMushroomTimer(s.get(), next);
+      }
+      continue;
+    }
+    if (g == 22 || ((g == 10 || g == 13) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
+      r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+      if (AnimationDeco* s = tileSprite(r)) startDecoTimer(s, dateOr(r.Time()));
+    }
+  }
+}
+
+// ---- effects, glow, spores ------------------------------------------------------------------
+
+int VLMapUtility::checkEffetArea(const TileData& r, int type, int d) const {
+  const int c = tables_->itemInt(r.ID(), "size") != 11 ? -d - 1 : -d;
+  int sum = 0;
+  for (int i = c; i <= d; ++i)
+    for (int j = c; j <= d; ++j) {
+      const int v = cell(r.x() + i, r.y() + j);
+      if (v != 10 && v != 13) continue;
+      const TileData* deco = tileDataByTilePosition({float(r.x() + i), float(r.y() + j)});
+      if (!deco) continue;
+      if (type == 12) {
+        if (tables_->itemInt(deco->ID(), "effect_code") == 12) sum += tables_->itemInt(deco->ID(), "whole_effect_percentage");
+      } else if (tables_->itemInt(deco->ID(), "decoration_type") == type) {
+        sum += tables_->itemInt(deco->ID(), "regular_xp");
+      }
+    }
+  return sum;
+}
+
+void VLMapUtility::setGlow(eng::Sprite* s, const TileData& r) {
+  if (!s || r.level() <= 9) return;
+  s->removeChildByTag(kGlowTag);
+  auto glow = eng::Sprite::create();
+  if (auto* anim = eng::AnimationCache::shared().animationByName("sparkle"))
+    glow->runAction(eng::RepeatForever::create(eng::Animate::create(anim)).get());
+  glow->setColor(r.level() >= 20 ? eng::Color3B{255, 255, 102} : eng::Color3B{255, 255, 255});
+  const eng::Size c = s->contentSize();
+  const int id = r.ID();
+  if (id >= 100 && id <= 199) {
+    glow->setPosition(0.5f * c.width, 0.68f * c.height);
+  } else if (id >= 200 && id <= 299) {
+    glow->setPosition(0.5f * c.width, 0.5f * c.height);
+    glow->setScale(0.9f);
+  } else {
+    glow->setPosition(0.5f * c.width, 0.4f * c.height);
+    glow->setScale(0.7f);
+  }
+  s->addChild(glow.get(), 0, kGlowTag);
+}
+
+void VLMapUtility::addSpores(eng::Sprite* s) {
+  for (auto [name, tag, z] : {std::tuple{"spore_bottom", kSporeBottomTag, -10}, {"spore_top", kSporeTopTag, 10}}) {
+    s->removeChildByTag(tag);
+    auto spore = eng::Sprite::create();
+    spore->setScale(1.5f);
+    spore->setPosition(s->contentSize().width / 2, s->contentSize().height / 2);
+    std::vector<eng::ActionPtr> parts{eng::Show::create()};
+    if (auto* anim = eng::AnimationCache::shared().animationByName(name)) parts.push_back(eng::Animate::create(anim));
+    parts.push_back(eng::Hide::create());
+    parts.push_back(eng::DelayTime::create(5.0f));
+    spore->runAction(eng::RepeatForever::create(eng::Sequence::create(parts)).get());
+    s->addChild(spore.get(), z, tag);
+  }
+}
+
+void VLMapUtility::removeSpores(eng::Sprite* s) {
+  s->removeChildByTag(kSporeBottomTag);
+  s->removeChildByTag(kSporeTopTag);
+}

@@ -1,0 +1,208 @@
+#pragma once
+// VLMapUtility: the model of one farm map shown on the tiled map "square.tmx" (the player's own
+// farm, or a visited one). It owns the map's geometry (point <-> tile, tile tags, drawing depths,
+// sprite offsets), the placement checks, the clamp of the scrolled map, the border of the playable
+// area, the tiles (records in User.Tiles, sprites on the map, state codes in the "hatake" layer)
+// with their growth and reward timers, the expansion blocks, the markets with their paths and
+// mushrooms, and the route costs its path finder searches.
+//
+// Tile coordinates are whole numbers carried in floats and truncated before use. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+#include <string>
+
+#include "Data/TileData.h"
+#include "Farm/FarmSprites.h"
+#include "Farm/FarmTables.h"
+#include "Farm/TileState.h"
+#include "Farm/VLPathFinder.h"
+#include "engine/Geometry.h"
+#include "engine/Sprite.h"
+#include "engine/TileMap.h"
+#include "foundation/Ref.h"
+#include "foundation/Value.h"
+
+class User;
+class UserData;
+
+class VLMapUtility : public fnd::Ref {
+ public:
+  static constexpr int kCursorTag = 14;
+  static constexpr int kBubbleMenuTag = 9217;
+  static constexpr int kTimerTag = 7001;  // the growth or reward timer action on a tile sprite
+  static constexpr float kPollSeconds = 180.0f;
+  static constexpr float kPollFloor = 0.05f;
+
+  // The map model of a shown map for a player object and the item tables; null without a map.
+  static fnd::RefPtr<VLMapUtility> initWithMap(eng::TileMap* map, User* user, std::shared_ptr<const FarmTables> tables);
+
+  eng::TileMap* map() const { return map_.get(); }
+  eng::TileMapLayer* hatakeLayer() const { return hatake_; }
+  eng::TileMapLayer* landLayer() const { return land_; }
+  eng::Size ts() const { return ts_; }
+  eng::Size ls() const { return ls_; }
+  VLPathFinder& pathFinder() { return *pathFinder_; }
+  User* user() const { return user_; }
+  const FarmTables& tables() const { return *tables_; }
+  eng::Node* bubbleMenu() const;
+
+  // Geometry.
+  eng::Vec2 convertNodeSpaceToTilePosition2(eng::Vec2 point) const;
+  eng::Vec2 positionAt(eng::Vec2 tile) const;
+  // x + y W; a coordinate below 0 counts as 0.
+  unsigned tileTagByTilePosition(eng::Vec2 tile) const;
+  unsigned tileTagByPosition(eng::Vec2 point) const { return tileTagByTilePosition(convertNodeSpaceToTilePosition2(point)); }
+  TileData* tileDataByTilePosition(eng::Vec2 tile) const;
+  eng::Vec2 centerTilePosition(eng::Vec2 tile) const;
+  eng::Vec2 nodeSpacePositionToCenterTilePosition(eng::Vec2 point) const {
+    return centerTilePosition(convertNodeSpaceToTilePosition2(point));
+  }
+  eng::Vec2 centerTileWorldPosition(eng::Vec2 point) const { return positionAt(convertNodeSpaceToTilePosition2(point)); }
+  eng::Vec2 wakuGap(eng::Vec2 layerPosition, int size) const;
+  eng::Vec2 tileGap(eng::Vec2 layerPosition, int size, int sizeType) const;
+  void tileMirror(TileData& tile);
+  int rabbitTag(int n) const { return n + int(ls_.width) + int(ls_.height) + 11; }
+  static int animDecoTag(int i) { return i + 9999; }
+
+  // Depths.
+  static int calcDepth(eng::Vec2 t) { return int(t.x + t.y + 480); }
+  static int calcRoadDepth(eng::Vec2 t) { return int(t.x + t.y + 320); }
+  static int calcCarpetDepth(eng::Vec2 t) { return int(t.x + t.y + 160); }
+  static int calcGroundDepth(eng::Vec2 t) { return int(t.x + t.y); }
+  static int calcUnknownMarketDepth(eng::Vec2 t) { return calcDepth({t.x + 2, t.y + 2}); }
+  static int marketDepth(eng::Vec2 t) { return calcDepth(t) - 2; }
+  static int tileDepth(eng::Vec2 t, int sdType);
+
+  // Scrolling and zoom.
+  eng::Vec2 mapFix(eng::Vec2 proposed) const;
+  void setAnchor(eng::Vec2 first, eng::Vec2 second);
+
+  // Placement checks (size 11 one cell; 22 a 2 x 2 anchored at the tile, covering the cells up and left).
+  static bool isInsideMap(eng::Vec2 tile);
+  static bool tileCheck(eng::Vec2 tile, int tileSize);
+  bool AreaEmptyCheck(eng::Vec2 tile, int tileSize) const;
+  bool tileCenterCheck(eng::Vec2 tile, int tileSize) const;
+  bool barrierTileCheck(eng::Vec2 tile, int tileSize) const;
+  int cell(int x, int y) const;
+  void setCell(int x, int y, int value);
+
+  // Border of the playable area.
+  void setupMapBoundary();
+  const std::array<fnd::RefPtr<eng::SpriteBatch>, 4>& boundaryBatches() const { return batches_; }
+
+  // Tiles.
+  std::string fileNameFromID(int id, int gid) const;
+  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip);
+  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip);
+  void tileUpdate(TileData& tile, int gid, int id);
+  void tileDelete(TileData& tile);
+  void tileBlock(eng::Vec2 point);
+  void tileMove(TileData* tile);
+  void putTile(TileData& tile);
+  void loadTiles();
+  void updateTiles();
+  AnimationDeco* tileSprite(const TileData& tile) const;
+  void functionDecoClick(TileData& tile);
+  int checkEffetArea(const TileData& tile, int decoType, int effectingArea) const;
+  void setGlow(eng::Sprite* sprite, const TileData& tile);
+
+  // Expansion.
+  void defaultExpandableTile();
+  void updateExpandableTile();
+  void addExpandableBlock(eng::Vec2 centre);
+  TileData* nextTileBlock(const TileData& piece) const;
+  TileData* centerTileBlock6x6(TileData* piece) const;
+  bool checkExpandable(TileData& piece) const;
+  void selectExpandableBlock(TileData& piece);
+  void unselectExpandableBlock(TileData& piece);
+  void removeExpandableBlock(eng::Vec2 tile);
+  bool isExpandableAreaselected() const { return expandableSelected_; }
+  static unsigned expandInfoKey(int x, int y) { return (unsigned(x) << 16) | unsigned(y); }
+  static eng::Vec2 defaultExpandablePosition() { return {46, 40}; }
+  static eng::Vec2 defaultTreePosition() { return {40, 40}; }
+  void setupDefaultTree();
+
+  // Markets.
+  void addUnknownMarket(eng::Vec2 centre);
+  bool isMarketUnlockable(TileData& piece) const;
+  void unlockMarket(TileData& piece);
+  void checkDiscoveringTheMarket(int x, int y);
+  void discoverTheMarket(int x, int y);
+
+  // The picture of a market by index: 0 the fogged market, 1-7 the discovered ones (an eighth
+  // discovery repeats the first picture).
+  static std::string marketImageName(int index);
+
+  // Mushrooms, routes.
+  void mushroomDelete(TileData& mushroom);
+  bool allocateMushroomPositionInFreeSpace(eng::Vec2& out);
+  void setupPathCost(const TileData& tile);
+  // The route's tile tags, or none (already there, or no route).
+  std::optional<fnd::Array> findPath(eng::Vec2 start, eng::Vec2 destination);
+
+  // The state of a visited farm: nothing grows, no bubbles.
+  bool visiting() const;
+
+  // Hooks the farm scene sets: a crop became ready (its bubble), a timed decoration or character
+  // has its reward due (its bubble). Not called on a visited farm.
+  std::function<void(TileData&, AnimationDeco*)> onCropReady;
+  std::function<void(TileData&, AnimationDeco*)> onRewardDue;
+  // A bought block: the "land expanded" quest advances.
+  std::function<void()> onLandExpanded;
+
+ private:
+  VLMapUtility() = default;
+  UserData* status() const;
+  fnd::Dict& tiles() const;
+  fnd::RefPtr<TileData> recordAt(int x, int y) const;
+  void storeRecord(const fnd::RefPtr<TileData>& tile);
+  int sdType(int id) const { return tables_->itemInt(id, "sd_type"); }
+  int sizeType(const TileData& t) const;
+  bool isTimedEffect(int effectCode) const;
+  void removeBubbleItem(int tag);
+  void writeCovers(int x, int y);
+  void costCells(int x, int y, int size, uint16_t cost);
+  void placeMarketPiece(int ax, int ay, int id, int level);
+  void makeMarketPathCell(int x, int y, int level);
+
+  // Timers.
+  void runTimer(AnimationDeco* sprite, float delay, void (VLMapUtility::*step)(AnimationDeco*));
+  TileData* recordOf(AnimationDeco* sprite) const;
+  void plantPoll(AnimationDeco* s);
+  void cropPoll(AnimationDeco* s);
+  void bigMushroomPoll(AnimationDeco* s);
+  bool pollWindow(AnimationDeco* s, float& wait) const;
+  void plantDue(AnimationDeco* s);
+  void cropDue(AnimationDeco* s);
+  void bigMushroomDue(AnimationDeco* s);
+  void stepTo(AnimationDeco* s, int gid);
+  void functionDecoCallback(AnimationDeco* s);
+  void functionDecoGrowed(AnimationDeco* s);
+  void startPlantTimer(AnimationDeco* s, fnd::Date next);
+  void startCropTimer(AnimationDeco* s, fnd::Date next);
+  void startBigMushroomTimer(AnimationDeco* s, fnd::Date next);
+  void startDecoTimer(AnimationDeco* s, fnd::Date next);
+  void addSpores(eng::Sprite* s);
+  void removeSpores(eng::Sprite* s);
+
+  fnd::RefPtr<eng::TileMap> map_;
+  eng::TileMapLayer* hatake_ = nullptr;
+  eng::TileMapLayer* base_ = nullptr;
+  eng::TileMapLayer* land_ = nullptr;
+  eng::Size ts_, ls_;
+  User* user_ = nullptr;
+  std::shared_ptr<const FarmTables> tables_;
+  std::unique_ptr<VLPathFinder> pathFinder_;
+  std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
+  bool expandableSelected_ = false;
+
+ public:
+  eng::Vec2 touchScreenPoint, mapTouchPoint, mapFixedPoint, tilePoint, selectedTilePoint, selectedFixedPoint;
+  eng::Vec2 lastOKTilePoint{35, 35};
+};
