@@ -163,7 +163,12 @@ void VLMapUtility::plantPoll(AnimationDeco* s) {
   else runTimer(s, kPollSeconds, &VLMapUtility::plantPoll);
 }
 
+// A move that began during the last wait holds the stage until it ends.
+bool VLMapUtility::movingNow() const { return user_->actionMode() == toInt(ActionMode::Move); }
+
 void VLMapUtility::plantDue(AnimationDeco* s) {
+  if (visiting()) return;
+  if (movingNow()) return plantPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {
@@ -187,6 +192,7 @@ void VLMapUtility::cropPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::cropDue(AnimationDeco* s) {
+  if (movingNow()) return cropPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {
@@ -206,6 +212,8 @@ void VLMapUtility::bigMushroomPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
+  if (visiting()) return;
+  if (movingNow()) return bigMushroomPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {

@@ -178,6 +178,7 @@ class VLMapUtility : public fnd::Ref {
   void cropPoll(AnimationDeco* s);
   void bigMushroomPoll(AnimationDeco* s);
   bool pollWindow(AnimationDeco* s, float& wait) const;
+  bool movingNow() const;
   void plantDue(AnimationDeco* s);
   void cropDue(AnimationDeco* s);
   void bigMushroomDue(AnimationDeco* s);
