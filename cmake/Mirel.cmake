@@ -43,10 +43,11 @@ function(mirel_test_program name dir)
     MIREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MIREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     MIREL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
-  gtest_discover_tests(test_${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MIREL_HOME=${home};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;MIREL_HEADLESS=1")
+  # Each program sets its own environment at start (tests/support/TestEnvironment.cpp): a scratch
+  # home folder and headless video and audio, whoever runs it.
+  target_sources(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp")
+  target_compile_definitions(test_${name} PRIVATE MIREL_TEST_HOME="${CMAKE_BINARY_DIR}/test-home/${name}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # mirel_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench.

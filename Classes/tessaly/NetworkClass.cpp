@@ -312,6 +312,7 @@ bool NetworkClass::hasUserCode() {
 
 std::string NetworkClass::friendListQuery() const {
   NetworkPlayer* p = player();
+  if (!p) return "/list2/friendlist?";
   std::string q = "/list2/friendlist?code=" + queryComponent(p->userCode());
   q += "&lv=" + std::to_string(p->lv());
   auto name = p->fbName();
@@ -390,7 +391,8 @@ void NetworkClass::beginDownloadActivityList() {
     downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
     return;
   }
-  std::string query = "/list2/activitylist?code=" + queryComponent(player()->userCode());
+  NetworkPlayer* p = player();
+  std::string query = "/list2/activitylist?code=" + queryComponent(p ? p->userCode() : std::nullopt);
   fnd::RefPtr<NetworkClass> self(this);
   sendAsync(signedRequest(query, kRequestTimeOut), [self](fnd::URLResult result) {
     std::string reason;

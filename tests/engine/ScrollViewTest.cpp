@@ -80,6 +80,15 @@ TEST_F(ScrollViewTest, PulledPastTheEndItBouncesBack) {
   EXPECT_EQ(view->contentOffset(), Vec2(0, 0));
   EXPECT_FALSE(view->isAnimating());
 
+  // Pulled far past the end: it slides back from there, no jump to the margin first.
+  drag({{50, 5}, {50, 55}, {50, 95}});
+  EXPECT_EQ(view->contentOffset(), Vec2(0, 90));
+  step(3);
+  EXPECT_GT(view->contentOffset().y, 30);
+  EXPECT_LT(view->contentOffset().y, 90);
+  step(20);
+  EXPECT_EQ(view->contentOffset(), Vec2(0, 0));
+
   // The other end, with a fast flick.
   view->setContentOffset({0, -900});
   drag({{50, 50}, {50, 10}, {50, 0}});

@@ -2,7 +2,10 @@
 // lie, reuse, taps against drags, and the touch and drag switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "E1Fixture.h"
 #include "engine/Director.h"
@@ -223,4 +226,20 @@ TEST_F(TableViewTest, DraggingSwitchedOffKeepsTheOffsetAndTaps) {
   tap({100, 200});  // column 1, row 0
   tap({10, 10});    // column 0, row 2
   EXPECT_EQ(src.touched, (std::vector<unsigned>{3, 2}));
+}
+
+TEST_F(TableViewTest, SceneDumpShowsTheCellsInUse) {
+  Source src(5, {100, 40});
+  auto t = TableView::create(&src, {100, 100});
+  t->setVerticalFillOrder(TableView::FillOrder::TopDown);
+  t->reloadData();
+  scene->addChild(t);
+  nlohmann::json j = t->dumpJson();
+  EXPECT_EQ(j["kind"], "TableView");
+  EXPECT_EQ(j["view"], nlohmann::json::array({100, 100}));
+  ASSERT_EQ(j["children"].size(), 1u);  // the container
+  std::vector<unsigned> idx;
+  for (const auto& c : j["children"][0]["children"]) idx.push_back(c["idx"].get<unsigned>());
+  std::sort(idx.begin(), idx.end());
+  EXPECT_EQ(idx, range(0, 2));
 }

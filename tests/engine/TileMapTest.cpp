@@ -275,6 +275,11 @@ TEST_F(TileMapTest, LogicLayerKeepsRawValuesAndIsNotDrawn) {
   EXPECT_EQ(r.stats().quads, 2u);  // the two cells of "base" only
   EXPECT_EQ(r.pixel(1, 1), 0xFF0000u);
   EXPECT_EQ(r.pixel(5, 1), 0x00FF00u);
+  // The tileset's frame of a gid shows that tile.
+  auto frame = map->tilesets()[0]->frameForGID(2);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->rect(), Rect(4, 0, 4, 4));
+  EXPECT_FALSE(map->tilesets()[0]->frameForGID(3));
 
   // A child at a z below the layers still draws above them.
   auto cover = ColorLayer::create({0, 0, 255, 255}, {4, 4});
@@ -295,4 +300,60 @@ TEST_F(TileMapTest, MapHonoursItsAnchor) {
   EXPECT_EQ(map->convertToWorldSpace({0, 0}), Vec2(80, 40));
   map->setScale(0.5f);
   EXPECT_EQ(map->convertToWorldSpace({0, 0}), Vec2(90, 45));
+}
+
+TEST_F(TileMapTest, LayerTilesetByPropertyNameOrCells) {
+  std::string sets =
+      "<tileset firstgid=\"1\" name=\"ground\" tilewidth=\"80\" tileheight=\"40\"/>"
+      "<tileset firstgid=\"30\" name=\"land\" tilewidth=\"80\" tileheight=\"40\"/>"
+      "<tileset firstgid=\"40\" name=\"plots\" tilewidth=\"80\" tileheight=\"40\"/>";
+  std::string layers =
+      layerXML("land", 2, 2, "", "") + layerXML("base", 2, 2, " encoding=\"csv\"", "0,0,0,31") +
+      layerXML("other", 2, 2, "", "", "<properties><property name=\"tileset\" value=\"plots\"/></properties>") +
+      layerXML("empty", 2, 2, "", "");
+  auto map = TileMap::createWithXML(mapXML("isometric", 2, 2, 80, 40, sets + layers));
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(map->layerNamed("land")->tileset());
+  EXPECT_EQ(map->layerNamed("land")->tileset()->firstGid, 30u);
+  EXPECT_EQ(map->layerNamed("base")->tileset()->name, "land");
+  EXPECT_EQ(map->layerNamed("other")->tileset()->firstGid, 40u);
+  EXPECT_EQ(map->layerNamed("empty")->tileset(), nullptr);
+  // Tilesets without an image hold any gid from their first one up to the next set's.
+  EXPECT_EQ(map->tilesetForGID(29)->name, "ground");
+  EXPECT_EQ(map->tilesetForGID(1000)->name, "plots");
+  EXPECT_EQ(map->tilesetForGID(0), nullptr);
+}
+
+TEST_F(TileMapTest, IsometricCellsDrawBackToFrontWithTheirOffset) {
+  testsupport::ScratchDir dir;
+  // Four 8 x 4 tiles side by side: red, green, blue, white.
+  const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 32; ++x) rgba.insert(rgba.end(), {colours[x / 8][0], colours[x / 8][1], colours[x / 8][2], 255});
+  ASSERT_TRUE(writePNG(dir / "iso.png", rgba.data(), 32, 4));
+  auto xml = [](int offsetY) {
+    return mapXML("isometric", 2, 2, 8, 4,
+                  "<tileset firstgid=\"1\" name=\"iso\" tilewidth=\"8\" tileheight=\"4\"><tileoffset x=\"0\" y=\"" +
+                      std::to_string(offsetY) + "\"/><image source=\"iso.png\" width=\"32\" height=\"4\"/></tileset>" +
+                      layerXML("g", 2, 2, " encoding=\"csv\"", "1,2,3,4"));
+  };
+  auto map = TileMap::createWithXML(xml(0), dir.path().string());
+  ASSERT_TRUE(map);
+  SoftwareRenderer r({16, 8}, 1);
+  r.beginFrame({0, 0, 0, 255});
+  map->visit(r);
+  // Cell boxes: (0,0) at (4,4), (1,0) at (8,2), (0,1) at (0,2), (1,1) at (4,0); 8 x 4 each.
+  auto at = [&](float x, float y) { return r.pixel(int(x), 8 - 1 - int(y)); };
+  EXPECT_EQ(at(8, 7), 0xFF0000u);   // only (0,0) is up there
+  EXPECT_EQ(at(13, 4), 0x00FF00u);  // (1,0)
+  EXPECT_EQ(at(6, 5), 0x0000FFu);   // (0,0) and (0,1) overlap: the nearer (0,1) wins
+  EXPECT_EQ(at(8, 1), 0xFFFFFFu);   // (1,1), the nearest, over both middle cells
+  // A tile offset of 2 (down in the file's terms) lowers every cell by 2 points.
+  auto lowered = TileMap::createWithXML(xml(2), dir.path().string());
+  ASSERT_TRUE(lowered);
+  r.beginFrame({0, 0, 0, 255});
+  lowered->visit(r);
+  EXPECT_EQ(at(8, 7), 0x000000u);
+  EXPECT_EQ(at(8, 5), 0xFF0000u);
 }

@@ -491,6 +491,12 @@ TEST_F(EventRequestTest, PointsAndOwnRank) {
   server_.setReply("/event2/point", "( { code = ZZZZZZ; random = r1; hash = nope; } )");
   EXPECT_FALSE(run([&](auto cb) { net_->beginAsyncGettingPoint(cb, 12); }).value);
 
+  // A broken reply on demand, once, before the standing one.
+  server_.setReply("/event2/point", ownEntries(kConst));
+  server_.queueReply("/event2/point", TestGameServer::Reply{200, "( { code = ABCDEF; random = ", {}, 0});
+  EXPECT_FALSE(run([&](auto cb) { net_->beginAsyncGettingPoint(cb, 12); }).value);
+  EXPECT_TRUE(run([&](auto cb) { net_->beginAsyncGettingPoint(cb, 12); }).value);
+
   server_.setReply("/event2/rank_my", ownEntries(kConst));
   EXPECT_TRUE(run([&](auto cb) { net_->beginAsyncLimitedEventRankingSelf(cb, 12); }).value);
   expectUnsigned("/event2/rank_my?&event_id=12&code=ABCDEF");

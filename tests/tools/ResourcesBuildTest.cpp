@@ -15,6 +15,7 @@
 #include "Data/FarmSnapshot.h"
 #include "Data/TileData.h"
 #include "TestSupport.h"
+#include "engine/AudioEngine.h"
 #include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
@@ -191,13 +192,18 @@ TEST_F(ResourcesBuildTest, LoosePicturesDecodeAtTheirSize) {
 TEST_F(ResourcesBuildTest, EverySoundIsAWavOfItsLength) {
   auto manifest = jsonOf(kSources / "sounds" / "manifest.json");
   for (const auto& effect : manifest["effects"]) {
-    auto bytes = bytesOf(out_ / effect["name"].get<std::string>());
+    auto bytes = bytesOf(out_ / fs::path(effect["name"].get<std::string>()).replace_extension(".wav"));
     ASSERT_GE(bytes.size(), 44u) << effect["name"];
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     const size_t samples = (bytes.size() - 44) / 2;
     EXPECT_EQ(samples, size_t(effect["seconds"].get<double>() * 22050)) << effect["name"];
   }
-  for (const auto& music : manifest["music"]) EXPECT_GT(fs::file_size(out_ / music["name"].get<std::string>()), 22050u);
+  for (const auto& music : manifest["music"])
+    EXPECT_GT(fs::file_size(out_ / fs::path(music["name"].get<std::string>()).replace_extension(".wav")), 22050u);
+  // The audio engine finds each sound by the name the game uses.
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "ding.caf"), out_ / "ding.wav");
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "mirel_main_loop.aifc"), out_ / "mirel_main_loop.wav");
+  EXPECT_EQ(eng::resolveSoundFile(std::vector<fs::path>{out_}, "menuClose_Open.wav"), out_ / "menuClose_Open.wav");
 }
 
 std::vector<uint8_t> fromBase64(const std::string& text) {

@@ -167,7 +167,8 @@ void drawLabel(Image& img, const std::string& text, Rgba c) {
   while (!up.empty() && up.back() == ' ') up.pop_back();
   if (up.empty() || img.width < 8 || img.height < 9) return;
   // Scale so the text fits in width and in a third of the height; at least one pixel per dot.
-  int scale = std::max(1, std::min((img.width - 4) / int(up.size() * 6), (img.height / 3) / 8));
+  // Large pictures (screens, panels) keep a modest label so what is drawn over them stays readable.
+  int scale = std::clamp(std::min((img.width - 4) / int(up.size() * 6), (img.height / 3) / 8), 1, 3);
   if (int(up.size()) * 6 * scale > img.width - 2) {
     up = up.substr(0, std::max(1, (img.width - 2) / (6 * scale)));
   }

@@ -46,7 +46,8 @@ std::string stringsFileText(const std::vector<std::pair<std::string, std::string
 // (format 2) with a ".pvr.ccz" (or ".png") texture; loose pictures as PNG (or JPEG-named PNG).
 bool buildArt(const fs::path& manifest, const fs::path& outDir);
 
-// Sounds: each effect and music piece as a 16-bit mono WAV under its own file name.
+// Sounds: each effect and music piece as a 16-bit mono WAV named after its stem ("ding.caf" ->
+// "ding.wav"), where the audio engine looks for it.
 bool buildSounds(const fs::path& manifest, const fs::path& outDir);
 
 // The farm map "square.tmx" with its three tile-set pictures.

@@ -1,5 +1,6 @@
-// Short synthesised sounds: every effect and music piece of the manifest as a 16-bit mono WAV
-// (the audio decoders go by content, so ".caf", ".m4a" and ".aifc" names hold WAV data too).
+// Short synthesised sounds: every effect and music piece of the manifest as a 16-bit mono WAV.
+// The game names sounds by their original files ("ding.caf", "mirel_main_loop.aifc"); the audio
+// engine looks for the same stem as ".ogg" or ".wav", so each is written as "<stem>.wav".
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -13,6 +14,8 @@ namespace {
 constexpr const char* kTag = "resbuild";
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
+
+fs::path wavName(const std::string& name) { return fs::path(name).replace_extension(".wav"); }
 
 double wave(const std::string& kind, double phase, uint32_t& noise) {
   double t = phase - std::floor(phase);
@@ -83,7 +86,7 @@ bool buildSounds(const fs::path& manifest, const fs::path& outDir) {
     }
     std::vector<int16_t> samples;
     tone(samples, e.value("wave", "sine"), e.value("from_hz", 440.0), e.value("to_hz", 440.0), seconds, 0.5);
-    ok = writeFile(outDir / name, wav(samples)) && ok;
+    ok = writeFile(outDir / wavName(name), wav(samples)) && ok;
   }
   for (const Json& m : (*json)["music"]) {
     const std::string name = m.value("name", "");
@@ -102,7 +105,7 @@ bool buildSounds(const fs::path& manifest, const fs::path& outDir) {
       ok = false;
       continue;
     }
-    ok = writeFile(outDir / name, wav(samples)) && ok;
+    ok = writeFile(outDir / wavName(name), wav(samples)) && ok;
   }
   return ok;
 }

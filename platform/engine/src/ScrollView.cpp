@@ -193,6 +193,14 @@ void ScrollView::deaccelerateScrolling(float) {
     hi = hi + Vec2(viewSize_.width, viewSize_.height) * kBounceMargin;
   }
   Vec2 now = contentOffset();
+  // Pulled past the bounce margin by the finger: slide back from where it is, without a jump.
+  bool outX = direction_ != Direction::Vertical && (now.x < lo.x || now.x > hi.x);
+  bool outY = direction_ != Direction::Horizontal && (now.y < lo.y || now.y > hi.y);
+  if (outX || outY) {
+    unschedule(kDecelerationTimer);
+    relocateContainer(true);
+    return;
+  }
   Vec2 next = now + scrollDistance_;
   Vec2 kept = next;
   bool hitEdge = false;

@@ -178,6 +178,11 @@ Rect TileSet::rectForGID(uint32_t gid) const {
   return {x, y, tw, th};
 }
 
+fnd::RefPtr<SpriteFrame> TileSet::frameForGID(uint32_t gid) const {
+  if (!texture || !containsGID(gid & ~kTileFlipMask)) return nullptr;
+  return SpriteFrame::createWithTexture(texture.get(), rectForGID(gid));
+}
+
 // --- TileMapLayer ---
 
 bool TileMapLayer::inside(Vec2 tile, int& x, int& y) const {
@@ -222,10 +227,20 @@ Vec2 TileMapLayer::positionAt(Vec2 tile) const {
 
 const TileSet* TileMapLayer::tileset() const {
   if (!map_) return nullptr;
-  for (uint32_t v : cells_)
-    if (v != 0)
-      if (const TileSet* ts = map_->tilesetForGID(v)) return ts;
-  return map_->tilesets().empty() ? nullptr : map_->tilesets().front().get();
+  const auto& sets = map_->tilesets();
+  auto named = [&sets](std::string_view name) -> const TileSet* {
+    for (const auto& ts : sets)
+      if (ts->name == name) return ts.get();
+    return nullptr;
+  };
+  if (std::string chosen = propertyNamed("tileset"); !chosen.empty())
+    if (const TileSet* ts = named(chosen)) return ts;
+  if (const TileSet* ts = named(name_)) return ts;
+  if (!logic_)
+    for (uint32_t v : cells_)
+      if (v != 0)
+        if (const TileSet* ts = map_->tilesetForGID(v)) return ts;
+  return sets.size() == 1 ? sets.front().get() : nullptr;
 }
 
 std::string TileMapLayer::propertyNamed(std::string_view name) const { return propertyOf(properties_, name); }

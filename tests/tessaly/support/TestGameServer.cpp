@@ -47,9 +47,10 @@ TestGameServer::~TestGameServer() {
   released_.notify_all();
   if (acceptor_.joinable()) acceptor_.join();
   ::close(listenFd_);
-  // Wait for the connections still being answered (held replies were released above).
+  // Wait for the connections still being answered: held and trickled replies were released
+  // above, and a silent client is dropped after a few seconds.
   std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait_for(lock, std::chrono::seconds(10), [this] { return open_.empty(); });
+  idle_.wait(lock, [this] { return open_.empty(); });
 }
 
 void TestGameServer::acceptLoop() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
 namespace eng {
@@ -55,6 +56,8 @@ class TileSet : public fnd::Ref {
   // The rectangle of a gid's picture in the image, in points (y down from the image's top).
   Rect rectForGID(uint32_t gid) const;
   bool containsGID(uint32_t gid) const { return gid >= firstGid && (tileCount == 0 || gid < firstGid + tileCount); }
+  // A sprite frame of a gid's picture (for a sprite that shows a tile); null without a texture.
+  fnd::RefPtr<SpriteFrame> frameForGID(uint32_t gid) const;
 };
 
 class TileMap;
@@ -74,7 +77,9 @@ class TileMapLayer : public Node {
   void removeTileAt(Vec2 tile) { setTileGID(0, tile); }
   // The lower-left corner of the cell's box in the layer's space, in points.
   Vec2 positionAt(Vec2 tile) const;
-  // The tileset of the layer's first non-empty drawn cell (or the map's first one).
+  // The layer's tileset: the one its "tileset" property names, else the one named like the layer,
+  // else the one of its first non-empty cell, else the map's only tileset; null when none fits
+  // (an empty layer on a map of several tilesets).
   const TileSet* tileset() const;
   const TileProperties& properties() const { return properties_; }
   std::string propertyNamed(std::string_view name) const;

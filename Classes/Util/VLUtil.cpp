@@ -1,0 +1,357 @@
+#include "Util/VLUtil.h"
+
+#include <cmath>
+
+#include "Data/DataTableSource.h"
+#include "Data/UserData.h"
+#include "Data/UserLanguage.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUILayer.h"
+#include "User.h"
+#include "crypto/Digest.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/Resources.h"
+#include "engine/SpriteFrame.h"
+#include "foundation/Bundle.h"
+#include "foundation/DateFormatter.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "foundation/TimeZone.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+constexpr const char* kTag = "VLUtil";
+constexpr const char* kPlaceholder = "0.png";
+
+struct Registry {
+  VelloranAppDelegate* delegate = nullptr;
+  fnd::RefPtr<User> user;
+  DataTableSource* plist = nullptr;
+  fnd::RefPtr<NetworkClass> network;
+  std::function<void(std::string_view)> usageSink;
+  std::function<void(bool)> introFinished;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+// A picture name from a table or a caller: relative and inside the folder it is looked up in.
+bool safePictureName(std::string_view name) {
+  std::filesystem::path p{std::string(name)};
+  if (p.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+std::optional<std::filesystem::path> picFile(std::string_view name) {
+  if (!safePictureName(name)) return std::nullopt;
+  auto path = fnd::files::documents() / "pic" / std::string(name);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return path;
+  return std::nullopt;
+}
+
+bool inPackage(std::string_view name) { return safePictureName(name) && eng::resolveResource(name).has_value(); }
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+}  // namespace
+
+// --- shared objects ---
+
+VelloranAppDelegate* VLUtil::sharedAppDelegate() { return registry().delegate; }
+User* VLUtil::sharedUser() { return registry().user.get(); }
+UserData* VLUtil::sharedUserData() { return registry().user ? registry().user->status() : nullptr; }
+DataTableSource* VLUtil::sharedPlist() { return registry().plist ? registry().plist : DataTableSource::shared(); }
+NetworkClass* VLUtil::sharedNetWork() { return registry().network.get(); }
+void VLUtil::setSharedAppDelegate(VelloranAppDelegate* delegate) { registry().delegate = delegate; }
+void VLUtil::setSharedUser(fnd::RefPtr<User> user) { registry().user = std::move(user); }
+void VLUtil::setSharedPlist(DataTableSource* plist) { registry().plist = plist; }
+void VLUtil::setSharedNetWork(fnd::RefPtr<NetworkClass> network) { registry().network = std::move(network); }
+void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { registry().usageSink = std::move(sink); }
+
+void VLUtil::logEvent(std::string_view event) {
+  if (registry().usageSink)
+    registry().usageSink(event);
+  else
+    fnd::logInfo(kTag, "usage event ", event);
+}
+
+void VLUtil::resetShared() { registry() = Registry{}; }
+
+void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
+  fnd::Bundle::main().setSearchPaths(folders);
+  eng::setResourceSearchPaths(folders);
+  eng::AudioEngine::shared().setSearchPaths(std::move(folders));
+}
+
+// --- window and device ---
+
+eng::Size VLUtil::winSize() { return eng::Director::shared().winSize(); }
+bool VLUtil::isPad() { return eng::Director::shared().isPad(); }
+
+std::string VLUtil::defaultFontName() {
+  if (User* user = sharedUser(); user && !user->defaultFontName().empty()) return user->defaultFontName();
+  return "Cochin";
+}
+
+// --- pictures ---
+
+std::string VLUtil::HDFile(std::string_view base) { return std::string(base) + ".png"; }
+
+fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteDirectWithFile(std::string_view frame) {
+  return eng::Sprite::createWithSpriteFrameName(frame);
+}
+
+std::string VLUtil::spriteSourceOf(std::string_view name) {
+  if (name.empty()) return "placeholder";
+  if (eng::FrameCache::shared().spriteFrameByName(name)) return "frame";
+  if (picFile(name)) return "pic";
+  if (inPackage(name)) return "package";
+  return "";
+}
+
+fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
+  if (name.empty()) return eng::Sprite::createWithFile(kPlaceholder);
+  if (auto* frame = eng::FrameCache::shared().spriteFrameByName(name)) return eng::Sprite::createWithSpriteFrame(frame);
+  if (auto pic = picFile(name)) {
+    if (auto sprite = eng::Sprite::createWithFile(pic->string())) return sprite;
+    fnd::logWarning(kTag, "picture ", pic->string(), " cannot be read; trying the package");
+  }
+  if (inPackage(name))
+    if (auto sprite = eng::Sprite::createWithFile(name)) return sprite;
+  fnd::logWarning(kTag, "no picture \"", name, "\" in the frames, the pictures folder or the package");
+  return nullptr;
+}
+
+bool VLUtil::existCheck(std::string_view name) {
+  if (name.empty()) return false;
+  if (!endsWith(name, ".png")) return true;
+  return eng::FrameCache::shared().spriteFrameByName(name) || picFile(name) || inPackage(name);
+}
+
+fnd::RefPtr<eng::TextLabel> VLUtil::borderingText(const std::optional<std::string>& text, eng::Color3B textColor,
+                                                  eng::Color3B borderColor, float fontSize) {
+  if (!text) return nullptr;
+  const std::string font = defaultFontName();
+  auto label = eng::TextLabel::create(*text, font, fontSize);
+  label->setColor(textColor);
+  for (eng::Vec2 offset : {eng::Vec2{0.5f, 0.5f}, eng::Vec2{-0.5f, 0.5f}, eng::Vec2{0.5f, -0.5f}, eng::Vec2{-0.5f, -0.5f}}) {
+    auto border = eng::TextLabel::create(*text, font, fontSize);
+    border->setColor(borderColor);
+    border->setAnchorPoint({0, 0});
+    border->setPosition(offset);
+    label->addChild(border, -1);
+  }
+  return label;
+}
+
+float VLUtil::autoScaleSprite(const eng::Sprite* sprite, int maxSize) {
+  if (!sprite) return 1.0f;
+  eng::Size s = sprite->textureRect().size;
+  if (s.width == 0) s = sprite->contentSize();
+  float longer = std::max(s.width, s.height);
+  return longer > maxSize ? float(maxSize) / longer : 1.0f;
+}
+
+// --- popups ---
+
+fnd::RefPtr<eng::Sequence> VLUtil::popupAppearAction(eng::ActionPtr then) {
+  std::vector<eng::ActionPtr> parts{eng::ScaleTo::create(0, 0.01f), eng::Show::create(), eng::ScaleTo::create(0.2f, 1.1f),
+                                    eng::ScaleTo::create(0.04f, 1.0f)};
+  if (then) parts.push_back(then);
+  return eng::Sequence::create(std::move(parts));
+}
+
+fnd::RefPtr<eng::Sequence> VLUtil::popupDisappearAction(eng::ActionPtr then) {
+  std::vector<eng::ActionPtr> parts{eng::ScaleTo::create(0.04f, 1.1f), eng::ScaleTo::create(0.15f, 0.01f),
+                                    eng::Hide::create()};
+  if (then) parts.push_back(then);
+  return eng::Sequence::create(std::move(parts));
+}
+
+fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionErrorLayer(VLUILayer* layer) {
+  eng::AudioEngine::shared().playEffect("knock.caf");
+  return VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), fnd::localized("n65content"));
+}
+
+// --- dates ---
+
+fnd::Date VLUtil::deviceDate(fnd::Date date) { return date + fnd::TimeZone::defaultZone().secondsFromGMT(date); }
+
+fnd::Date VLUtil::UTCDate(fnd::Date date) {
+  // The offset is taken at the real moment the shifted date stands for, so that the two
+  // conversions undo each other.
+  const fnd::TimeZone zone = fnd::TimeZone::defaultZone();
+  fnd::Date guess = date - zone.secondsFromGMT(date);
+  return date - zone.secondsFromGMT(guess);
+}
+
+std::optional<fnd::Date> VLUtil::dateFromNSString(std::string_view text) {
+  fnd::DateFormatter formatter("yyyy/MM/dd HH:mm", fnd::TimeZone::defaultZone());
+  return formatter.parse(text);
+}
+
+std::string VLUtil::stringOfEndDateWithStartDate(fnd::Date gameLocalStart, int hours) {
+  fnd::Date end = UTCDate(gameLocalStart) + hours * 3600.0;
+  std::string column;
+  if (User* user = sharedUser(); user && user->language()) column = user->language()->name();
+  bool japanese = column.size() >= 2 && column.substr(column.size() - 2) == "ja";
+  fnd::DateFormatter formatter(japanese ? "yyyy/MM/dd" : "MM/dd/yyyy", fnd::TimeZone::defaultZone());
+  return formatter.string(end);
+}
+
+std::string VLUtil::stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart, int hours) {
+  double remaining = (gameLocalStart + hours * 3600.0) - localDate(fnd::Date::now());
+  // After the deadline the window shows no time left rather than negative numbers.
+  if (remaining < 0) remaining = 0;
+  int h = int(remaining / 3600);
+  std::string first = h < 24 ? fnd::str::format("%d%@", {h, fnd::localized("hr")})
+                             : fnd::str::format("%d%@ %d%@", {h / 24, fnd::localized("day"), h % 24, fnd::localized("hr")});
+  int m = int((remaining - 3600.0 * h) / 60);
+  int s = int(remaining - 3600.0 * h - 60.0 * m);
+  return fnd::str::format("%@ %d%@ %d%@", {first, m, fnd::localized("min"), s, fnd::localized("sec")});
+}
+
+std::optional<fnd::Date> VLUtil::dateFromServer() {
+  NetworkClass* network = sharedNetWork();
+  if (!network || network->config().staticHost.empty()) return std::nullopt;
+  auto unixSeconds = HttpHead::dateFromUrl(network->config().staticHost + "/tm.dat");
+  if (!unixSeconds) return std::nullopt;
+  return fnd::Date::fromUnix(*unixSeconds);
+}
+
+std::optional<std::string> VLUtil::SHA256(std::string_view text) {
+  for (unsigned char c : text)
+    if (c > 0x7f) return std::nullopt;
+  auto digest = cry::sha256(text);
+  return cry::hexLower(digest);
+}
+
+// --- sound ---
+
+void VLUtil::setIntroFinishedHandler(std::function<void(bool)> handler) { registry().introFinished = std::move(handler); }
+
+void VLUtil::audioMethod(bool title) {
+  UserData* data = sharedUserData();
+  bool soundOff = data && data->SoundOFF();
+  bool musicOff = data && data->MusicOFF();
+  bool swap = data && data->SwapSongs();
+  auto& audio = eng::AudioEngine::shared();
+  if (!soundOff) audio.setEffectsVolume(1.0f);
+  if (musicOff) {
+    audio.stopBackgroundMusic();
+    audio.setBackgroundMusicVolume(0);
+  } else {
+    audio.setBackgroundMusicVolume(0.5f);
+    if (!audio.isBackgroundMusicPlaying()) {
+      bool titleIntro = title != swap;
+      audio.setMusicCompletionListener([titleIntro] {
+        if (registry().introFinished) registry().introFinished(titleIntro);
+      });
+      audio.playBackgroundMusic(titleIntro ? "mirel_title_intro.aifc" : "mirel_main_intro.aifc", false);
+    }
+  }
+  audio.setEffectsVolume(soundOff ? 0.0f : 1.0f);
+}
+
+// --- quests ---
+
+std::optional<fnd::Value> VLUtil::questInfo(int questId) {
+  if (questId == 0) return std::nullopt;
+  DataTableSource* plist = sharedPlist();
+  if (!plist) return std::nullopt;
+  fnd::Array rows = plist->getPlistArray("QuestMirel");
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (it->isDict() && it->get("id").intValue() == questId) return *it;
+  return std::nullopt;
+}
+
+fnd::RefPtr<eng::Node> VLUtil::questIcon(const fnd::Value& questRow) {
+  int type = questRow.get("quest_type").intValue();
+  if (type != 1 && type != 4) return nullptr;
+  DataTableSource* plist = sharedPlist();
+  if (!plist) return nullptr;
+  int itemId = questRow.get("sd_id").intValue();
+  fnd::Value item;
+  for (const auto& row : plist->getPlistArray("MarketSdMirel"))
+    if (row.isDict() && row.get("id").intValue() == itemId) item = row;
+  if (!item.isDict()) return nullptr;
+  std::string thumb = item.get("thmb_file").stringValue();
+  if (!existCheck(thumb)) return nullptr;
+  auto sprite = ccSpriteWithFile(thumb);
+  if (!sprite) return nullptr;
+  sprite->setPosition({20, 36});
+  if (item.get("sd_type").intValue() == 5) {
+    sprite->setScale(0.3f);
+  } else {
+    int sizeType = item.get("size_type").intValue();
+    sprite->setScale(sizeType == 2 ? 0.3f : sizeType == 1 ? 0.425f : 0.25f);
+  }
+  return sprite;
+}
+
+fnd::RefPtr<eng::Node> VLUtil::questCompleteIcon(int questId, std::function<void()> onSlidOut) {
+  auto row = questInfo(questId);
+  if (!row) return nullptr;
+  eng::Size win = winSize();
+  const std::string font = defaultFontName();
+  auto node = eng::Node::create();
+  auto banner = ccSpriteDirectWithFile("quest_complete.png");
+  banner->setAnchorPoint({0.5f, 0});
+  banner->setPosition({win.width / 2, win.height});
+  node->addChild(banner, 10);
+  eng::Size b = banner->contentSize();
+
+  if (auto icon = questIcon(*row)) {
+    icon->setPosition({60, 60});
+    icon->setScale(0.25f);
+    banner->addChild(icon, 15);
+  }
+  auto title = eng::TextLabel::create(fnd::localized("q_text3"), font, 16);
+  title->setColor({0, 0, 0});
+  title->setPosition({b.width / 2, 0.75f * b.height - 2});
+  banner->addChild(title);
+
+  std::string nameColumn = "name_en";
+  if (User* user = sharedUser(); user && user->language()) nameColumn = user->language()->name();
+  std::string name = row->get(nameColumn).stringValue();
+  for (size_t at; (at = name.find("\\n")) != std::string::npos;) name.replace(at, 2, "\n");
+  auto nameLabel = eng::TextLabel::create(name, {160, 40}, eng::HAlign::Center, eng::VAlign::Center, font, 14);
+  nameLabel->setColor({0, 0, 0});
+  nameLabel->setAnchorPoint({0.5f, 0.5f});
+  nameLabel->setPosition({b.width / 2, 0.45f * b.height - 4});
+  banner->addChild(nameLabel, 5, 4);
+
+  auto addValue = [&](const char* frame, eng::Vec2 at, float scale, const fnd::Value& value, eng::Vec2 labelAt) {
+    auto picture = ccSpriteDirectWithFile(frame);
+    picture->setPosition(at);
+    picture->setScale(scale);
+    banner->addChild(picture);
+    auto label = eng::TextLabel::create(fnd::str::format("%lld", {value.longLongValue()}), font, 14);
+    label->setColor({0, 0, 0});
+    label->setAnchorPoint({0, 0.5f});
+    label->setPosition(labelAt);
+    banner->addChild(label);
+  };
+  addValue("coin_small.png", {88, 36}, 1.0f, row->get("coin"), {98, 36});
+  addValue("xp_small.png", {150, 36}, 0.8f, row->get("xp"), {166, 36});
+
+  eng::AudioEngine::shared().playEffect("quest_complete.caf");
+  float back = isPad() ? b.height - 10 : b.height;
+  node->runAction(eng::Sequence::create(
+      {eng::MoveBy::create(0.4f, {0, -b.height}), eng::DelayTime::create(2.5f), eng::MoveBy::create(0.4f, {0, back}),
+       eng::CallFunc::create([onSlidOut] {
+         UserData* data = sharedUserData();
+         bool tutorialFinished = data && data->tutorialFinished();
+         if (!tutorialFinished && onSlidOut) onSlidOut();
+       }),
+       eng::RemoveSelf::create(true)}));
+  return node;
+}

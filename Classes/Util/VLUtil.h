@@ -1,0 +1,132 @@
+#pragma once
+// VLUtil: the class operations every screen of the game shares: access to the application's shared
+// objects, the window and device kind, the sprite factory with its fallbacks, bordered text, the
+// standard popup motions and the connection-error dialog, the game-local date and its conversions,
+// the server time, the background-music switch, and the quest-complete banner and quest icon.
+//
+// The shared objects are held in a registry that the application delegate fills at launch (tests
+// fill it themselves). Everything runs on the main thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <filesystem>
+
+#include "engine/Actions.h"
+#include "engine/Geometry.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+#include "foundation/Date.h"
+#include "foundation/Ref.h"
+#include "foundation/Value.h"
+
+class DataTableSource;
+class NetworkClass;
+class User;
+class UserData;
+class VLUIConfirmLayer;
+class VLUILayer;
+class VelloranAppDelegate;
+
+class VLUtil {
+ public:
+  VLUtil() = delete;
+
+  // --- shared objects (the delegate fills these at launch) ---
+  static VelloranAppDelegate* sharedAppDelegate();
+  static User* sharedUser();
+  static UserData* sharedUserData();          // sharedUser()->status(), or null
+  static DataTableSource* sharedPlist();      // the data-table store
+  static NetworkClass* sharedNetWork();
+  static void setSharedAppDelegate(VelloranAppDelegate* delegate);
+  static void setSharedUser(fnd::RefPtr<User> user);
+  static void setSharedPlist(DataTableSource* plist);
+  static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
+  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to this sink (the game-server client's
+  // usage log, once wired); without one they are only logged.
+  static void setUsageEventSink(std::function<void(std::string_view)> sink);
+  static void logEvent(std::string_view event);
+  // Drops everything set above (tests).
+  static void resetShared();
+
+  // The package folders: the localized strings, the engine's pictures and the sounds are all looked
+  // up there, first folder first.
+  static void usePackageFolders(std::vector<std::filesystem::path> folders);
+
+  // --- window and device ---
+  static eng::Size winSize();
+  static bool isPad();
+  // The player's default font ("Cochin" when there is no player yet).
+  static std::string defaultFontName();
+
+  // --- pictures and sprites ---
+  static std::string HDFile(std::string_view base);  // base + ".png"
+  // A sprite of a cached frame; a name the cache lacks gives an empty sprite.
+  static fnd::RefPtr<eng::Sprite> ccSpriteDirectWithFile(std::string_view frame);
+  // The frame cache, then the documents folder's "pic", then the package; "0.png" for an empty
+  // name; null for a name found nowhere (logged).
+  static fnd::RefPtr<eng::Sprite> ccSpriteWithFile(std::string_view name);
+  // Where ccSpriteWithFile finds a name: "frame", "pic", "package", "placeholder" or "" (nowhere).
+  static std::string spriteSourceOf(std::string_view name);
+  // NO for an empty name; YES for a name not ending in ".png"; else whether the picture exists.
+  static bool existCheck(std::string_view name);
+  // A label of the text with four copies in the border colour behind it; null for no text.
+  static fnd::RefPtr<eng::TextLabel> borderingText(const std::optional<std::string>& text, eng::Color3B textColor,
+                                                   eng::Color3B borderColor, float fontSize);
+  // The scale that fits the sprite's longer side into size.
+  static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
+
+  // --- popups ---
+  // Scale to 0.01 at once, show, 1.1 in 0.2 s, 1.0 in 0.04 s, then `then` (when given).
+  static fnd::RefPtr<eng::Sequence> popupAppearAction(eng::ActionPtr then = nullptr);
+  // 1.1 in 0.04 s, 0.01 in 0.15 s, hide, then `then` (when given).
+  static fnd::RefPtr<eng::Sequence> popupDisappearAction(eng::ActionPtr then = nullptr);
+  // Plays "knock.caf" and makes a dialog over the layer titled "n65title" with "n65content"; the
+  // caller sets its buttons and adds it.
+  static fnd::RefPtr<VLUIConfirmLayer> connectionErrorLayer(VLUILayer* layer);
+
+  // --- dates and time ---
+  // date + the default time zone's offset from GMT at that date.
+  static fnd::Date deviceDate(fnd::Date date);
+  static fnd::Date localDate(fnd::Date date) { return deviceDate(date); }
+  // The inverse of localDate.
+  static fnd::Date UTCDate(fnd::Date date);
+  // "yyyy/MM/dd HH:mm" in the default time zone; nothing for a malformed text.
+  static std::optional<fnd::Date> dateFromNSString(std::string_view text);
+  // The end (UTCDate(start) + hours) as "yyyy/MM/dd" for Japanese, else "MM/dd/yyyy".
+  static std::string stringOfEndDateWithStartDate(fnd::Date gameLocalStart, int hours);
+  // The time left until start + hours, e.g. "1d 1h 1m 1s"; never below zero.
+  static std::string stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart, int hours);
+  // The server's clock from the "Date" of a HEAD of "tm.dat" on the static host (10 s); nothing on
+  // any failure or without a game-server client.
+  static std::optional<fnd::Date> dateFromServer();
+  // Lower-case hexadecimal SHA-256 of an ASCII text; nothing for a text that is not ASCII.
+  static std::optional<std::string> SHA256(std::string_view text);
+  static float getNextPopUppingInteval(int maxMushrooms, int mushroomsOnTheMap) { return 20.0f; }
+
+  // --- sound ---
+  // The background-music switch: volumes from the settings, and the title or main intro started
+  // once when no music plays ("SwapSongs" swaps the two). When an intro ends by itself the handler
+  // set below hears which one (true: the title intro).
+  static void audioMethod(bool title);
+  static void globalAudioMethodForTitleMusic() { audioMethod(true); }
+  static void globalAudioMethodForMainMusic() { audioMethod(false); }
+  static void setIntroFinishedHandler(std::function<void(bool titleIntro)> handler);
+
+  // --- quests: the row lookup, the icon and the completion banner ---
+  // The "QuestMirel" row with that id, searched from the end; nothing for 0 or an unknown id.
+  static std::optional<fnd::Value> questInfo(int questId);
+  // The picture of a quest of type 1 or 4 (its item's thumbnail), else null.
+  static fnd::RefPtr<eng::Node> questIcon(const fnd::Value& questRow);
+  // The sliding quest-complete banner; `onSlidOut` runs after it slid back out, only while the
+  // tutorial is not finished. Null for 0 or an unknown quest.
+  static fnd::RefPtr<eng::Node> questCompleteIcon(int questId, std::function<void()> onSlidOut);
+  template <class T>
+  static fnd::RefPtr<eng::Node> questCompleteIcon(int questId, T* target, void (T::*deleteCallback)()) {
+    if (!target || !deleteCallback) return questCompleteIcon(questId, std::function<void()>{});
+    fnd::RefPtr<T> keep(target);
+    return questCompleteIcon(questId, [keep, deleteCallback] { (keep.get()->*deleteCallback)(); });
+  }
+};

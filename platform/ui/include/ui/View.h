@@ -1,0 +1,346 @@
+#pragma once
+// Platform views laid over the engine's view: plain views, text fields, text views, buttons,
+// switches and activity indicators. Frames are in view coordinates (points, origin top left),
+// relative to the superview. The host (EngineHostView) is the root every screen adds to; it
+// draws its subviews after the scene each frame and sees every touch before the engine does:
+// a touch that begins on a visible view goes to that view and never to the engine.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/TextLayout.h"
+#include "engine/Texture.h"
+#include "engine/Touch.h"
+#include "engine/TouchDispatcher.h"
+#include "foundation/Ref.h"
+
+namespace eng {
+class RenderContext;
+}
+
+namespace ui {
+
+class View;
+class AlertView;
+class TextField;
+
+// Draws in view coordinates onto the engine's render context (world points, origin bottom left).
+class UIRenderer {
+ public:
+  UIRenderer(eng::RenderContext& ctx, float viewHeight) : ctx_(ctx), height_(viewHeight) {}
+  void fillRect(const eng::Rect& viewRect, eng::Color4B color);
+  void strokeRect(const eng::Rect& viewRect, eng::Color4B color, float width = 1);
+  // A texture of text (white coverage) drawn with its top left at `topLeft`, tinted by `color`.
+  void drawText(const eng::Texture& text, eng::Vec2 topLeft, eng::Color4B color);
+  void pushClip(const eng::Rect& viewRect);
+  void popClip();
+  // Multiplies every colour's alpha (a view's alpha applies to its subviews too).
+  void setAlpha(float a) { alpha_ = a; }
+  float alpha() const { return alpha_; }
+
+ private:
+  eng::Color4B faded(eng::Color4B c) const;
+  eng::RenderContext& ctx_;
+  float height_;
+  float alpha_ = 1;
+};
+
+// Rendered text for views: a texture made once per (text, font, size, width, alignment).
+class TextCache {
+ public:
+  const eng::Texture* get(const eng::text::TextRequest& request);
+  eng::Size size(const eng::text::TextRequest& request);
+
+ private:
+  std::string key_;
+  fnd::RefPtr<eng::Texture> texture_;
+  eng::Size size_;
+  bool made_ = false;
+};
+
+class View : public fnd::Ref {
+ public:
+  enum class Kind { Plain, TextField, TextView, Button, Switch, Slider, Segmented, ActivityIndicator, WebView, ImageView, Host };
+
+  View() = default;
+  explicit View(eng::Rect frame) : frame_(frame) {}
+  ~View() override;
+  static fnd::RefPtr<View> create(eng::Rect frame = {}) { return fnd::makeRef<View>(frame); }
+
+  virtual Kind kind() const { return Kind::Plain; }
+  void setFrame(eng::Rect frame) { frame_ = frame; layoutChanged(); }
+  eng::Rect frame() const { return frame_; }
+  eng::Rect bounds() const { return {{0, 0}, frame_.size}; }
+  void setCenter(eng::Vec2 c);
+  eng::Vec2 center() const;
+  void setHidden(bool h) { hidden_ = h; }
+  bool isHidden() const { return hidden_; }
+  void setAlpha(float a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
+  float alpha() const { return alpha_; }
+  void setBackgroundColor(eng::Color4B c) { background_ = c; }
+  eng::Color4B backgroundColor() const { return background_; }
+  void setTag(int t) { tag_ = t; }
+  int tag() const { return tag_; }
+  void setUserInteractionEnabled(bool on) { interactive_ = on; }
+  bool isUserInteractionEnabled() const { return interactive_; }
+
+  // Adding a view that has a superview moves it; the newest subview is drawn last (on top).
+  void addSubview(View* view);
+  void removeFromSuperview();
+  void bringSubviewToFront(View* view);
+  // This view or the first descendant (depth first, in subview order) with the tag.
+  View* viewWithTag(int tag) const;
+  const std::vector<fnd::RefPtr<View>>& subviews() const { return subviews_; }
+  View* superview() const { return superview_; }
+  // Every descendant of type T, depth first in subview order.
+  template <class T>
+  std::vector<T*> descendantsOfType() const {
+    std::vector<T*> out;
+    walk([&](View& v) { if (auto* t = dynamic_cast<T*>(&v)) out.push_back(t); });
+    return out;
+  }
+  void walk(const std::function<void(View&)>& visit) const;
+
+  // Frame in the host's coordinates (the sum of the superviews' origins).
+  eng::Rect frameInHost() const;
+  eng::Vec2 convertFromHost(eng::Vec2 hostPoint) const;
+  // Shown: not hidden, alpha above 0.01, and so are all superviews.
+  bool isShown() const;
+  // The deepest shown, interactive view under a point in this view's coordinates.
+  virtual View* hitTest(eng::Vec2 localPoint);
+  virtual bool pointInside(eng::Vec2 localPoint) const;
+
+  // Draws the background then the content, then the subviews clipped to nothing (as UIKit,
+  // subviews may draw outside).
+  void drawTree(UIRenderer& r, eng::Vec2 origin);
+  virtual void draw(UIRenderer& r, eng::Rect hostFrame);
+
+  // Touches in this view's coordinates; a view that answers began gets the rest of the touch.
+  virtual void touchBegan(eng::Vec2) {}
+  virtual void touchMoved(eng::Vec2) {}
+  virtual void touchEnded(eng::Vec2) {}
+  virtual void touchCancelled() {}
+  // Text input, for the first responder.
+  virtual void insertText(const std::string&) {}
+  virtual void deleteBackward() {}
+  virtual void returnKey() {}
+
+ protected:
+  virtual void layoutChanged() {}
+
+ private:
+  eng::Rect frame_;
+  bool hidden_ = false;
+  float alpha_ = 1;
+  eng::Color4B background_ = {0, 0, 0, 0};
+  int tag_ = 0;
+  bool interactive_ = true;
+  std::vector<fnd::RefPtr<View>> subviews_;
+  View* superview_ = nullptr;
+};
+
+// The engine's own view, the root of every platform view (the window's size).
+class EngineHostView : public View {
+ public:
+  static EngineHostView& shared();
+  Kind kind() const override { return Kind::Host; }
+
+  // Registers the drawing and the touch routing with the director (again after Director::reset),
+  // and sizes the host to the director's window.
+  void attach();
+  // Drops every subview, the alerts, the first responder and the touches in flight.
+  void reset();
+
+  // The touch routing (what the engine view calls first); true keeps the touch from the engine.
+  bool routeTouch(eng::TouchPhase phase, int id, eng::Vec2 viewPoint);
+  // An SDL event (const SDL_Event*): text input, backspace and return for the first responder.
+  // True when consumed. AppWindow::setEventListener can call this.
+  bool handleSDLEvent(const void* sdlEvent);
+  // Keystrokes by hand (tests, scripted input), for the first responder.
+  void typeText(const std::string& utf8);
+  void typeBackspace();
+  void typeReturn();
+
+  View* firstResponder() const { return responder_; }
+  void setFirstResponder(View* v);
+
+  // The alert on screen, if any, and those waiting behind it.
+  AlertView* visibleAlert() const;
+  size_t queuedAlerts() const;
+
+  // Draws every shown subview and the visible alert.
+  void drawOverlay(eng::RenderContext& ctx);
+
+ private:
+  friend class AlertView;
+  EngineHostView();
+  void showAlert(AlertView* a);
+  void alertDismissed(AlertView* a);
+
+  View* responder_ = nullptr;
+  std::vector<fnd::RefPtr<AlertView>> alerts_;  // front is on screen
+  std::map<int, fnd::RefPtr<View>> tracking_;   // touch id -> view that took it
+  std::map<int, bool> swallowed_;               // touches taken by an alert
+};
+
+class TextField : public View {
+ public:
+  enum class Keyboard { Default, ASCIICapable };
+  enum class Capitalize { None, AllCharacters };
+  enum class ReturnKey { Default, Done };
+  struct Delegate {
+    virtual ~Delegate() = default;
+    // The edit replaces [utf16Loc, utf16Loc + utf16Len) of the text with `repl`; false refuses it.
+    virtual bool shouldChange(TextField&, size_t utf16Loc, size_t utf16Len, const std::string& repl) { return true; }
+    virtual bool shouldReturn(TextField&) { return true; }
+    virtual void didEndEditing(TextField&) {}
+  };
+
+  explicit TextField(eng::Rect frame = {}) : View(frame) {}
+  static fnd::RefPtr<TextField> create(eng::Rect frame) { return fnd::makeRef<TextField>(frame); }
+  Kind kind() const override { return Kind::TextField; }
+
+  void setText(std::string t) { text_ = std::move(t); }
+  const std::string& text() const { return text_; }
+  void setFont(std::string face, float pt) { font_ = std::move(face); fontSize_ = pt; }
+  void setTextColor(eng::Color4B c) { color_ = c; }
+  void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+  void setKeyboardType(Keyboard k) { keyboard_ = k; }
+  Keyboard keyboardType() const { return keyboard_; }
+  void setAutocapitalization(Capitalize c) { capitalize_ = c; }
+  void setAutocorrection(bool on) { autocorrect_ = on; }
+  void setReturnKey(ReturnKey k) { returnKey_ = k; }
+  void setEnablesReturnKeyAutomatically(bool on) { returnAuto_ = on; }
+  void setDelegate(Delegate* d) { delegate_ = d; }
+
+  bool becomeFirstResponder();
+  bool resignFirstResponder();
+  bool isFirstResponder() const;
+
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+  void touchBegan(eng::Vec2) override {}
+  void touchEnded(eng::Vec2 p) override;
+  void insertText(const std::string& utf8) override;
+  void deleteBackward() override;
+  void returnKey() override;
+
+ private:
+  std::string text_, placeholder_;
+  std::string font_ = "Helvetica";
+  float fontSize_ = 17;
+  eng::Color4B color_ = {0, 0, 0, 255};
+  Keyboard keyboard_ = Keyboard::Default;
+  Capitalize capitalize_ = Capitalize::None;
+  bool autocorrect_ = true;
+  ReturnKey returnKey_ = ReturnKey::Default;
+  bool returnAuto_ = false;
+  Delegate* delegate_ = nullptr;
+  TextCache cache_;
+};
+
+class TextView : public View {
+ public:
+  explicit TextView(eng::Rect frame = {}) : View(frame) { setBackgroundColor({255, 255, 255, 255}); }
+  static fnd::RefPtr<TextView> create(eng::Rect frame) { return fnd::makeRef<TextView>(frame); }
+  Kind kind() const override { return Kind::TextView; }
+  void setText(std::string t) { text_ = std::move(t); }
+  const std::string& text() const { return text_; }
+  void setFont(std::string face, float pt) { font_ = std::move(face); fontSize_ = pt; }
+  void setTextColor(eng::Color4B c) { color_ = c; }
+  void setAlignment(eng::HAlign a) { align_ = a; }
+  void setEditable(bool on) { editable_ = on; }
+  bool isEditable() const { return editable_; }
+  void setScrollEnabled(bool on) { scroll_ = on; }
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+
+ private:
+  std::string text_;
+  std::string font_ = "Helvetica";
+  float fontSize_ = 12;
+  eng::Color4B color_ = {0, 0, 0, 255};
+  eng::HAlign align_ = eng::HAlign::Left;
+  bool editable_ = true, scroll_ = true;
+  TextCache cache_;
+};
+
+class Button : public View {
+ public:
+  enum class Type { Custom, RoundedRect, InfoLight };
+  enum class State { Normal, Highlighted, Selected };
+  explicit Button(Type t = Type::Custom);
+  static fnd::RefPtr<Button> create(Type t) { return fnd::makeRef<Button>(t); }
+  Kind kind() const override { return Kind::Button; }
+  Type buttonType() const { return type_; }
+
+  void setTitle(std::string title, State s) { titles_[s] = std::move(title); }
+  std::string title(State s) const;
+  void setTitleColor(eng::Color4B c, State s) { colors_[s] = c; }
+  eng::Color4B titleColor(State s) const;
+  void setFont(std::string face, float pt) { font_ = std::move(face); fontSize_ = pt; }
+  void setSelected(bool on) { selected_ = on; }
+  bool isHighlighted() const { return highlighted_; }
+  State state() const;
+  void onTouchUpInside(std::function<void()> action) { action_ = std::move(action); }
+
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+  void touchBegan(eng::Vec2) override { highlighted_ = true; }
+  void touchMoved(eng::Vec2 p) override { highlighted_ = pointInside(p); }
+  void touchEnded(eng::Vec2 p) override;
+  void touchCancelled() override { highlighted_ = false; }
+
+ private:
+  Type type_;
+  std::map<State, std::string> titles_;
+  std::map<State, eng::Color4B> colors_;
+  std::string font_ = "Helvetica-Bold";
+  float fontSize_ = 15;
+  bool highlighted_ = false, selected_ = false;
+  std::function<void()> action_;
+  TextCache cache_;
+};
+
+class Switch : public View {
+ public:
+  // A switch is 79 x 27 points whatever frame it is given, as the device draws it.
+  explicit Switch(eng::Vec2 origin = {});
+  static fnd::RefPtr<Switch> create(eng::Vec2 origin = {}) { return fnd::makeRef<Switch>(origin); }
+  Kind kind() const override { return Kind::Switch; }
+  void setOn(bool on, bool animated = false) { (void)animated; on_ = on; }
+  bool isOn() const { return on_; }
+  // Called after a tap has flipped the switch (not for setOn).
+  void onValueChanged(std::function<void(bool)> action) { action_ = std::move(action); }
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+  void touchEnded(eng::Vec2 p) override;
+
+ protected:
+  void layoutChanged() override;
+
+ private:
+  bool on_ = false;
+  std::function<void(bool)> action_;
+};
+
+class ActivityIndicator : public View {
+ public:
+  enum class Style { WhiteLarge, White, Gray };
+  explicit ActivityIndicator(Style s = Style::White);
+  static fnd::RefPtr<ActivityIndicator> create(Style s) { return fnd::makeRef<ActivityIndicator>(s); }
+  Kind kind() const override { return Kind::ActivityIndicator; }
+  void startAnimating() { animating_ = true; }
+  void stopAnimating() { animating_ = false; }
+  bool isAnimating() const { return animating_; }
+  void setHidesWhenStopped(bool on) { hidesWhenStopped_ = on; }
+  // The spinner takes no touches: they go to what lies beneath it.
+  View* hitTest(eng::Vec2) override { return nullptr; }
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+
+ private:
+  Style style_;
+  bool animating_ = false, hidesWhenStopped_ = true;
+};
+
+}  // namespace ui

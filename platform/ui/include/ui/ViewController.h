@@ -1,0 +1,103 @@
+#pragma once
+// View controllers: a view with appearance hooks, modal presentation over the host, a navigation
+// controller that holds a root controller (its bar can be hidden, and it is the usual presenter),
+// and a page view controller that shows pages from a data source and turns them on a tap on a
+// side or a horizontal drag.
+
+#include <functional>
+#include <vector>
+
+#include "foundation/Ref.h"
+#include "ui/View.h"
+
+namespace ui {
+
+class ViewController : public fnd::Ref {
+ public:
+  ViewController();
+  ~ViewController() override;
+  // Made (and viewDidLoad called) on first use; window-sized.
+  View& view();
+  bool isViewLoaded() const { return bool(view_); }
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  // Orientation 3 and 4 are the two landscapes.
+  virtual bool shouldAutorotate(int orientation) const { return orientation == 3 || orientation == 4; }
+  virtual bool supportsPresentWithCompletion() const { return true; }
+
+  // Puts `vc`'s view on top of the host, window-sized; it takes the touches that land on it.
+  // One presented controller at a time: presenting while one is shown does nothing (logged).
+  // The completion runs once the view is on screen.
+  void presentViewController(ViewController* vc, bool animated, std::function<void()> completion = {});
+  // Dismisses what this controller presented (or, called on the presented one, itself).
+  void dismissViewController(bool animated, std::function<void()> completion = {});
+  ViewController* presentedViewController() const { return presented_.get(); }
+  ViewController* presentingViewController() const { return presenting_; }
+
+ protected:
+  virtual fnd::RefPtr<View> makeView();
+
+ private:
+  fnd::RefPtr<View> view_;
+  fnd::RefPtr<ViewController> presented_;
+  ViewController* presenting_ = nullptr;
+};
+
+class NavigationController : public ViewController {
+ public:
+  explicit NavigationController(ViewController* root);
+  ViewController* rootViewController() const { return root_.get(); }
+  void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+  bool isNavigationBarHidden() const { return barHidden_; }
+
+ private:
+  fnd::RefPtr<ViewController> root_;
+  bool barHidden_ = false;
+};
+
+class PageViewController : public ViewController {
+ public:
+  enum class Spine { None = 0, Min = 1, Mid = 2, Max = 3 };
+  struct DataSource {
+    virtual ~DataSource() = default;
+    virtual ViewController* before(PageViewController&, ViewController&) = 0;
+    virtual ViewController* after(PageViewController&, ViewController&) = 0;
+  };
+  struct Delegate {
+    virtual ~Delegate() = default;
+    virtual void didFinishAnimating(PageViewController&, bool /*finished*/, bool /*completed*/) {}
+    virtual Spine spineFor(int /*orientation*/) { return Spine::Mid; }
+  };
+
+  PageViewController(bool pageCurl, bool horizontal, Spine spine);
+  bool isPageCurl() const { return pageCurl_; }
+  bool isHorizontal() const { return horizontal_; }
+  void setDoubleSided(bool on) { doubleSided_ = on; }
+  bool isDoubleSided() const { return doubleSided_; }
+  Spine spineLocation() const { return spine_; }
+  void setDataSource(DataSource* d) { dataSource_ = d; }
+  void setDelegate(Delegate* d);
+  // The pages on show: two side by side with the spine in the middle, else one.
+  void setViewControllers(std::vector<ViewController*> pages, bool forward, bool animated,
+                          std::function<void(bool)> done = {});
+  const std::vector<fnd::RefPtr<ViewController>>& viewControllers() const { return pages_; }
+
+  // Turns to the next (or previous) pages the data source gives; false when it gives none.
+  bool turnPage(bool forward);
+
+ protected:
+  fnd::RefPtr<View> makeView() override;
+
+ private:
+  friend class PageHostView;
+  void placePages();
+  bool pageCurl_, horizontal_;
+  Spine spine_;
+  bool doubleSided_ = false;
+  DataSource* dataSource_ = nullptr;
+  Delegate* delegate_ = nullptr;
+  std::vector<fnd::RefPtr<ViewController>> pages_;
+};
+
+}  // namespace ui

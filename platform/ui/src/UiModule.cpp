@@ -1,4 +1,0 @@
-// Keeps the ui library non-empty while its pieces are being written.
-namespace ui {
-const char* moduleName() { return "ui"; }
-}  // namespace ui

@@ -1,0 +1,263 @@
+// The data-table store on a scratch package, documents and temporary folder, refreshed from a
+// real static server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "Data/UserData.h"
+#include "TestSupport.h"
+#include "VLPlistClass.h"
+#include "engine/Animation.h"
+#include "engine/Resources.h"
+
+namespace {
+
+using coretest::enciphered;
+using coretest::plainXml;
+using coretest::rows;
+using coretest::write;
+
+int64_t lastId(const std::optional<fnd::Array>& table) {
+  return table && !table->empty() ? table->back().get("id").longLongValue() : -1;
+}
+
+class VLPlistClassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    record_ = fnd::makeRef<UserData>();
+    record_->setTutorialFinished(true);
+    // The package: "Sales" (last id 5) plain and enciphered, the other refreshed tables plain.
+    write(package_ / "Sales.plist", plainXml(rows({1, 5}, " package")));
+    write(package_ / "Sales.dat", enciphered(rows({1, 5}, " package")));
+    write(package_ / "event.plist", plainXml(rows({3})));
+    write(package_ / "DecoRoulette.plist", plainXml(rows({3})));
+    write(package_ / "Invitation.plist", plainXml(rows({3})));
+    server_.start();
+  }
+  void TearDown() override { fnd::RunLoop::main().clear(); }
+
+  VLPlistClass::Options options() {
+    VLPlistClass::Options o;
+    o.packageDir = package_;
+    o.documentsDir = documents_;
+    o.temporaryDir = temporary_;
+    o.staticHost = server_.origin();
+    o.bundleVersion = "1.5";
+    o.cipherKey = fnd::Secret(coretest::kKey);
+    o.session = &session_;
+    fnd::RefPtr<UserData> record = record_;
+    o.record = [record] { return record.get(); };
+    return o;
+  }
+  // Serves a table for the release folder of version 1.5.
+  void serve(const std::string& name, const std::vector<uint8_t>& bytes) {
+    write(served_ / "plist/mirel/1.5/release" / (name + ".dat"), bytes);
+  }
+  void refresh(VLPlistClass& store, bool clearFirst = true) {
+    if (clearFirst) store.temporaryClear();
+    store.downloadPlists();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return store.downloadsInFlight() == 0; }, 15));
+  }
+
+  testsupport::ScratchDir dir_;
+  std::filesystem::path package_ = dir_ / "package";
+  std::filesystem::path documents_ = dir_ / "Documents";
+  std::filesystem::path temporary_ = dir_ / "tmp";
+  std::filesystem::path served_ = dir_ / "served";
+  coretest::StaticServer server_{served_};
+  fnd::URLSession session_{std::make_shared<fnd::CurlTransport>()};
+  fnd::RefPtr<UserData> record_;
+};
+
+TEST_F(VLPlistClassTest, DownloadIsPromotedOnlyWhenItsLastIdIsHigher) {
+  struct Case {
+    int last;
+    bool promoted;
+  };
+  for (Case c : {Case{4, false}, Case{5, false}, Case{6, true}}) {
+    SCOPED_TRACE(c.last);
+    std::filesystem::remove_all(documents_);
+    serve("Sales", enciphered(rows({1, c.last}, " served")));
+    VLPlistClass store(options());
+    refresh(store);
+    EXPECT_EQ(std::filesystem::exists(store.storedPath("Sales")), c.promoted);
+    EXPECT_EQ(lastId(store.loadPlistArray("Sales")), c.promoted ? c.last : 5);
+    // A download that is not newer waits in the temporary folder until the next refresh clears it.
+    EXPECT_EQ(std::filesystem::exists(store.temporaryPath("Sales")), !c.promoted);
+  }
+}
+
+TEST_F(VLPlistClassTest, VersionCheckReadsAnEncipheredStoredCopy) {
+  VLPlistClass store(options());
+  write(store.storedPath("Sales"), enciphered(rows({1, 9}, " stored")));
+  serve("Sales", enciphered(rows({1, 7}, " older")));
+  refresh(store);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 9);  // the older download did not replace it
+  serve("Sales", enciphered(rows({1, 10}, " newer")));
+  refresh(store);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 10);
+}
+
+TEST_F(VLPlistClassTest, ErrorPageIsNeverATable) {
+  // The server answers 404 with a body that would otherwise pass as a newer table.
+  server_.server().Get("/plist/mirel/1.5/release/event.dat", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    auto bytes = enciphered(rows({1, 50}));
+    res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+  });
+  VLPlistClass store(options());
+  refresh(store);
+  EXPECT_FALSE(std::filesystem::exists(store.storedPath("event")));
+  EXPECT_FALSE(std::filesystem::exists(store.temporaryPath("event")));
+  EXPECT_EQ(lastId(store.loadPlistArray("event")), 3);
+}
+
+TEST_F(VLPlistClassTest, StaleTemporaryFileIsNeverPromoted) {
+  VLPlistClass store(options());
+  // A leftover of an earlier run that would look newest of all.
+  write(store.temporaryPath("Sales"), enciphered(rows({1, 100}, " stale")));
+  serve("Sales", enciphered(rows({1, 6}, " fresh")));
+  refresh(store, /*clearFirst=*/false);
+  auto table = store.loadPlistArray("Sales");
+  EXPECT_EQ(lastId(table), 6);
+  EXPECT_TRUE(std::filesystem::exists(temporary_ / "Sales.dat"));  // the leftover, untouched
+  EXPECT_FALSE(std::filesystem::exists(temporary_ / "Sales.dat1"));  // the fresh one was moved
+}
+
+TEST_F(VLPlistClassTest, BadDownloadsChangeNothing) {
+  serve("Sales", std::vector<uint8_t>(60, 'z'));                    // too short
+  serve("event", std::vector<uint8_t>(400, 'z'));                   // no table
+  serve("DecoRoulette", enciphered({}));                            // empty table
+  VLPlistClass store(options());
+  refresh(store);  // "Invitation" is not served at all: 404
+  for (const char* name : VLPlistClass::kRefreshedTables) EXPECT_FALSE(std::filesystem::exists(store.storedPath(name))) << name;
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 5);
+}
+
+TEST_F(VLPlistClassTest, DownloadUrlNamesVersionAndFolder) {
+  VLPlistClass store(options());
+  EXPECT_EQ(store.plistUrl("Sales"), server_.origin() + "/plist/mirel/1.5/release/Sales.dat");
+  record_->setDebugMode(true);
+  EXPECT_EQ(store.plistUrl("event"), server_.origin() + "/plist/mirel/1.5/debug/event.dat");
+}
+
+TEST_F(VLPlistClassTest, StoredCopiesWaitForTheTutorial) {
+  VLPlistClass store(options());
+  write(store.storedPath("Sales"), enciphered(rows({1, 8}, " stored")));
+  record_->setTutorialFinished(false);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 5);
+  record_->setTutorialFinished(true);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 8);
+}
+
+TEST_F(VLPlistClassTest, StoredCopyMustHoldAtLeastAHundredBytes) {
+  VLPlistClass store(options());
+  // A plain table in the text form, padded with blanks to an exact size.
+  auto sized = [](size_t size) {
+    std::string text = "({id = 9;})";
+    text.insert(1, std::string(size - text.size(), ' '));
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  struct Case {
+    size_t size;
+    int64_t expected;
+  };
+  for (Case c : {Case{99, 5}, Case{100, 9}, Case{180, 9}}) {
+    write(store.storedPath("Sales"), sized(c.size));
+    EXPECT_EQ(lastId(store.loadPlistArray("Sales")), c.expected) << c.size;
+  }
+}
+
+TEST_F(VLPlistClassTest, RecoveryModeReadsTheOldPackageTables) {
+  write(package_ / "MarketSdMirel.dat", enciphered(rows({1, 2})));
+  write(package_ / "MarketSdMirel_old.dat", enciphered(rows({1, 3})));
+  write(package_ / "FoodMirel_old.dat", std::vector<uint8_t>(150, 'q'));  // damaged: the plain one answers
+  write(package_ / "FoodMirel_old.plist", plainXml(rows({4})));
+  VLPlistClass store(options());
+  write(store.storedPath("Sales"), enciphered(rows({1, 8}, " stored")));
+  record_->setLocalPlistDebug(true);
+  EXPECT_EQ(lastId(store.loadPlistArray("MarketSdMirel")), 3);
+  EXPECT_EQ(lastId(store.loadPlistArray("FoodMirel")), 4);
+  // A refreshed table still comes from its stored copy, kept under the plain name.
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 8);
+  EXPECT_FALSE(store.loadPlistArray("Nowhere").has_value());
+  EXPECT_TRUE(store.getPlistArray("Nowhere").empty());
+}
+
+TEST_F(VLPlistClassTest, DuplicateIdsLaterRowForCachesEarlierForJewels) {
+  fnd::Array table{fnd::Value::dict({{"id", 7}, {"name_en", "first"}}), fnd::Value::dict({{"name_en", "no id"}}),
+                   fnd::Value::dict({{"id", 7}, {"name_en", "second"}}), fnd::Value::dict({{"id", 8}, {"name_en", "x"}})};
+  for (const char* name : {"MarketSdMirel", "FoodMirel", "XpLvMirel", "HeartsMirel"})
+    write(package_ / (std::string(name) + ".plist"), plainXml(table));
+  VLPlistClass store(options());
+  EXPECT_EQ(store.getMarketkeyvalueByID(7, "name_en"), fnd::Value("second"));
+  EXPECT_EQ(store.getMarketkeyDictionaryByID(7).get("name_en"), fnd::Value("second"));
+  EXPECT_EQ(store.getFoodMirelkeyvalueByID(7, "name_en"), fnd::Value("second"));
+  EXPECT_EQ(store.getXpDictionaryByID(7).get("name_en"), fnd::Value("second"));
+  EXPECT_EQ(store.getLvXpkeyvalueByID(7, "name_en"), fnd::Value("second"));
+  EXPECT_EQ(store.getJewelkeyvalueByID(7, "name_en"), fnd::Value("first"));
+  EXPECT_TRUE(store.getMarketkeyvalueByID(99, "name_en").isNull());
+  EXPECT_TRUE(store.getMarketkeyvalueByID(8, "no_such_column").isNull());
+  EXPECT_TRUE(store.getJewelkeyvalueByID(99, "name_en").isNull());
+  ASSERT_NE(store.marketPlistCashe(), nullptr);
+  EXPECT_EQ(store.marketPlistCashe()->size(), 2u);  // the row without an id is not indexed
+}
+
+TEST_F(VLPlistClassTest, KeptTablesChangeOnlyOnReset) {
+  write(package_ / "Chara.plist", plainXml(rows({1})));
+  VLPlistClass store(options());
+  EXPECT_EQ(store.charaPlistCache().size(), 1u);
+  EXPECT_EQ(store.invitationPlistCache().size(), 1u);
+  write(package_ / "Chara.plist", plainXml(rows({1, 2})));
+  write(store.storedPath("Invitation"), enciphered(rows({3, 4})));
+  EXPECT_EQ(store.charaPlistCache().size(), 1u);
+  EXPECT_EQ(store.invitationPlistCache().size(), 1u);
+  store.resetPlistCashe();
+  EXPECT_EQ(store.charaPlistCache().size(), 2u);
+  EXPECT_EQ(store.invitationPlistCache().size(), 2u);
+}
+
+TEST_F(VLPlistClassTest, BookFallsBackToEnglish) {
+  write(package_ / "mirel_book_en.plist", plainXml(rows({1, 2})));
+  write(package_ / "mirel_book_ja.plist", plainXml(rows({1})));
+  VLPlistClass store(options());
+  EXPECT_EQ(store.bookPlistArray("ja")->size(), 1u);
+  EXPECT_EQ(store.bookPlistArray("ko")->size(), 2u);
+}
+
+TEST_F(VLPlistClassTest, TemporaryClearRemovesTheRefreshedTablesOnly) {
+  VLPlistClass store(options());
+  for (const char* name : {"PlistVersion", "Sales", "Invitation", "DecoRoulette", "event", "Other"})
+    write(store.temporaryPath(name), {1});
+  store.temporaryClear();
+  for (const char* name : {"PlistVersion", "Sales", "Invitation", "DecoRoulette", "event"})
+    EXPECT_FALSE(std::filesystem::exists(store.temporaryPath(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(store.temporaryPath("Other")));
+}
+
+TEST(VLPlistClassPackage, BuiltTablesLoadAndAnimationsAreRegistered) {
+  const std::filesystem::path built = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
+  ASSERT_TRUE(std::filesystem::exists(built / "MarketSdMirel.dat"));
+  eng::setResourceSearchPaths({built});
+  VLPlistClass::Options o = VLPlistClass::Options::fromSettings();
+  o.cipherKey = fnd::Secret(coretest::kKey);
+  VLPlistClass store(o);
+  EXPECT_FALSE(store.getMarketkeyDictionaryByID(302).isNull());
+  EXPECT_FALSE(store.getXpDictionaryByID(2).isNull());
+  store.animationCashMake();
+  struct Expect {
+    const char* name;
+    size_t frames;
+    float delay;
+  };
+  for (Expect e : {Expect{"mirel_walk", 8, 0.1f}, Expect{"mirel_idle_roop", 10, 0.15f}, Expect{"sparkle", 4, 0.1f},
+                   Expect{"select_glow", 5, 0.15f}, Expect{"mushroom_dance3", 13, 0.15f},
+                   Expect{"spore_top", 7, 0.12f}}) {
+    eng::Animation* a = eng::AnimationCache::shared().animationByName(e.name);
+    ASSERT_NE(a, nullptr) << e.name;
+    EXPECT_EQ(a->frames().size(), e.frames) << e.name;
+    EXPECT_FLOAT_EQ(a->delayPerUnit(), e.delay) << e.name;
+  }
+  eng::setResourceSearchPaths({});
+}
+
+}  // namespace
