@@ -8,6 +8,7 @@
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "engine/SpriteFrame.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -31,9 +32,11 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
   u->ts_ = map->tileSize();
   if (!u->hatake_) fnd::logError("VLMapUtility", "the map has no \"hatake\" layer");
   u->pathFinder_ = std::make_unique<VLPathFinder>();
+  // The border sprites share the texture of the "expandable.png" picture.
+  eng::Texture* border = nullptr;
+  if (eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName("expandable.png")) border = f->texture();
   for (int i = 0; i < 4; ++i) {
-    auto batch = eng::SpriteBatch::createWithFile("expandable.png");
-    if (!batch) batch = fnd::RefPtr<eng::SpriteBatch>(eng::SpriteBatch::createWithTexture(nullptr));
+    auto batch = eng::SpriteBatch::createWithTexture(border);
     if (!batch) continue;
     u->batches_[size_t(i)] = batch;
     map->addChild(batch.get(), i == 0 ? calcDepth({0, 0}) : calcDepth({80, 80}));
