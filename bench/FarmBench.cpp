@@ -69,7 +69,13 @@ void BM_PathFinderRoute(benchmark::State& state) {
   state.counters["found"] = double(found) / double(times.size());
   state.SetItemsProcessed(int64_t(times.size()));
 }
+// Worst case: a third of the cells blocked at random, so routes wind round most of the map.
 BENCHMARK(BM_PathFinderRoute)->Unit(benchmark::kMillisecond);
+
+// A farm as players have it: the new-farm layout (blocks and fogged markets blocked, the land
+// beyond the expansion area dearest), half of the blocks bought, a road cross through the farm,
+// and decorations on every seventh free cell; routes between random free cells of the farm.
+void BM_PathFinderFarmRoute(benchmark::State& state);
 
 struct PlantedFarm {
   eng::HeadlessClock clock;
@@ -77,7 +83,7 @@ struct PlantedFarm {
   fnd::RefPtr<eng::TileMap> map = eng::TileMap::createWithXML(blankFarmTmx());
   fnd::RefPtr<eng::Scene> scene = eng::Scene::create();
   fnd::RefPtr<VLMapUtility> mapU;
-  PlantedFarm() {
+  explicit PlantedFarm(bool planted = true) {
     eng::Director::shared().reset();
     user->setTiles(&user->status()->Tiles());
     scene->addChild(map.get());
@@ -88,6 +94,7 @@ struct PlantedFarm {
                                      {"anime1_file", "a1.png"}, {"anime2_file", "a2.png"}, {"anime3_file", "a3.png"}})},
         fnd::Array{});
     mapU = VLMapUtility::initWithMap(map.get(), user.get(), tables);
+    if (!planted) return;
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 80; ++x) {
         auto r = fnd::makeRef<TileData>();
@@ -122,6 +129,50 @@ void BM_TimerPassFullMap(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 6400);
 }
+void BM_PathFinderFarmRoute(benchmark::State& state) {
+  cry::Random::shared().seed(7);
+  PlantedFarm farm(false);
+  VLMapUtility& u = *farm.mapU;
+  u.defaultExpandableTile();
+  int n = 0;
+  for (int y = 16; y <= 64; y += 6)
+    for (int x = 16; x <= 64; x += 6)
+      if (TileData* b = u.tileDataByTilePosition({float(x), float(y)}); b && b->GID() == 23 && (n++ % 2 == 0))
+        u.removeExpandableBlock({float(x), float(y)});
+  VLPathFinder& pf = u.pathFinder();
+  std::vector<std::pair<int, int>> free;
+  cry::Random rng(11);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) {
+      if (pf.nodeCost(x, y) != 500) continue;
+      if (x == 40 || y == 40) pf.changeCost(1, x, y);
+      else if (rng.random() % 7 == 0) pf.changeCost(9999, x, y);
+      else free.emplace_back(x, y);
+    }
+  std::vector<std::pair<fnd::Point, fnd::Point>> pairs;
+  for (int i = 0; i < 500; ++i) {
+    auto a = free[rng.random() % free.size()], b = free[rng.random() % free.size()];
+    pairs.push_back({{double(a.first), double(a.second)}, {double(b.first), double(b.second)}});
+  }
+  std::vector<double> times;
+  for (auto _ : state)
+    for (auto& [s, d] : pairs) {
+      fnd::Array route;
+      auto t0 = std::chrono::steady_clock::now();
+      pf.findPath(s, d, route);
+      auto t1 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(route);
+      times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2];
+  state.counters["p99_us"] = times[times.size() * 99 / 100];
+  state.counters["worst_us"] = times.back();
+  state.counters["free_cells"] = double(free.size());
+  state.SetItemsProcessed(int64_t(times.size()));
+}
+BENCHMARK(BM_PathFinderFarmRoute)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_TimerPassFullMap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A frame in which nothing is due: the cost of 6,400 waiting timers.
