@@ -687,3 +687,8 @@ void VLMapUtility::removeSpores(eng::Sprite* s) {
   s->removeChildByTag(kSporeBottomTag);
   s->removeChildByTag(kSporeTopTag);
 }
+
+void VLMapUtility::stopBigMushroomActivationAction(const TileData& t) {
+  if (t.GID() < 18 || t.GID() > 21) return;
+  if (AnimationDeco* s = tileSprite(t)) removeSpores(s);
+}

@@ -116,6 +116,8 @@ class VLMapUtility : public fnd::Ref {
   void functionDecoClick(TileData& tile);
   int checkEffetArea(const TileData& tile, int decoType, int effectingArea) const;
   void setGlow(eng::Sprite* sprite, const TileData& tile);
+  // A big mushroom (18-21) with a sprite loses its spores (the fast mushroom pop-up).
+  void stopBigMushroomActivationAction(const TileData& tile);
 
   // Expansion.
   void defaultExpandableTile();

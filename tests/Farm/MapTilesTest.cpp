@@ -314,3 +314,50 @@ TEST_F(MapTiles, ForegroundRefresh) {
 }
 
 }  // namespace
+
+#include "Farm/FarmMapScene.h"
+
+namespace {
+
+TEST_F(MapTiles, BigMushroomSporesOnlyOnAStageChange) {
+  auto r = mapU->tileMake(mapU->positionAt({40, 40}), 11, 120, false);
+  r->setTimeLeft(300);
+  r->setTime(fnd::Date::now() + 300);
+  mapU->tileUpdate(*r, 18, 120);
+  EXPECT_EQ(mapU->tileSprite(*r)->childrenCount(), 2u);
+  mapU->stopBigMushroomActivationAction(*r);
+  EXPECT_EQ(mapU->tileSprite(*r)->childrenCount(), 0u);
+  advance(101);
+  EXPECT_EQ(r->GID(), 19);
+  EXPECT_EQ(mapU->tileSprite(*r)->childrenCount(), 2u);
+  advance(200);
+  EXPECT_EQ(r->GID(), 21);
+  EXPECT_EQ(mapU->tileSprite(*r)->childrenCount(), 0u);
+  // A load leaves an idle big mushroom idle and draws an active one without spores.
+  auto idle = fnd::makeRef<TileData>(*r);
+  idle->setX(44);
+  user->Tiles().set(TileData::tileKey(44, 40), fnd::Value(idle));
+  mapU->putTile(*idle);
+  EXPECT_EQ(idle->GID(), 21);
+}
+
+TEST_F(MapTiles, MirrorFlipsAndStopsTheTimer) {
+  auto r = mapU->tileMake(mapU->positionAt({40, 40}), 11, 120, false);
+  r->setTimeLeft(300);
+  mapU->tileUpdate(*r, 5, 120);
+  mapU->tileMirror(*r);
+  EXPECT_TRUE(r->flip());
+  EXPECT_TRUE(mapU->tileSprite(*r)->isFlipX());
+  EXPECT_EQ(mapU->tileSprite(*r)->numberOfRunningActions(), 0u);
+}
+
+TEST(FarmMapSceneTest, WithoutTheMapResourceTheSceneIsEmpty) {
+  eng::Director::shared().reset();
+  auto user = User::initForRestart();
+  FarmMapScene farm = buildFarmMapScene(user.get(), nullptr);
+  ASSERT_TRUE(farm.scene);
+  EXPECT_FALSE(farm.mapU);
+  EXPECT_EQ(farm.scene->childrenCount(), 0u);
+}
+
+}  // namespace
