@@ -247,6 +247,8 @@ void VLPlistClass::nkoDownloadDidFinish(NKOurlDownload* d) {
 void VLPlistClass::nkoDownload(NKOurlDownload* d, const fnd::URLError& error) {
   auto it = downloads_.find(d);
   if (it != downloads_.end()) fnd::logWarning("VLPlistClass", "table " + it->second.second + " not refreshed: " + error.message);
+  // A reply cut off half way is no table: its partial file goes.
+  if (d->hasFile()) fnd::files::remove(d->filePath());
   finished(d);
 }
 
@@ -257,6 +259,7 @@ void VLPlistClass::nkoDownload(NKOurlDownload* d, const NKOException& exception)
   } else {
     fnd::logWarning("VLPlistClass", "table download cancelled: " + exception.reason);
   }
+  if (d->hasFile()) fnd::files::remove(d->filePath());
   finished(d);
 }
 

@@ -17,5 +17,9 @@ int main(int argc, char** argv) {
     std::printf("%s", GameOptions::usage().c_str());
     return 0;
   }
+  if (options.version) {
+    std::printf("mirel %s\n", MIREL_VERSION);
+    return 0;
+  }
   return runGame(options);
 }

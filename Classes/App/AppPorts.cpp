@@ -4,6 +4,11 @@
 
 #include "App/PlaceholderScene.h"
 #include "Data/FarmSnapshot.h"
+#include "Data/UserData.h"
+#include "Farm/FarmMapScene.h"
+#include "VLEvent.h"
+#include "VLEventManager.h"
+#include "Util/VLUtilRules.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
@@ -25,6 +30,9 @@
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
+
+AppPorts::AppPorts() = default;
+AppPorts::~AppPorts() = default;
 
 fnd::RefPtr<User> AppPorts::makeUser() { return User::init(); }
 
@@ -87,13 +95,18 @@ bool AppPorts::registerDeviceToken(const std::string& userCode, const std::strin
   return registered;
 }
 
-void AppPorts::logEvent(const std::string& event) { VLUtil::logEvent(event); }
+void AppPorts::logEvent(const std::string& event) {
+  if (network) network->logEvent(event);
+  else VLUtil::logEvent(event);
+}
 
 void AppPorts::temporaryClear() { if (plist) plist->temporaryClear(); }
 void AppPorts::downloadPlists() { if (plist) plist->downloadPlists(); }
 void AppPorts::resetPlistCashe() { if (plist) plist->resetPlistCashe(); }
 void AppPorts::animationCashMake() { if (plist) plist->animationCashMake(); }
-void AppPorts::refreshQuestFromPlist() {}
+void AppPorts::refreshQuestFromPlist() {
+  if (user && VLUtil::sharedPlist()) VLUtil::refreshQuestFromPlist();
+}
 
 void AppPorts::startAnalytics() { svc::Analytics::shared().startSession(fnd::Settings::shared().string("analytics_key")); }
 
@@ -123,7 +136,18 @@ void AppPorts::reportError(const std::string& identifier, const std::string& mes
 }
 
 void AppPorts::showTitleScene() {
-  fnd::RefPtr<eng::Scene> scene = PlaceholderScene::scene(user);
+  fnd::RefPtr<eng::Scene> scene;
+  const UserData* ud = user ? user->status() : nullptr;
+  if (ud && ud->tutorialFinished() && plist) {
+    // A saved game: its farm map, with the player's figures over it.
+    FarmMapScene farm = buildFarmMapScene(user, plist);
+    if (farm.scene && farm.mapU) {
+      farmMap_ = farm.mapU;
+      scene = farm.scene;
+      PlaceholderScene::addStatus(scene.get(), user, false);
+    }
+  }
+  if (!scene) scene = PlaceholderScene::scene(user);
   eng::Director& director = eng::Director::shared();
   if (director.runningScene() || titleShown_) director.replaceScene(scene.get());
   else director.runWithScene(scene.get());
@@ -133,7 +157,7 @@ void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }
 
 void AppPorts::pushFarmEvent(int64_t value, int priority, const std::string& callback) {
-  fnd::logInfo("app", "farm event queued: ", callback, " (", value, ", ", priority, ")");
+  VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(static_cast<int32_t>(value), priority, callback));
 }
 
 void AppPorts::postNotification(const std::string& name) { fnd::NotificationCenter::defaultCenter().post(name); }

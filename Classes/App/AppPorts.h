@@ -15,10 +15,12 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
+class VLMapUtility;
 
 class AppPorts {
  public:
-  virtual ~AppPorts() = default;
+  AppPorts();
+  virtual ~AppPorts();
 
   // --- shared objects ---
   virtual fnd::RefPtr<User> makeUser();
@@ -77,4 +79,5 @@ class AppPorts {
 
  private:
   bool titleShown_ = false;
+  fnd::RefPtr<VLMapUtility> farmMap_;  // the model of the farm map shown first, kept while shown
 };

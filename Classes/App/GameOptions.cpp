@@ -17,6 +17,8 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
     };
     if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
     } else if (a == "--headless") {
       out.headless = true;
     } else if (a == "--frames") {
@@ -27,7 +29,9 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
       if (ec != std::errc() || p != text->data() + text->size() || n <= 0) return fail("--frames needs a positive number");
       out.frames = n;
     } else if (a == "--screenshot") {
-      if (!value(out.screenshot)) return fail("--screenshot needs a file name");
+      // The file name may be left out.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') out.screenshot = args[++i];
+      else out.screenshot = "mirel-screenshot.png";
     } else if (a == "--script") {
       if (!value(out.script)) return fail("--script needs a file name");
     } else if (a == "--home") {
@@ -46,11 +50,13 @@ std::string GameOptions::usage() {
          "  (no options)          open a window when a display exists and start the game\n"
          "  --headless            run without a window (no display needed)\n"
          "  --frames N            headless: run N frames of 1/60 s (default 120)\n"
-         "  --screenshot FILE     headless: write the last frame as a PNG file\n"
+         "  --screenshot [FILE]   write the last frame as a PNG file (runs headless;\n"
+         "                        default mirel-screenshot.png)\n"
          "  --script FILE         drive the game with a script (tap, drag, frames, wait, advance,\n"
          "                        background, foreground, screenshot, dump); implies --headless\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
+         "  --version             the version\n"
          "  --help                this text\n"
          "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n";
 }

@@ -12,6 +12,7 @@ struct GameOptions {
   std::optional<std::string> home;
   std::optional<std::string> settings;
   bool help = false;
+  bool version = false;
 
   // False with a message in *error for an unknown option or a missing or bad value.
   static bool parse(const std::vector<std::string>& args, GameOptions& out, std::string* error);

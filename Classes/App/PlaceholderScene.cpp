@@ -10,9 +10,14 @@
 
 fnd::RefPtr<eng::Scene> PlaceholderScene::scene(User* user) {
   fnd::RefPtr<eng::Scene> scene = eng::Scene::create();
-  const eng::Size size = eng::Director::shared().winSize();
   fnd::RefPtr<eng::ColorLayer> background = eng::ColorLayer::create(eng::Color4B{120, 180, 90, 255});
   scene->addChild(background.get(), 0, 0);
+  addStatus(scene.get(), user, true);
+  return scene;
+}
+
+void PlaceholderScene::addStatus(eng::Node* scene, User* user, bool title) {
+  const eng::Size size = eng::Director::shared().winSize();
   const UserData* ud = user ? user->status() : nullptr;
   const std::string lines[] = {
       "mirel",
@@ -20,13 +25,14 @@ fnd::RefPtr<eng::Scene> PlaceholderScene::scene(User* user) {
       "Coins " + std::to_string(ud ? static_cast<long long>(ud->Gold()) : 0),
       "Jewels " + std::to_string(ud ? static_cast<long long>(ud->Jewel()) : 0),
   };
-  float y = size.height * 0.7f;
-  for (size_t i = 0; i < std::size(lines); ++i) {
-    fnd::RefPtr<eng::TextLabel> label = eng::TextLabel::create(lines[i], "Cochin", i == 0 ? 48.0f : 28.0f);
-    label->setPosition(eng::Vec2{size.width / 2, y});
+  float y = title ? size.height * 0.7f : size.height - 16;
+  for (size_t i = title ? 0 : 1; i < std::size(lines); ++i) {
+    const float fontSize = !title ? 14.0f : i == 0 ? 48.0f : 28.0f;
+    fnd::RefPtr<eng::TextLabel> label = eng::TextLabel::create(lines[i], "Cochin", fontSize);
+    if (!title) label->setAnchorPoint(eng::Vec2{0, 0.5f});
+    label->setPosition(eng::Vec2{title ? size.width / 2 : 8.0f, y});
     label->setColor(eng::Color3B{255, 255, 255});
-    scene->addChild(label.get(), 1, static_cast<int>(i + 1));
-    y -= i == 0 ? 70.0f : 44.0f;
+    scene->addChild(label.get(), 10000, static_cast<int>(9000 + i));
+    y -= !title ? 18.0f : i == 0 ? 70.0f : 44.0f;
   }
-  return scene;
 }

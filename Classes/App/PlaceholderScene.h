@@ -9,4 +9,7 @@ class User;
 class PlaceholderScene {
  public:
   static fnd::RefPtr<eng::Scene> scene(User* user);
+  // The name (when `title`) and the level, coins and jewels: centred on the placeholder, in the
+  // top left corner over another scene.
+  static void addStatus(eng::Node* scene, User* user, bool title);
 };

@@ -63,6 +63,8 @@ VelloranAppDelegate::VelloranAppDelegate(std::unique_ptr<AppPorts> ports)
 VelloranAppDelegate::~VelloranAppDelegate() {
   *alive_ = false;
   if (VLUtil::sharedAppDelegate() == this) VLUtil::setSharedAppDelegate(nullptr);
+  if (plist_ && User::tableSource() == plist_.get()) User::setTableSource(nullptr);
+  if (plist_ && VLUtil::sharedPlist() == plist_.get()) VLUtil::setSharedPlist(nullptr);
   fnd::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
 }
 
@@ -130,7 +132,10 @@ void VelloranAppDelegate::didFinishLaunching() {
 
   plist_ = ports_->makePlist();
   ports_->plist = plist_.get();
-  if (plist_) VLUtil::setSharedPlist(plist_.get());
+  if (plist_) {
+    VLUtil::setSharedPlist(plist_.get());
+    User::setTableSource(plist_.get());
+  }
   ports_->refreshQuestFromPlist();
 
   director.enableRetina(true);

@@ -133,6 +133,23 @@ TEST_F(VLPlistClassTest, BadDownloadsChangeNothing) {
   EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 5);
 }
 
+TEST_F(VLPlistClassTest, CutOffReplyLeavesNoPartialFile) {
+  server_.server().Get("/plist/mirel/1.5/release/Sales.dat", [](const httplib::Request&, httplib::Response& res) {
+    auto bytes = enciphered(rows({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    res.set_content_provider(bytes.size(), "application/octet-stream",
+                             [bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // the connection drops half way
+                               sink.write(reinterpret_cast<const char*>(bytes.data()), bytes.size() / 2);
+                               return true;
+                             });
+  });
+  VLPlistClass store(options());
+  refresh(store);
+  EXPECT_FALSE(std::filesystem::exists(store.temporaryPath("Sales")));
+  EXPECT_FALSE(std::filesystem::exists(store.storedPath("Sales")));
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 5);
+}
+
 TEST_F(VLPlistClassTest, DownloadUrlNamesVersionAndFolder) {
   VLPlistClass store(options());
   EXPECT_EQ(store.plistUrl("Sales"), server_.origin() + "/plist/mirel/1.5/release/Sales.dat");
