@@ -1,7 +1,5 @@
 #include "App/AppPorts.h"
 
-#include <thread>
-
 #include "App/PlaceholderScene.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
@@ -19,6 +17,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PercentEscape.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "foundation/TimeZone.h"
 #include "foundation/Url.h"
@@ -162,4 +161,4 @@ void AppPorts::pushFarmEvent(int64_t value, int priority, const std::string& cal
 
 void AppPorts::postNotification(const std::string& name) { fnd::NotificationCenter::defaultCenter().post(name); }
 
-void AppPorts::runInBackground(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void AppPorts::runInBackground(std::function<void()> work) { fnd::dispatch::detachThread(std::move(work)); }

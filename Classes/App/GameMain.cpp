@@ -140,6 +140,9 @@ int runGame(const GameOptions& options) {
       status = kNoDisplayStatus;
     }
   }
+  // The launch's registration and reminder threads finish before the delegate goes.
+  fnd::dispatch::waitForBackgroundWork(35);
+  fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);
   VLUtil::resetShared();
   return status;

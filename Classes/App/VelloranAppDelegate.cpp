@@ -251,7 +251,7 @@ void VelloranAppDelegate::didEnterBackground() {
     });
   };
   bgTask_ = app.beginBackgroundTask(end);
-  end();
+  fnd::dispatch::async_global(end);
 }
 
 void VelloranAppDelegate::willEnterForeground() {

@@ -95,6 +95,7 @@ class AppDelegateTest : public ::testing::Test {
     // Each test runs in a process of its own: a home of its own keeps saves and preferences apart.
     setenv("MIREL_HOME", home.path().c_str(), 1);
     fnd::Settings::shared().reload();
+    fnd::dispatch::setInlineMode(true);
     for (const char* key : {"cachedDeviceToken", "updateCodeMissed", "debugUser", VelloranAppDelegate::kLastBundleVersionKey})
       fnd::UserDefaults::standard().remove(key);
     svc::LocalNotifications::setShared(std::make_shared<svc::LocalNotifications>(home / "notes.plist"));
@@ -108,6 +109,7 @@ class AppDelegateTest : public ::testing::Test {
   void TearDown() override {
     delegate.reset();
     VLUtil::resetShared();
+    fnd::dispatch::setInlineMode(false);
   }
   UserData& ud() { return *player->status(); }
   fnd::Date now() { return fnd::Clock::shared().now(); }
