@@ -361,3 +361,16 @@ TEST(FarmMapSceneTest, WithoutTheMapResourceTheSceneIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapTiles, TimersEndWithTheMapModel) {
+  auto r = mapU->tileMake(mapU->positionAt({40, 40}), 11, 120, false);
+  r->setTimeLeft(300);
+  mapU->tileUpdate(*r, 5, 120);
+  mapU = nullptr;  // the map and its sprites stay on the stage
+  advance(400);
+  EXPECT_EQ(r->GID(), 5);
+}
+
+}  // namespace
