@@ -454,7 +454,9 @@ class BinaryWriter {
     return true;
   }
 
-  void writeText(const std::string& s, std::vector<uint8_t>& out) {
+  // Also the keyed archiver's text form (appendBinaryText).
+ public:
+  static void writeText(const std::string& s, std::vector<uint8_t>& out) {
     bool ascii = true;
     for (char c : s)
       if (static_cast<unsigned char>(c) >= 0x80) {
@@ -498,6 +500,7 @@ class BinaryWriter {
     for (uint16_t u : units) be(out, u, 2);
   }
 
+ private:
   void write(const Obj& o, std::vector<uint8_t>& out) {
     if (!o.value) return writeText(o.text, out);
     const Value& v = *o.value;
@@ -575,5 +578,7 @@ class BinaryWriter {
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error) {
   return BinaryWriter().run(value, out, error);
 }
+
+void appendBinaryText(const std::string& text, std::vector<uint8_t>& out) { BinaryWriter::writeText(text, out); }
 
 }  // namespace fnd::plist::detail
