@@ -102,8 +102,7 @@ struct Node {
   bool wide = false;
   int64_t i = 0;
   double d = 0;
-  std::string s;
-  Data bytes;
+  std::string s;                  // a text, or the bytes of data
   std::vector<Node> items;        // list elements, or map values
   std::vector<std::string> keys;  // map keys
 
@@ -157,7 +156,7 @@ struct Node {
       case Value::Kind::Data: {
         Node n;
         n.kind = Bytes;
-        n.bytes = *v.data();
+        n.s.assign(v.data()->begin(), v.data()->end());
         return n;
       }
       default: return Node();
@@ -181,7 +180,7 @@ struct Node {
       case Real: return Value(d);
       case Float: return Value(static_cast<float>(d));
       case Text: return Value(s);
-      case Bytes: return Value(bytes);
+      case Bytes: return Value(Data(s.begin(), s.end()));
       case Uid: return plist::makeUid(static_cast<uint64_t>(i));
       case List: {
         Array a;
@@ -205,7 +204,13 @@ struct Node {
 // (keys and values alike), numbers and references written once.
 class NodeWriter {
  public:
-  std::vector<uint8_t> run(const Node& root) {
+  // `objects` is the number of archive objects, to size the tables.
+  std::vector<uint8_t> run(const Node& root, size_t objects) {
+    objects_.reserve(objects * 2 + 16);
+    refs_.reserve(objects * 6 + 16);
+    uidObjects_.assign(objects + 1, kNone);
+    texts_.reserve(objects / 4 + 16);
+    scalars_.reserve(objects / 4 + 16);
     index(root);
     uint64_t count = objects_.size();
     refSize_ = bytesFor(count);
@@ -281,7 +286,16 @@ class NodeWriter {
         std::memcpy(&bits, &n.d, 8);
         return scalarObject(n, {n.kind == Node::Float ? 'f' : 'r', bits});
       }
-      case Node::Uid: return scalarObject(n, {'u', static_cast<uint64_t>(n.i)});
+      case Node::Uid: {
+        // References are dense, so they are uniqued by a table rather than a hash.
+        auto u = static_cast<uint64_t>(n.i);
+        if (u >= uidObjects_.size()) return scalarObject(n, {'u', u});
+        if (uidObjects_[u] == kNone) {
+          uidObjects_[u] = objects_.size();
+          objects_.push_back(Obj{&n, nullptr});
+        }
+        return uidObjects_[u];
+      }
       case Node::Bytes: {
         objects_.push_back(Obj{&n, nullptr});
         return objects_.size() - 1;
@@ -344,8 +358,8 @@ class NodeWriter {
         return;
       }
       case Node::Bytes:
-        marker(out, 0x40, n.bytes.size());
-        out.insert(out.end(), n.bytes.begin(), n.bytes.end());
+        marker(out, 0x40, n.s.size());
+        out.insert(out.end(), n.s.begin(), n.s.end());
         return;
       case Node::List:
       case Node::Map:
@@ -356,8 +370,10 @@ class NodeWriter {
     }
   }
 
+  static constexpr uint64_t kNone = ~uint64_t{0};
   std::vector<Obj> objects_;
   std::vector<uint64_t> refs_;
+  std::vector<uint64_t> uidObjects_;
   std::unordered_map<std::string_view, uint64_t> texts_;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
   int refSize_ = 1;
@@ -587,7 +603,7 @@ std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   archive.set("$objects", Node::list());
   archive.items[3].items = std::move(impl_->objects);
   std::vector<uint8_t> bytes =
-      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive);
+      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive, archive.items[3].items.size());
   impl_->scopes.front().fields = std::move(archive.items[2]);
   impl_->objects = std::move(archive.items[3].items);
   if (bytes.empty()) impl_->fail("the archive could not be written");
@@ -656,8 +672,23 @@ struct KeyedUnarchiver::Impl {
     return {1, bytes};
   }
 
+  // Class descriptions already checked, by their uid; most objects share a few classes.
+  std::unordered_map<uint64_t, std::string> classNames;
+  // Factories already looked up, by class name.
+  std::unordered_map<std::string, ClassRegistry::Factory> factories;
+
   // The class name of the class description at `uid`.
   bool className(uint64_t uid, std::string& name) {
+    if (auto it = classNames.find(uid); it != classNames.end()) {
+      name = it->second;
+      return true;
+    }
+    if (!checkClass(uid, name)) return false;
+    classNames.emplace(uid, name);
+    return true;
+  }
+
+  bool checkClass(uint64_t uid, std::string& name) {
     if (uid == 0 || uid >= objects->size()) return fail("class reference out of range");
     const Dict* d = (*objects)[uid].dict();
     if (!d) return fail("class reference is not a class description");
@@ -826,7 +857,9 @@ struct KeyedUnarchiver::Impl {
     }
     if (generic) return decodeGeneric(name, d, out);
 
-    ClassRegistry::Factory factory = ClassRegistry::find(name);
+    auto known = factories.find(name);
+    if (known == factories.end()) known = factories.emplace(name, ClassRegistry::find(name)).first;
+    const ClassRegistry::Factory& factory = known->second;
     if (!factory) return fail("class " + name + " is not known");
     if (!isAllowed(name)) return fail("class " + name + " is not allowed here");
     scopes.push_back(Scope{&d, 0});

@@ -222,9 +222,13 @@ class BinaryReader {
         if ((marker >> 4) == 0x4) {
           out = Value(Data(p, p + len));
         } else if ((marker >> 4) == 0x5) {
-          std::string s;
-          s.reserve(len);
-          for (uint64_t i = 0; i < len; ++i) appendUtf8(s, p[i]);  // bytes above 127 read as Latin-1
+          uint64_t ascii = 0;
+          while (ascii < len && p[ascii] < 0x80) ++ascii;
+          std::string s(reinterpret_cast<const char*>(p), ascii);
+          if (ascii < len) {
+            s.reserve(len + (len - ascii));
+            for (uint64_t i = ascii; i < len; ++i) appendUtf8(s, p[i]);  // bytes above 127 read as Latin-1
+          }
           out = Value(std::move(s));
         } else {
           std::vector<uint16_t> units(len);
