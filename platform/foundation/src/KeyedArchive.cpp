@@ -209,6 +209,7 @@ class NodeWriter {
     objects_.reserve(objects * 2 + 16);
     refs_.reserve(objects * 6 + 16);
     uidObjects_.assign(objects + 1, kNone);
+    smallInts_.assign(kSmallInts, kNone);
     texts_.reserve(objects / 4 + 16);
     scalars_.reserve(objects / 4 + 16);
     index(root);
@@ -279,7 +280,16 @@ class NodeWriter {
     switch (n.kind) {
       case Node::Text: return textObject(n.s, &n);
       case Node::Bool: return scalarObject(n, {'b', n.i ? 1u : 0u});
-      case Node::Int: return scalarObject(n, {'i', static_cast<uint64_t>(n.i)});
+      case Node::Int: {
+        // Small counts and coordinates fill most fields: a table spares them the hash.
+        if (n.i < 0 || n.i >= static_cast<int64_t>(kSmallInts)) return scalarObject(n, {'i', static_cast<uint64_t>(n.i)});
+        uint64_t& slot = smallInts_[static_cast<size_t>(n.i)];
+        if (slot == kNone) {
+          slot = objects_.size();
+          objects_.push_back(Obj{&n, nullptr});
+        }
+        return slot;
+      }
       case Node::Real:
       case Node::Float: {
         uint64_t bits;
@@ -374,6 +384,8 @@ class NodeWriter {
   std::vector<Obj> objects_;
   std::vector<uint64_t> refs_;
   std::vector<uint64_t> uidObjects_;
+  static constexpr size_t kSmallInts = 1024;
+  std::vector<uint64_t> smallInts_;
   std::unordered_map<std::string_view, uint64_t> texts_;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
   int refSize_ = 1;
