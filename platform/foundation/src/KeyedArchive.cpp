@@ -402,7 +402,10 @@ struct KeyedArchiver::Impl {
   // Objects with more keys than this find an existing key through `index`.
   static constexpr size_t kLinearKeys = 16;
   std::vector<Node> objects{Node::text("$null")};
+  // The top, then one scope per object being encoded: the first `open` are in use. Their
+  // buffers are kept from object to object so fields do not regrow for each one.
   std::vector<Scope> scopes{Scope{}};
+  size_t open = 1;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
   std::unordered_map<std::string, uint64_t> textUids;
   std::unordered_map<std::string, uint64_t> pointUids;
@@ -545,10 +548,9 @@ struct KeyedArchiver::Impl {
         uint64_t uid = append(Node());
         identityUids.emplace(obj, uid);
         ++depth;
-        scopes.push_back(Scope{});
+        beginScope();
         obj->encodeWithCoder(coder);
-        Node fields = std::move(scopes.back().fields);
-        scopes.pop_back();
+        Node fields = endScope();
         --depth;
         std::string name = obj->className();
         uint64_t cls = classUid(name, [&] {
@@ -564,8 +566,32 @@ struct KeyedArchiver::Impl {
     return 0;
   }
 
+  Scope& current() { return scopes[open - 1]; }
+
+  void beginScope() {
+    if (open == scopes.size()) scopes.emplace_back();
+    Scope& s = scopes[open++];
+    s.fields.keys.clear();
+    s.fields.items.clear();
+    s.index.clear();
+    s.unkeyed = 0;
+  }
+
+  // The fields of the innermost object, in vectors of their own size.
+  Node endScope() {
+    Scope& s = scopes[--open];
+    Node n = Node::map();
+    n.keys.reserve(s.fields.keys.size());
+    n.items.reserve(s.fields.items.size());
+    for (auto& k : s.fields.keys) n.keys.push_back(std::move(k));
+    for (auto& item : s.fields.items) n.items.push_back(std::move(item));
+    s.fields.keys.clear();
+    s.fields.items.clear();
+    return n;
+  }
+
   void put(std::string key, Node v) {
-    Scope& scope = scopes.back();
+    Scope& scope = current();
     Node& f = scope.fields;
     if (f.keys.size() < kLinearKeys) return f.set(std::move(key), std::move(v));
     if (scope.index.empty())
@@ -596,13 +622,13 @@ void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
 
 void KeyedArchiver::encodeObject(const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
-  auto& scope = impl_->scopes.back();
+  auto& scope = impl_->current();
   impl_->put("$" + std::to_string(scope.unkeyed++), Node::uid(uid));
 }
 
 std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   if (!impl_->error.empty()) return {};
-  if (impl_->scopes.size() != 1) {
+  if (impl_->open != 1) {
     impl_->fail("finish called while an object is being encoded");
     return {};
   }
