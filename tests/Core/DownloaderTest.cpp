@@ -30,8 +30,15 @@ struct ListRecorder : FilesDownloaderDelegate {
   bool finished = false;
   std::vector<std::string> failures;
   int statusAtFinish = -1;
-  void downloadFinished(FilesDownloader* d) override { finished = true, statusAtFinish = d->status(); }
-  void downloadFailedWithError(FilesDownloader*, const std::string& e) override { failures.push_back(e); }
+  fnd::RefPtr<FilesDownloader> owned;  // let go of in the final callback, as an owner would
+  void downloadFinished(FilesDownloader* d) override {
+    finished = true, statusAtFinish = d->status();
+    owned = nullptr;
+  }
+  void downloadFailedWithError(FilesDownloader*, const std::string& e) override {
+    failures.push_back(e);
+    owned = nullptr;
+  }
   bool done() const { return finished || !failures.empty(); }
 };
 
@@ -47,9 +54,11 @@ class DownloaderTest : public ::testing::Test {
     coretest::write(served_ / "medium.dat", std::vector<uint8_t>(1000, 'm'));
     coretest::write(served_ / "large.dat", std::vector<uint8_t>(5000, 'l'));
     auto& s = server_.server();
-    s.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Logged on arrival, so a request is listed before its reply reaches the client.
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(req.path);
+      return httplib::Server::HandlerResponse::Unhandled;
     });
     s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/small.dat"); });
     s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
@@ -210,15 +219,26 @@ TEST_F(DownloaderTest, RedirectIsRefused) {
   EXPECT_EQ(r.events, (std::vector<std::string>{"failed: Unhandled redirect"}));
   EXPECT_TRUE(cachedFiles().empty());
 
+  // The owner lets go of the list in its failure callback.
   ListRecorder lr;
-  auto list = FilesDownloader::downloaderWithFiles({"small.dat", "moved"}, url("/"), &session_);
-  list->setDelegate(&lr);
-  list->start();
+  lr.owned = FilesDownloader::downloaderWithFiles({"small.dat", "moved", "large.dat"}, url("/"), &session_);
+  lr.owned->setDelegate(&lr);
+  lr.owned->start();
   ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return lr.done(); }, 15));
   EXPECT_EQ(lr.failures, (std::vector<std::string>{"Unhandled redirect"}));
   EXPECT_FALSE(lr.finished);
-  EXPECT_EQ(list->status(), FilesDownloader::kCancelled);
+  EXPECT_FALSE(lr.owned);
   EXPECT_TRUE(cachedFiles().empty());
+  // The transport follows the redirect, but its reply is never stored, and the list stops there.
+  EXPECT_EQ(requests(),
+            (std::vector<std::string>{"/moved", "/small.dat", "/small.dat", "/moved", "/small.dat"}));
+
+  ListRecorder kept;
+  auto list = FilesDownloader::downloaderWithFiles({"moved"}, url("/"), &session_);
+  list->setDelegate(&kept);
+  list->start();
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return kept.done(); }, 15));
+  EXPECT_EQ(list->status(), FilesDownloader::kCancelled);
 }
 
 TEST_F(DownloaderTest, FailingServerLeavesNoFile) {
