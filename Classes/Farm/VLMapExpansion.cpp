@@ -87,7 +87,7 @@ void VLMapUtility::addExpandableBlock(eng::Vec2 c) {
   auto s = AnimationDeco::animationDecoWithFile("expandable.png");
   s->setFlipX(f);
   s->setPosition(positionAt({c.x - 3, c.y - 3}) + eng::Vec2(0, 40));
-  map_->addChild(s.get(), calcDepth(c) - 1, int(tileTagByTilePosition(c)));
+  addToMap(s.get(), calcDepth(c) - 1, int(tileTagByTilePosition(c)));
   for (int i = 0; i < 9; ++i) {
     const int x = cx + kPieceOffset[i][0], y = cy + kPieceOffset[i][1];
     if (auto old = recordAt(x, y)) tileDelete(*old);
@@ -151,14 +151,14 @@ eng::Vec2 meanPiecePosition(const VLMapUtility& u, TileData* piece) {
 
 void VLMapUtility::selectExpandableBlock(TileData& piece) {
   const eng::Vec2 c = meanPiecePosition(*this, &piece);
-  if (eng::Node* s = map_->getChildByTag(int(tileTagByTilePosition(c))))
+  if (eng::Node* s = mapChild(int(tileTagByTilePosition(c))))
     s->runAction(eng::RepeatForever::create(eng::Sequence::create({eng::FadeOut::create(0.5f), eng::FadeIn::create(0.5f)})).get());
   expandableSelected_ = true;
 }
 
 void VLMapUtility::unselectExpandableBlock(TileData& piece) {
   const eng::Vec2 c = meanPiecePosition(*this, &piece);
-  if (auto* s = dynamic_cast<eng::Sprite*>(map_->getChildByTag(int(tileTagByTilePosition(c))))) {
+  if (auto* s = dynamic_cast<eng::Sprite*>(mapChild(int(tileTagByTilePosition(c))))) {
     s->stopAllActions();
     s->setColor({255, 255, 255});
     s->setOpacity(255);
@@ -180,7 +180,7 @@ void VLMapUtility::removeExpandableBlock(eng::Vec2 t) {
     piece = next;
   }
   const int cx = sx / n, cy = sy / n;
-  map_->removeChildByTag(int(tileTagByTilePosition({float(cx), float(cy)})));
+  removeMapChild(int(tileTagByTilePosition({float(cx), float(cy)})));
   if (status()) status()->expandInfo().erase(fnd::Value(expandInfoKey(cx, cy)));
   if (onLandExpanded) onLandExpanded();
 }
@@ -203,7 +203,7 @@ void VLMapUtility::addUnknownMarket(eng::Vec2 c) {
   auto s = AnimationDeco::animationDecoWithFile(marketImageName(0));
   s->setScale(2);
   s->setPosition(positionAt({c.x - 3, c.y - 3}) + eng::Vec2(0, 40));
-  map_->addChild(s.get(), calcUnknownMarketDepth(c), int(tileTagByTilePosition(c)));
+  addToMap(s.get(), calcUnknownMarketDepth(c), int(tileTagByTilePosition(c)));
   for (int i = 0; i < 9; ++i) placeMarketPiece(cx + kPieceOffset[i][0], cy + kPieceOffset[i][1], 0, i);
 }
 
@@ -268,7 +268,7 @@ void VLMapUtility::discoverTheMarket(int x, int y) {
     } else {
       cx = piece->x();
       cy = piece->y();
-      map_->removeChildByTag(int(tileTagByTilePosition({float(cx), float(cy)})));
+      removeMapChild(int(tileTagByTilePosition({float(cx), float(cy)})));
       tileDelete(*piece);
       auto puff = AnimationDeco::animationDecoWithFile("expandable.png");
       puff->setScale(puff->scale() * 2);
@@ -289,7 +289,7 @@ void VLMapUtility::discoverTheMarket(int x, int y) {
   auto pic = AnimationDeco::animationDecoWithFile(marketImageName(id));
   pic->setPosition(positionAt({float(cx - 2), float(cy - 2)}));
   if (M.x - M.y < 0) pic->setFlipX(true);
-  map_->addChild(pic.get(), marketDepth(M), int(tileTagByTilePosition(M)));
+  addToMap(pic.get(), marketDepth(M), int(tileTagByTilePosition(M)));
   for (int k = 0; k <= 5; ++k) makeMarketPathCell(cx + 2 - k, cy + 2, 1);
   for (int k = 0; k <= 4; ++k) makeMarketPathCell(cx + 2, cy + 1 - k, 1);
   for (int k = 0; k <= 4; ++k) makeMarketPathCell(cx - 3 + k, cy - 3, 0);
@@ -308,7 +308,7 @@ void VLMapUtility::discoverTheMarket(int x, int y) {
 void VLMapUtility::mushroomDelete(TileData& r) {
   fnd::RefPtr<TileData> hold(&r);
   const int tx = r.x(), ty = r.y();
-  if (auto* m = dynamic_cast<VLPoppingMushroom*>(map_->getChildByTag(int(tileTagByTilePosition({float(tx), float(ty)})))))
+  if (auto* m = dynamic_cast<VLPoppingMushroom*>(mapChild(int(tileTagByTilePosition({float(tx), float(ty)})))))
     m->harvest();
   if (status()) {
     const int count = int(status()->discoveredMarket().size());

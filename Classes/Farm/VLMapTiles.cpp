@@ -58,7 +58,7 @@ std::string VLMapUtility::fileNameFromID(int id, int gid) const {
 }
 
 AnimationDeco* VLMapUtility::tileSprite(const TileData& t) const {
-  return dynamic_cast<AnimationDeco*>(map_->getChildByTag(int(tileTagByTilePosition({float(t.x()), float(t.y())}))));
+  return dynamic_cast<AnimationDeco*>(mapChild(int(tileTagByTilePosition({float(t.x()), float(t.y())}))));
 }
 
 int VLMapUtility::sizeType(const TileData& t) const {
@@ -163,7 +163,12 @@ void VLMapUtility::plantPoll(AnimationDeco* s) {
   else runTimer(s, kPollSeconds, &VLMapUtility::plantPoll);
 }
 
+// A move that began during the last wait holds the stage until it ends.
+bool VLMapUtility::movingNow() const { return user_->actionMode() == toInt(ActionMode::Move); }
+
 void VLMapUtility::plantDue(AnimationDeco* s) {
+  if (visiting()) return;
+  if (movingNow()) return plantPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {
@@ -187,6 +192,7 @@ void VLMapUtility::cropPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::cropDue(AnimationDeco* s) {
+  if (movingNow()) return cropPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {
@@ -206,6 +212,8 @@ void VLMapUtility::bigMushroomPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
+  if (visiting()) return;
+  if (movingNow()) return bigMushroomPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
   switch (r->GID()) {
@@ -278,7 +286,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   setupPathCost(*rec);
   if (rec->size() == 22) writeCovers(rec->x(), rec->y());
   setCell(rec->x(), rec->y(), g);
-  map_->addChild(s.get(), tileDepth(t, sd), tag);
+  addToMap(s.get(), tileDepth(t, sd), tag);
   rec->setGID(g);
   s->setOpacity(g == 11 ? 124 : 255);
   tiles().set(keyOf(tag), fnd::Value(rec));
@@ -325,7 +333,7 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
   setCell(r.x(), r.y(), g);
   const eng::Vec2 t{float(r.x()), float(r.y())};
   const int tag = int(tileTagByTilePosition(t));
-  fnd::RefPtr<eng::Node> old(map_->getChildByTag(tag));
+  fnd::RefPtr<eng::Node> old(mapChild(tag));
   removeBubbleItem(tag);
   if (g == 9 || g == 4) {
     if (old) old->removeFromParent();
@@ -337,7 +345,7 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
   if (old) old->removeFromParent();
   s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
   s->setFlipX(r.flip());
-  map_->addChild(s.get(), tileDepth(t, sdType(id)), tag);
+  addToMap(s.get(), tileDepth(t, sdType(id)), tag);
   const fnd::Date now = fnd::Date::now();
   if (isPlant(g)) {
     startPlantTimer(s.get(), now + r.TimeLeft() / 3.0);
@@ -386,8 +394,8 @@ void VLMapUtility::tileDelete(TileData& r) {
   r.setID(0);
   setupPathCost(r);
   const int tag = int(tileTagByTilePosition({float(x), float(y)}));
-  if (map_->getChildByTag(tag) && r.GID() != 25) {
-    while (eng::Node* n = map_->getChildByTag(tag)) n->removeFromParent();
+  if (mapChild(tag) && r.GID() != 25) {
+    while (eng::Node* n = mapChild(tag)) n->removeFromParent();
     removeBubbleItem(tag);
   }
   tiles().erase(keyOf(tag));
@@ -413,7 +421,7 @@ void VLMapUtility::tileMove(TileData* r) {
       tileDelete(*m);
     }
     const int tag = int(tileTagByTilePosition({float(cx), float(cy)}));
-    while (eng::Node* n = map_->getChildByTag(tag)) n->removeFromParent();
+    while (eng::Node* n = mapChild(tag)) n->removeFromParent();
   }
   tiles().set(keyOf(int(tileTagByTilePosition({float(x), float(y)}))), fnd::Value(hold));
   putTile(*r);
@@ -493,7 +501,7 @@ void VLMapUtility::putTile(TileData& r) {
     if (r.level() != 0) return;
     s->setFlipX(r.flip());
     s->setPosition(positionAt({t.x - 3, t.y - 3}) + eng::Vec2(0, 40));
-    map_->addChild(s.get(), calcDepth({t.x, t.y - 1}), tag);
+    addToMap(s.get(), calcDepth({t.x, t.y - 1}), tag);
     return;
   }
   if (g == 24) {
@@ -507,15 +515,15 @@ void VLMapUtility::putTile(TileData& r) {
       s->setFlipX(true);
     }
     s->setPosition(pos);
-    map_->addChild(s.get(), discovered ? marketDepth(t) : calcUnknownMarketDepth(t), tag);
+    addToMap(s.get(), discovered ? marketDepth(t) : calcUnknownMarketDepth(t), tag);
     return;
   }
   if (g == 25) {
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
-    map_->addChild(s.get(), calcDepth(t), tag);
+    addToMap(s.get(), calcDepth(t), tag);
     return;
   }
-  map_->addChild(s.get(), tileDepth(t, sdType(r.ID())), tag);
+  addToMap(s.get(), tileDepth(t, sdType(r.ID())), tag);
   const auto due = dateOr(r.Time()), dueCrops = dateOr(r.TimeCrops());
   const double T = r.TimeLeft(), TC = r.TimeLeftCrops();
   switch (g) {
@@ -593,12 +601,12 @@ void VLMapUtility::updateTiles() {
     if (ng >= 0) {
       r.setGID(ng);
       setCell(r.x(), r.y(), ng);
-      if (eng::Node* old = map_->getChildByTag(tag)) old->removeFromParent();
+      if (eng::Node* old = mapChild(tag)) old->removeFromParent();
       auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
       s->setOpacity(255);
       s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
       s->setFlipX(r.flip());
-      map_->addChild(s.get(), calcDepth(t), tag);
+      addToMap(s.get(), calcDepth(t), tag);
       const fnd::Date next = dateOr(due);
       if (ng == 7 || ng == 8) {
         if (ng == 8) startCropTimer(s.get(), dateOr(r.TimeCrops()));
@@ -678,4 +686,9 @@ void VLMapUtility::addSpores(eng::Sprite* s) {
 void VLMapUtility::removeSpores(eng::Sprite* s) {
   s->removeChildByTag(kSporeBottomTag);
   s->removeChildByTag(kSporeTopTag);
+}
+
+void VLMapUtility::stopBigMushroomActivationAction(const TileData& t) {
+  if (t.GID() < 18 || t.GID() > 21) return;
+  if (AnimationDeco* s = tileSprite(t)) removeSpores(s);
 }

@@ -8,6 +8,7 @@
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "engine/SpriteFrame.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -31,9 +32,11 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
   u->ts_ = map->tileSize();
   if (!u->hatake_) fnd::logError("VLMapUtility", "the map has no \"hatake\" layer");
   u->pathFinder_ = std::make_unique<VLPathFinder>();
+  // The border sprites share the texture of the "expandable.png" picture.
+  eng::Texture* border = nullptr;
+  if (eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName("expandable.png")) border = f->texture();
   for (int i = 0; i < 4; ++i) {
-    auto batch = eng::SpriteBatch::createWithFile("expandable.png");
-    if (!batch) batch = fnd::RefPtr<eng::SpriteBatch>(eng::SpriteBatch::createWithTexture(nullptr));
+    auto batch = eng::SpriteBatch::createWithTexture(border);
     if (!batch) continue;
     u->batches_[size_t(i)] = batch;
     map->addChild(batch.get(), i == 0 ? calcDepth({0, 0}) : calcDepth({80, 80}));
@@ -45,7 +48,25 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
   return u;
 }
 
-eng::Node* VLMapUtility::bubbleMenu() const { return map_->getChildByTag(kBubbleMenuTag); }
+eng::Node* VLMapUtility::bubbleMenu() const { return mapChild(kBubbleMenuTag); }
+
+eng::Node* VLMapUtility::mapChild(int tag) const {
+  if (auto it = byTag_.find(tag); it != byTag_.end()) {
+    if (it->second->parent() == map_.get() && it->second->tag() == tag) return it->second.get();
+    byTag_.erase(it);
+  }
+  return map_->getChildByTag(tag);
+}
+
+void VLMapUtility::addToMap(eng::Node* child, int z, int tag) {
+  if (!child) return;
+  map_->addChild(child, z, tag);
+  if (child->parent() == map_.get()) byTag_[tag] = child;
+}
+
+void VLMapUtility::removeMapChild(int tag) {
+  if (eng::Node* n = mapChild(tag)) n->removeFromParent();
+}
 
 UserData* VLMapUtility::status() const { return user_->status(); }
 fnd::Dict& VLMapUtility::tiles() const { return user_->Tiles(); }
@@ -119,7 +140,7 @@ eng::Vec2 VLMapUtility::tileGap(eng::Vec2 p, int, int sizeType) const {
 }
 
 void VLMapUtility::tileMirror(TileData& tile) {
-  auto* s = dynamic_cast<eng::Sprite*>(map_->getChildByTag(int(tileTagByTilePosition({float(tile.x()), float(tile.y())}))));
+  auto* s = dynamic_cast<eng::Sprite*>(mapChild(int(tileTagByTilePosition({float(tile.x()), float(tile.y())}))));
   if (!s) return;
   s->stopAllActions();
   tile.setFlip(!tile.flip());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 #include <string>
 
@@ -51,6 +52,10 @@ class VLMapUtility : public fnd::Ref {
   User* user() const { return user_; }
   const FarmTables& tables() const { return *tables_; }
   eng::Node* bubbleMenu() const;
+  // The map's child with a tag (tile sprites are found through an index of those added here).
+  eng::Node* mapChild(int tag) const;
+  void addToMap(eng::Node* child, int z, int tag);
+  void removeMapChild(int tag);
 
   // Geometry.
   eng::Vec2 convertNodeSpaceToTilePosition2(eng::Vec2 point) const;
@@ -111,6 +116,8 @@ class VLMapUtility : public fnd::Ref {
   void functionDecoClick(TileData& tile);
   int checkEffetArea(const TileData& tile, int decoType, int effectingArea) const;
   void setGlow(eng::Sprite* sprite, const TileData& tile);
+  // A big mushroom (18-21) with a sprite loses its spores (the fast mushroom pop-up).
+  void stopBigMushroomActivationAction(const TileData& tile);
 
   // Expansion.
   void defaultExpandableTile();
@@ -178,6 +185,7 @@ class VLMapUtility : public fnd::Ref {
   void cropPoll(AnimationDeco* s);
   void bigMushroomPoll(AnimationDeco* s);
   bool pollWindow(AnimationDeco* s, float& wait) const;
+  bool movingNow() const;
   void plantDue(AnimationDeco* s);
   void cropDue(AnimationDeco* s);
   void bigMushroomDue(AnimationDeco* s);
@@ -201,6 +209,7 @@ class VLMapUtility : public fnd::Ref {
   std::unique_ptr<VLPathFinder> pathFinder_;
   std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
   bool expandableSelected_ = false;
+  mutable std::unordered_map<int, fnd::RefPtr<eng::Node>> byTag_;
 
  public:
   eng::Vec2 touchScreenPoint, mapTouchPoint, mapFixedPoint, tilePoint, selectedTilePoint, selectedFixedPoint;

@@ -89,6 +89,9 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
         found = true;
         break;
       }
+      // An entry whose node has since been reached more cheaply was expanded already with the
+      // better score; expanding it again could improve no neighbour, so it is only taken out.
+      if (e.score > node_[e.y][e.x].accumulateCost && !(e.x == sx && e.y == sy)) continue;
       for (const Step& s : kSteps) {
         int nx = e.x + s.dx, ny = e.y + s.dy;
         if (!onMap(nx, ny)) continue;  // the border ring is never entered

@@ -31,14 +31,17 @@ VLUILayer::~VLUILayer() { finish_ = nullptr; }
 bool VLUILayer::init() {
   finish_ = nullptr;
   touchPriority_ = 0;
-  if (!defaultMenu_) {
-    defaultMenu_ = eng::Menu::create();
-    defaultMenu_->setAnchorPoint({0, 0});
-    defaultMenu_->setPosition({0, 0});
-    defaultMenu_->setEnabled(false);
-    addChild(defaultMenu_, kDefaultMenuZ);
-  }
+  ensureMenu();
   return true;
+}
+
+void VLUILayer::ensureMenu() {
+  if (defaultMenu_) return;
+  defaultMenu_ = eng::Menu::create();
+  defaultMenu_->setAnchorPoint({0, 0});
+  defaultMenu_->setPosition({0, 0});
+  defaultMenu_->setEnabled(false);
+  addChild(defaultMenu_, kDefaultMenuZ);
 }
 
 bool VLUILayer::initWithLayer(VLUILayer* opener) {
@@ -116,6 +119,7 @@ eng::ImageMenuItem* VLUILayer::makeMenuItem(std::string_view file, eng::MenuItem
     copy->setColor(label->color());
     pressed->addChild(copy, 5, kButtonTextTag);
   }
+  ensureMenu();
   defaultMenu_->addChild(item, 1, tag ? *tag : eng::kTagInvalid);
   return item.get();
 }

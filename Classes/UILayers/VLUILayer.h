@@ -123,6 +123,7 @@ class VLUILayer : public eng::Layer {
                                    std::optional<int> tag);
 
  private:
+  void ensureMenu();
   fnd::RefPtr<eng::Menu> defaultMenu_;
   VLUILayer* sendLayer_ = nullptr;
   std::weak_ptr<int> sendLayerAlive_;

@@ -21,6 +21,7 @@
 #include "foundation/Date.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
+#include "Util/VLUtilRules.h"
 
 class DataTableSource;
 class NetworkClass;
@@ -30,7 +31,8 @@ class VLUIConfirmLayer;
 class VLUILayer;
 class VelloranAppDelegate;
 
-class VLUtil {
+// The XP, level and quest rules are VLUtilRules' class operations (VLUtil::addXP ...).
+class VLUtil : public VLUtilRules {
  public:
   VLUtil() = delete;
 

@@ -26,6 +26,7 @@
 #include "tessaly/DeviceIdentity.h"
 #include "tessaly/NetworkPlayer.h"
 #include "tessaly/Reachability.h"
+#include "tessaly/UsageLog.h"
 
 // State of a list download.
 enum class DownloadFlag : int32_t { Idle = 0, Running = 1, Failed = 2, Done = 3, Empty = 4 };
@@ -151,6 +152,17 @@ class NetworkClass : public fnd::Ref {
   fnd::URLRequest uploadRequest(const std::string& type, const std::string& filename,
                                 std::span<const uint8_t> file) const;
 
+  // Usage and purchase logs (UsageLog.h), with this client's device identifiers and network.
+  void logEvent(std::string_view event);
+  void logEventWithID(std::string_view event, int32_t plistId);
+  void errorEvent(std::string_view event, std::string_view error);
+  void purchaseEvent(std::string_view event, int32_t plistId, std::string_view cash, int64_t coin, int64_t jewel,
+                     int32_t tier);
+  void tutorialEvent(std::string_view event);
+  void logParameters() {}
+  tessaly::UsageLog& usageLog() { return *usageLog_; }
+  tessaly::LogDevice logDevice();
+
   // The notification posted on every change of availability, with this instance as its object.
   static constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
 
@@ -193,6 +205,8 @@ class NetworkClass : public fnd::Ref {
   std::atomic<int32_t> downloadFlagFriendList_{0};
   std::atomic<int32_t> downloadFlagActivityList_{0};
   std::atomic<bool> limitedEventForceDownload_{false};
+  std::unique_ptr<tessaly::UsageLog> usageLog_ = makeUsageLog();
+  std::unique_ptr<tessaly::UsageLog> makeUsageLog();
 };
 
 // Server date from an HTTP HEAD request (seconds since 1970).

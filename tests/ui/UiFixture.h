@@ -8,7 +8,7 @@
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
 #include "ui/AlertView.h"
-#include "ui/View.h"
+#include "ui/Controls.h"
 
 namespace uitest {
 

@@ -3,9 +3,10 @@
 
 #include <cmath>
 
+#include "engine/AppWindow.h"
 #include "engine/Director.h"
 #include "foundation/Log.h"
-#include "ui/View.h"
+#include "ui/Controls.h"
 
 namespace ui {
 
@@ -42,6 +43,10 @@ bool EngineHostView::handleSDLEvent(const void* raw) {
     }
   }
   return false;
+}
+
+void EngineHostView::attachWindow(eng::AppWindow& window) {
+  window.setEventListener([this](const void* event) { return handleSDLEvent(event); });
 }
 
 static void setTextInput(bool on) {

@@ -1,4 +1,4 @@
-#include "ui/View.h"
+#include "ui/Controls.h"
 
 #include <algorithm>
 #include <cmath>

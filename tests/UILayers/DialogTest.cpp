@@ -1,0 +1,310 @@
+// The standard dialogs over a real scene: the modal convention, buttons, sounds, order of the
+// callbacks, the message box's tag rule and motions, and the hint popup's one close.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "UIFixture.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIHintPopup.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "engine/Renderer.h"
+#include "engine/TextLabel.h"
+#include "TestSupport.h"
+
+using uitest::UIFixture;
+
+namespace {
+
+// An opener that records what its dialogs call on it.
+class Opener : public VLUILayer {
+ public:
+  std::vector<std::string> log;
+  void ok() { log.push_back("ok:input=" + std::to_string(isInputEnabled())); }
+  void cancel() { log.push_back("cancel"); }
+  void finished() { log.push_back("finished"); }
+  void sellOutCallback(eng::Node* sender) override { log.push_back(sender ? "sell:sender" : "sell"); }
+};
+
+class DialogTest : public UIFixture {
+ protected:
+  void SetUp() override {
+    UIFixture::SetUp();
+    host = fnd::makeRef<Opener>();
+    host->init();
+    host->setIsInputEnabled(true);
+    scene->addChild(host);
+    step();
+    VLUtil::setUsageEventSink([this](std::string_view e) { events.emplace_back(e); });
+  }
+  static std::string labelText(eng::Node* button) {
+    for (auto& c : button->children())
+      if (auto* l = dynamic_cast<eng::TextLabel*>(c.get())) return l->string();
+    return "";
+  }
+  fnd::RefPtr<Opener> host;
+  std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(DialogTest, ConfirmDisablesItsOpenerAndOkRestoresItThenRunsCallbacksInOrder) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(host, std::string("Title"), std::string("Body"));
+  EXPECT_FALSE(host->isInputEnabled());
+  EXPECT_TRUE(dialog->isInputEnabled());
+  dialog->setOKCallback(host.get(), &Opener::ok);
+  dialog->setCallback(host.get(), &Opener::finished);
+  host->addChild(dialog, 1999, 17);
+  step();
+  ASSERT_NE(dialog->buttonOK(), nullptr);
+  EXPECT_EQ(dialog->buttonOK()->tag(), VLUIConfirmLayer::kOkTag);
+  EXPECT_EQ(labelText(dialog->buttonOK()), "OK");
+  // The opener's own buttons are ignored while the dialog is open.
+  int hostTaps = 0;
+  auto* hostButton = host->menuItemWithSprite("button_yellow_x.png", [&](eng::MenuItem*) { ++hostTaps; });
+  hostButton->setPosition({30, 30});
+  host->defaultMenu()->setEnabled(true);
+  tap(centreOf(hostButton));
+  EXPECT_EQ(hostTaps, 0);
+
+  tap(centreOf(dialog->buttonOK()));
+  EXPECT_EQ(host->log, (std::vector<std::string>{"finished", "ok:input=1"}));
+  EXPECT_EQ(dialog->parent(), nullptr);
+  EXPECT_EQ(host->getChildByTag(17), nullptr);
+  EXPECT_EQ(effects(), (std::vector<std::string>{"button_tap1.caf"}));
+  // A second press on the removed dialog does nothing more.
+  dialog->pushOk();
+  EXPECT_EQ(host->log.size(), 2u);
+}
+
+TEST_F(DialogTest, OkWithoutRestoreLeavesTheOpenerOffForTheNextPopup) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(host, std::nullopt, std::nullopt);
+  dialog->setRestoreInputWithOK(false);
+  dialog->setOKCallback(host.get(), &Opener::ok);
+  host->addChild(dialog, 1999, 17);
+  step();
+  EXPECT_EQ(dialog->titleLabel(), nullptr);
+  EXPECT_EQ(dialog->contentLabel(), nullptr);
+  tap(centreOf(dialog->buttonOK()));
+  EXPECT_EQ(host->log, (std::vector<std::string>{"ok:input=0"}));
+  EXPECT_FALSE(host->isInputEnabled());
+}
+
+TEST_F(DialogTest, TwoButtonCases) {
+  struct Case {
+    bool yesNo, swap;
+    const char* okText;
+    const char* cancelText;
+  };
+  for (Case c : {Case{false, false, "OK", "Cancel"}, Case{true, true, "Yes", "No"}}) {
+    SCOPED_TRACE(c.okText);
+    auto dialog = VLUIConfirmLayer::layerWithLayer(host, std::string("T"), std::string("C"));
+    dialog->setIsYesNoLabel(c.yesNo);
+    dialog->setSwapOkCancelPosition(c.swap);
+    dialog->setOkCancelCallback(host.get(), &Opener::ok, &Opener::cancel);
+    dialog->setOkCancelCallback(host.get(), &Opener::ok, &Opener::cancel);  // replaces, never stacks
+    EXPECT_EQ(dialog->buttonMenu()->childrenCount(), 2u);
+    eng::Size panel = dialog->backImage()->contentSize();
+    float okX = dialog->buttonOK()->position().x, cancelX = dialog->buttonCancel()->position().x;
+    EXPECT_FLOAT_EQ(okX, c.swap ? panel.width / 2 + 54 : panel.width / 2 - 48);
+    EXPECT_FLOAT_EQ(cancelX, c.swap ? panel.width / 2 - 48 : panel.width / 2 + 54);
+    EXPECT_EQ(labelText(dialog->buttonOK()), c.okText);
+    EXPECT_EQ(labelText(dialog->buttonCancel()), c.cancelText);
+    host->addChild(dialog, 1999, 17);
+    step();
+    audio->clearCalls();
+    host->log.clear();
+    tap(centreOf(dialog->buttonOK()));
+    EXPECT_EQ(host->log, (std::vector<std::string>{"ok:input=1"}));
+    EXPECT_TRUE(effects().empty());  // YES / OK of a pair plays nothing
+  }
+  auto dialog = VLUIConfirmLayer::layerWithLayer(host, std::string("T"), std::string("C"));
+  dialog->setOkCancelCallback(host.get(), &Opener::ok, &Opener::cancel);
+  host->addChild(dialog, 1999, 17);
+  step();
+  audio->clearCalls();
+  host->log.clear();
+  tap(centreOf(dialog->buttonCancel()));
+  EXPECT_EQ(host->log, (std::vector<std::string>{"cancel"}));
+  EXPECT_EQ(effects(), (std::vector<std::string>{"button_tap2.caf"}));
+  EXPECT_TRUE(host->isInputEnabled());
+}
+
+TEST_F(DialogTest, ConfirmDialogRendersItsDimmedPanel) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(host, std::string("Title"), std::string("Body"));
+  dialog->setOKCallback(VLSelector());
+  host->addChild(dialog, 1999, 17);
+  step();
+  eng::SoftwareRenderer renderer({480, 320}, 1);
+  renderer.beginFrame({255, 255, 255, 255});
+  eng::Director::shared().drawScene(renderer);
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(renderer.capturePNG(dir / "confirm.png"));
+  // The corner shows white dimmed by (0, 0, 0, 120): 255 * (1 - 120/255) = 135.
+  uint32_t corner = renderer.pixel(2, 2);
+  EXPECT_NEAR(int(corner >> 16 & 0xff), 135, 2);
+  // The centre shows the panel, not the dimmed background.
+  EXPECT_NE(renderer.pixel(240, 160), corner);
+  EXPECT_NE(dialog->dumpJsonText().find("\"Title\""), std::string::npos);
+}
+
+TEST_F(DialogTest, MessageBoxOpensWithItsMotionAndOkClosesIt) {
+  ASSERT_FALSE(VLUImessageWindowLayer::isShowing(host));
+  auto box = VLUImessageWindowLayer::messageWithLayer(host, "Hello", "World");
+  ASSERT_TRUE(box->isBuilt());
+  EXPECT_FALSE(host->isInputEnabled());
+  host->addChild(box, VLUImessageWindowLayer::kZOrder, 17);
+  eng::Node* panel = box->panel();
+  EXPECT_EQ(panel->tag(), 17);
+  step(1);  // the instant parts: scale 0.01, show
+  EXPECT_TRUE(panel->visible());
+  stepSeconds(0.15);
+  EXPECT_NEAR(panel->scale(), 1.1f, 0.02f);
+  stepSeconds(0.05);
+  EXPECT_FLOAT_EQ(panel->scale(), 1.0f);
+
+  // A second box over the same opener stays empty and leaves the opener's input as it is.
+  host->setIsInputEnabled(true);
+  auto second = VLUImessageWindowLayer::messageWithLayer(host, "Again", "Again");
+  EXPECT_FALSE(second->isBuilt());
+  EXPECT_TRUE(host->isInputEnabled());
+  EXPECT_EQ(second->childrenCount(), 1u);  // only its default menu
+  host->setIsInputEnabled(false);
+
+  eng::Node* menu = nullptr;
+  for (auto& c : panel->children())
+    if (dynamic_cast<eng::Menu*>(c.get())) menu = c.get();
+  ASSERT_NE(menu, nullptr);
+  eng::Node* ok = menu->children().front();
+  tap(centreOf(ok));
+  EXPECT_TRUE(host->isInputEnabled());
+  EXPECT_EQ(box->getChildByTag(VLUImessageWindowLayer::kDimTag), nullptr);
+  EXPECT_EQ(effects(), (std::vector<std::string>{"button_tap2.caf"}));
+  tap(centreOf(ok));  // during the closing motion: ignored
+  EXPECT_EQ(effects().size(), 1u);
+  stepSeconds(0.1);
+  EXPECT_EQ(box->parent(), host.get());
+  stepSeconds(0.15);
+  EXPECT_EQ(box->parent(), nullptr);
+  EXPECT_FALSE(VLUImessageWindowLayer::isShowing(host));
+}
+
+TEST_F(DialogTest, SellConfirmationYesAndNo) {
+  struct Case {
+    bool yes;
+    std::vector<std::string> log, events, sounds;
+  };
+  for (const Case& c : {Case{true, {"sell"}, {"f_popupw2_sell_comfirmation_yes"}, {}},
+                        Case{false, {}, {"f_popupw2_sell_comfirmation_cancel"}, {"button_tap2.caf"}}}) {
+    SCOPED_TRACE(c.yes);
+    host->log.clear();
+    events.clear();
+    audio->clearCalls();
+    auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell?", "Really", 2);
+    host->addChild(box, 1000, 17);
+    stepSeconds(0.25);
+    if (c.yes)
+      box->YESCallback(nullptr);
+    else
+      box->NOCallback(nullptr);
+    EXPECT_FALSE(host->isInputEnabled());  // until the closing motion ends
+    stepSeconds(0.25);
+    EXPECT_EQ(host->log, c.log);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(effects(), c.sounds);
+    EXPECT_EQ(box->parent(), nullptr);
+    EXPECT_TRUE(host->isInputEnabled());
+  }
+}
+
+TEST_F(DialogTest, HintKeysAreTwoDigitsFrom01To30) {
+  std::set<std::string> seen;
+  for (int n : {1, 9, 10, 30}) seen.insert(VLUIHintPopup::hintKey(n));
+  EXPECT_EQ(seen, (std::set<std::string>{"minigame_hint_01", "minigame_hint_09", "minigame_hint_10", "minigame_hint_30"}));
+  for (int i = 0; i < 200; ++i) {
+    auto popup = VLUIHintPopup::hintPopupWithType(0, VLSelector());
+    const std::string& k = popup->key();
+    ASSERT_EQ(k.size(), 16u);
+    int n = std::stoi(k.substr(14));
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 30);
+    EXPECT_TRUE(fnd::Bundle::main().hasLocalizedString(k));
+  }
+}
+
+TEST_F(DialogTest, HintWithoutTargetClosesOnTheFirstTouchAndHasNoTimer) {
+  VLUIHintPopup::setDrawForTests([] { return 7; });
+  auto popup = VLUIHintPopup::hintPopupWithType(0, VLSelector());
+  VLUIHintPopup::setDrawForTests(nullptr);
+  EXPECT_EQ(popup->key(), "minigame_hint_07");
+  auto* content = popup->dialog()->contentLabel();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->string(), "\n\n" + fnd::localized("minigame_hint_07"));
+  host->addChild(popup, 1000);
+  step();
+  EXPECT_EQ(popup->numberOfRunningActions(), 0u);
+  // The hint takes the touch before the opener's menus.
+  int hostTaps = 0;
+  host->setIsInputEnabled(true);
+  auto* b = host->menuItemWithSprite("button_yellow_x.png", [&](eng::MenuItem*) { ++hostTaps; });
+  b->setPosition({30, 30});
+  host->defaultMenu()->setEnabled(true);
+  tap(centreOf(b));
+  EXPECT_EQ(hostTaps, 0);
+  EXPECT_EQ(popup->parent(), nullptr);
+}
+
+TEST_F(DialogTest, HintWithTargetClosesOnceByTouchOrDelay) {
+  for (bool touchFirst : {false, true}) {
+    SCOPED_TRACE(touchFirst);
+    int closes = 0;
+    fnd::RefPtr<VLUIHintPopup> popup;
+    popup = VLUIHintPopup::hintPopupWithType(0, VLSelector([&] {
+      ++closes;
+      popup->removeFromParentAndCleanup(true);  // the caller closes itself and the hint
+    }));
+    host->addChild(popup, 1000);
+    step();
+    if (touchFirst) {
+      tap({240, 160});
+      EXPECT_EQ(closes, 1);
+    }
+    stepSeconds(2.9);
+    EXPECT_EQ(closes, touchFirst ? 1 : 0);
+    stepSeconds(0.2);
+    EXPECT_EQ(closes, 1);
+    stepSeconds(1.0);
+    EXPECT_EQ(closes, 1);
+    popup.reset();
+  }
+}
+
+TEST_F(DialogTest, PopupMotionTimings) {
+  auto node = eng::Node::create();
+  scene->addChild(node);
+  node->runAction(VLUtil::popupAppearAction());
+  step(1);
+  EXPECT_TRUE(node->visible());
+  stepSeconds(0.2);
+  EXPECT_NEAR(node->scale(), 1.1f, 0.02f);
+  stepSeconds(0.05);
+  EXPECT_FLOAT_EQ(node->scale(), 1.0f);
+  bool after = false;
+  node->runAction(VLUtil::popupDisappearAction(eng::CallFunc::create([&] { after = true; })));
+  step(3);  // the first frame counts as zero time
+  EXPECT_NEAR(node->scale(), 1.1f, 0.03f);
+  EXPECT_FALSE(after);
+  step(11);
+  EXPECT_FALSE(node->visible());
+  EXPECT_TRUE(after);
+  EXPECT_NEAR(VLUtil::popupAppearAction()->duration(), 0.24, 1e-5);
+  EXPECT_NEAR(VLUtil::popupDisappearAction()->duration(), 0.19, 1e-5);
+}
+
+TEST_F(DialogTest, ConnectionErrorDialogKnocksAndShowsItsTexts) {
+  auto dialog = VLUtil::connectionErrorLayer(host);
+  EXPECT_EQ(effects(), (std::vector<std::string>{"knock.caf"}));
+  ASSERT_NE(dialog->titleLabel(), nullptr);
+  EXPECT_EQ(dialog->titleLabel()->string(), "Connection error");
+  EXPECT_FALSE(host->isInputEnabled());
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A headless phone-sized scene holding an opener layer, the built package resources, the common
+// sheets loaded, and a recording audio backend. Frames step 1/60 s; touches go through the view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UILayers/VLUILayer.h"
+#include "Util/VLUtil.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/SpriteFrame.h"
+#include "foundation/Bundle.h"
+
+namespace uitest {
+
+constexpr double kFrame = 1.0 / 60;
+
+class UIFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Director& d = eng::Director::shared();
+    d.reset();
+    eng::DeviceProfile p;
+    eng::DeviceProfile::byName("phone", p);
+    d.configure(p);
+    VLUtil::resetShared();
+    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
+    fnd::Bundle::main().setLanguage("en");
+    auto backend = std::make_unique<eng::RecordingAudioBackend>();
+    audio = backend.get();
+    eng::AudioEngine::shared().setBackend(std::move(backend));
+    eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist");
+    eng::FrameCache::shared().addSpriteFramesWithFile("mirel_popup.plist");
+    scene = eng::Scene::create();
+    opener = VLUILayer::create();
+    opener->setIsInputEnabled(true);
+    scene->addChild(opener);
+    d.runWithScene(scene);
+    d.tick(kFrame);
+  }
+  void TearDown() override {
+    eng::Director::shared().reset();
+    VLUtil::resetShared();
+  }
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) eng::Director::shared().tick(kFrame);
+  }
+  void stepSeconds(double s) { step(int(s * 60 + 0.5)); }
+  // A tap (began + ended) at a point in engine coordinates.
+  void tap(eng::Vec2 p, int id = 1) {
+    auto& d = eng::Director::shared();
+    d.view().handleTouch(eng::TouchPhase::Began, id, d.engineToView(p));
+    d.view().handleTouch(eng::TouchPhase::Ended, id, d.engineToView(p));
+  }
+  // The world point at the centre of a node's content.
+  static eng::Vec2 centreOf(const eng::Node* n) {
+    eng::Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+  }
+  std::vector<std::string> effects() const { return audio->playedEffects(); }
+
+  eng::RecordingAudioBackend* audio = nullptr;
+  fnd::RefPtr<eng::Scene> scene;
+  fnd::RefPtr<VLUILayer> opener;
+};
+
+}  // namespace uitest
