@@ -11,7 +11,11 @@
 #include "engine/TextLabel.h"
 #include "foundation/Bundle.h"
 #include "foundation/TimeZone.h"
+#include "CoreTestSupport.h"
 #include "TestSupport.h"
+#include "crypto/Digest.h"
+#include "tessaly/NetworkClass.h"
+#include "tessaly/Reachability.h"
 
 namespace {
 
@@ -223,4 +227,43 @@ TEST_F(VLUtilShopTest, UpdateWithoutAServerLeavesNoWindowAfterTheRefresh) {
   EXPECT_FALSE(VLUtil::ifValidMusoData());
   EXPECT_FALSE(VLUtil::ifMusoSaleOn());
   VLUtil::setLimitedEventRefresher(nullptr);
+}
+
+TEST_F(VLUtilShopTest, UpdateAsksTheServerForTheEventProperty) {
+  fnd::TimeZone::setDefault(fnd::TimeZone::gmt());
+  testsupport::ScratchDir root;
+  coretest::StaticServer server(root.path());
+  std::string reply;
+  std::string target;
+  server.server().Get("/event2/getProperty", [&](const httplib::Request& req, httplib::Response& res) {
+    target = req.target;
+    res.set_content(reply, "text/plain");
+  });
+  server.start();
+  NetworkClass::Config config;
+  config.gameServer = server.origin();
+  config.eventHashConstant = fnd::Secret("eventconst12");
+  config.bundleVersion = "1.5";
+  auto network = fnd::makeRef<NetworkClass>(config, std::make_unique<tessaly::ManualReachability>());
+  VLUtil::setSharedNetWork(network);
+  auto signedReply = [](const std::string& fields) {
+    return "( { event_id = 12; random = xy; " + fields + " hash = " + cry::sha256HexOfText("12xyeventconst12") + "; } )";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    int cost;
+  };
+  for (const Case& c : {Case{"window", signedReply("jewel = 3; sale_hour = 2; updated_at = \"2014/03/01 10:00\";"), 3},
+                        Case{"bad hash", "( { event_id = 12; random = xy; jewel = 3; sale_hour = 2; hash = 00; } )", 0},
+                        Case{"no sale", signedReply("jewel = 3; sale_hour = 0; updated_at = \"2014/03/01 10:00\";"), 0}}) {
+    SCOPED_TRACE(c.what);
+    reply = c.body;
+    VLUtil::updateMusoDynamoDBData(12);
+    EXPECT_EQ(target, "/event2/getProperty?event_id=12&app_ver=1.5");
+    EXPECT_EQ(user->musoPlayCost(), c.cost);
+    EXPECT_EQ(VLUtil::ifValidMusoData(), c.cost != 0);
+    if (c.cost) EXPECT_DOUBLE_EQ(*user->musoEndDate() - *user->musoStartDate(), 7200);
+  }
+  server.stop();
 }
