@@ -22,6 +22,7 @@
 #include "foundation/Date.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
+#include "Util/VLUtilRules.h"
 
 class AnimationDeco;
 class DataTableSource;
@@ -32,7 +33,8 @@ class VLUIConfirmLayer;
 class VLUILayer;
 class VelloranAppDelegate;
 
-class VLUtil {
+// The XP, level and quest rules are VLUtilRules' class operations (VLUtil::addXP ...).
+class VLUtil : public VLUtilRules {
  public:
   VLUtil() = delete;
 

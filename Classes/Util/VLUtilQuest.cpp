@@ -5,7 +5,9 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "Util/VLUtilRules.h"
+#include "tessaly/NetworkClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "foundation/Log.h"
@@ -24,7 +26,16 @@ VLUtilRules::Host& host() {
   return h;
 }
 
-User* user() { return host().user ? host().user() : nullptr; }
+// Without a host of their own the rules work on the game's shared objects.
+User* user() { return host().user ? host().user() : VLUtil::sharedUser(); }
+
+void logEventWithID(std::string_view event, int32_t id) {
+  if (host().logEventWithID) {
+    host().logEventWithID(event, id);
+  } else if (!host().user) {
+    if (NetworkClass* network = VLUtil::sharedNetWork()) network->logEventWithID(event, id);
+  }
+}
 
 UserData* record() {
   User* u = user();
@@ -34,7 +45,8 @@ UserData* record() {
 VLEventManager& events() { return host().events ? *host().events : VLEventManager::farmEventManager(); }
 
 fnd::Array tableRows(std::string_view name) {
-  DataTableSource* source = User::tableSource();
+  DataTableSource* source = VLUtil::sharedPlist();
+  if (!source) source = User::tableSource();
   if (!source) return {};
   return source->getPlistArray(name);
 }
@@ -334,7 +346,7 @@ void VLUtilRules::questComplete(const fnd::Value& quest) {
   UserData* data = record();
   if (!data || !quest.isDict()) return;
   const int32_t id = intOf(quest, "id");
-  if (host().logEventWithID) host().logEventWithID("q_complete", id);
+  logEventWithID("q_complete", id);
 
   std::array<int32_t, 5> unlocks{};
   for (int k = 0; k < 5; ++k) unlocks[size_t(k)] = intOf(quest, "unlock_quest_id_" + std::to_string(k + 1));

@@ -5,6 +5,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "User.h"
+#include "VLPlistClass.h"
 #include "foundation/Clock.h"
 #include "foundation/DateFormatter.h"
 #include "foundation/Log.h"
@@ -91,11 +92,15 @@ UsageLog::Config UsageLog::Config::fromSettings() {
 UsageLog::UsageLog(Config config) : config_(std::move(config)) {
   names_ = [](int32_t id) -> std::optional<std::string> {
     DataTableSource* source = User::tableSource();
-    if (!source) return std::nullopt;
-    fnd::Array rows = source->getPlistArray("MarketSdMirel");
-    const fnd::Value* row = fnd::coll::firstWhere(rows, "id", id);
-    if (!row || !row->get("name_en").isString()) return std::nullopt;
-    return *row->get("name_en").string();
+    fnd::Value name;
+    if (auto* store = dynamic_cast<VLPlistClass*>(source)) {
+      name = store->getMarketkeyvalueByID(id, "name_en");
+    } else if (source) {
+      fnd::Array rows = source->getPlistArray("MarketSdMirel");
+      if (const fnd::Value* row = fnd::coll::firstWhere(rows, "id", id)) name = row->get("name_en");
+    }
+    if (!name.isString()) return std::nullopt;
+    return *name.string();
   };
 }
 
