@@ -504,17 +504,21 @@ Check fromEventCheck(std::function<tessaly::EventCheck(const fnd::Value&)> f) {
     return c.value;
   };
 }
+
+// The check of a reply that must hold the player's own entry (`code`), signed with `constant`.
+Check ownEntryCheck(std::string code, std::string constant) {
+  return fromEventCheck([code = std::move(code), constant = std::move(constant)](const fnd::Value& v) {
+    return tessaly::checkOwnEntry(v, code, constant);
+  });
+}
 }  // namespace
 
 void NetworkClass::beginAsyncGettingPoint(EventCallback callback, int32_t eventId) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/event2/point?code=" + queryComponent(code) + "&event_id=" + std::to_string(eventId) +
                   "&app_ver=" + queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("event points", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("event points", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, EventCallback callback,
@@ -527,12 +531,9 @@ void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, E
 
 void NetworkClass::beginAsyncLimitedEventRankingSelf(EventCallback callback, int32_t eventID) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/event2/rank_my?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("own event rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("own event rank", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 std::string NetworkClass::makeSalt() const {
@@ -687,12 +688,9 @@ void NetworkClass::beginAsyncLimitedEventTeamRanking(int32_t from, int32_t botto
 
 void NetworkClass::beginAsyncLimitedEventTeamRankingSelf(EventCallback callback, int32_t eventID) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/team/rank_my_team?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("own team rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("own team rank", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 // ---------------------------------------------------------------------------------------------
