@@ -16,6 +16,7 @@
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
+#include "HeadlessGame.h"
 #include "HeadlessScene.h"
 #include "TestSupport.h"
 
@@ -43,12 +44,7 @@ class VLUtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetPhoneDirector();
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    auto backend = std::make_unique<eng::RecordingAudioBackend>();
-    audio = backend.get();
-    eng::AudioEngine::shared().setBackend(std::move(backend));
+    audio = testsupport::useBuiltPackage();
     user = User::initForRestart();
     VLUtil::setSharedUser(user);
     VLUtil::setSharedPlist(&tables);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessGame.h"
 #include "HeadlessScene.h"
 #include "UILayers/VLUILayer.h"
 #include "Util/VLUtil.h"
@@ -23,12 +24,7 @@ class UIFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetPhoneDirector();
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    auto backend = std::make_unique<eng::RecordingAudioBackend>();
-    audio = backend.get();
-    eng::AudioEngine::shared().setBackend(std::move(backend));
+    audio = testsupport::useBuiltPackage();
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist");
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_popup.plist");
     scene = eng::Scene::create();
