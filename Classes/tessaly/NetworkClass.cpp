@@ -332,37 +332,54 @@ std::string NetworkClass::friendListQuery() const {
   return q;
 }
 
-void NetworkClass::beginDownloadFriendList() {
+bool NetworkClass::beginListDownload(const char* what, std::atomic<int32_t>& flag) {
   if (currentReachabilityStatus() == NetworkStatus::None) {
-    downloadFlagFriendList_ = int32_t(DownloadFlag::Failed);
-    return;
+    flag = int32_t(DownloadFlag::Failed);
+    return false;
   }
-  downloadFlagFriendList_ = int32_t(DownloadFlag::Running);
+  flag = int32_t(DownloadFlag::Running);
   if (!hasUserCode()) {
-    fnd::logWarning(kTag, "friend list: no user code");
-    downloadFlagFriendList_ = int32_t(DownloadFlag::Failed);
-    return;
+    fnd::logWarning(kTag, what, ": no user code");
+    flag = int32_t(DownloadFlag::Failed);
+    return false;
   }
+  return true;
+}
+
+namespace {
+
+// The list a list download answered, or nothing with `flag` set: Empty when the server answered
+// `emptyMarker` (nothing to list), Failed (logged) when the reply was refused or is not a list.
+std::optional<fnd::Value> receivedList(const fnd::URLResult& result, const char* what, const char* emptyMarker,
+                                       std::atomic<int32_t>& flag) {
+  std::string reason;
+  auto body = tessaly::receivedText(result, &reason);
+  if (!body) {
+    fnd::logWarning(kTag, what, " refused: ", reason);
+    flag = int32_t(DownloadFlag::Failed);
+    return std::nullopt;
+  }
+  if (*body == emptyMarker) {
+    flag = int32_t(DownloadFlag::Empty);
+    return std::nullopt;
+  }
+  auto parsed = tessaly::parseTextPropertyList(*body, &reason);
+  if (!parsed || !tessaly::asArray(*parsed)) {
+    fnd::logWarning(kTag, what, " refused: ", parsed ? std::string("reply is not a list") : reason);
+    flag = int32_t(DownloadFlag::Failed);
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+void NetworkClass::beginDownloadFriendList() {
+  if (!beginListDownload("friend list", downloadFlagFriendList_)) return;
   fnd::RefPtr<NetworkClass> self(this);
   sendAsync(signedRequest(friendListQuery(), kRequestTimeOut), [self](fnd::URLResult result) {
-    std::string reason;
-    auto body = tessaly::receivedText(result, &reason);
-    if (!body) {
-      fnd::logWarning(kTag, "friend list refused: ", reason);
-      self->downloadFlagFriendList_ = int32_t(DownloadFlag::Failed);
-      return;
-    }
-    if (*body == "error:no_friend") {
-      self->downloadFlagFriendList_ = int32_t(DownloadFlag::Empty);
-      return;
-    }
-    auto parsed = tessaly::parseTextPropertyList(*body, &reason);
-    if (!parsed || !tessaly::asArray(*parsed)) {
-      fnd::logWarning(kTag, "friend list refused: ", parsed ? std::string("reply is not a list") : reason);
-      self->downloadFlagFriendList_ = int32_t(DownloadFlag::Failed);
-      return;
-    }
-    self->storeFriendList(*parsed);
+    auto parsed = receivedList(result, "friend list", "error:no_friend", self->downloadFlagFriendList_);
+    if (parsed) self->storeFriendList(*parsed);
   });
 }
 
@@ -381,37 +398,13 @@ void NetworkClass::storeFriendList(const fnd::Value& parsed) {
 }
 
 void NetworkClass::beginDownloadActivityList() {
-  if (currentReachabilityStatus() == NetworkStatus::None) {
-    downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
-    return;
-  }
-  downloadFlagActivityList_ = int32_t(DownloadFlag::Running);
-  if (!hasUserCode()) {
-    fnd::logWarning(kTag, "activity list: no user code");
-    downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
-    return;
-  }
+  if (!beginListDownload("activity list", downloadFlagActivityList_)) return;
   NetworkPlayer* p = player();
   std::string query = "/list2/activitylist?code=" + queryComponent(p ? p->userCode() : std::nullopt);
   fnd::RefPtr<NetworkClass> self(this);
   sendAsync(signedRequest(query, kRequestTimeOut), [self](fnd::URLResult result) {
-    std::string reason;
-    auto body = tessaly::receivedText(result, &reason);
-    if (!body) {
-      fnd::logWarning(kTag, "activity list refused: ", reason);
-      self->downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
-      return;
-    }
-    if (*body == "error:no_activity") {
-      self->downloadFlagActivityList_ = int32_t(DownloadFlag::Empty);
-      return;
-    }
-    auto parsed = tessaly::parseTextPropertyList(*body, &reason);
-    if (!parsed || !tessaly::asArray(*parsed)) {
-      fnd::logWarning(kTag, "activity list refused: ", parsed ? std::string("reply is not a list") : reason);
-      self->downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
-      return;
-    }
+    auto parsed = receivedList(result, "activity list", "error:no_activity", self->downloadFlagActivityList_);
+    if (!parsed) return;
     NetworkPlayer* p = self->player();
     if (!p) {
       self->downloadFlagActivityList_ = int32_t(DownloadFlag::Failed);
@@ -511,17 +504,21 @@ Check fromEventCheck(std::function<tessaly::EventCheck(const fnd::Value&)> f) {
     return c.value;
   };
 }
+
+// The check of a reply that must hold the player's own entry (`code`), signed with `constant`.
+Check ownEntryCheck(std::string code, std::string constant) {
+  return fromEventCheck([code = std::move(code), constant = std::move(constant)](const fnd::Value& v) {
+    return tessaly::checkOwnEntry(v, code, constant);
+  });
+}
 }  // namespace
 
 void NetworkClass::beginAsyncGettingPoint(EventCallback callback, int32_t eventId) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/event2/point?code=" + queryComponent(code) + "&event_id=" + std::to_string(eventId) +
                   "&app_ver=" + queryComponent(config_.bundleVersion);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("event points", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("event points", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, EventCallback callback,
@@ -534,12 +531,9 @@ void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, E
 
 void NetworkClass::beginAsyncLimitedEventRankingSelf(EventCallback callback, int32_t eventID) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/event2/rank_my?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("own event rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("own event rank", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 std::string NetworkClass::makeSalt() const {
@@ -694,12 +688,9 @@ void NetworkClass::beginAsyncLimitedEventTeamRanking(int32_t from, int32_t botto
 
 void NetworkClass::beginAsyncLimitedEventTeamRankingSelf(EventCallback callback, int32_t eventID) {
   NetworkPlayer* p = player();
-  std::string code = p && p->userCode() ? *p->userCode() : std::string("(null)");
+  std::string code = text(p ? p->userCode() : std::nullopt);
   std::string q = "/team/rank_my_team?&event_id=" + std::to_string(eventID) + "&code=" + queryComponent(code);
-  std::string constant = config_.eventHashConstant.reveal();
-  eventAsync("own team rank", q, std::move(callback), fromEventCheck([code, constant](const fnd::Value& v) {
-               return tessaly::checkOwnEntry(v, code, constant);
-             }));
+  eventAsync("own team rank", q, std::move(callback), ownEntryCheck(code, config_.eventHashConstant.reveal()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -177,6 +177,8 @@ class NetworkClass : public fnd::Ref {
   std::optional<fnd::Value> eventSync(const std::string& what, const std::string& pathAndQuery,
                                       std::function<std::optional<fnd::Value>(const fnd::Value&, std::string*)> check);
   bool hasUserCode();
+  // Starts a list download: Running, or Failed (and false) when offline or without a user code.
+  bool beginListDownload(const char* what, std::atomic<int32_t>& flag);
   std::optional<std::string> signedText(const std::string& what, const std::string& pathAndQuery, int timeOut);
   bool friendAnswer(const char* path, const fnd::Value& friendRecord);
   int32_t teamCount(const char* path, int32_t eventId);

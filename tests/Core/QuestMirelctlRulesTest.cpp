@@ -6,29 +6,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Mirelctl.h"
 #include "TestSupport.h"
 #include "foundation/Plist.h"
 #include "foundation/Value.h"
 
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = testsupport::ToolRun;
 
-Run mirelctl(const std::string& args) {
-  Run r;
-  std::string command = std::string(MIREL_BINARY_DIR) + "/mirelctl " + args + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Run mirelctl(const std::string& args) { return testsupport::runMirelctl(args); }
 
 void writeTable(const std::filesystem::path& path, const fnd::Array& rows) {
   auto bytes = fnd::plist::writeXML(fnd::Value(rows));

@@ -16,11 +16,13 @@
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
+#include "HeadlessGame.h"
+#include "HeadlessScene.h"
 #include "TestSupport.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 class FakeTables : public DataTableSource {
  public:
@@ -41,23 +43,13 @@ void writeSquarePNG(const std::filesystem::path& path, uint8_t r) {
 class VLUtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& d = eng::Director::shared();
-    d.reset();
-    eng::DeviceProfile p;
-    eng::DeviceProfile::byName("phone", p);
-    d.configure(p);
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    auto backend = std::make_unique<eng::RecordingAudioBackend>();
-    audio = backend.get();
-    eng::AudioEngine::shared().setBackend(std::move(backend));
+    testsupport::resetPhoneDirector();
+    audio = testsupport::useBuiltPackage();
     user = User::initForRestart();
     VLUtil::setSharedUser(user);
     VLUtil::setSharedPlist(&tables);
     scene = eng::Scene::create();
-    d.runWithScene(scene);
-    d.tick(kFrame);
+    testsupport::runScene(scene);
   }
   void TearDown() override {
     eng::Director::shared().reset();
@@ -65,9 +57,7 @@ class VLUtilTest : public ::testing::Test {
     fnd::TimeZone::resetDefault();
     fnd::Date::setNowSource(nullptr);
   }
-  void stepSeconds(double s) {
-    for (int i = 0; i < int(s * 60 + 0.5); ++i) eng::Director::shared().tick(kFrame);
-  }
+  void stepSeconds(double s) { testsupport::stepFrames(int(s * 60 + 0.5)); }
 
   eng::RecordingAudioBackend* audio = nullptr;
   fnd::RefPtr<User> user;

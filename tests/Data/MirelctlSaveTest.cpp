@@ -9,6 +9,7 @@
 #include "Data/FarmSnapshot.h"
 #include "Data/TileData.h"
 #include "Data/UserData.h"
+#include "Mirelctl.h"
 #include "TestSupport.h"
 
 namespace {
@@ -16,23 +17,9 @@ namespace {
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = testsupport::ToolRun;
 
-Run mirelctl(const std::string& args) {
-  Run r;
-  const std::string command = std::string(MIREL_BINARY_DIR) + "/mirelctl " + args + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Run mirelctl(const std::string& args) { return testsupport::runMirelctl(args, true); }
 
 TEST(MirelctlSave, NewWithMembersThenDump) {
   ScratchDir dir;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessGame.h"
+#include "HeadlessScene.h"
 #include "UILayers/VLUILayer.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -16,38 +18,26 @@
 
 namespace uitest {
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 class UIFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Director& d = eng::Director::shared();
-    d.reset();
-    eng::DeviceProfile p;
-    eng::DeviceProfile::byName("phone", p);
-    d.configure(p);
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    auto backend = std::make_unique<eng::RecordingAudioBackend>();
-    audio = backend.get();
-    eng::AudioEngine::shared().setBackend(std::move(backend));
+    testsupport::resetPhoneDirector();
+    audio = testsupport::useBuiltPackage();
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist");
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_popup.plist");
     scene = eng::Scene::create();
     opener = VLUILayer::create();
     opener->setIsInputEnabled(true);
     scene->addChild(opener);
-    d.runWithScene(scene);
-    d.tick(kFrame);
+    testsupport::runScene(scene);
   }
   void TearDown() override {
     eng::Director::shared().reset();
     VLUtil::resetShared();
   }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) eng::Director::shared().tick(kFrame);
-  }
+  void step(int frames = 1) { testsupport::stepFrames(frames); }
   void stepSeconds(double s) { step(int(s * 60 + 0.5)); }
   // A tap (began + ended) at a point in engine coordinates.
   void tap(eng::Vec2 p, int id = 1) {

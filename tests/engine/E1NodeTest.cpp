@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HeadlessScene.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 
@@ -24,16 +25,7 @@ struct Recorder : Node {
   }
 };
 
-class NodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Director::shared().reset();
-    DeviceProfile p;
-    DeviceProfile::byName("phone", p);
-    Director::shared().configure(p);
-  }
-  void TearDown() override { Director::shared().reset(); }
-};
+using NodeTest = testsupport::PhoneDirectorTest;
 
 std::vector<int> tags(const Node& n) {
   std::vector<int> out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "HeadlessScene.h"
 #include "engine/AppWindow.h"
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
@@ -39,15 +40,8 @@ Image atlasWithTurned(const Image& up, int aw, int ah, int ox, int oy) {
   return a;
 }
 
-class RenderSprite : public ::testing::Test {
+class RenderSprite : public testsupport::PhoneDirectorTest {
  protected:
-  void SetUp() override {
-    Director::shared().reset();
-    DeviceProfile p;
-    DeviceProfile::byName("phone", p);
-    Director::shared().configure(p);
-  }
-  void TearDown() override { Director::shared().reset(); }
 
   // Draws `node` alone in a frame of w x h points at scale 1 on black.
   SoftwareRenderer draw(Node* node, int w, int h) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "HeadlessScene.h"
 #include "engine/AppWindow.h"
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
@@ -40,16 +41,7 @@ fnd::RefPtr<Scene> movingScene() {
   return scene;
 }
 
-class RenderWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Director::shared().reset();
-    DeviceProfile p;
-    DeviceProfile::byName("phone", p);
-    Director::shared().configure(p);
-  }
-  void TearDown() override { Director::shared().reset(); }
-};
+using RenderWindow = testsupport::PhoneDirectorTest;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "HeadlessScene.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 #include "engine/Animation.h"
@@ -36,10 +37,7 @@ struct FormatCase {
 class FrameList : public ::testing::Test {
  protected:
   void SetUp() override {
-    Director::shared().reset();
-    DeviceProfile p;
-    DeviceProfile::byName("phone", p);
-    Director::shared().configure(p);
+    testsupport::resetPhoneDirector();
     setResourceSearchPaths({dir.path()});
     writeAtlas(dir / "atlas.png");
     FrameCache::shared().removeAll();

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "HeadlessScene.h"
 #include "TestSupport.h"
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
@@ -18,16 +19,7 @@ using namespace eng;
 
 namespace {
 
-class TileMapTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Director::shared().reset();
-    DeviceProfile p;
-    DeviceProfile::byName("phone", p);
-    Director::shared().configure(p);
-  }
-  void TearDown() override { Director::shared().reset(); }
-};
+using TileMapTest = testsupport::PhoneDirectorTest;
 
 // The farm's conversion of a point in map space to the tile under it (80 x 40 point tiles).
 Vec2 farmTileAt(Vec2 p, float W, float H) {

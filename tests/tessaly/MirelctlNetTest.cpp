@@ -5,26 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include "Mirelctl.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
+using testsupport::ToolRun;
 
 ToolRun mirelctl(const std::string& settings, const std::string& args) {
-  std::string tool = std::string(MIREL_BINARY_DIR) + "/mirelctl";
-  std::string cmd = "MIREL_SETTINGS='" + settings + "' '" + tool + "' " + args + " 2>/dev/null";
-  ToolRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  r.status = pclose(p);
-  return r;
+  return testsupport::runMirelctl(args, false, "MIREL_SETTINGS='" + settings + "'");
 }
 
 }  // namespace

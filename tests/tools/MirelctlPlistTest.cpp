@@ -5,29 +5,16 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "Mirelctl.h"
 #include "TestSupport.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/Plist.h"
 
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = testsupport::ToolRun;
 
-Run mirelctl(const std::string& args, bool withErrors = false) {
-  Run r;
-  std::string command = std::string(MIREL_BINARY_DIR) + "/mirelctl " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Run mirelctl(const std::string& args, bool withErrors = false) { return testsupport::runMirelctl(args, withErrors); }
 
 std::string fixture(const std::string& name) { return testsupport::testData("keyed-archives/" + name).string(); }
 

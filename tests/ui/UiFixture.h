@@ -3,6 +3,7 @@
 // that counts the touches reaching the engine.
 #include <gtest/gtest.h>
 
+#include "HeadlessScene.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/Node.h"
@@ -12,7 +13,7 @@
 
 namespace uitest {
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 struct EngineCounter : eng::TargetedTouchDelegate {
   int began = 0, ended = 0, cancelled = 0;
@@ -21,17 +22,11 @@ struct EngineCounter : eng::TargetedTouchDelegate {
   void onTouchCancelled(eng::Touch&) override { ++cancelled; }
 };
 
-class UiFixture : public ::testing::Test {
+class UiFixture : public testsupport::HeadlessSceneTest {
  protected:
   void SetUp() override {
+    testsupport::HeadlessSceneTest::SetUp();
     eng::Director& d = eng::Director::shared();
-    d.reset();
-    eng::DeviceProfile p;
-    eng::DeviceProfile::byName("phone", p);
-    d.configure(p);
-    scene = eng::Scene::create();
-    d.runWithScene(scene);
-    d.tick(kFrame);
     ui::EngineHostView::shared().reset();
     ui::EngineHostView::shared().attach();
     d.touchDispatcher().addTargetedDelegate(&engine, 0, true);
@@ -39,7 +34,7 @@ class UiFixture : public ::testing::Test {
   void TearDown() override {
     eng::Director::shared().touchDispatcher().removeDelegate(&engine);
     ui::EngineHostView::shared().reset();
-    eng::Director::shared().reset();
+    testsupport::HeadlessSceneTest::TearDown();
   }
   ui::EngineHostView& host() { return ui::EngineHostView::shared(); }
   void tap(eng::Vec2 p, int id = 1) {
@@ -47,11 +42,7 @@ class UiFixture : public ::testing::Test {
     v.handleTouch(eng::TouchPhase::Began, id, p);
     v.handleTouch(eng::TouchPhase::Ended, id, p);
   }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) eng::Director::shared().tick(kFrame);
-  }
 
-  fnd::RefPtr<eng::Scene> scene;
   EngineCounter engine;
 };
 
