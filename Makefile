@@ -19,7 +19,10 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/mirel
+	@$(BUILD)/mirel; status=$$?; if [ $$status -eq 3 ]; then \
+	  echo "No display found: running headless for 120 frames, screenshot in $(BUILD)/mirel-run.png"; \
+	  $(BUILD)/mirel --headless --frames 120 --screenshot $(BUILD)/mirel-run.png; \
+	else exit $$status; fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600

@@ -9,7 +9,6 @@
 #include "foundation/Log.h"
 
 namespace {
-std::string keyOf(int tag) { return std::to_string(tag); }
 
 // Offsets of the nine pieces of a 6 x 6 block from its centre, by piece index (ring order).
 constexpr int kPieceOffset[9][2] = {{0, 0}, {-2, -2}, {0, -2}, {2, -2}, {2, 0}, {2, 2}, {0, 2}, {-2, 2}, {-2, 0}};

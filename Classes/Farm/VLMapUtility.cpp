@@ -48,6 +48,10 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
   return u;
 }
 
+VLMapUtility::~VLMapUtility() {
+  for (auto& [tag, node] : byTag_) node->stopActionByTag(kTimerTag);
+}
+
 eng::Node* VLMapUtility::bubbleMenu() const { return mapChild(kBubbleMenuTag); }
 
 eng::Node* VLMapUtility::mapChild(int tag) const {

@@ -43,6 +43,9 @@ class VLMapUtility : public fnd::Ref {
   // The map model of a shown map for a player object and the item tables; null without a map.
   static fnd::RefPtr<VLMapUtility> initWithMap(eng::TileMap* map, User* user, std::shared_ptr<const FarmTables> tables);
 
+  // Stops the timers of the tile sprites it drew (they call back into this object).
+  ~VLMapUtility() override;
+
   eng::TileMap* map() const { return map_.get(); }
   eng::TileMapLayer* hatakeLayer() const { return hatake_; }
   eng::TileMapLayer* landLayer() const { return land_; }

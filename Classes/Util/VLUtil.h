@@ -7,6 +7,7 @@
 // The shared objects are held in a registry that the application delegate fills at launch (tests
 // fill it themselves). Everything runs on the main thread.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "foundation/Value.h"
 #include "Util/VLUtilRules.h"
 
+class AnimationDeco;
 class DataTableSource;
 class NetworkClass;
 class User;
@@ -80,6 +82,41 @@ class VLUtil : public VLUtilRules {
   // The scale that fits the sprite's longer side into size.
   static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
 
+  // --- item, market, face and card pictures, icons and buttons ---
+  // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package);
+  // the "0.png" placeholder for an empty name or a picture found nowhere.
+  static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
+  // "new_icon_v1.png" blinking forever (fade out 0.5 s, wait 0.2 s, fade in 0.5 s).
+  static fnd::RefPtr<eng::Sprite> createNewIconWithAction();
+  // "tutorial_arrow.png", turned 180 degrees unless left, moving 20 pt (up when vertical, else
+  // right) and back, forever.
+  static fnd::RefPtr<eng::Sprite> arrowSpriteWithAction(bool vertical, bool leftDirection);
+  // "mirel_icon.png" scaled to 1.15 x size in each axis (the icon id is not used).
+  static fnd::RefPtr<eng::Sprite> farmIconSprite(int iconId, int iconSize);
+  // The shop picture of an item ("MarketSdMirel" row), placed and scaled for a shop cell; null for
+  // an unknown item or a missing thumbnail.
+  static fnd::RefPtr<eng::Sprite> marketSprite(int itemId);
+  // The market building of an index 0 to 7 (its sheet loaded on first use); null out of range.
+  static fnd::RefPtr<eng::Sprite> marketImage(int index);
+  // The puff shown when a market is discovered: it plays, fades, drops the fog frames and leaves.
+  static fnd::RefPtr<eng::Sprite> marketDiscoveringSpriteAndAction();
+  // A character's head picture ("CharaMirel" row of the id); `name`, when given, receives the
+  // character's name in the player's language. Null for an unknown id.
+  static fnd::RefPtr<eng::Sprite> faceImage(int charaId, std::string* name = nullptr);
+  // A character's card (the frame its "card_sprite_file" names); null for an unknown id.
+  static fnd::RefPtr<eng::Sprite> cardImage(int charaId);
+  // A yellow button picture with the text on it, stretched to 1.2 x the text width.
+  static fnd::RefPtr<eng::Node> createSpriteWithLabel(const std::string& text);
+
+  // --- shop status bars ---
+  // The player's coins, jewels and mushrooms/capacity; each label is handed back, when asked, so
+  // the shop can update it.
+  static fnd::RefPtr<eng::Sprite> marketStatusBar(fnd::RefPtr<eng::TextLabel>* labCoin = nullptr,
+                                                  fnd::RefPtr<eng::TextLabel>* labGem = nullptr,
+                                                  fnd::RefPtr<eng::TextLabel>* labShroom = nullptr);
+  // The same bar showing the given numbers (no mushrooms); the first argument is not used.
+  static fnd::RefPtr<eng::Sprite> marketStatusBarForFake(int unused, int64_t intCoin, int64_t intGem);
+
   // --- popups ---
   // Scale to 0.01 at once, show, 1.1 in 0.2 s, 1.0 in 0.04 s, then `then` (when given).
   static fnd::RefPtr<eng::Sequence> popupAppearAction(eng::ActionPtr then = nullptr);
@@ -107,6 +144,19 @@ class VLUtil : public VLUtilRules {
   // Lower-case hexadecimal SHA-256 of an ASCII text; nothing for a text that is not ASCII.
   static std::optional<std::string> SHA256(std::string_view text);
   static float getNextPopUppingInteval(int maxMushrooms, int mushroomsOnTheMap) { return 20.0f; }
+
+  // --- the paid event mode's sale window (fields of the player, not saved) ---
+  // Refreshes the current limited event, then asks the server (synchronously) for the event's
+  // property and keeps its sale window; any failure leaves no window.
+  static void updateMusoDynamoDBData(int eventId);
+  // The window from an event-property reply: "jewel" per play, "sale_hour" hours from "updated_at";
+  // a missing or unusable reply clears all three fields.
+  static void applyMusoProperty(const std::optional<fnd::Value>& property);
+  // The limited-event refresh run first by updateMusoDynamoDBData (its result is not used).
+  static void setLimitedEventRefresher(std::function<void()> refresher);
+  static bool ifValidMusoData();
+  // A valid window holding the game-local now (both ends included).
+  static bool ifMusoSaleOn();
 
   // --- sound ---
   // The background-music switch: volumes from the settings, and the title or main intro started

@@ -361,3 +361,49 @@ TEST(FarmMapSceneTest, WithoutTheMapResourceTheSceneIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapTiles, TimersEndWithTheMapModel) {
+  auto r = mapU->tileMake(mapU->positionAt({40, 40}), 11, 120, false);
+  r->setTimeLeft(300);
+  mapU->tileUpdate(*r, 5, 120);
+  mapU = nullptr;  // the map and its sprites stay on the stage
+  advance(400);
+  EXPECT_EQ(r->GID(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapTiles, TimedDecorationRewardAndRestart) {
+  tables = std::make_shared<FarmTables>(
+      fnd::Array{fnd::Value::dict({{"id", 801}, {"sd_type", 2}, {"size", 11}, {"effect_code", 2}, {"seconds", 400},
+                                   {"anime3_file", "deco801.png"}})},
+      fnd::Array{});
+  mapU = VLMapUtility::initWithMap(map.get(), user.get(), tables);
+  int due = 0;
+  mapU->onRewardDue = [&](TileData& t, AnimationDeco*) { ++due; EXPECT_EQ(t.ID(), 801); };
+  auto r = mapU->tileMake(mapU->positionAt({40, 40}), 10, 801, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->TimeLeft(), 400);
+  advance(399);
+  EXPECT_EQ(due, 0);
+  advance(2);
+  EXPECT_EQ(due, 1);
+  advance(600);
+  EXPECT_EQ(due, 1);  // one bubble until the reward is taken
+  mapU->functionDecoClick(*r);
+  advance(399);
+  EXPECT_EQ(due, 1);
+  advance(2);
+  EXPECT_EQ(due, 2);
+  // Nothing is due on a visited farm.
+  mapU->functionDecoClick(*r);
+  user->setFriendsMode(true);
+  advance(500);
+  EXPECT_EQ(due, 2);
+}
+
+}  // namespace

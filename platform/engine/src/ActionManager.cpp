@@ -85,10 +85,11 @@ void ActionManager::removeAllFromTarget(Node* target) {
     if (e->dead) continue;
     e->dead = true;
     dirty_ = true;
+    ++deadCount_;
     e->action->inManager_ = false;
     e->action->stop();
   }
-  if (!updating_) prune();
+  if (!updating_) pruneIfWorthIt();
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -96,12 +97,13 @@ void ActionManager::removeAction(Action* action) {
     if (!e->dead && e->action.get() == action) {
       e->dead = true;
       dirty_ = true;
+      ++deadCount_;
       e->action->inManager_ = false;
       e->action->stop();
       break;
     }
   }
-  if (!updating_) prune();
+  if (!updating_) pruneIfWorthIt();
 }
 
 void ActionManager::removeByTag(int tag, Node* target) {
@@ -111,12 +113,13 @@ void ActionManager::removeByTag(int tag, Node* target) {
     if (!e->dead && e->action->tag() == tag) {
       e->dead = true;
       dirty_ = true;
+      ++deadCount_;
       e->action->inManager_ = false;
       e->action->stop();
       break;
     }
   }
-  if (!updating_) prune();
+  if (!updating_) pruneIfWorthIt();
 }
 
 Action* ActionManager::getByTag(int tag, const Node* target) const {
@@ -163,15 +166,21 @@ void ActionManager::removeEverything() {
     if (e->dead) continue;
     e->dead = true;
     dirty_ = true;
+    ++deadCount_;
     e->action->inManager_ = false;
     e->action->stop();
   }
-  if (!updating_) prune();
+  if (!updating_) pruneIfWorthIt();
+}
+
+void ActionManager::pruneIfWorthIt() {
+  if (deadCount_ * 2 >= entries_.size()) prune();
 }
 
 void ActionManager::prune() {
   if (!dirty_) return;
   dirty_ = false;
+  deadCount_ = 0;
   auto deadPred = [](const std::shared_ptr<Entry>& e) { return e->dead; };
   std::erase_if(entries_, deadPred);
   for (auto it = targets_.begin(); it != targets_.end();) {
@@ -203,6 +212,7 @@ void ActionManager::update(float dt) {
     if (!e->dead && e->action->isDone()) {
       e->dead = true;
       dirty_ = true;
+      ++deadCount_;
       e->action->inManager_ = false;
       e->action->stop();
     }

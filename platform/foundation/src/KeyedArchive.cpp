@@ -92,13 +92,320 @@ ClassRegistry::Factory ClassRegistry::find(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // KeyedArchiver
 
+namespace {
+
+// One entry of the archive as the archiver builds it: a small tree that is written straight to
+// the binary property list (and turned into a Value tree only for XML).
+struct Node {
+  enum Kind : uint8_t { Bool, Int, Real, Float, Text, Bytes, Uid, List, Map };
+  Kind kind = Int;
+  bool wide = false;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;                  // a text, or the bytes of data
+  std::vector<Node> items;        // list elements, or map values
+  std::vector<std::string> keys;  // map keys
+
+  static Node uid(uint64_t u) {
+    Node n;
+    n.kind = Uid;
+    n.i = static_cast<int64_t>(u);
+    return n;
+  }
+  static Node integer(int64_t v, bool wide) {
+    Node n;
+    n.kind = Int;
+    n.i = v;
+    n.wide = wide;
+    return n;
+  }
+  static Node real(double v, bool isFloat) {
+    Node n;
+    n.kind = isFloat ? Float : Real;
+    n.d = v;
+    return n;
+  }
+  static Node text(std::string v) {
+    Node n;
+    n.kind = Text;
+    n.s = std::move(v);
+    return n;
+  }
+  static Node map() {
+    Node n;
+    n.kind = Map;
+    return n;
+  }
+  static Node list() {
+    Node n;
+    n.kind = List;
+    return n;
+  }
+  // A scalar value stored inline (text, number, bool or data).
+  static Node scalar(const Value& v) {
+    switch (v.kind()) {
+      case Value::Kind::Bool: {
+        Node n;
+        n.kind = Bool;
+        n.i = v.boolValue();
+        return n;
+      }
+      case Value::Kind::Integer: return integer(v.longLongValue(), v.isWide());
+      case Value::Kind::Real: return real(v.doubleValue(), v.isFloat());
+      case Value::Kind::String: return text(*v.string());
+      case Value::Kind::Data: {
+        Node n;
+        n.kind = Bytes;
+        n.s.assign(v.data()->begin(), v.data()->end());
+        return n;
+      }
+      default: return Node();
+    }
+  }
+  // Adds a map entry; a key already present keeps its place and takes the new value.
+  void set(std::string key, Node value) {
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (keys[k] == key) {
+        items[k] = std::move(value);
+        return;
+      }
+    keys.push_back(std::move(key));
+    items.push_back(std::move(value));
+  }
+
+  Value toValue() const {
+    switch (kind) {
+      case Bool: return Value(i != 0);
+      case Int: return wide ? Value::int64(i) : Value::int32(static_cast<int32_t>(i));
+      case Real: return Value(d);
+      case Float: return Value(static_cast<float>(d));
+      case Text: return Value(s);
+      case Bytes: return Value(Data(s.begin(), s.end()));
+      case Uid: return plist::makeUid(static_cast<uint64_t>(i));
+      case List: {
+        Array a;
+        a.reserve(items.size());
+        for (const Node& n : items) a.push_back(n.toValue());
+        return Value(std::move(a));
+      }
+      case Map: {
+        Dict m;
+        m.reserve(items.size());
+        for (size_t k = 0; k < items.size(); ++k) m.set(keys[k], items[k].toValue());
+        return Value(std::move(m));
+      }
+    }
+    return Value();
+  }
+};
+
+// The binary property-list form of a Node tree, numbered and uniqued exactly as the general
+// writer numbers the equivalent Value tree: depth first with the top object first, equal texts
+// (keys and values alike), numbers and references written once.
+class NodeWriter {
+ public:
+  // `objects` is the number of archive objects, to size the tables.
+  std::vector<uint8_t> run(const Node& root, size_t objects) {
+    objects_.reserve(objects * 2 + 16);
+    refs_.reserve(objects * 6 + 16);
+    uidObjects_.assign(objects + 1, kNone);
+    smallInts_.assign(kSmallInts, kNone);
+    texts_.reserve(objects / 4 + 16);
+    scalars_.reserve(objects / 4 + 16);
+    index(root);
+    uint64_t count = objects_.size();
+    refSize_ = bytesFor(count);
+    std::vector<uint8_t> out;
+    out.reserve(count * 4 + 64);
+    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+    std::vector<uint64_t> offsets(count);
+    for (uint64_t i = 0; i < count; ++i) {
+      offsets[i] = out.size();
+      write(objects_[i], out);
+    }
+    uint64_t table = out.size();
+    int offsetSize = bytesFor(table);
+    for (uint64_t o : offsets) be(out, o, offsetSize);
+    out.insert(out.end(), 6, 0);
+    out.push_back(static_cast<uint8_t>(offsetSize));
+    out.push_back(static_cast<uint8_t>(refSize_));
+    be(out, count, 8);
+    be(out, 0, 8);
+    be(out, table, 8);
+    return out;
+  }
+
+ private:
+  struct Obj {
+    const Node* node;             // null for a key text
+    const std::string* text;      // the text of a key or a text node
+    uint32_t firstRef = 0;        // children in refs_: list items, or keys then values
+    uint32_t refCount = 0;
+  };
+
+  static int bytesFor(uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFFull) return 4;
+    return 8;
+  }
+  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
+    if (count < 15) {
+      out.push_back(static_cast<uint8_t>(kind | count));
+      return;
+    }
+    out.push_back(static_cast<uint8_t>(kind | 0x0F));
+    int n = bytesFor(count);
+    out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
+    be(out, count, n);
+  }
+
+  uint64_t textObject(const std::string& text, const Node* node) {
+    auto [it, inserted] = texts_.try_emplace(std::string_view(text), objects_.size());
+    if (!inserted) return it->second;
+    objects_.push_back(Obj{node, &text});
+    return it->second;
+  }
+
+  uint64_t scalarObject(const Node& n, plist::detail::ScalarKey key) {
+    auto [it, inserted] = scalars_.try_emplace(key, objects_.size());
+    if (inserted) objects_.push_back(Obj{&n, nullptr});
+    return it->second;
+  }
+
+  uint64_t index(const Node& n) {
+    switch (n.kind) {
+      case Node::Text: return textObject(n.s, &n);
+      case Node::Bool: return scalarObject(n, {'b', n.i ? 1u : 0u});
+      case Node::Int: {
+        // Small counts and coordinates fill most fields: a table spares them the hash.
+        if (n.i < 0 || n.i >= static_cast<int64_t>(kSmallInts)) return scalarObject(n, {'i', static_cast<uint64_t>(n.i)});
+        uint64_t& slot = smallInts_[static_cast<size_t>(n.i)];
+        if (slot == kNone) {
+          slot = objects_.size();
+          objects_.push_back(Obj{&n, nullptr});
+        }
+        return slot;
+      }
+      case Node::Real:
+      case Node::Float: {
+        uint64_t bits;
+        std::memcpy(&bits, &n.d, 8);
+        return scalarObject(n, {n.kind == Node::Float ? 'f' : 'r', bits});
+      }
+      case Node::Uid: {
+        // References are dense, so they are uniqued by a table rather than a hash.
+        auto u = static_cast<uint64_t>(n.i);
+        if (u >= uidObjects_.size()) return scalarObject(n, {'u', u});
+        if (uidObjects_[u] == kNone) {
+          uidObjects_[u] = objects_.size();
+          objects_.push_back(Obj{&n, nullptr});
+        }
+        return uidObjects_[u];
+      }
+      case Node::Bytes: {
+        objects_.push_back(Obj{&n, nullptr});
+        return objects_.size() - 1;
+      }
+      case Node::List:
+      case Node::Map: break;
+    }
+    uint64_t self = objects_.size();
+    objects_.push_back(Obj{&n, nullptr});
+    size_t first = refs_.size();
+    size_t count = n.kind == Node::Map ? n.keys.size() + n.items.size() : n.items.size();
+    refs_.resize(first + count);
+    size_t r = first;
+    if (n.kind == Node::Map)
+      for (const std::string& k : n.keys) refs_[r++] = textObject(k, nullptr);
+    for (const Node& item : n.items) {
+      uint64_t child = index(item);
+      refs_[r++] = child;
+    }
+    objects_[self].firstRef = static_cast<uint32_t>(first);
+    objects_[self].refCount = static_cast<uint32_t>(count);
+    return self;
+  }
+
+  void write(const Obj& o, std::vector<uint8_t>& out) {
+    if (o.text) return plist::detail::appendBinaryText(*o.text, out);
+    const Node& n = *o.node;
+    switch (n.kind) {
+      case Node::Bool: out.push_back(n.i ? 0x09 : 0x08); return;
+      case Node::Int: {
+        if (n.i < 0) {
+          out.push_back(0x13);
+          be(out, static_cast<uint64_t>(n.i), 8);
+          return;
+        }
+        int w = bytesFor(static_cast<uint64_t>(n.i));
+        out.push_back(static_cast<uint8_t>(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        be(out, static_cast<uint64_t>(n.i), w);
+        return;
+      }
+      case Node::Float: {
+        float f = static_cast<float>(n.d);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        out.push_back(0x22);
+        be(out, bits, 4);
+        return;
+      }
+      case Node::Real: {
+        uint64_t bits;
+        std::memcpy(&bits, &n.d, 8);
+        out.push_back(0x23);
+        be(out, bits, 8);
+        return;
+      }
+      case Node::Uid: {
+        int w = bytesFor(static_cast<uint64_t>(n.i));
+        out.push_back(static_cast<uint8_t>(0x80 | (w - 1)));
+        be(out, static_cast<uint64_t>(n.i), w);
+        return;
+      }
+      case Node::Bytes:
+        marker(out, 0x40, n.s.size());
+        out.insert(out.end(), n.s.begin(), n.s.end());
+        return;
+      case Node::List:
+      case Node::Map:
+        marker(out, n.kind == Node::List ? 0xA0 : 0xD0, n.kind == Node::List ? o.refCount : o.refCount / 2);
+        for (uint32_t r = 0; r < o.refCount; ++r) be(out, refs_[o.firstRef + r], refSize_);
+        return;
+      case Node::Text: return;
+    }
+  }
+
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  std::vector<Obj> objects_;
+  std::vector<uint64_t> refs_;
+  std::vector<uint64_t> uidObjects_;
+  static constexpr size_t kSmallInts = 1024;
+  std::vector<uint64_t> smallInts_;
+  std::unordered_map<std::string_view, uint64_t> texts_;
+  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
+  int refSize_ = 1;
+};
+
+}  // namespace
+
 struct KeyedArchiver::Impl {
   struct Scope {
-    Dict fields;
+    Node fields = Node::map();
     size_t unkeyed = 0;
+    std::unordered_map<std::string, size_t> index;  // key positions, once the object has many keys
   };
-  Array objects{Value("$null")};
+  // Objects with more keys than this find an existing key through `index`.
+  static constexpr size_t kLinearKeys = 16;
+  std::vector<Node> objects{Node::text("$null")};
+  // The top, then one scope per object being encoded: the first `open` are in use. Their
+  // buffers are kept from object to object so fields do not regrow for each one.
   std::vector<Scope> scopes{Scope{}};
+  size_t open = 1;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
   std::unordered_map<std::string, uint64_t> textUids;
   std::unordered_map<std::string, uint64_t> pointUids;
@@ -115,37 +422,40 @@ struct KeyedArchiver::Impl {
     }
   }
 
-  uint64_t append(Value v) {
-    objects.push_back(std::move(v));
+  uint64_t append(Node n) {
+    objects.push_back(std::move(n));
     return objects.size() - 1;
   }
 
-  uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
+  // The class description of `name`; `chain` gives its class names (from the class itself up)
+  // and is asked only the first time.
+  template <typename Chain>
+  uint64_t classUid(const std::string& name, Chain&& chain) {
     auto it = classUids.find(name);
     if (it != classUids.end()) return it->second;
-    Array classes;
-    for (const auto& c : chain) classes.emplace_back(c);
-    Dict d;
-    d.set("$classname", name);
-    d.set("$classes", Value(std::move(classes)));
-    uint64_t uid = append(Value(std::move(d)));
+    Node classes = Node::list();
+    for (const auto& c : chain()) classes.items.push_back(Node::text(std::string(c)));
+    Node d = Node::map();
+    d.set("$classname", Node::text(name));
+    d.set("$classes", std::move(classes));
+    uint64_t uid = append(std::move(d));
     classUids.emplace(name, uid);
     return uid;
   }
+  uint64_t classUid(const std::string& name, std::initializer_list<const char*> chain) {
+    return classUid(name, [&] { return std::vector<std::string>(chain.begin(), chain.end()); });
+  }
 
   uint64_t uniqueScalar(const Value& v) {
-    auto key = plist::detail::scalarKey(v);
-    auto it = scalarUids.find(key);
-    if (it != scalarUids.end()) return it->second;
-    uint64_t uid = append(v);
-    scalarUids.emplace(key, uid);
-    return uid;
+    auto [it, inserted] = scalarUids.try_emplace(plist::detail::scalarKey(v), objects.size());
+    if (inserted) objects.push_back(Node::scalar(v));
+    return it->second;
   }
 
   uint64_t uniqueText(const std::string& text) {
     auto it = textUids.find(text);
     if (it != textUids.end()) return it->second;
-    uint64_t uid = append(Value(text));
+    uint64_t uid = append(Node::text(text));
     textUids.emplace(text, uid);
     return uid;
   }
@@ -158,17 +468,17 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Integer:
       case Value::Kind::Real: return uniqueScalar(v);
       case Value::Kind::String: return uniqueText(*v.string());
-      case Value::Kind::Data: return append(v);
+      case Value::Kind::Data: return append(Node::scalar(v));
       case Value::Kind::Date: {
         double t = v.date()->sinceReference2001();
         auto key = plist::detail::scalarKey(v);
         auto it = scalarUids.find(key);
         if (it != scalarUids.end()) return it->second;
-        uint64_t uid = append(Value());
-        Dict d;
-        d.set("NS.time", t);
-        d.set("$class", plist::makeUid(classUid("NSDate", {"NSDate", "NSObject"})));
-        objects[uid] = Value(std::move(d));
+        uint64_t uid = append(Node());
+        Node d = Node::map();
+        d.set("NS.time", Node::real(t, false));
+        d.set("$class", Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
+        objects[uid] = std::move(d);
         scalarUids.emplace(key, uid);
         return uid;
       }
@@ -176,13 +486,13 @@ struct KeyedArchiver::Impl {
         std::string text = pointText(*v.point());
         auto it = pointUids.find(text);
         if (it != pointUids.end()) return it->second;
-        uint64_t uid = append(Value());
-        Dict d;
-        d.set("NS.special", 1);
-        d.set("NS.pointval", text);
-        d.set("$class", plist::makeUid(classUid("NSValue", {"NSValue", "NSObject"})));
-        objects[uid] = Value(std::move(d));
-        pointUids.emplace(text, uid);
+        uint64_t uid = append(Node());
+        Node d = Node::map();
+        d.set("NS.special", Node::integer(1, false));
+        d.set("NS.pointval", Node::text(text));
+        d.set("$class", Node::uid(classUid("NSValue", {"NSValue", "NSObject"})));
+        objects[uid] = std::move(d);
+        pointUids.emplace(std::move(text), uid);
         return uid;
       }
       case Value::Kind::Array: {
@@ -191,17 +501,17 @@ struct KeyedArchiver::Impl {
         if (it != identityUids.end()) return it->second;
         if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
         retained.push_back(v);
-        uint64_t uid = append(Value());
+        uint64_t uid = append(Node());
         identityUids.emplace(id, uid);
         ++depth;
-        Array refs;
-        refs.reserve(v.array()->size());
-        for (const Value& item : *v.array()) refs.push_back(plist::makeUid(ref(item, coder)));
+        Node refs = Node::list();
+        refs.items.reserve(v.array()->size());
+        for (const Value& item : *v.array()) refs.items.push_back(Node::uid(ref(item, coder)));
         --depth;
-        Dict d;
-        d.set("NS.objects", Value(std::move(refs)));
-        d.set("$class", plist::makeUid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
-        objects[uid] = Value(std::move(d));
+        Node d = Node::map();
+        d.set("NS.objects", std::move(refs));
+        d.set("$class", Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+        objects[uid] = std::move(d);
         return uid;
       }
       case Value::Kind::Dict: {
@@ -210,24 +520,23 @@ struct KeyedArchiver::Impl {
         if (it != identityUids.end()) return it->second;
         if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
         retained.push_back(v);
-        uint64_t uid = append(Value());
+        uint64_t uid = append(Node());
         identityUids.emplace(id, uid);
         ++depth;
-        Array keys, vals;
-        keys.reserve(v.dict()->size());
-        vals.reserve(v.dict()->size());
+        Node keys = Node::list(), vals = Node::list();
+        keys.items.reserve(v.dict()->size());
+        vals.items.reserve(v.dict()->size());
         for (const auto& [k, item] : *v.dict()) {
           if (k.isNull()) fail("dictionary with a null key");
-          keys.push_back(plist::makeUid(ref(k, coder)));
+          keys.items.push_back(Node::uid(ref(k, coder)));
         }
-        for (const auto& [k, item] : *v.dict()) vals.push_back(plist::makeUid(ref(item, coder)));
+        for (const auto& [k, item] : *v.dict()) vals.items.push_back(Node::uid(ref(item, coder)));
         --depth;
-        Dict d;
-        d.set("NS.keys", Value(std::move(keys)));
-        d.set("NS.objects", Value(std::move(vals)));
-        d.set("$class",
-              plist::makeUid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
-        objects[uid] = Value(std::move(d));
+        Node d = Node::map();
+        d.set("NS.keys", std::move(keys));
+        d.set("NS.objects", std::move(vals));
+        d.set("$class", Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+        objects[uid] = std::move(d);
         return uid;
       }
       case Value::Kind::Object: {
@@ -236,61 +545,105 @@ struct KeyedArchiver::Impl {
         if (it != identityUids.end()) return it->second;
         if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
         retained.push_back(v);
-        uint64_t uid = append(Value());
+        uint64_t uid = append(Node());
         identityUids.emplace(obj, uid);
         ++depth;
-        scopes.push_back(Scope{});
+        beginScope();
         obj->encodeWithCoder(coder);
-        Dict fields = std::move(scopes.back().fields);
-        scopes.pop_back();
+        Node fields = endScope();
         --depth;
         std::string name = obj->className();
-        std::vector<std::string> chain = obj->classChain();
-        if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
-        fields.set("$class", plist::makeUid(classUid(name, chain)));
-        objects[uid] = Value(std::move(fields));
+        uint64_t cls = classUid(name, [&] {
+          std::vector<std::string> chain = obj->classChain();
+          if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
+          return chain;
+        });
+        fields.set("$class", Node::uid(cls));
+        objects[uid] = std::move(fields);
         return uid;
       }
     }
     return 0;
   }
 
-  void put(std::string_view key, Value v) { scopes.back().fields.set(storedKey(key), std::move(v)); }
+  Scope& current() { return scopes[open - 1]; }
+
+  void beginScope() {
+    if (open == scopes.size()) scopes.emplace_back();
+    Scope& s = scopes[open++];
+    s.fields.keys.clear();
+    s.fields.items.clear();
+    s.index.clear();
+    s.unkeyed = 0;
+  }
+
+  // The fields of the innermost object, in vectors of their own size.
+  Node endScope() {
+    Scope& s = scopes[--open];
+    Node n = Node::map();
+    n.keys.reserve(s.fields.keys.size());
+    n.items.reserve(s.fields.items.size());
+    for (auto& k : s.fields.keys) n.keys.push_back(std::move(k));
+    for (auto& item : s.fields.items) n.items.push_back(std::move(item));
+    s.fields.keys.clear();
+    s.fields.items.clear();
+    return n;
+  }
+
+  void put(std::string key, Node v) {
+    Scope& scope = current();
+    Node& f = scope.fields;
+    if (f.keys.size() < kLinearKeys) return f.set(std::move(key), std::move(v));
+    if (scope.index.empty())
+      for (size_t k = 0; k < f.keys.size(); ++k) scope.index.emplace(f.keys[k], k);
+    auto [it, inserted] = scope.index.try_emplace(key, f.keys.size());
+    if (!inserted) {
+      f.items[it->second] = std::move(v);
+      return;
+    }
+    f.keys.push_back(std::move(key));
+    f.items.push_back(std::move(v));
+  }
 };
 
 KeyedArchiver::KeyedArchiver() : impl_(std::make_unique<Impl>()) {}
 KeyedArchiver::~KeyedArchiver() = default;
 
-void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(key, Value::int32(value)); }
-void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(key, Value::int64(value)); }
-void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(key, Value(value)); }
-void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(key, Value(value)); }
-void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(key, Value(value)); }
+void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(storedKey(key), Node::integer(value, false)); }
+void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(storedKey(key), Node::integer(value, true)); }
+void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(storedKey(key), Node::scalar(Value(value))); }
+void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(storedKey(key), Node::real(value, true)); }
+void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(storedKey(key), Node::real(value, false)); }
 
 void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
-  impl_->put(key, plist::makeUid(uid));
+  impl_->put(storedKey(key), Node::uid(uid));
 }
 
 void KeyedArchiver::encodeObject(const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
-  auto& scope = impl_->scopes.back();
-  scope.fields.set("$" + std::to_string(scope.unkeyed++), plist::makeUid(uid));
+  auto& scope = impl_->current();
+  impl_->put("$" + std::to_string(scope.unkeyed++), Node::uid(uid));
 }
 
 std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   if (!impl_->error.empty()) return {};
-  if (impl_->scopes.size() != 1) {
+  if (impl_->open != 1) {
     impl_->fail("finish called while an object is being encoded");
     return {};
   }
-  Dict archive;
-  archive.set("$version", Value::int64(kVersion));
-  archive.set("$archiver", kArchiver);
-  archive.set("$top", Value(impl_->scopes.front().fields));
-  archive.set("$objects", Value(impl_->objects));
-  std::vector<uint8_t> bytes = format == plist::Format::XML ? plist::writeXML(Value(std::move(archive)))
-                                                            : plist::writeBinary(Value(std::move(archive)));
+  // The top and the objects are lent to the archive's tree while it is written, so finish can
+  // be called again.
+  Node archive = Node::map();
+  archive.set("$version", Node::integer(kVersion, true));
+  archive.set("$archiver", Node::text(kArchiver));
+  archive.set("$top", std::move(impl_->scopes.front().fields));
+  archive.set("$objects", Node::list());
+  archive.items[3].items = std::move(impl_->objects);
+  std::vector<uint8_t> bytes =
+      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive, archive.items[3].items.size());
+  impl_->scopes.front().fields = std::move(archive.items[2]);
+  impl_->objects = std::move(archive.items[3].items);
   if (bytes.empty()) impl_->fail("the archive could not be written");
   return bytes;
 }
@@ -357,8 +710,23 @@ struct KeyedUnarchiver::Impl {
     return {1, bytes};
   }
 
+  // Class descriptions already checked, by their uid; most objects share a few classes.
+  std::unordered_map<uint64_t, std::string> classNames;
+  // Factories already looked up, by class name.
+  std::unordered_map<std::string, ClassRegistry::Factory> factories;
+
   // The class name of the class description at `uid`.
   bool className(uint64_t uid, std::string& name) {
+    if (auto it = classNames.find(uid); it != classNames.end()) {
+      name = it->second;
+      return true;
+    }
+    if (!checkClass(uid, name)) return false;
+    classNames.emplace(uid, name);
+    return true;
+  }
+
+  bool checkClass(uint64_t uid, std::string& name) {
     if (uid == 0 || uid >= objects->size()) return fail("class reference out of range");
     const Dict* d = (*objects)[uid].dict();
     if (!d) return fail("class reference is not a class description");
@@ -527,7 +895,9 @@ struct KeyedUnarchiver::Impl {
     }
     if (generic) return decodeGeneric(name, d, out);
 
-    ClassRegistry::Factory factory = ClassRegistry::find(name);
+    auto known = factories.find(name);
+    if (known == factories.end()) known = factories.emplace(name, ClassRegistry::find(name)).first;
+    const ClassRegistry::Factory& factory = known->second;
     if (!factory) return fail("class " + name + " is not known");
     if (!isAllowed(name)) return fail("class " + name + " is not allowed here");
     scopes.push_back(Scope{&d, 0});

@@ -203,9 +203,13 @@ class BinaryReader {
         if ((marker >> 4) == 0x4) {
           out = Value(Data(p, p + len));
         } else if ((marker >> 4) == 0x5) {
-          std::string s;
-          s.reserve(len);
-          for (uint64_t i = 0; i < len; ++i) appendUtf8(s, p[i]);  // bytes above 127 read as Latin-1
+          uint64_t ascii = 0;
+          while (ascii < len && p[ascii] < 0x80) ++ascii;
+          std::string s(reinterpret_cast<const char*>(p), ascii);
+          if (ascii < len) {
+            s.reserve(len + (len - ascii));
+            for (uint64_t i = ascii; i < len; ++i) appendUtf8(s, p[i]);  // bytes above 127 read as Latin-1
+          }
           out = Value(std::move(s));
         } else {
           std::vector<uint16_t> units(len);
@@ -435,7 +439,9 @@ class BinaryWriter {
     return true;
   }
 
-  void writeText(const std::string& s, std::vector<uint8_t>& out) {
+  // Also the keyed archiver's text form (appendBinaryText).
+ public:
+  static void writeText(const std::string& s, std::vector<uint8_t>& out) {
     bool ascii = true;
     for (char c : s)
       if (static_cast<unsigned char>(c) >= 0x80) {
@@ -479,6 +485,7 @@ class BinaryWriter {
     for (uint16_t u : units) be(out, u, 2);
   }
 
+ private:
   void write(const Obj& o, std::vector<uint8_t>& out) {
     if (!o.value) return writeText(o.text, out);
     const Value& v = *o.value;
@@ -556,5 +563,7 @@ class BinaryWriter {
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error) {
   return BinaryWriter().run(value, out, error);
 }
+
+void appendBinaryText(const std::string& text, std::vector<uint8_t>& out) { BinaryWriter::writeText(text, out); }
 
 }  // namespace fnd::plist::detail

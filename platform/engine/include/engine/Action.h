@@ -113,12 +113,16 @@ class ActionManager {
   struct Entry;
   struct Target;
   void prune();
+  // Prunes only once stopped entries make up half of the list, so stopping the actions of many
+  // nodes one by one (a whole map refreshed) stays linear instead of quadratic.
+  void pruneIfWorthIt();
 
   std::vector<std::shared_ptr<Entry>> entries_;
   std::unordered_map<const Node*, Target> targets_;
   unsigned frame_ = 0;
   bool updating_ = false;
   bool dirty_ = false;
+  size_t deadCount_ = 0;
 };
 
 }  // namespace eng

@@ -185,8 +185,9 @@ class Dict {
   bool operator==(const Dict& other) const;
 
  private:
-  // Small dictionaries are searched in order; larger ones keep a hash index.
-  static constexpr size_t kLinearLimit = 8;
+  // Small dictionaries (an archived object's fields) are searched in order, which is faster
+  // than building index keys; larger ones keep a hash index.
+  static constexpr size_t kLinearLimit = 16;
   static constexpr size_t npos = static_cast<size_t>(-1);
   static std::string indexKey(const Value& key);
   size_t locate(const Value& key) const;

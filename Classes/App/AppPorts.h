@@ -1,0 +1,83 @@
+#pragma once
+// What the application delegate reaches outside itself during launch and the lifecycle: the
+// player object, the game-server client, the data-table store and the outside services. The
+// standard ports use the program's own objects; tests replace single calls to record them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Date.h"
+#include "foundation/Ref.h"
+#include "foundation/Value.h"
+
+class User;
+class NetworkClass;
+class VLPlistClass;
+class VLMapUtility;
+
+class AppPorts {
+ public:
+  AppPorts();
+  virtual ~AppPorts();
+
+  // --- shared objects ---
+  virtual fnd::RefPtr<User> makeUser();
+  virtual fnd::RefPtr<NetworkClass> makeNetwork();
+  virtual std::unique_ptr<VLPlistClass> makePlist();
+
+  // --- the game-server client ---
+  virtual bool startNotifier();
+  virtual void dnsCheck();
+  virtual std::string newUUID();
+  virtual bool updateMyCode();
+  virtual bool requestMyCode();
+  virtual bool reachable();
+  virtual bool checkTimeCheat();
+  // The farm snapshot upload; false when nothing was sent (a visit shown, no client).
+  virtual bool sendFarmData();
+  virtual bool uploadFriendList(const fnd::Value& friends);
+  // The device-token registrations: the signed game-server request and the push service. True
+  // when the game server took the token.
+  virtual bool registerDeviceToken(const std::string& userCode, const std::string& token);
+  virtual void logEvent(const std::string& event);
+
+  // --- the data-table store ---
+  virtual void temporaryClear();
+  virtual void downloadPlists();
+  virtual void resetPlistCashe();
+  virtual void animationCashMake();
+  virtual void refreshQuestFromPlist();
+
+  // --- outside services ---
+  virtual void startAnalytics();
+  virtual void connectOfferWall();
+  virtual void requestOfferWallPoints();
+  virtual void spendOfferWallPoints(int points);
+  virtual void showInterstitial();
+  virtual void makeStore();
+  virtual void preloadEffect(const std::string& name);
+  virtual void registerForRemoteNotifications(unsigned types);
+  virtual void reportError(const std::string& identifier, const std::string& message);
+
+  // --- the engine ---
+  virtual void showTitleScene();
+  virtual void stopMusic();
+  virtual void resumeMusic();
+  // A deferred farm event (value, priority, callback name); runs when a farm scene takes events.
+  virtual void pushFarmEvent(int64_t value, int priority, const std::string& callback);
+  virtual void postNotification(const std::string& name);
+
+  // Work of the launch and the foreground that runs off the main thread (tests run it inline).
+  virtual void runInBackground(std::function<void()> work);
+
+  // Set by the delegate before launch.
+  User* user = nullptr;
+  NetworkClass* network = nullptr;
+  VLPlistClass* plist = nullptr;
+
+ private:
+  bool titleShown_ = false;
+  fnd::RefPtr<VLMapUtility> farmMap_;  // the model of the farm map shown first, kept while shown
+};

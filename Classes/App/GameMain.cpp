@@ -1,0 +1,146 @@
+#include "App/GameMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "App/VelloranAppDelegate.h"
+#include "Data/UserLanguage.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/AppWindow.h"
+#include "engine/Director.h"
+#include "engine/FontRegistry.h"
+#include "engine/HeadlessClock.h"
+#include "engine/ScriptDriver.h"
+#include "foundation/Bundle.h"
+#include "foundation/Clock.h"
+#include "foundation/Locale.h"
+#include "foundation/Log.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Settings.h"
+#include "services/Application.h"
+
+#ifndef MIREL_RESOURCES_DIR
+#define MIREL_RESOURCES_DIR "resources"
+#endif
+
+std::filesystem::path gameResourcesFolder() {
+  if (const char* env = std::getenv("MIREL_RESOURCES"); env && *env) return env;
+  return MIREL_RESOURCES_DIR;
+}
+
+void setUpGameResources(const std::filesystem::path& folder) {
+  VLUtil::usePackageFolders({folder});
+  // The font cut follows the player's language; Chinese keeps its script ("zh-Hans", "zh-Hant").
+  UserLanguage language;
+  std::string code = language.prefix();
+  if (code == "zh") {
+    auto preferred = fnd::Locale::preferredLanguages();
+    code = !preferred.empty() && preferred[0].rfind("zh-Hant", 0) == 0 ? "zh-Hant" : "zh-Hans";
+  }
+  eng::FontRegistry::shared().setLanguage(code);
+  fnd::Bundle::main().setLanguage(code);
+}
+
+namespace {
+
+void chooseFolders(const GameOptions& options) {
+  if (options.home) ::setenv("MIREL_HOME", options.home->c_str(), 1);
+  if (options.settings) ::setenv("MIREL_SETTINGS", options.settings->c_str(), 1);
+  if (options.home || options.settings) fnd::Settings::shared().reload();
+}
+
+int runHeadless(const GameOptions& options, VelloranAppDelegate& delegate) {
+  svc::Application& app = svc::Application::shared();
+  eng::HeadlessRunner runner;
+  auto drain = [] { fnd::RunLoop::main().drain(); };
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      drain();
+      app.tick();
+      runner.stepFrames(1);
+    }
+  };
+  app.launch();
+  drain();
+  if (options.script) {
+    eng::ScriptHooks hooks;
+    hooks.stepFrames = step;
+    hooks.advanceWallClock = [](double) {};
+    hooks.background = [&] { app.enterBackground(); drain(); };
+    hooks.foreground = [&] { app.enterForeground(); drain(); };
+    hooks.screenshot = [&](const std::string& path) {
+      step(1);
+      return runner.capturePNG(path);
+    };
+    eng::ScriptDriver driver(std::move(hooks));
+    std::string error;
+    if (!driver.loadFile(*options.script, &error) || !driver.run(&error)) {
+      std::fprintf(stderr, "mirel: script %s: %s\n", options.script->c_str(), error.c_str());
+      app.terminate();
+      return 1;
+    }
+  }
+  if (!options.script || options.frames > 0) step(options.frames > 0 ? options.frames : 120);
+  int status = 0;
+  if (options.screenshot) {
+    if (runner.capturePNG(*options.screenshot)) {
+      std::printf("mirel: screenshot written to %s\n", options.screenshot->c_str());
+    } else {
+      std::fprintf(stderr, "mirel: the screenshot could not be written to %s\n", options.screenshot->c_str());
+      status = 1;
+    }
+  }
+  app.terminate();
+  drain();
+  return status;
+}
+
+// A desktop session to open a window on: an X or Wayland display, or a video driver chosen on
+// purpose. Without one the window system would fall back to drawing nowhere.
+bool hasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+int runWindow(VelloranAppDelegate& delegate) {
+  svc::Application& app = svc::Application::shared();
+  if (!hasDisplay()) return -1;
+  eng::AppWindow window;
+  if (!window.open("mirel")) return -1;
+  window.setHooks({[&] { app.resignActive(); }, [&] { app.becomeActive(); }, [&] { app.enterBackground(); },
+                   [&] { app.enterForeground(); }, [&] { app.terminate(); }});
+  app.launch();
+  int status = window.run();
+  if (app.state() != svc::ApplicationState::Terminated) app.terminate();
+  return status;
+}
+
+}  // namespace
+
+int runGame(const GameOptions& options) {
+  chooseFolders(options);
+  eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());
+  const std::filesystem::path resources = gameResourcesFolder();
+  if (!std::filesystem::is_directory(resources))
+    fnd::logWarning("app", "no resources folder at ", resources.string(), " (set MIREL_RESOURCES)");
+  setUpGameResources(resources);
+
+  VelloranAppDelegate delegate;
+  svc::Application::shared().setDelegate(&delegate);
+  int status = 0;
+  if (options.headless || options.script || options.screenshot) {
+    status = runHeadless(options, delegate);
+  } else {
+    status = runWindow(delegate);
+    if (status < 0) {
+      std::fprintf(stderr, "mirel: no display found; use --headless (see --help)\n");
+      status = kNoDisplayStatus;
+    }
+  }
+  svc::Application::shared().setDelegate(nullptr);
+  VLUtil::resetShared();
+  return status;
+}

@@ -1,0 +1,62 @@
+#include "App/GameOptions.h"
+
+#include <charconv>
+
+bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, std::string* error) {
+  out = GameOptions{};
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::optional<std::string>& into) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
+    } else if (a == "--headless") {
+      out.headless = true;
+    } else if (a == "--frames") {
+      std::optional<std::string> text;
+      if (!value(text)) return fail("--frames needs a number");
+      int n = 0;
+      auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+      if (ec != std::errc() || p != text->data() + text->size() || n <= 0) return fail("--frames needs a positive number");
+      out.frames = n;
+    } else if (a == "--screenshot") {
+      // The file name may be left out.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') out.screenshot = args[++i];
+      else out.screenshot = "mirel-screenshot.png";
+    } else if (a == "--script") {
+      if (!value(out.script)) return fail("--script needs a file name");
+    } else if (a == "--home") {
+      if (!value(out.home)) return fail("--home needs a folder");
+    } else if (a == "--settings") {
+      if (!value(out.settings)) return fail("--settings needs a file name");
+    } else {
+      return fail("unknown option: " + a);
+    }
+  }
+  return true;
+}
+
+std::string GameOptions::usage() {
+  return "usage: mirel [options]\n"
+         "  (no options)          open a window when a display exists and start the game\n"
+         "  --headless            run without a window (no display needed)\n"
+         "  --frames N            headless: run N frames of 1/60 s (default 120)\n"
+         "  --screenshot [FILE]   write the last frame as a PNG file (runs headless;\n"
+         "                        default mirel-screenshot.png)\n"
+         "  --script FILE         drive the game with a script (tap, drag, frames, wait, advance,\n"
+         "                        background, foreground, screenshot, dump); implies --headless\n"
+         "  --home DIR            keep the save, preferences and downloads in DIR\n"
+         "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
+         "  --version             the version\n"
+         "  --help                this text\n"
+         "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n";
+}

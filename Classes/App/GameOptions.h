@@ -1,0 +1,20 @@
+#pragma once
+// The command line of the game binary.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct GameOptions {
+  bool headless = false;
+  int frames = 0;                      // headless: frames to run (0: 120)
+  std::optional<std::string> screenshot;
+  std::optional<std::string> script;
+  std::optional<std::string> home;
+  std::optional<std::string> settings;
+  bool help = false;
+  bool version = false;
+
+  // False with a message in *error for an unknown option or a missing or bad value.
+  static bool parse(const std::vector<std::string>& args, GameOptions& out, std::string* error);
+  static std::string usage();
+};

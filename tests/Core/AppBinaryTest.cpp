@@ -1,0 +1,83 @@
+// The game binary itself: a headless run on a fresh home draws the first scene into a PNG file and
+// leaves no save behind (the tutorial is not finished). CTest runs these with MIREL_BINARY set to
+// the built program (test "AppBinary" of Classes/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "engine/Texture.h"
+#include "foundation/Files.h"
+
+namespace {
+
+const char* binary() { return std::getenv("MIREL_BINARY"); }
+
+// Runs the binary with arguments (paths from a scratch folder need no quoting beyond this); its
+// exit status and standard output.
+int run(const std::string& args, std::string* out = nullptr) {
+  std::string command = std::string("'") + binary() + "' " + args + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+    if (out) out->append(buf, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
+  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  testsupport::ScratchDir scratch;
+  const auto home = scratch / "home";
+  const auto png = scratch / "out.png";
+  ASSERT_EQ(run("--headless --frames 120 --screenshot '" + png.string() + "' --home '" + home.string() + "'"), 0);
+
+  auto bytes = fnd::files::readAll(png);
+  ASSERT_TRUE(bytes);
+  auto image = eng::decodeImage(*bytes, "out.png");
+  ASSERT_TRUE(image && image->valid());
+  EXPECT_EQ(image->width, 960);
+  EXPECT_EQ(image->height, 640);
+  // The placeholder's green background, with white text on it (the level, coins and jewels).
+  size_t green = 0, white = 0;
+  for (uint32_t p : image->pixels) {
+    eng::Color4B c = eng::unpackRGBA(p);
+    if (c.r == 120 && c.g == 180 && c.b == 90) ++green;
+    if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+  }
+  EXPECT_GT(green, image->pixels.size() / 2);
+  EXPECT_GT(white, 500u);
+
+  for (const char* name : {"settings.dat", "settings1.dat", "settings2.dat", "settings3.dat", "settings4.dat"})
+    EXPECT_FALSE(std::filesystem::exists(home / "Documents" / name)) << name;
+}
+
+TEST(AppBinary, HelpListsTheOptionsAndBadOptionsFail) {
+  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  std::string out;
+  ASSERT_EQ(run("--help", &out), 0);
+  for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--home", "--settings", "--help"})
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  EXPECT_EQ(run("--frames"), 2);
+  EXPECT_EQ(run("--frames -3"), 2);
+  EXPECT_EQ(run("--bogus"), 2);
+}
+
+TEST(AppBinary, AScriptDrivesTheHeadlessGame) {
+  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  testsupport::ScratchDir scratch;
+  const auto shot = scratch / "shot.png";
+  testsupport::writeFile(scratch / "play.txt", "frames 10\ntap 240 160\nbackground\nforeground\nscreenshot " +
+                                                   shot.string() + "\n");
+  ASSERT_EQ(run("--script '" + (scratch / "play.txt").string() + "' --home '" + (scratch / "home").string() + "'"), 0);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  testsupport::writeFile(scratch / "bad.txt", "tap nowhere\n");
+  EXPECT_EQ(run("--script '" + (scratch / "bad.txt").string() + "' --home '" + (scratch / "home").string() + "'"), 1);
+}
+
+}  // namespace
