@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Str.h"
 #include "foundation/Value.h"
 
 namespace fnd::plist::detail {
@@ -44,7 +45,7 @@ inline ScalarKey scalarKey(const Value& v) {
 }
 
 // Appends the UTF-8 form of a code point (U+FFFD for surrogates and values out of range).
-void appendUtf8(std::string& out, uint32_t cp);
+using fnd::str::appendUtf8;
 // UTF-16 code units (with surrogate pairs) to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const uint16_t* units, size_t count);
 

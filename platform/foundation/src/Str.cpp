@@ -170,7 +170,10 @@ size_t decodeUtf8(std::string_view t, size_t i, uint32_t& cp) {
   return len;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -187,8 +190,6 @@ void appendUtf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 size_t utf16Length(std::string_view text) {
   size_t units = 0;
@@ -493,7 +494,6 @@ std::string format(std::string_view fmt, std::span<const Value> args) {
         auto cp = static_cast<uint32_t>(arg.isString() ? (arg.string()->empty() ? 0 : static_cast<unsigned char>((*arg.string())[0]))
                                                        : arg.longLongValue());
         if (conv == 'c') cp &= 0xFF;
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
         if (cp) appendUtf8(ch, cp);
         pad(out, ch, width, left);
         break;

@@ -66,6 +66,8 @@ bool fromHex(std::string_view text, std::vector<uint8_t>& out);
 
 // Checks that bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+// Appends the UTF-8 form of a code point (U+FFFD for surrogates and values out of range).
+void appendUtf8(std::string& out, uint32_t cp);
 
 }  // namespace str
 }  // namespace fnd
