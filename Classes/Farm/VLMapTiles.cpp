@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Farm/VLMapUtility.h"
+
+#include "Farm/LimitedEventSale.h"
 #include "User.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
@@ -42,8 +44,7 @@ std::string VLMapUtility::fileNameFromID(int id, int gid) const {
       const char* normal = gid == 17 ? "anime5_file" : "anime4_file";
       if (tables_->itemInt(id, "sell_flag") != 2) return col(normal);
       // An event crop shows its ripe plant unless its event runs with it as the special food.
-      const auto& info = status() ? status()->limitedEventInfo() : fnd::Array{};
-      const bool special = !info.empty() && info.front().get("special_favorite_food").intValue() == id && id != 0;
+      const bool special = id != 0 && LimitedEventSale::specialFavoriteFood(status()) == id;
       return special ? col(normal) : col("anime3_file");
     }
     case 18:
@@ -315,6 +316,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   }
   if (g == 25) return rec;
   s->setPosition(tileGap(p, rec->size(), sizeType(*rec)));
+  if (isHybridizationDeco(*rec)) hybridizationDecoCheck(s.get());
   return rec;
 }
 
@@ -552,6 +554,7 @@ void VLMapUtility::putTile(TileData& r) {
     setGlow(s.get(), r);
   }
   s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  if (isHybridizationDeco(r) && !s->getChildByTag(kBubbleChildTag)) hybridizationDecoCheck(s.get());
 }
 
 void VLMapUtility::loadTiles() {

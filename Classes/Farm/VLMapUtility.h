@@ -156,6 +156,18 @@ class VLMapUtility : public fnd::Ref {
   // The route's tile tags, or none (already there, or no route).
   std::optional<fnd::Array> findPath(eng::Vec2 start, eng::Vec2 destination);
 
+  // Cross-breeding decoration (item 404, effect code 33): while a cross-breeding runs (both items
+  // set) its sprite carries a progress ring (child kHybridRingTag) filled over kHybridSeconds and an
+  // invisible bubble-menu item to tap; otherwise a bobbing bubble: the bean when the cross-breeding
+  // is ready, the idle speech bubble when none runs. The sprite refreshes itself (action
+  // kHybridCheckTag) every 5 s during the first 1 %, then every 600 s.
+  static constexpr int kHybridItemId = 404;
+  static constexpr int kHybridRingTag = 947422;
+  static constexpr int kHybridCheckTag = 936541;
+  static constexpr double kHybridSeconds = 86400;
+  void hybridizationDecoCheck(AnimationDeco* sprite);
+  bool isHybridizationDeco(const TileData& tile) const;
+
   // The state of a visited farm: nothing grows, no bubbles.
   bool visiting() const;
 
@@ -163,6 +175,8 @@ class VLMapUtility : public fnd::Ref {
   // has its reward due (its bubble). Not called on a visited farm.
   std::function<void(TileData&, AnimationDeco*)> onCropReady;
   std::function<void(TileData&, AnimationDeco*)> onRewardDue;
+  // A tap on the cross-breeding decoration's bubble (the farm scene's cross-breeding window).
+  std::function<void(TileData&)> onHybridizationBubbleClick;
   // A bought block: the "land expanded" quest advances.
   std::function<void()> onLandExpanded;
 
@@ -200,6 +214,7 @@ class VLMapUtility : public fnd::Ref {
   void startBigMushroomTimer(AnimationDeco* s, fnd::Date next);
   void startDecoTimer(AnimationDeco* s, fnd::Date next);
   void addSpores(eng::Sprite* s);
+  void putHybridizationBubble(TileData& tile, AnimationDeco* s, const char* picture, bool bobbing);
   void removeSpores(eng::Sprite* s);
 
   fnd::RefPtr<eng::TileMap> map_;
@@ -213,6 +228,8 @@ class VLMapUtility : public fnd::Ref {
   std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
   bool expandableSelected_ = false;
   mutable std::unordered_map<int, fnd::RefPtr<eng::Node>> byTag_;
+  // Callbacks left on the map (bubble items, refresh actions) check it before calling back.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  public:
   eng::Vec2 touchScreenPoint, mapTouchPoint, mapFixedPoint, tilePoint, selectedTilePoint, selectedFixedPoint;

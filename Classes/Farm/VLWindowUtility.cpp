@@ -1,12 +1,20 @@
 #include "Farm/VLWindowUtility.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 
+#include "Farm/LimitedEventSale.h"
 #include "User.h"
+#include "Farm/FarmSprites.h"
+#include "engine/Menu.h"
 #include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
+#include "foundation/Bundle.h"
 #include "foundation/Files.h"
+#include "foundation/Str.h"
+#include "foundation/TimeZone.h"
+#include "services/LocalNotifications.h"
 
 VLWindowUtility::VLWindowUtility(User* user, DataTableSource* tables) : user_(user), tables_(tables) {}
 
@@ -34,7 +42,8 @@ void VLWindowUtility::initMarketArray() {
   if (!loaded_) market_ = tables_->getPlistArray("MarketSdMirel");
   loaded_ = true;
   std::array<fnd::Array, 6> tabs;
-  const int special = specialFavoriteFood ? specialFavoriteFood() : 0;
+  // The event crop is on sale only while its event runs.
+  const int special = LimitedEventSale::specialFavoriteFood(st);
   for (const fnd::Value& row : market_) {
     const int id = row.get("id").intValue();
     fnd::Dict& unlock = st->marketUnlock();
@@ -131,4 +140,64 @@ void VLWindowUtility::effectDeleteCheck(int itemId) {
     case 6: st->setFieldPercentXP(std::max(0, st->fieldPercentXP() - pct)); break;
     default: break;
   }
+}
+
+void VLWindowUtility::menuItemImageUpdate(eng::Node* menu, int tag, eng::MenuItem* item) {
+  if (!menu || !item) return;
+  eng::Node* old = menu->getChildByTag(tag);
+  if (!old) return;
+  const eng::Vec2 at = old->position();
+  menu->removeChildByTag(tag);
+  item->setPosition(at);
+  menu->addChild(item, 1, tag);
+  menu->sortAllChildren();
+}
+
+void VLWindowUtility::localNotification(double seconds, std::string_view cropName) {
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st) return;
+  st->setTotal_notification_sent(st->total_notification_sent() + 1);
+  svc::LocalNotifications& center = notifications_ ? *notifications_ : svc::LocalNotifications::shared();
+  const fnd::Date when = fnd::Date::now() + seconds;
+  const auto scheduled = center.scheduled();
+  const int count = int(scheduled.size());
+  for (const auto& n : scheduled) {
+    if (std::abs(n.fireDate - when) <= 2700) {
+      user_->setNotification_count(count);
+      return;
+    }
+  }
+  const fnd::Value name{std::string(cropName)};
+  svc::LocalNotification n;
+  n.fireDate = when;
+  n.timeZone = fnd::TimeZone::defaultZone().name();
+  n.hasAction = true;
+  n.alertBody = fnd::str::format(fnd::localized("plowed"), {name});
+  n.alertAction = fnd::str::format(fnd::localized("view"), {name});
+  n.applicationIconBadgeNumber = 1;
+  n.userInfo = fnd::Value::dict({{"name", name}});
+  n.soundName = svc::LocalNotifications::kDefaultSoundName;
+  center.schedule(std::move(n));
+  user_->setNotification_count(count + 1);
+}
+
+void VLWindowUtility::unlockDeco(eng::Node* node, int id, int index) {
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st) return;
+  st->marketUnlock().set(fnd::Value(id), fnd::Value(true));
+  if (!node) return;
+  const fnd::Value& row = item(id);
+  const int sd = row.get("sd_type").intValue();
+  const std::string name = row.get(sd == 4 || sd == 5 ? "thmb_file" : "anime3_file").stringValue();
+  if (!existCheck(name)) return;
+  auto picture = AnimationDeco::animationDecoWithFile(name);
+  picture->setPosition(60.0f + 30.0f * float(index), 50.0f);
+  if (sd == 5) {
+    picture->setScale(0.3f);
+  } else {
+    const int sizeType = row.get("size_type").intValue();
+    picture->setScale(sizeType == 2 ? 0.3f : sizeType == 1 ? 0.425f : 0.25f);
+  }
+  if (sd == 4 || sd == 5) node->addChild(picture.get());
+  else node->addChild(picture.get(), 2, index);
 }

@@ -12,6 +12,13 @@
 #include "foundation/Value.h"
 
 class User;
+namespace eng {
+class Node;
+class MenuItem;
+}
+namespace svc {
+class LocalNotifications;
+}
 
 // The item table's "effect_code".
 enum class EffectCode : int32_t {
@@ -49,8 +56,16 @@ class VLWindowUtility {
   bool existCheck(std::string_view name);
   int tagNum() const { return tagNum_; }
 
-  // Whether the limited event's special crop is on sale, and its id (0: none).
-  std::function<int()> specialFavoriteFood;
+  // Replaces the menu's child of a tag by a new item at z 1 at the old child's place (nothing
+  // without a menu, an item or a child of that tag).
+  static void menuItemImageUpdate(eng::Node* menu, int tag, eng::MenuItem* newMenuItemImage);
+  // A reminder that a crop is ready in `seconds`: none when one is already set within 45 minutes
+  // of that time. Counts the request (total_notification_sent) and keeps User.notification_count.
+  void localNotification(double seconds, std::string_view cropName);
+  // Unlocks an item in the market and shows its picture in the node, the index-th in a row.
+  void unlockDeco(eng::Node* node, int unlockId, int positionX);
+  // The reminders go here (the program's shared list when not set).
+  void setNotifications(svc::LocalNotifications* n) { notifications_ = n; }
 
  private:
   const fnd::Value& item(int id);
@@ -59,4 +74,5 @@ class VLWindowUtility {
   fnd::Array market_;
   bool loaded_ = false;
   int tagNum_ = 100;
+  svc::LocalNotifications* notifications_ = nullptr;
 };

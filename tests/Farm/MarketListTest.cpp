@@ -57,7 +57,9 @@ TEST(MarketList, TabsByListingRules) {
   user->status()->warehouse().set("2", fnd::Value(3));
   user->status()->warehouse().set("3", fnd::Value(2));
   VLWindowUtility w(user.get(), &t);
-  w.specialFavoriteFood = [] { return 6; };
+  const fnd::Date now = fnd::Date::now();
+  user->status()->setLimitedEventInfo(fnd::Array{fnd::Value::dict(
+      {{"start_date", fnd::Value(now - 100)}, {"end_date", fnd::Value(now + 100)}, {"special_favorite_food", 6}})});
   w.initMarketArray();
   EXPECT_EQ(ids(user->marketArray()[0]), std::vector<int>({5}));
   EXPECT_EQ(ids(user->marketArray()[1]), std::vector<int>({9, 6, 1}));

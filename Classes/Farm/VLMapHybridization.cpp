@@ -1,0 +1,100 @@
+// The cross-breeding decoration on the farm map: its progress ring while a cross-breeding runs and
+// its bubble in the map's bubble menu.
+#include <algorithm>
+#include <memory>
+
+#include "Farm/VLMapUtility.h"
+#include "User.h"
+#include "engine/Actions.h"
+#include "engine/Menu.h"
+#include "engine/ProgressNode.h"
+
+namespace {
+constexpr const char* kRingFull = "hybrid_loading_bubble_full.png";
+constexpr const char* kRingBack = "hybrid_loading_bubble.png";
+constexpr const char* kBeanBubble = "hybrid_bean_bubble.png";
+constexpr const char* kIdleBubble = "speech_bubble_hybrid02.png";
+
+fnd::RefPtr<eng::Action> bobbing() {
+  auto up = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, 8}));
+  fnd::RefPtr<eng::ActionInterval> down = fnd::RefPtr<eng::ActionInterval>(
+      dynamic_cast<eng::ActionInterval*>(up->reverse().get()));
+  return eng::RepeatForever::create(down ? eng::Sequence::create({up, down}) : eng::Sequence::create({up}));
+}
+}  // namespace
+
+bool VLMapUtility::isHybridizationDeco(const TileData& t) const {
+  if (t.GID() != 10 && t.GID() != 13) return false;
+  return t.ID() == kHybridItemId || tables_->itemInt(t.ID(), "effect_code") == 33;
+}
+
+void VLMapUtility::putHybridizationBubble(TileData& r, AnimationDeco* s, const char* picture, bool bobs) {
+  eng::Node* menu = bubbleMenu();
+  const eng::Vec2 t{float(r.x()), float(r.y())};
+  const int tag = int(tileTagByTilePosition(t));
+  removeBubbleItem(tag);
+  fnd::RefPtr<eng::MenuItem> item;
+  std::weak_ptr<bool> alive = alive_;
+  const int x = r.x(), y = r.y();
+  auto tap = [this, alive, x, y](eng::MenuItem*) {
+    if (alive.expired() || !onHybridizationBubbleClick) return;
+    if (TileData* rec = tileDataByTilePosition({float(x), float(y)})) onHybridizationBubbleClick(*rec);
+  };
+  auto picture1 = AnimationDeco::animationDecoWithFile(picture);
+  if (bobs) {
+    auto picture2 = AnimationDeco::animationDecoWithFile(picture);
+    item = eng::ImageMenuItem::create(picture1.get(), picture2.get(), tap);
+  } else {
+    // Invisible: only the bean bubble's size, to catch the tap over the ring.
+    item = eng::MenuItem::create(tap);
+    item->setContentSize(picture1->contentSize());
+  }
+  // Above the tile by 140 points plus the sprite's own offset from its tile point.
+  const eng::Vec2 at = positionAt(t);
+  item->setPosition(at.x, s->position().y + 140);
+  menu->addChild(item.get(), calcDepth(t), tag);
+  if (bobs) item->runAction(bobbing().get());
+}
+
+void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
+  if (!s) return;
+  TileData* rec = recordOf(s);
+  UserData* st = status();
+  if (!rec || !bubbleMenu() || !st || visiting()) return;
+  const double elapsed = fnd::Date::now() - st->LastFormulaSpent().value_or(fnd::Date::fromUnix(0));
+  const bool running = st->hybridizationItem1() != 0 && st->hybridizationItem2() != 0;
+  if (running && elapsed < kHybridSeconds) {
+    eng::ProgressNode* ring = dynamic_cast<eng::ProgressNode*>(s->getChildByTag(kHybridRingTag));
+    if (!ring) {
+      auto full = AnimationDeco::animationDecoWithFile(kRingFull);
+      auto made = eng::ProgressNode::create(full.get());
+      made->setType(eng::ProgressNode::Type::Radial);
+      made->setPosition(80, 160);
+      made->setScale(0.6f);
+      auto back = AnimationDeco::animationDecoWithFile(kRingBack);
+      back->setPosition(made->contentSize().width / 2, made->contentSize().height / 2);
+      made->addChild(back.get(), -1);
+      s->addChild(made.get(), 20, kHybridRingTag);
+      made->runAction(bobbing().get());
+      putHybridizationBubble(*rec, s, kBeanBubble, false);
+      ring = made.get();
+    }
+    const float percent = float(std::max(0.0, elapsed) / kHybridSeconds * 100.0);
+    ring->setPercentage(percent);
+    // Re-armed by each check: a wait, then the next check.
+    if (!s->getActionByTag(kHybridCheckTag)) {
+      std::weak_ptr<bool> alive = alive_;
+      auto seq = eng::Sequence::create({eng::DelayTime::create(percent < 1 ? 5.0f : 600.0f),
+                                        eng::CallFuncN::create([this, alive](eng::Node* n) {
+                                          if (alive.expired()) return;
+                                          n->stopActionByTag(kHybridCheckTag);
+                                          hybridizationDecoCheck(static_cast<AnimationDeco*>(n));
+                                        })});
+      seq->setTag(kHybridCheckTag);
+      s->runAction(seq.get());
+    }
+    return;
+  }
+  while (s->getChildByTag(kHybridRingTag)) s->removeChildByTag(kHybridRingTag);
+  putHybridizationBubble(*rec, s, running ? kBeanBubble : kIdleBubble, true);
+}
