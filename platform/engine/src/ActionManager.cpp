@@ -57,6 +57,14 @@ struct ActionManager::Target {
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
 
+void ActionManager::stopEntry(Entry& e) {
+  e.dead = true;
+  dirty_ = true;
+  ++deadCount_;
+  e.action->inManager_ = false;
+  e.action->stop();
+}
+
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
   if (action->inManager_) {
@@ -83,11 +91,7 @@ void ActionManager::removeAllFromTarget(Node* target) {
   auto entries = it->second.entries;
   for (auto& e : entries) {
     if (e->dead) continue;
-    e->dead = true;
-    dirty_ = true;
-    ++deadCount_;
-    e->action->inManager_ = false;
-    e->action->stop();
+    stopEntry(*e);
   }
   if (!updating_) pruneIfWorthIt();
 }
@@ -95,11 +99,7 @@ void ActionManager::removeAllFromTarget(Node* target) {
 void ActionManager::removeAction(Action* action) {
   for (auto& e : entries_) {
     if (!e->dead && e->action.get() == action) {
-      e->dead = true;
-      dirty_ = true;
-      ++deadCount_;
-      e->action->inManager_ = false;
-      e->action->stop();
+      stopEntry(*e);
       break;
     }
   }
@@ -111,11 +111,7 @@ void ActionManager::removeByTag(int tag, Node* target) {
   if (it == targets_.end()) return;
   for (auto& e : it->second.entries) {
     if (!e->dead && e->action->tag() == tag) {
-      e->dead = true;
-      dirty_ = true;
-      ++deadCount_;
-      e->action->inManager_ = false;
-      e->action->stop();
+      stopEntry(*e);
       break;
     }
   }
@@ -164,11 +160,7 @@ void ActionManager::removeEverything() {
   auto entries = entries_;
   for (auto& e : entries) {
     if (e->dead) continue;
-    e->dead = true;
-    dirty_ = true;
-    ++deadCount_;
-    e->action->inManager_ = false;
-    e->action->stop();
+    stopEntry(*e);
   }
   if (!updating_) pruneIfWorthIt();
 }
@@ -210,11 +202,7 @@ void ActionManager::update(float dt) {
     fnd::RefPtr<Action> holdAction(e->action);
     e->action->step(d);
     if (!e->dead && e->action->isDone()) {
-      e->dead = true;
-      dirty_ = true;
-      ++deadCount_;
-      e->action->inManager_ = false;
-      e->action->stop();
+      stopEntry(*e);
     }
   }
   ++frame_;

@@ -116,6 +116,8 @@ class ActionManager {
   // Prunes only once stopped entries make up half of the list, so stopping the actions of many
   // nodes one by one (a whole map refreshed) stays linear instead of quadratic.
   void pruneIfWorthIt();
+  // Marks an entry stopped (pruned later) and stops its action.
+  void stopEntry(Entry& e);
 
   std::vector<std::shared_ptr<Entry>> entries_;
   std::unordered_map<const Node*, Target> targets_;
