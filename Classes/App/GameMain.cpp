@@ -9,6 +9,7 @@
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/AppWindow.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FontRegistry.h"
 #include "engine/HeadlessClock.h"
@@ -145,5 +146,7 @@ int runGame(const GameOptions& options) {
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);
   VLUtil::resetShared();
+  // The audio device closes here, while SDL is still up, not in the static destructors at exit.
+  eng::AudioEngine::shared().setBackend(nullptr);
   return status;
 }
