@@ -12,7 +12,7 @@ for f in "$build"/fuzz/fuzz_*; do
   seeds="$build/fuzz/${name}_seeds"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$work" > "$work.log" 2>&1 \
+  "$f" -artifact_prefix="$work.artifact-" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$work" > "$work.log" 2>&1 \
     || { tail -50 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done

@@ -1,0 +1,289 @@
+#pragma once
+// VLTileBaseClass: the farm scene, the layer on which the player's own farm is shown, tended and
+// extended. Every way back to the farm makes a new scene with a new VLTileBaseClass; nothing of an
+// earlier farm scene is reused.
+//
+// The class is large, so its operations live in several files, one per concern:
+//   VLTileBaseClass.cpp        construction, tear-down, application hooks, version bonus
+//   VLTileBaseEvents.cpp       the farm event loop, level-up and quest flow
+//   VLTileBaseStatus.cpp       status window, HUD buttons, highlights, window openers
+//   VLTileBaseRewards.cpp      coins, jewels and XP shown rising over the farm
+//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch
+//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes
+//   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
+//   VLTileBaseHarvest.cpp      crop, decoration and character harvest
+//   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
+// Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "Data/TileData.h"
+#include "Farm/TileState.h"
+#include "UILayers/VLUILayer.h"
+#include "VLEvent.h"
+#include "VLEventManager.h"
+#include "engine/Geometry.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "foundation/Ref.h"
+
+class User;
+class NetworkClass;
+class VLPlistClass;
+class VelloranAppDelegate;
+class VLMapUtility;
+class VLWindowUtility;
+class SelectorAnimations;
+class PopupSelector;
+class VLMirelAnimation;
+namespace eng {
+class TileMap;
+class PinchGestureRecognizer;
+class Touch;
+}  // namespace eng
+
+class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
+ public:
+  // Scene tags and z orders of the farm's own children.
+  static constexpr int kMapTag = 1;
+  static constexpr int kBackgroundTag = 29;
+  static constexpr int kPopupTag = 45;
+  static constexpr int kEntryFadeZ = 1000;
+
+  // The node factory: a new farm scene layer, initialised (null when init failed).
+  static fnd::RefPtr<VLTileBaseClass> node();
+  // A new engine scene holding a new farm scene layer.
+  static fnd::RefPtr<eng::Scene> scene();
+
+  VLTileBaseClass();
+  ~VLTileBaseClass() override;
+  const char* kindName() const override { return "VLTileBaseClass"; }
+
+  // VLEventReceiver: performs the named operation of the event loop ("startEventRoop",
+  // "checkEvent", "handleEvent:") or an event callback on this scene.
+  void performEventOperation(const std::string& operation, VLEvent* event) override;
+  // Performs a callback by name; false when the scene has no operation of that name.
+  bool performCallback(const std::string& name);
+
+  // ===== construction and lifecycle =====
+  bool init() override;
+  void onEnter() override;
+  void onExit() override;
+  void setInputEnalded();
+  void updateTiles();
+  void updateTiles2();
+  void unlockDisappearedChara();
+  void apologyPopup();
+  void apologyOK();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  void applicationWillTerminate();
+  void caution();
+  void finishPopup();
+  // The key of UserData.versionUpBonusFlags for a bundle version text ("1.5" gives 15).
+  static int versionBonusKey(const std::string& bundleVersion);
+
+  // ===== event loop, level-up and quest flow =====
+  void startEventRoop();
+  void stopEventRoop();
+  void checkEvent();
+  void handleEvent(VLEvent* event);
+  void finishEvent();
+  void setHandlingEvent(VLEvent* event);
+  VLEvent* handlingEvent() const { return _handlingEvent.get(); }
+  void questAdded();
+  void levelUp();
+  void levelUpStoryStart();
+  void levelUpEnd();
+  void finishRatingPop();
+  void handleQuestCompleteEvent();
+  void questCompleteCancel();
+  void startTapjoyResult();
+  void handlePresentDecoPop();
+  void handlePresentDecoEvent();
+  void cancelPresentDecoEvent();
+  void handleRouletteDecoEvent();
+  void handleUpdateStatusEvent();
+  void handleStstusRefresh();
+
+  // ===== status window, menus and window openers =====
+  void statusMake();
+  void windowMake();
+  void updateCropText();
+  void highlightStatusWindow();
+  void stopHighlightStatusWindow();
+  void highlightQuestIcon();
+  void stopHighlightQuestIcon();
+  void highlightMiniGameIcon();
+  void stopHighlightMiniGameIcon();
+  void highlightEventIcon();
+  void stophighlightEventIcon();
+  void highlightRouletteIcon();
+  void stopHighlightRouletteIcon();
+  void updateEventIconStatus();
+  void updateEventIconStatusAtStartUp();
+  void allWindowDelete();
+  void allWindowDelete2();
+  void allWindowDeleteWithoutIcon();
+  void allWindowDeleteWithoutStatus();
+  void allWindowDeleteWithoutJewel();
+  void allWindowDeleteForSellOut();
+  void allWindowDeleteForPresent();
+  void allWindowDeleteForRoulette();
+  void allWindowDeleteForCharaDeco();
+  void allWindowDeleteForTutorialBuy();
+  void questWindowMake(eng::Node* sender);
+  void pushStatusBar();
+  void pushFullScreen();
+  void rouletteWindowMake();
+  void openInvitation();
+  void openPictureBook();
+  void MirelCharacterGallaryMake();
+  void mushroomWindowMake2();
+  void mushroomWindowMake();
+  void basketWindowMake();
+  void closeStatusMenu();
+  void closeInvitation();
+  void closeDecoRoulette();
+  void closeIconRoulette();
+  void checkLimitedEvent();
+
+  // ===== reward display =====
+  void statusUp(int xp, int upGold);
+  void statusJewel(int xp, int jewel);
+  void statusUpMirel(int count, int withXP, TileData* tile);
+  void statusUp2();
+
+  // ===== touch, scroll, pinch and tap =====
+  void registerWithTouchDispatcher() override;
+  bool onTouchBegan(eng::Touch& touch) override;
+  void onTouchMoved(eng::Touch& touch) override;
+  void onTouchEnded(eng::Touch& touch) override;
+  void onTouchCancelled(eng::Touch& touch) override;
+  void makepinch(eng::PinchGestureRecognizer& recognizer);
+  void longTouch(float dt);
+  void deaccelerateScrolling(float dt);
+  void moveSelectorMenu();
+  void selectedByGID();
+
+  // ===== placement and tool-bar actions =====
+  void btnAcceptCallback(eng::Node* sender);
+  void superCancelCallback(eng::Node* sender);
+  void btnCancelCallback(eng::Node* sender);
+  void btnFlipCallback(eng::Node* sender);
+  void btnWareHouseCallback(eng::Node* sender);
+  void sellCheckWindowMake();
+  void sellOutCallback(eng::Node* sender) override;
+  void changeDefaultMode();
+  bool changePresentMode(int itemId);
+  bool changeRouletteMode(int itemId);
+  bool moneyCheck(int price, int seedId, const std::string& item);
+  bool jewelCheck(int price, int seedId, const std::string& item);
+
+  // ===== cultivation and the rabbit's work queue =====
+  void plantTry(eng::Vec2 point);
+  void diaTry(eng::Vec2 point);
+  bool plowCheck(eng::Vec2 tilePoint, int sdType);
+  void plowed();
+  void fufuMove(eng::Vec2 point);
+  void updatePlant();
+  void repositionSprite(float dt);
+
+  // ===== harvest =====
+  void harvestCrop(TileData* field);
+  void harvestCropCallback(eng::MenuItem* item);
+  void harvestDeco(TileData* tile);
+  void harvestDecoCallback(eng::MenuItem* item);
+  void placeCharaCallBackTest(const fnd::Dict& chara);
+
+  // ===== mushrooms =====
+  void beginFindingEmptySpace();
+  void scheduleMushroomPopup();
+  void mushroomActivationEvent();
+  void harvestMushroom(TileData* mushroom);
+  void checkPoppedMushroomInBackGround();
+  void handleBackgroundHarvest();
+
+  // ===== accessors =====
+  VLMapUtility* mapU() const { return mapU_.get(); }
+  void setMapU(fnd::RefPtr<VLMapUtility> m);
+  VLWindowUtility* winU() const { return winU_.get(); }
+  SelectorAnimations* waku() const { return waku_.get(); }
+  void setWaku(fnd::RefPtr<SelectorAnimations> w);
+  PopupSelector* popup() const { return popup_.get(); }
+  VLMirelAnimation* mirel() const { return _mirel; }
+  eng::TileMap* map() const;
+  bool enableMoveTool() const { return enableMoveTool_; }
+  void setEnableMoveTool(bool on) { enableMoveTool_ = on; }
+  User* user() const { return user_; }
+  NetworkClass* network() const { return network_; }
+  VLPlistClass* plist() const { return plist_; }
+
+ protected:
+  // ----- fields of the scene, shared by every concern -----
+  VelloranAppDelegate* appDelegate_ = nullptr;
+  fnd::RefPtr<eng::Node> _statusLayer;
+  fnd::RefPtr<SelectorAnimations> waku_;
+  fnd::RefPtr<PopupSelector> popup_;
+  User* user_ = nullptr;
+  NetworkClass* network_ = nullptr;
+  VLPlistClass* plist_ = nullptr;
+  bool isPinching = false;
+  bool isDragging_ = false;
+  bool plowDragFlag = false;
+  bool moveFlag = false;
+  bool plantLock = false;
+  float tempVolume = 0;
+  fnd::RefPtr<VLMapUtility> mapU_;
+  std::unique_ptr<VLWindowUtility> winU_;
+  bool touchBegan_ = false;
+  eng::Vec2 scrollDistance_;
+  eng::Vec2 touchPoint_;
+  bool isQuestAdded = false;
+  fnd::RefPtr<TileData> movingtile;
+  TileData* selectedHybridTile = nullptr;
+  fnd::RefPtr<VLEvent> _handlingEvent;
+  bool isEventFinished = true;
+  int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
+  bool enableMoveTool_ = false;
+  bool bubbleClicked = false;
+  fnd::RefPtr<eng::Menu> _statusWindowMenu;
+  VLMirelAnimation* _mirel = nullptr;  // a child of the map
+  bool _isMovableMapAtEditMode = false;
+  eng::Vec2 tempSpot;
+  float currentScale = 1;
+  fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
+  int _newActivityCount = 0;
+  bool _harvestTouch = false;
+  bool _isCrossBreedingTutorial = false;
+  // Callbacks left with timers, actions and dialogs check it before calling back.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // ----- construction and lifecycle: private state -----
+  // (used by VLTileBaseClass.cpp)
+
+  // ----- event loop: private state -----
+  // (used by VLTileBaseEvents.cpp)
+
+  // ----- status window and openers: private state -----
+  // (used by VLTileBaseStatus.cpp)
+
+  // ----- reward display: private state -----
+  // (used by VLTileBaseRewards.cpp)
+
+  // ----- touch: private state -----
+  // (used by VLTileBaseTouch.cpp)
+
+  // ----- placement: private state -----
+  // (used by VLTileBasePlacement.cpp)
+
+  // ----- cultivation: private state -----
+  // (used by VLTileBaseCultivation.cpp)
+
+  // ----- harvest: private state -----
+  // (used by VLTileBaseHarvest.cpp)
+
+  // ----- mushrooms: private state -----
+  // (used by VLTileBaseMushrooms.cpp)
+};
