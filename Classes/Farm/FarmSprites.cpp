@@ -18,6 +18,11 @@ fnd::RefPtr<AnimationDeco> AnimationDeco::animationDecoWithFile(std::string_view
   return s;
 }
 
+fnd::RefPtr<AnimationDeco> AnimationDeco::initWithFileName(std::string_view name) { return animationDecoWithFile(name); }
+fnd::RefPtr<AnimationDeco> AnimationDeco::initCharacterAnimationWithFileName(std::string_view file) {
+  return animationDecoWithFile(file);
+}
+
 void AnimationDeco::describe(nlohmann::json& out) const {
   Sprite::describe(out);
   out["picture"] = pictureName_;

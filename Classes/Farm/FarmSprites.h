@@ -14,6 +14,15 @@ class AnimationDeco : public eng::Sprite {
   // The picture of a name: a frame of the frame cache, else a file; a name neither holds gives an
   // empty sprite (it draws nothing but keeps its place and timers).
   static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
+  // A decoration's picture: a still picture for a ".png", ".jpg", ".tif" or ".tiff" name, else the
+  // looping frame animation "<name>_1", "<name>_2", ...; "0.png" for no name.
+  static fnd::RefPtr<AnimationDeco> initWithFileName(std::string_view name);
+  // A character's looping animation "<file>01.png" ... from its row of the character table.
+  static fnd::RefPtr<AnimationDeco> initCharacterAnimationWithFileName(std::string_view file);
+  int tileSize() const { return tileSize_; }
+  void setTileSize(int size) { tileSize_ = size; }
+  int ID() const { return id_; }
+  void setID(int id) { id_ = id; }
   // The date the sprite's timer expects the next change (none: now).
   const std::optional<fnd::Date>& nextTime() const { return nextTime_; }
   void setNextTime(std::optional<fnd::Date> t) { nextTime_ = t; }
@@ -24,6 +33,8 @@ class AnimationDeco : public eng::Sprite {
  protected:
   std::optional<fnd::Date> nextTime_;
   std::string pictureName_;
+  int tileSize_ = 11;
+  int id_ = 0;
 };
 
 class VLPoppingMushroom : public AnimationDeco {
