@@ -268,3 +268,41 @@ TEST_F(FarmPlacementTest, CharacterPlacementAndTheQueensFirstVisit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FarmPlacementTest, CrossBreedingTutorialEndsWithTheNextDecoration) {
+  farm->crossBreedingTutorial() = true;
+  ASSERT_TRUE(farm->changePresentMode(kDeco));
+  popup().setPopupMode(2);
+  moveCursor({40, 40});
+  farm->btnAcceptCallback(nullptr);
+  EXPECT_EQ(cell({40, 40}), toInt(TileState::Decoration));
+  EXPECT_FALSE(farm->crossBreedingTutorial());
+  EXPECT_EQ(user->actionMode(), 0);
+}
+
+TEST_F(FarmPlacementTest, PutObjectStatesAndSounds) {
+  struct Case {
+    ActionMode mode;
+    TileState state;
+    const char* sound;
+  } cases[] = {
+      {ActionMode::PlaceDecoration, TileState::Decoration, "put.m4a"},
+      {ActionMode::PlaceRoad, TileState::Road, "build.m4a"},
+      {ActionMode::PlaceAnimatedDecoration, TileState::AnimatedDecoration, "put.m4a"},
+  };
+  int x = 32;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toInt(c.mode));
+    audio->clearCalls();
+    const eng::Vec2 tile{float(x += 3), 40};
+    select(kJewelDeco, c.mode, tile);
+    farm->putObject(kJewelDeco);
+    EXPECT_EQ(cell(tile), toInt(c.state));
+    EXPECT_EQ(audio->playedEffects(), (std::vector<std::string>{c.sound}));
+    EXPECT_TRUE(waku().placable());
+  }
+}
+
+}  // namespace
