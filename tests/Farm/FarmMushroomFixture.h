@@ -2,6 +2,7 @@
 // A finished player's farm for the mushroom tests: a seeded random service, helpers that make and
 // count mushrooms and find the gain display the farm shows for a pick.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
 // Mushroom pop-ups on the farm: the register of free cells, the pop every 20 s up to the cap
 // (2 more than twice the land bought), no pops while an object is moved, a pick making room again.
-#include <nlohmann/json.hpp>
 
 #include "FarmMushroomFixture.h"
 #include "User.h"
