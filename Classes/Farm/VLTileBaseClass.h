@@ -15,6 +15,7 @@
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +72,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void performEventOperation(const std::string& operation, VLEvent* event) override;
   // Performs a callback by name; false when the scene has no operation of that name.
   bool performCallback(const std::string& name);
-  // Adds (or replaces) an operation that performCallback knows by name, for callbacks of concerns
-  // whose operations are not declared here yet.
-  using Callback = void (VLTileBaseClass::*)();
+  // Adds (or replaces; an empty one removes) an operation that performCallback knows by name, for
+  // callbacks of concerns whose operations are not declared here. A member operation
+  // (&VLTileBaseClass::op) converts to it.
+  using Callback = std::function<void(VLTileBaseClass&)>;
   static void registerEventCallback(const std::string& name, Callback operation);
 
   // ===== construction and lifecycle =====
