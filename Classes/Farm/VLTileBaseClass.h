@@ -205,6 +205,17 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   bool changeRouletteMode(int itemId);
   bool moneyCheck(int price, int seedId, const std::string& item);
   bool jewelCheck(int price, int seedId, const std::string& item);
+  // Whether the footprint fits at a map point; a refusal tells the player and, unless a present
+  // is being placed, ends the placement.
+  bool areaEmptyCheck(eng::Vec2 point, int tileSize);
+  // Takes one piece of the item out of the warehouse (false when none is stored).
+  bool stockCheck(int itemId);
+  // Makes the tile of the item being placed at the cursor, its state chosen by the action mode.
+  void tileMakeCheck(int itemId);
+  // What follows a character's placement (the queen's story the first time).
+  void dynaCheck(int itemId);
+  void secretPopup();
+  void putObject(int itemId);
 
   // ===== cultivation and the rabbit's work queue =====
   void plantTry(eng::Vec2 point);
@@ -311,6 +322,23 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
   // ----- placement: private state -----
   // (used by VLTileBasePlacement.cpp)
+  const fnd::Value& placementItem(int id) const;
+  int placementItemInt(int id, std::string_view key) const;
+  void placementLog(std::string_view event);
+  void placementLogWithID(std::string_view event, int id);
+  void placementPurchaseLog(int itemId, int64_t coin, int64_t jewel);
+  // The farm's OK message box (tag 17), none while one is open.
+  void placementMessage(const std::string& titleKey, const std::string& contentKey);
+  void placementJewelShop();
+  void placementCountPurchase(int itemId);
+  // Puts the cursor on the tile under a map point.
+  void placementSetCursor(eng::Vec2 point);
+  // The decoration, road and sort-15 accept; false when the payment was refused.
+  bool acceptDecoration(int id, int mode);
+  void acceptMove();
+  void takePrizeFromSeries();
+  bool enterGiftPlacement(int itemId, bool prize);
+  void placeFlyingDecoration(int itemId, int index);
 
   // ----- cultivation: private state -----
   // (used by VLTileBaseCultivation.cpp)
