@@ -138,6 +138,12 @@ TEST_F(FarmEventLoop, AnImmediateEventDuringAHeldOneRunsRightAfterIt) {
   advance(1);
   EXPECT_TRUE(ran.empty());
   dialog->pushOk();
+  // OK puts the farm in the gift's placement mode, which holds queued events until it ends.
+  EXPECT_NE(user->actionMode(), 0);
+  EXPECT_EQ(farm->handlingEvent(), nullptr);
+  advance(0.5);
+  EXPECT_TRUE(ran.empty());
+  farm->changeDefaultMode();
   advance(0.5);
   EXPECT_EQ(ran, (std::vector<std::string>{"recordHigh", "recordLow"}));
   EXPECT_EQ(farm->handlingEvent(), nullptr);
@@ -279,6 +285,8 @@ TEST_F(FarmEventLoop, GoingToTheBackgroundWithTheGiftDialogOpenKeepsTheGiftAndTh
   auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag));
   ASSERT_TRUE(dialog);
   dialog->pushOk();
+  EXPECT_NE(user->actionMode(), 0);
+  farm->changeDefaultMode();
   advance(0.3);
   EXPECT_EQ(ran, std::vector<std::string>{"recordLow"});
 }
