@@ -3,7 +3,7 @@
 #include "App/PlaceholderScene.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
-#include "Farm/FarmMapScene.h"
+#include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "Util/VLUtilRules.h"
@@ -138,12 +138,10 @@ void AppPorts::showTitleScene() {
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;
   if (ud && ud->tutorialFinished() && plist) {
-    // A saved game: its farm map, with the player's figures over it.
-    FarmMapScene farm = buildFarmMapScene(user, plist);
-    if (farm.scene && farm.mapU) {
-      farmMap_ = farm.mapU;
-      scene = farm.scene;
-      PlaceholderScene::addStatus(scene.get(), user, false);
+    // A saved game opens on its farm.
+    if (fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node()) {
+      scene = eng::Scene::create();
+      scene->addChild(farm.get(), 0);
     }
   }
   if (!scene) scene = PlaceholderScene::scene(user);

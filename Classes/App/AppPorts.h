@@ -15,7 +15,6 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
-class VLMapUtility;
 
 class AppPorts {
  public:
@@ -79,5 +78,4 @@ class AppPorts {
 
  private:
   bool titleShown_ = false;
-  fnd::RefPtr<VLMapUtility> farmMap_;  // the model of the farm map shown first, kept while shown
 };

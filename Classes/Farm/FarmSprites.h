@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Sprite.h"
 #include "foundation/Date.h"
@@ -14,11 +15,20 @@ class AnimationDeco : public eng::Sprite {
   // The picture of a name: a frame of the frame cache, else a file; a name neither holds gives an
   // empty sprite (it draws nothing but keeps its place and timers).
   static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
-  // A decoration's picture: a still picture for a ".png", ".jpg", ".tif" or ".tiff" name, else the
-  // looping frame animation "<name>_1", "<name>_2", ...; "0.png" for no name.
+  // A decoration's picture: a still picture for a ".png", ".jpg", ".tif" or ".tiff" name (any
+  // case), else the looping frame animation "<name>_1.png", "<name>_2.png", ... up to the first
+  // missing frame, stored in the animation cache under the name; "0.png" for no name (with an
+  // alert in debug mode).
   static fnd::RefPtr<AnimationDeco> initWithFileName(std::string_view name);
-  // A character's looping animation "<file>01.png" ... from its row of the character table.
+  // A character's looping animation "<file>01.png" ... "<file>NN.png" (NN = "anim_frames" of the
+  // file's row of the character table, missing frames skipped), 0.1 s a frame.
   static fnd::RefPtr<AnimationDeco> initCharacterAnimationWithFileName(std::string_view file);
+  // The frame action of initWithFileName, tagged so the sprite can tell it apart.
+  static constexpr int kFrameLoopTag = 778;
+  // Facing: left shows the picture as drawn, right mirrored.
+  void leftWalk() { flipX(false); }
+  void rightWalk() { flipX(true); }
+  void flipX(bool flip);
   int tileSize() const { return tileSize_; }
   void setTileSize(int size) { tileSize_ = size; }
   int ID() const { return id_; }
@@ -31,6 +41,13 @@ class AnimationDeco : public eng::Sprite {
   void describe(nlohmann::json& out) const override;
 
  protected:
+  static fnd::RefPtr<AnimationDeco> placeholder(std::string_view name);
+  void setPictureName(std::string name) { pictureName_ = std::move(name); }
+  // The picture as the only child, centred, the sprite taking its size.
+  void showStill(eng::Sprite* picture);
+  // Loops the frames for ever, the animation kept in the cache under the name; no frames: nothing.
+  void loopFrames(const std::vector<eng::SpriteFrame*>& frames, float delay, const std::string& cacheName);
+
   std::optional<fnd::Date> nextTime_;
   std::string pictureName_;
   int tileSize_ = 11;

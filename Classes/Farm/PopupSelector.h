@@ -66,6 +66,9 @@ class PopupSelector : public eng::Sprite {
   const char* kindName() const override { return "PopupSelector"; }
 
  private:
+  // The menu's button of a ButtonTag (null before the menu is built).
+  eng::MenuItem* button(int tag) const;
+
   fnd::RefPtr<VLTileBaseClass> mainFarmScene_;
   fnd::RefPtr<eng::Menu> accepts_;
   std::function<void()> callback_;

@@ -44,6 +44,14 @@ class SelectorAnimations : public eng::Sprite {
   const char* kindName() const override { return "SelectorAnimations"; }
 
  private:
+  static fnd::RefPtr<eng::Sprite> pictureOrEmpty(const std::string& name);
+  // The footprint grid (tag 0) becomes the picture; none leaves no grid.
+  void replaceGrid(const char* picture);
+  // The grid of a footprint size (11 small, 22 large, else none), with the arrow scaled to it.
+  void gridForSize(int size, bool scaleArrow);
+  // Shows the cursor with a new preview (tag 2), tinted OK, translucent, raised and mirrored.
+  void putPreview(fnd::RefPtr<eng::Sprite> preview, float raise);
+
   bool flipOn_ = false;
   int tileSize_ = 22;
   bool placable_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Farm/VLCustomMenuTest2.h"
 #include "User.h"
 #include "crypto/Random.h"
 #include "engine/Actions.h"
@@ -41,10 +42,14 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
     u->batches_[size_t(i)] = batch;
     map->addChild(batch.get(), i == 0 ? calcDepth({0, 0}) : calcDepth({80, 80}));
   }
-  auto menu = eng::Menu::create();
+  auto menu = VLCustomMenuTest2::create();
   menu->setPosition(0, 0);
   menu->setAnchorPoint({0, 0});
   map->addChild(menu.get(), 640, kBubbleMenuTag);
+  // Ripe fields and due decorations show their bubbles unless the scene hooks in otherwise.
+  VLMapUtility* raw = u.get();
+  u->onCropReady = [raw](TileData& t, AnimationDeco* s) { raw->cropBubble(t, s); };
+  u->onRewardDue = [raw](TileData& t, AnimationDeco* s) { raw->decoBubble(t, s); };
   return u;
 }
 

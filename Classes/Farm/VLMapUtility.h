@@ -31,6 +31,8 @@
 
 class User;
 class UserData;
+class VLTileBaseClass;
+class VLMirelAnimation;
 
 class VLMapUtility : public fnd::Ref {
  public:
@@ -234,4 +236,34 @@ class VLMapUtility : public fnd::Ref {
  public:
   eng::Vec2 touchScreenPoint, mapTouchPoint, mapFixedPoint, tilePoint, selectedTilePoint, selectedFixedPoint;
   eng::Vec2 lastOKTilePoint{35, 35};
+
+  // ----- sprites on the map: the rabbit, flying decorations, bubbles (VLMapSprites.cpp) -----
+  static constexpr int kFlyingDecoZ = 10000;
+  static constexpr int kBubbleRise = 95;  // a decoration's bubble above its tile
+  // Draws of randomPoint before it gives up (the map may have no free tile).
+  static constexpr int kRandomPointDraws = 12800;
+  // The farm scene the bubbles call when tapped; none on a map shown without the farm scene.
+  void setMainScene(VLTileBaseClass* scene) { mainScene_ = scene; }
+  VLTileBaseClass* mainScene() const { return mainScene_; }
+  // A random free tile a flying decoration may stand on; none after kRandomPointDraws draws.
+  std::optional<eng::Vec2> randomPoint() const;
+  // The next diagonal step (+-80, +-40) of a flying decoration at a map point, (0, 0) when none.
+  eng::Vec2 randomWalk(eng::Vec2 point, int playId) const;
+  // One movement of a flying decoration by its id's pattern, then the next, for ever.
+  void animationDecoAI(AnimationDeco* sprite);
+  void putAnimationDeco(int itemId, int tagId);
+  void loadAnimDecos();
+  void deleteAnimationDecos();
+  void putRabbit(int) {}
+  void loadRabbits() {}
+  void cropBubble(TileData& field, AnimationDeco* sprite);
+  void decoBubble(TileData& tile, AnimationDeco* sprite);
+  void removeBubble(int tag) { removeBubbleItem(tag); }
+  // The rabbit on the map at tile (36, 31), standing; the map holds it.
+  VLMirelAnimation* loadCharacter();
+
+ private:
+  eng::Vec2 tileOf(const TileData& tile) const { return {float(tile.x()), float(tile.y())}; }
+  void addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* pressed, float rise, bool crop);
+  VLTileBaseClass* mainScene_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/Action.h"
+#include "engine/Actions.h"
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
 #include "foundation/Ref.h"
@@ -21,6 +22,9 @@ class VLMirelAnimation : public eng::Sprite {
   static constexpr int kWalkTag = 875;
   enum Direction { kFacingLeft = 1, kFacingRight = 2 };
 
+  static constexpr float kStepSeconds = 0.5f;  // one tile of a walk
+
+  // A new rabbit facing left, standing.
   static fnd::RefPtr<VLMirelAnimation> mirel();
   VLMirelAnimation();
   ~VLMirelAnimation() override;
@@ -48,6 +52,10 @@ class VLMirelAnimation : public eng::Sprite {
   const char* kindName() const override { return "VLMirelAnimation"; }
 
  private:
+  void loop(const char* animation);
+  void runOnce(const char* animation, fnd::RefPtr<eng::FiniteTimeAction> then);
+  void walkFacing(int direction, bool keepWalk);
+
   int walkDirection_ = kFacingLeft;
   std::function<void()> plowed_;
 };

@@ -1,29 +1,394 @@
+// The farm scene's construction, tear-down, application hooks, "updatetiles" refresh, character
+// repair and version bonus.
 #include "Farm/VLTileBaseClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
-void VLTileBaseClass::setInputEnalded() { }
-void VLTileBaseClass::updateTiles() { }
-void VLTileBaseClass::updateTiles2() { }
-void VLTileBaseClass::unlockDisappearedChara() { }
-void VLTileBaseClass::apologyPopup() { }
-void VLTileBaseClass::apologyOK() { }
-void VLTileBaseClass::applicationDidEnterBackground() { }
-void VLTileBaseClass::applicationWillEnterForeground() { }
-void VLTileBaseClass::applicationWillTerminate() { }
-void VLTileBaseClass::caution() { }
-void VLTileBaseClass::finishPopup() { }
-
+#include "App/PlaceholderScene.h"
+#include "App/VelloranAppDelegate.h"
+#include "Data/UserData.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLWindowUtility.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "VLPlistClass.h"
+#include "engine/Actions.h"
+#include "engine/Animation.h"
+#include "engine/ColorLayer.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/SpriteFrame.h"
+#include "engine/TextLabel.h"
 #include "engine/TileMap.h"
+#include "engine/Touch.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Settings.h"
+#include "foundation/Str.h"
+#include "services/Application.h"
+
+namespace {
+
+constexpr const char* kLogTag = "farm";
+
+// The sprite sheets of the farm, in the order they are loaded. A stem alone stands for
+// stem.plist with stem.pvr.ccz.
+struct Sheet {
+  const char* plist;
+  const char* texture;
+};
+constexpr Sheet kSheets[] = {
+    {"mirel_common", nullptr},        {"mirel_cake", nullptr},         {"mirel_expandable", nullptr},
+    {"mirel_decos", nullptr},         {"mirel_decos2", nullptr},       {"mirel_roads_fences.plist", "mirel_roads_fences.png"},
+    {"mirel_satchel", nullptr},       {"mirel_popup", nullptr},        {"mirel_sparkles", nullptr},
+    {"mirel_sweet_beans_01", nullptr}, {"mirel_snacks", nullptr},      {"mirel_social", nullptr},
+    {"mirel_butt@2x", nullptr},       {"mirel_head_01", nullptr},      {"mirel_characters", nullptr},
+    {"mirel_char_set04", nullptr},    {"animationDecoLow", nullptr},   {"animationDecoLow2", nullptr},
+};
+// The map also draws markets and their fog from these sheets.
+constexpr const char* kMapSheets[] = {"mirel_fogs", "mirel_market_place"};
+
+struct BlinkAnimation {
+  const char* name;
+  std::vector<const char*> frames;
+  float delay;
+};
+const BlinkAnimation kAnimations[] = {
+    {"quest_blink", {"quest_icon.png", "quest_icon_x.png"}, 0.5f},
+    {"minigame_blink", {"mini_game.png", "mini_game_x.png"}, 0.5f},
+    {"eventicon_blink", {"event_icon.png", "event_icon_light.png"}, 0.5f},
+    {"status_blink", {"main_status_270.png", "main_status_270_x.png"}, 0.5f},
+    {"status_blink_stop", {"main_status_270.png"}, 0.1f},
+};
+
+constexpr eng::Vec2 kRabbitStart{39.8f, 41.8f};
+constexpr int kVersionBonusJewels = 3;
+
+void loadSheets() {
+  eng::FrameCache& cache = eng::FrameCache::shared();
+  for (const Sheet& s : kSheets) {
+    const std::string plist = s.texture ? s.plist : std::string(s.plist) + ".plist";
+    const std::string texture = s.texture ? s.texture : std::string(s.plist) + ".pvr.ccz";
+    if (!cache.addSpriteFramesWithFile(plist, texture)) fnd::logWarning(kLogTag, "sprite sheet \"", plist, "\" missing");
+  }
+  for (const char* stem : kMapSheets) cache.addSpriteFramesWithFile(std::string(stem) + ".plist");
+}
+
+void addAnimations() {
+  for (const BlinkAnimation& a : kAnimations) {
+    auto animation = eng::Animation::create({}, a.delay);
+    for (const char* frame : a.frames) animation->addSpriteFrameWithName(frame);
+    eng::AnimationCache::shared().addAnimation(animation.get(), a.name);
+  }
+}
+
+fnd::Value tableOrNull(DataTableSource* tables, std::string_view name) {
+  if (!tables) return {};
+  fnd::Array rows = tables->getPlistArray(name);
+  if (rows.empty()) return {};
+  return fnd::Value(std::move(rows));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+bool VLTileBaseClass::init() {
+  constructionLog_.clear();
+  if (!VLUILayer::init()) return false;
+  _harvestTouch = false;
+  bubbleClicked = false;
+  step("base");
+
+  auto fade = eng::ColorLayer::create({255, 255, 255, 255});
+  entryFade_ = fade;
+  addChild(fade.get(), kEntryFadeZ);
+  step("entryFade");
+
+  appDelegate_ = VLUtil::sharedAppDelegate();
+  user_ = appDelegate_ && appDelegate_->user() ? appDelegate_->user() : VLUtil::sharedUser();
+  network_ = appDelegate_ && appDelegate_->network() ? appDelegate_->network() : VLUtil::sharedNetWork();
+  plist_ = appDelegate_ ? appDelegate_->plist() : nullptr;
+  tables_ = plist_ ? static_cast<DataTableSource*>(plist_) : VLUtil::sharedPlist();
+  if (!user_ || !user_->status()) {
+    fnd::logError(kLogTag, "the farm scene needs a player object with a record");
+    return false;
+  }
+  UserData& data = *user_->status();
+  step("sharedObjects");
+
+  data.charaUnlockStatus().set(fnd::Value("500"), fnd::Value(int(CharaUnlockState::Unlocked)));
+  step("character500");
+
+  VLUtil::globalAudioMethodForMainMusic();
+  step("music");
+
+  if (user_->charaArrayPlist().isNull()) user_->setCharaArrayPlist(tableOrNull(tables_, "CharaMirel"));
+  if (user_->foodArrayPlist().isNull()) {
+    fnd::Value foods = tableOrNull(tables_, "FoodMirel");
+    if (fnd::Array* rows = foods.mutableArray())
+      std::stable_sort(rows->begin(), rows->end(), [](const fnd::Value& a, const fnd::Value& b) {
+        return a.get("orders").intValue() < b.get("orders").intValue();
+      });
+    user_->setFoodArrayPlist(std::move(foods));
+  }
+  if (user_->cropUpGradeBaseLine().isNull()) user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
+  step("tableCaches");
+
+  InAppPurchase& store = InAppPurchase::shared();
+  store.startTransactionObserver();
+  store.setIAPdelegate(this);
+  step("storeObserver");
+
+  loadSheets();
+  step("spriteSheets");
+
+  user_->setPurchasingFlag(true);
+  enableMoveTool_ = true;
+  _isMovableMapAtEditMode = false;
+  step("flags");
+
+  winU_ = std::make_unique<VLWindowUtility>(user_, tables_);
+  user_->setXp_to_next_level(VLUtil::nextXP());
+  user_->setNow_xp(VLUtil::nowXP());
+  step("windowUtility");
+
+  {
+    const fnd::Value& row = user_->mushroomSatchel().get(fnd::Value::int64(data.satchel()));
+    int capacity = row.get("shroom_limit").intValue();
+    user_->setSatchelCapacity(capacity == 0 ? 10 : capacity);
+  }
+  step("satchelCapacity");
+
+  addAnimations();
+  step("animations");
+
+  windowMake();
+  winU_->initMarketArray();
+  winU_->initJewelMarketArray();
+  store.checkPrices();
+  step("windowMake");
+
+  popup_ = PopupSelector::initWithMapLayer(this);
+  if (popup_) {
+    addChild(popup_.get(), 2, kPopupTag);
+    popup_->setPosition({1600, 1600});
+  }
+  step("popup");
+
+  auto background = eng::ColorLayer::create({186, 205, 101, 255});
+  addChild(background.get(), -1, kBackgroundTag);
+  step("background");
+
+  addApplicationObservers();
+  step("observers");
+
+  auto map = eng::TileMap::create("square.tmx");
+  if (!map) {
+    fnd::logError(kLogTag, "the farm map \"square.tmx\" could not be loaded");
+    return false;
+  }
+  map->setAnchorPoint({0.5f, 0.5f});
+  addChild(map.get(), 0, kMapTag);
+  if (eng::Director::shared().isPad()) {
+    map->setPosition({552, 360});
+    map->setScale(1);
+  } else {
+    map->setPosition({290, 175});
+    map->setScale(0.65f);
+  }
+  step("map");
+
+  waku_ = SelectorAnimations::create();
+  waku_->hide();
+  waku_->setVisible(false);
+  map->addChild(waku_.get(), kCursorZ, VLMapUtility::kCursorTag);
+  step("cursor");
+
+  mapU_ = VLMapUtility::initWithMap(map.get(), user_, std::make_shared<FarmTables>(tables_));
+  if (!mapU_) {
+    fnd::logError(kLogTag, "the farm map has no model");
+    return false;
+  }
+  step("mapModel");
+
+  user_->setFriendsMode(false);
+  user_->setTiles(&data.Tiles());
+  user_->setAnimationDecos(&data.AnimationDecos());
+  step("ownFarm");
+
+  mapU_->loadTiles();
+  step("loadTiles");
+
+  if (!data.isInitializedMap()) {
+    mapU_->defaultExpandableTile();
+    mapU_->setupDefaultTree();
+    step("defaultLayout");
+  } else if (!data.isInitializedMap2()) {
+    mapU_->updateExpandableTile();
+    step("updateLayout");
+  }
+
+  user_->setExpandLevel(1);
+  mapU_->setupMapBoundary();
+  step("mapBoundary");
+
+  std::weak_ptr<bool> alive = alive_;
+  schedule("repositionSprite", [this, alive](float dt) { if (!alive.expired()) repositionSprite(dt); }, 0.1f);
+  step("repositionSchedule");
+
+  ensureRabbit();
+  step("rabbit");
+
+  VLEventManager::farmEventManager().setRecieverRef(this, "startEventRoop", "checkEvent", "handleEvent:");
+  step("eventBinding");
+
+  versionBonusCheck();
+  step("versionBonus");
+
+  updatePlant();
+  step("updatePlant");
+
+  if (!data.friendData().empty()) VLUtil::friendQuestCheck(int32_t(data.friendData().size()));
+  step("friendQuests");
+
+  currentScale = map->scale();
+  pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>([this, alive](eng::PinchGestureRecognizer& r) {
+    if (!alive.expired()) makepinch(r);
+  });
+  eng::Director::shared().view().addGestureRecognizer(pinchRecognizer.get());
+  step("pinch");
+
+  if (user_->eventMenuBack()) {
+    eventPlayFromTileBase2();
+    step("eventPages");
+  }
+
+  fade->runAction(eng::Sequence::create({eng::FadeOut::create(1.0f), eng::DelayTime::create(0.6f),
+                                         eng::CallFunc::create([this, alive] {
+                                           if (!alive.expired()) setInputEnalded();
+                                         })}).get());
+  step("entryFadeRuns");
+
+  goCheckTut();
+  step("goCheckTut");
+
+  if (data.tutorialFinished()) {
+    beginFindingEmptySpace();
+    scheduleMushroomPopup();
+    step("mushrooms");
+  } else {
+    allWindowDelete();
+    step("allWindowDelete");
+  }
+
+  beginScheduleActivityUpdate();
+  step("activityUpdate");
+
+  if (data.firstMarketDiscover() && !data.minigamePlayedOnce()) highlightMiniGameIcon();
+  else stopHighlightMiniGameIcon();
+  step("miniGameIcon");
+
+  unlockDisappearedChara();
+  updateEventIconStatusAtStartUp();
+  step("characterRepair");
+  return true;
+}
+
+// The rabbit is the map's child with the rabbit tag; a map without one gets a new rabbit there.
+void VLTileBaseClass::ensureRabbit() {
+  const int tag = mapU_->rabbitTag(100);
+  auto* rabbit = dynamic_cast<VLMirelAnimation*>(map()->getChildByTag(tag));
+  if (!rabbit) {
+    auto made = VLMirelAnimation::mirel();
+    if (!made) return;
+    map()->addChild(made.get(), VLMapUtility::calcDepth(kRabbitStart), tag);
+    rabbit = made.get();
+  }
+  _mirel = rabbit;
+  if (eng::TileMapLayer* hatake = mapU_->hatakeLayer()) _mirel->setPosition(hatake->positionAt(kRabbitStart));
+  _mirel->changeDirection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry step and the start hooks of other concerns
+
+void VLTileBaseClass::setInputEnalded() {
+  if (user_->eventMenuBack()) {
+    user_->setEventMenuBack(false);
+    return;
+  }
+  if (user_->status()->tutorialFinished()) {
+    setIsInputEnabled(true);
+    checkFirstPaidSaleInfo();
+    if (user_->notificationFlag()) {
+      VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::Normal, "webNotificationEvent"));
+      user_->setNotificationFlag(false);
+    }
+    checkSaleInfo();
+    checkLimitedEvent();
+    startEventRoop();
+  }
+  setTouchEnabled(true);
+}
+
+// Before the tutorial is finished the event loop runs from the start; the tutorial script itself
+// is a concern of its own and enters here once it exists.
+void VLTileBaseClass::goCheckTut() {
+  if (user_->status()->tutorialFinished()) return;
+  startEventRoop();
+  user_->status()->setTutorialStatus(1);
+  performCallback("tutorialEventFirstHarvest1");
+}
+
+// The event pages, the activity poll and the sale offers are opened by the side features once
+// they exist; the farm enters them by name.
+void VLTileBaseClass::eventPlayFromTileBase2() { performCallback("eventPlayFromTileBase2"); }
+void VLTileBaseClass::beginScheduleActivityUpdate() { performCallback("beginScheduleActivityUpdate"); }
+void VLTileBaseClass::checkFirstPaidSaleInfo() { performCallback("checkFirstPaidSaleInfo"); }
+void VLTileBaseClass::checkSaleInfo() { performCallback("checkSaleInfo"); }
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void VLTileBaseClass::onEnter() {
+  VLUILayer::onEnter();
+  if (!constructionLog_.empty() && !observing_) addApplicationObservers();
+}
+
+void VLTileBaseClass::onExit() {
+  VLEventManager& queue = VLEventManager::farmEventManager();
+  if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
+  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
+  setTouchEnabled(false);
+  // A scene that left the stage no longer reacts to the application's notifications: another farm
+  // scene may already own the record.
+  removeApplicationObservers();
+  VLUILayer::onExit();
+}
 
 VLTileBaseClass::VLTileBaseClass() = default;
-VLTileBaseClass::~VLTileBaseClass() { *alive_ = false; }
+
+VLTileBaseClass::~VLTileBaseClass() {
+  *alive_ = false;
+  removeApplicationObservers();
+  VLEventManager& queue = VLEventManager::farmEventManager();
+  if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
+  InAppPurchase& store = InAppPurchase::shared();
+  if (store.IAPdelegate() == static_cast<InAppPurchaseDelegate*>(this)) {
+    store.stopTransactionObserver();
+    store.setIAPdelegate(nullptr);
+  }
+  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
+}
 
 fnd::RefPtr<VLTileBaseClass> VLTileBaseClass::node() {
   auto layer = fnd::makeRef<VLTileBaseClass>();
@@ -37,16 +402,179 @@ fnd::RefPtr<eng::Scene> VLTileBaseClass::scene() {
   return s;
 }
 
-bool VLTileBaseClass::init() { return VLUILayer::init(); }
-void VLTileBaseClass::onEnter() { VLUILayer::onEnter(); }
-void VLTileBaseClass::onExit() { VLUILayer::onExit(); }
-
-void VLTileBaseClass::performEventOperation(const std::string& operation, VLEvent* event) {
-  if (operation == "handleEvent:") handleEvent(event);
-  else performCallback(operation);
+void VLTileBaseClass::addApplicationObservers() {
+  if (observing_) return;
+  observing_ = true;
+  fnd::NotificationCenter& center = fnd::NotificationCenter::defaultCenter();
+  std::weak_ptr<bool> alive = alive_;
+  auto hook = [this, alive](void (VLTileBaseClass::*op)()) {
+    return [this, alive, op](const fnd::Notification&) {
+      if (!alive.expired()) (this->*op)();
+    };
+  };
+  center.addObserver("updatetiles", nullptr, hook(&VLTileBaseClass::updateTiles), this);
+  center.addObserver(svc::Application::kDidEnterBackgroundNotification, nullptr,
+                     hook(&VLTileBaseClass::applicationDidEnterBackground), this);
+  center.addObserver(svc::Application::kWillEnterForegroundNotification, nullptr,
+                     hook(&VLTileBaseClass::applicationWillEnterForeground), this);
+  center.addObserver(svc::Application::kWillTerminateNotification, nullptr,
+                     hook(&VLTileBaseClass::applicationWillTerminate), this);
 }
-bool VLTileBaseClass::performCallback(const std::string&) { return false; }
-int VLTileBaseClass::versionBonusKey(const std::string&) { return 0; }
+
+void VLTileBaseClass::removeApplicationObservers() {
+  if (!observing_) return;
+  observing_ = false;
+  fnd::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh, repair, version bonus
+
+void VLTileBaseClass::updateTiles() {
+  updatePlant();
+  updateTiles2();
+}
+
+void VLTileBaseClass::updateTiles2() {
+  if (!mapU_) return;
+  // The rabbit's work queue and the map refresh run on the main thread only, so the refresh
+  // cannot interleave with the queue's own operations.
+  mapU_->updateTiles();
+}
+
+void VLTileBaseClass::unlockDisappearedChara() {
+  UserData* data = user_ ? user_->status() : nullptr;
+  if (!data) return;
+  for (auto& [key, state] : data->charaUnlockStatus()) {
+    if (state.intValue() != int(CharaUnlockState::OnFarm)) continue;
+    const int id = std::atoi(key.stringValue().c_str());
+    bool onMap = false;
+    for (const auto& [tileKey, value] : user_->Tiles()) {
+      if (auto* tile = value.objectAs<TileData>(); tile && tile->ID() == id) {
+        onMap = true;
+        break;
+      }
+    }
+    if (!onMap) state = fnd::Value(int(CharaUnlockState::Unlocked));
+  }
+}
+
+int VLTileBaseClass::versionBonusKey(const std::string& bundleVersion) {
+  const float v = std::strtof(bundleVersion.c_str(), nullptr);
+  const float minor = (v - 1.0f) * 10.0f;
+  return int(double(minor) + 0.02) + 10 * int(double(v) + 0.02);
+}
+
+int VLTileBaseClass::versionBonusKey() { return versionBonusKey(fnd::Settings::shared().string("bundle_version")); }
+
+void VLTileBaseClass::versionBonusCheck() {
+  UserData& data = *user_->status();
+  const fnd::Value key = fnd::Value::int32(versionBonusKey());
+  if (data.versionUpBonusFlags().contains(key)) return;
+  if (data.tutorialFinished())
+    VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::Normal, "apologyPopup"));
+  else
+    data.versionUpBonusFlags().set(key, fnd::Value(false));
+}
+
+void VLTileBaseClass::apologyPopup() {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::str::format(fnd::localized("to1text3"), {kVersionBonusJewels}),
+                                                 fnd::str::format(fnd::localized("to1text4"), {kVersionBonusJewels}));
+  if (!dialog) return;
+  dialog->setOKCallback(this, &VLTileBaseClass::apologyOK);
+  addChild(dialog.get(), 1999, kDialogTag);
+}
+
+void VLTileBaseClass::apologyOK() {
+  const fnd::Value key = fnd::Value::int32(versionBonusKey());
+  // Paid once: a second OK (another scene's dialog) finds the flag set.
+  if (user_->status()->versionUpBonusFlags().get(key).boolValue()) return;
+  statusJewel(0, kVersionBonusJewels);
+  user_->status()->versionUpBonusFlags().set(key, fnd::Value(true));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application hooks
+
+void VLTileBaseClass::applicationDidEnterBackground() {
+  if (getChildByTag(kDialogTag)) {
+    removeChildByTag(kDialogTag);
+    // A dialog that held its event (the gift of a decoration) would block the queue for the rest
+    // of the scene's life: the event goes back into the queue and is shown again on return.
+    if (_handlingEvent && !isEventFinished) {
+      fnd::RefPtr<VLEvent> held = _handlingEvent;
+      setHandlingEvent(nullptr);
+      auto again = VLEvent::eventWithValue(held->eventValue, held->priority, held->eventCallback);
+      again->eventFilter = held->eventFilter;
+      VLEventManager::farmEventManager().pushEvent(again);
+    }
+    setTouchEnabled(true);
+    setIsInputEnabled(true);
+  }
+  if (moveFlag) {
+    if (movingtile) {
+      if (waku_) movingtile->setFlip(waku_->initialFlip());
+      if (mapU_) mapU_->tileMove(movingtile.get());
+    }
+    moveFlag = false;
+    movingtile = nullptr;
+    windowMake();
+    changeDefaultMode();
+    user_->saveSettings();
+  }
+  InAppPurchase::shared().stopTransactionObserver();
+}
+
+void VLTileBaseClass::applicationWillEnterForeground() { InAppPurchase::shared().startTransactionObserver(); }
+void VLTileBaseClass::applicationWillTerminate() { InAppPurchase::shared().stopTransactionObserver(); }
+
+// ---------------------------------------------------------------------------------------------
+// The blocking notice
+
+void VLTileBaseClass::caution() {
+  const eng::Size win = eng::Director::shared().winSize();
+  auto back = eng::ColorLayer::create({0, 0, 0, 120});
+  addChild(back.get(), 100, kCautionTag);
+  if (auto panel = VLUtil::ccSpriteWithFile("notification_menu.png")) {
+    panel->setPosition({win.width / 2, win.height / 2});
+    back->addChild(panel.get());
+  }
+  auto text = eng::TextLabel::create(fnd::localized("n47content"), eng::Size{200, 48}, eng::HAlign::Center,
+                                     eng::VAlign::Top, VLUtil::defaultFontName(), 12);
+  if (text) {
+    text->setColor({0, 0, 0});
+    text->setPosition({240, 210});
+    back->addChild(text.get());
+  }
+  auto menu = eng::Menu::create();
+  menu->setPosition({0, 0});
+  back->addChild(menu.get());
+  std::weak_ptr<bool> alive = alive_;
+  auto normal = VLUtil::ccSpriteWithFile("button_yellow_x.png");
+  auto pressed = VLUtil::ccSpriteWithFile("button_yellow_x.png");
+  auto ok = eng::ImageMenuItem::create(normal.get(), pressed.get(), nullptr, [this, alive](eng::MenuItem*) {
+                                         if (!alive.expired()) finishPopup();
+                                       });
+  if (ok) {
+    if (auto label = eng::TextLabel::create("OK", VLUtil::defaultFontName(), 18)) {
+      label->setColor({0, 0, 0});
+      const eng::Size s = ok->contentSize();
+      label->setPosition({s.width / 2, s.height / 2});
+      ok->addChild(label.get());
+    }
+    ok->setPosition({win.width / 2, 45});
+    menu->addChild(ok.get());
+  }
+  setTouchEnabled(false);
+}
+
+void VLTileBaseClass::finishPopup() {
+  removeChildByTag(kCautionTag);
+  // The title screen is the placeholder until the title scene is built.
+  auto title = PlaceholderScene::scene(user_);
+  eng::Director::shared().replaceScene(eng::FadeTransition::create(3.0f, title.get(), {255, 255, 255}).get());
+}
+
 void VLTileBaseClass::setMapU(fnd::RefPtr<VLMapUtility> m) { mapU_ = std::move(m); }
 void VLTileBaseClass::setWaku(fnd::RefPtr<SelectorAnimations> w) { waku_ = std::move(w); }
 eng::TileMap* VLTileBaseClass::map() const { return mapU_ ? mapU_->map() : nullptr; }

@@ -17,8 +17,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Data/DataTableSource.h"
 #include "Data/TileData.h"
+#include "Farm/InAppPurchase.h"
 #include "Farm/TileState.h"
 #include "UILayers/VLUILayer.h"
 #include "VLEvent.h"
@@ -43,13 +46,16 @@ class PinchGestureRecognizer;
 class Touch;
 }  // namespace eng
 
-class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
+class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPurchaseDelegate {
  public:
   // Scene tags and z orders of the farm's own children.
   static constexpr int kMapTag = 1;
   static constexpr int kBackgroundTag = 29;
   static constexpr int kPopupTag = 45;
   static constexpr int kEntryFadeZ = 1000;
+  static constexpr int kCursorZ = 6410;
+  static constexpr int kDialogTag = 17;
+  static constexpr int kCautionTag = 59;
 
   // The node factory: a new farm scene layer, initialised (null when init failed).
   static fnd::RefPtr<VLTileBaseClass> node();
@@ -65,6 +71,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
   void performEventOperation(const std::string& operation, VLEvent* event) override;
   // Performs a callback by name; false when the scene has no operation of that name.
   bool performCallback(const std::string& name);
+  // Adds (or replaces) an operation that performCallback knows by name, for callbacks of concerns
+  // whose operations are not declared here yet.
+  using Callback = void (VLTileBaseClass::*)();
+  static void registerEventCallback(const std::string& name, Callback operation);
 
   // ===== construction and lifecycle =====
   bool init() override;
@@ -83,6 +93,19 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
   void finishPopup();
   // The key of UserData.versionUpBonusFlags for a bundle version text ("1.5" gives 15).
   static int versionBonusKey(const std::string& bundleVersion);
+  // The key for the running application ("bundle_version" setting).
+  static int versionBonusKey();
+  // Start hooks of the tutorial and the side features, in their least form here.
+  void goCheckTut();
+  void eventPlayFromTileBase2();
+  void beginScheduleActivityUpdate();
+  void checkFirstPaidSaleInfo();
+  void checkSaleInfo();
+  // The steps of the last construction, by name, in the order they ran.
+  const std::vector<std::string>& constructionLog() const { return constructionLog_; }
+  eng::Node* entryFade() const { return entryFade_.get(); }
+  // The data tables the scene reads (the delegate's store, else the shared one).
+  DataTableSource* tables() const { return tables_; }
 
   // ===== event loop, level-up and quest flow =====
   void startEventRoop();
@@ -180,6 +203,17 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
   bool changeRouletteMode(int itemId);
   bool moneyCheck(int price, int seedId, const std::string& item);
   bool jewelCheck(int price, int seedId, const std::string& item);
+  // Whether the footprint fits at a map point; a refusal tells the player and, unless a present
+  // is being placed, ends the placement.
+  bool areaEmptyCheck(eng::Vec2 point, int tileSize);
+  // Takes one piece of the item out of the warehouse (false when none is stored).
+  bool stockCheck(int itemId);
+  // Makes the tile of the item being placed at the cursor, its state chosen by the action mode.
+  void tileMakeCheck(int itemId);
+  // What follows a character's placement (the queen's story the first time).
+  void dynaCheck(int itemId);
+  void secretPopup();
+  void putObject(int itemId);
 
   // ===== cultivation and the rabbit's work queue =====
   void plantTry(eng::Vec2 point);
@@ -282,6 +316,15 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
 
   // ----- construction and lifecycle: private state -----
   // (used by VLTileBaseClass.cpp)
+  void step(const char* name) { constructionLog_.emplace_back(name); }
+  void addApplicationObservers();
+  void removeApplicationObservers();
+  void versionBonusCheck();
+  void ensureRabbit();
+  std::vector<std::string> constructionLog_;
+  fnd::RefPtr<eng::Node> entryFade_;
+  bool observing_ = false;
+  DataTableSource* tables_ = nullptr;
 
   // ----- event loop: private state -----
   // (used by VLTileBaseEvents.cpp)
@@ -297,6 +340,23 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver {
 
   // ----- placement: private state -----
   // (used by VLTileBasePlacement.cpp)
+  const fnd::Value& placementItem(int id) const;
+  int placementItemInt(int id, std::string_view key) const;
+  void placementLog(std::string_view event);
+  void placementLogWithID(std::string_view event, int id);
+  void placementPurchaseLog(int itemId, int64_t coin, int64_t jewel);
+  // The farm's OK message box (tag 17), none while one is open.
+  void placementMessage(const std::string& titleKey, const std::string& contentKey);
+  void placementJewelShop();
+  void placementCountPurchase(int itemId);
+  // Puts the cursor on the tile under a map point.
+  void placementSetCursor(eng::Vec2 point);
+  // The decoration, road and sort-15 accept; false when the payment was refused.
+  bool acceptDecoration(int id, int mode);
+  void acceptMove();
+  void takePrizeFromSeries();
+  bool enterGiftPlacement(int itemId, bool prize);
+  void placeFlyingDecoration(int itemId, int index);
 
   // ----- cultivation: private state -----
   // (used by VLTileBaseCultivation.cpp)

@@ -1,17 +1,692 @@
+// The farm scene's placement concern: what the tool bar beside the placement cursor does (accept,
+// cancel, flip, warehouse, sell), the checks that guard a placement (free area, warehouse stock,
+// coins, jewels), the placement of presents and roulette prizes, and the return to normal mode.
+//
+// Money is charged once and only for a placement that is made: the accept path sets the tool
+// bar's result to "placed" after the payment went through, so a refused payment keeps the market's
+// sale price for the next try, and the purchase-limit count rises only for a placement made. Each
+// purchase is reported once to the purchase log: the money and jewel checks write that line, the
+// spending paths here do not write a second one.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "Data/UserData.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
+#include "Farm/VLWindowUtility.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "tessaly/NetworkClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
+constexpr const char* kTag = "placement";
 
-void VLTileBaseClass::btnAcceptCallback(eng::Node*) { }
-void VLTileBaseClass::superCancelCallback(eng::Node*) { }
-void VLTileBaseClass::btnCancelCallback(eng::Node*) { }
-void VLTileBaseClass::btnFlipCallback(eng::Node*) { }
-void VLTileBaseClass::btnWareHouseCallback(eng::Node*) { }
-void VLTileBaseClass::sellCheckWindowMake() { }
-void VLTileBaseClass::sellOutCallback(eng::Node*) { }
-void VLTileBaseClass::changeDefaultMode() { }
-bool VLTileBaseClass::changePresentMode(int) { return false; }
-bool VLTileBaseClass::changeRouletteMode(int) { return false; }
-bool VLTileBaseClass::moneyCheck(int, int, const std::string&) { return false; }
-bool VLTileBaseClass::jewelCheck(int, int, const std::string&) { return false; }
+// Children of the scene this concern removes or tests.
+constexpr int kExitButtonTag = 23;   // the exit button of the edit mode
+constexpr int kLevelLabelTag = 51;   // the level labels shown beside it
+constexpr int kSellWindowTag = 18;   // a sell window already open
+constexpr int kHudMenuTag = 76;      // the HUD menu
+constexpr int kTutorialArrowTag = 956317;
+constexpr int kDialogTag = 17;
+constexpr int kDialogZ = 1999;
+constexpr int kJewelShopZ = 432;
+constexpr int kJewelShopTag = 48;
+constexpr int kStoryZ = 100;
+
+constexpr int kNoSeries = 2147483647;
+constexpr int kQueenId = 515;
+constexpr int kSecretCharaId = 599;
+const eng::Vec2 kToolBarOffScreen{1600, 1600};
+
+constexpr int pm(PopupSelectorMode m) { return static_cast<int>(m); }
+constexpr int toInt(EffectCode c) { return static_cast<int>(c); }
+constexpr int toInt(CharaUnlockState c) { return static_cast<int>(c); }
+
+bool isPlacementMode(int mode) {
+  switch (mode) {
+    case toInt(ActionMode::Plant):
+    case toInt(ActionMode::PlaceDecoration):
+    case toInt(ActionMode::PlaceAnimatedDecoration):
+    case toInt(ActionMode::PlaceRoad):
+    case toInt(ActionMode::PlantBigMushroom):
+    case toInt(ActionMode::PlaceCharacter):
+    case toInt(ActionMode::PlaceSdType15):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isInfoWindowItem(int effectCode) {
+  return effectCode == toInt(EffectCode::InfoWindow30) || effectCode == toInt(EffectCode::InfoWindow31) ||
+         effectCode == toInt(EffectCode::InfoWindow32);
+}
+
+// Field states whose sale gives a field back to the player's allowance.
+bool isFieldState(int gid) { return gid == 0 || (gid >= 4 && gid <= 8) || gid == 12; }
+
+void playSound(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+UserData* recordOf(User* user) { return user ? user->status() : nullptr; }
+}  // namespace
+
+// ---- small shared pieces --------------------------------------------------------------------
+
+const fnd::Value& VLTileBaseClass::placementItem(int id) const {
+  if (!mapU_) return fnd::Value::null();
+  return mapU_->tables().item(id);
+}
+
+int VLTileBaseClass::placementItemInt(int id, std::string_view key) const {
+  return placementItem(id).get(fnd::Value(key)).intValue();
+}
+
+void VLTileBaseClass::placementLog(std::string_view event) {
+  if (network_) network_->logEvent(event);
+  else VLUtil::logEvent(event);
+}
+
+void VLTileBaseClass::placementPurchaseLog(int itemId, int64_t coin, int64_t jewel) {
+  NetworkClass* net = network_ ? network_ : VLUtil::sharedNetWork();
+  if (net) net->purchaseEvent("purchase_market", itemId, "0", coin, jewel, 0);
+  else fnd::logInfo(kTag, "purchase_market " + std::to_string(itemId) + " not reported: no game-server client");
+}
+
+void VLTileBaseClass::placementMessage(const std::string& titleKey, const std::string& contentKey) {
+  stopAllActions();
+  if (VLUImessageWindowLayer::isShowing(this, kDialogTag)) return;
+  auto box = VLUImessageWindowLayer::messageWithLayer(this, fnd::localized(titleKey), fnd::localized(contentKey));
+  addChild(box.get(), VLUImessageWindowLayer::kZOrder, kDialogTag);
+}
+
+void VLTileBaseClass::placementJewelShop() {
+  placementLog("f_jewel_p");
+  auto shop = openFarmWindow(FarmWindow::JewelShop, this);
+  // Without a shop the farm keeps its input: nothing would give it back.
+  if (!shop) return;
+  stopAllActions();
+  setIsInputEnabled(false);
+  addChild(shop.get(), kJewelShopZ, kJewelShopTag);
+}
+
+void VLTileBaseClass::placementCountPurchase(int itemId) {
+  UserData* d = recordOf(user_);
+  if (!d || placementItemInt(itemId, "purchase_limit") <= 0) return;
+  fnd::Dict& counts = d->purchaseNumber();
+  const fnd::Value key(itemId);
+  counts.set(key, fnd::Value(counts.get(key).intValue() + 1));
+}
+
+void VLTileBaseClass::placementSetCursor(eng::Vec2 point) {
+  if (!mapU_) return;
+  mapU_->selectedTilePoint = mapU_->convertNodeSpaceToTilePosition2(point);
+  mapU_->selectedFixedPoint = mapU_->positionAt(mapU_->selectedTilePoint);
+  if (waku_) waku_->setPosition(mapU_->wakuGap(mapU_->selectedFixedPoint, waku_->tileSize()));
+}
+
+// ---- return to normal -----------------------------------------------------------------------
+
+void VLTileBaseClass::changeDefaultMode() {
+  if (user_) user_->setActionMode(toInt(ActionMode::Normal));
+  if (waku_) waku_->hide();
+  if (popup_) {
+    popup_->setPopupMode(pm(PopupSelectorMode::SellOut));
+    popup_->setPosition(kToolBarOffScreen);
+  }
+}
+
+// ---- checks ---------------------------------------------------------------------------------
+
+bool VLTileBaseClass::areaEmptyCheck(eng::Vec2 point, int tileSize) {
+  if (mapU_ && mapU_->AreaEmptyCheck(mapU_->convertNodeSpaceToTilePosition2(point), tileSize)) return true;
+  placementLog("f_popupw1_unplaceable");
+  if (popup_) popup_->setResultFlag(2);
+  placementMessage("n1title", "n1content");
+  playSound("knock.caf");
+  if (waku_) waku_->setOK(false);
+  if (!popup_ || popup_->currentPopupMode() != pm(PopupSelectorMode::Present)) {
+    windowMake();
+    changeDefaultMode();
+  }
+  return false;
+}
+
+bool VLTileBaseClass::stockCheck(int itemId) {
+  UserData* d = recordOf(user_);
+  if (!d) return false;
+  fnd::Dict& stock = d->warehouse();
+  const int n = stock.get(fnd::Value(std::to_string(itemId))).intValue();
+  if (n < 1) return false;
+  if (winU_) winU_->effectCheck(itemId);
+  const int selected = user_->selectedID();
+  stock.set(fnd::Value(std::to_string(selected)), fnd::Value(n - 1));
+  if (n - 1 == 0 && !placementItem(selected).get("sell_flag").boolValue() && winU_) winU_->initMarketArray();
+  // The record is saved by the caller once the piece stands on the map: a save here would store
+  // the warehouse without the piece before the piece is anywhere.
+  placementLogWithID("f_warehouse", itemId);
+  if (popup_) popup_->setPopupMode(pm(PopupSelectorMode::Standard));
+  return true;
+}
+
+void VLTileBaseClass::placementLogWithID(std::string_view event, int id) {
+  if (network_) network_->logEventWithID(event, id);
+  else if (NetworkClass* net = VLUtil::sharedNetWork()) net->logEventWithID(event, id);
+  else VLUtil::logEvent(event);
+}
+
+bool VLTileBaseClass::moneyCheck(int price, int seedId, const std::string&) {
+  UserData* d = recordOf(user_);
+  const int64_t gold = d ? d->Gold() : 0;
+  if (d && gold >= int64_t(price)) {
+    placementPurchaseLog(seedId, price, 0);
+    return true;
+  }
+  placementLog("s_popupw4_need_coin");
+  playSound("knock.caf");
+  placementMessage("n86title", "n86content");
+  return false;
+}
+
+bool VLTileBaseClass::jewelCheck(int price, int seedId, const std::string&) {
+  UserData* d = recordOf(user_);
+  const int64_t jewel = d ? d->Jewel() : 0;
+  if (d && jewel >= int64_t(price)) {
+    placementPurchaseLog(seedId, 0, price);
+    return true;
+  }
+  placementLog("s_popupw5_need_jewel");
+  playSound("knock.caf");
+  setIsInputEnabled(false);
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n81title"), fnd::localized("n81content"));
+  dialog->setIsYesNoLabel(true);
+  dialog->setSwapOkCancelPosition(true);
+  dialog->setOkCancelCallback(VLSelector(this, &VLTileBaseClass::placementJewelShop), VLSelector());
+  addChild(dialog.get(), kDialogZ, kDialogTag);
+  return false;
+}
+
+// ---- making the tile ------------------------------------------------------------------------
+
+void VLTileBaseClass::tileMakeCheck(int itemId) {
+  const int mode = user_ ? user_->actionMode() : 0;
+  int state = toInt(TileState::AnimatedDecoration);
+  if (mode == toInt(ActionMode::PlaceDecoration) || mode == toInt(ActionMode::PlaceSdType15))
+    state = toInt(TileState::Decoration);
+  else if (mode == toInt(ActionMode::PlaceRoad))
+    state = toInt(TileState::Road);
+  if (mapU_) mapU_->tileMake(mapU_->selectedFixedPoint, state, itemId, waku_ && waku_->flipOn());
+  if (waku_) waku_->setOK(true);
+  playSound("set_down.caf");
+}
+
+void VLTileBaseClass::putObject(int itemId) {
+  const int mode = user_ ? user_->actionMode() : 0;
+  int state = toInt(TileState::AnimatedDecoration);
+  if (mode == toInt(ActionMode::PlaceDecoration)) state = toInt(TileState::Decoration);
+  else if (mode == toInt(ActionMode::PlaceRoad)) state = toInt(TileState::Road);
+  if (mapU_) mapU_->tileMake(mapU_->selectedFixedPoint, state, itemId, waku_ && waku_->flipOn());
+  if (waku_) waku_->setOK(true);
+  playSound(state == toInt(TileState::Road) ? "build.m4a" : "put.m4a");
+}
+
+// ---- characters -----------------------------------------------------------------------------
+
+void VLTileBaseClass::dynaCheck(int itemId) {
+  UserData* d = recordOf(user_);
+  if (itemId != kQueenId || !d || d->seenQueen()) {
+    windowMake();
+    return;
+  }
+  d->setSeenQueen(true);
+  FarmWindowRequest request;
+  request.kind = FarmWindow::Story;
+  request.opener = this;
+  request.storyId = 99;
+  request.storyType = 1;
+  auto story = openFarmWindow(request);
+  // The queen's story is followed by the secret character's notice the very first time; without
+  // a story window the flow goes on as if the story had closed at once.
+  void (VLTileBaseClass::*after)() = &VLTileBaseClass::windowMake;
+  if (!d->secretCharaUnlock()) {
+    d->setSecretCharaUnlock(true);
+    d->charaUnlockStatus().set(fnd::Value(std::to_string(kSecretCharaId)),
+                               fnd::Value(toInt(CharaUnlockState::Unlocked)));
+    after = &VLTileBaseClass::secretPopup;
+  }
+  if (story) {
+    story->setCallback(this, after);
+    addChild(story.get(), kDialogZ);
+    allWindowDelete();
+  } else {
+    allWindowDelete();
+    (this->*after)();
+  }
+}
+
+void VLTileBaseClass::secretPopup() {
+  if (UserData* d = recordOf(user_)) d->setSecretCharaUnlockNotified(true);
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("mini_text52"), fnd::localized("mini_text53"));
+  dialog->setOkCancelCallback(VLSelector(this, &VLTileBaseClass::MirelCharacterGallaryMake),
+                              VLSelector(this, &VLTileBaseClass::windowMake));
+  addChild(dialog.get(), kDialogZ, kDialogTag);
+}
+
+// ---- accept ---------------------------------------------------------------------------------
+
+void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
+  if (!isInputEnabled() || !user_ || !mapU_) return;
+  removeChildByTag(kExitButtonTag);
+  placementLog("f_done");
+  const int id = user_->selectedID();
+  const int mode = user_->actionMode();
+  const int size = placementItemInt(id, "size");
+  const eng::Vec2 point = mapU_->positionAt(mapU_->selectedTilePoint);
+  UserData* d = recordOf(user_);
+
+  if (mode == toInt(ActionMode::Plant) || mode == toInt(ActionMode::PlantBigMushroom)) {
+    if (!areaEmptyCheck(point, size)) {
+      statusUp2();
+      return;
+    }
+    if (d && !d->tutorialFinished())
+      if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialArrowTag);
+    const eng::Vec2 anchor = mapU_->selectedTilePoint;
+    if (mode == toInt(ActionMode::Plant)) {
+      plantTry(mapU_->selectedFixedPoint);
+    } else {
+      VLUtil::questCheck(id, QuestType::PlaceItem);
+      diaTry(mapU_->selectedFixedPoint);
+    }
+    // The planting pays before it reserves its plot; a refused payment leaves the plot empty and
+    // must not use up a purchase-limit slot.
+    if (mapU_->cell(int(anchor.x), int(anchor.y)) != 0) placementCountPurchase(id);
+    playSound("set_down.caf");
+    if (waku_) waku_->setOK(true);
+    windowMake();
+    changeDefaultMode();
+  } else if (mode == toInt(ActionMode::PlaceCharacter)) {
+    if (areaEmptyCheck(point, size)) {
+      mapU_->tileMake(mapU_->selectedFixedPoint, toInt(TileState::CharacterDecoration), id, waku_ && waku_->flipOn());
+      if (waku_) waku_->setOK(true);
+      playSound("set_down.caf");
+      if (d) d->charaUnlockStatus().set(fnd::Value(std::to_string(id)), fnd::Value(toInt(CharaUnlockState::OnFarm)));
+      user_->saveSettings();
+      VLUtil::placeCharacterQuestCheck(id);
+      dynaCheck(id);
+      changeDefaultMode();
+    }
+  } else if (mode == toInt(ActionMode::PlaceDecoration) || mode == toInt(ActionMode::PlaceAnimatedDecoration) ||
+             mode == toInt(ActionMode::PlaceRoad) || mode == toInt(ActionMode::PlaceSdType15)) {
+    if (areaEmptyCheck(point, size)) {
+      if (!acceptDecoration(id, mode)) {
+        statusUp2();
+        return;
+      }
+    }
+  } else {
+    acceptMove();
+  }
+  statusUp2();
+}
+
+bool VLTileBaseClass::acceptDecoration(int id, int mode) {
+  UserData* d = recordOf(user_);
+  const int group = placementItemInt(id, "group_code");
+  const int popupMode = popup_ ? popup_->currentPopupMode() : 0;
+  if (popup_) popup_->setResultFlag(0);
+
+  if (popupMode == pm(PopupSelectorMode::Present) || popupMode == pm(PopupSelectorMode::Roulette)) {
+    if (winU_) winU_->effectCheck(id);
+    if (d) d->setTotal_deco(d->total_deco() + 1);
+    placementCountPurchase(id);
+    VLUtil::questCheck(id, QuestType::PlaceItem);
+    VLUtil::questCheck(group, QuestType::PlaceGroupItem);
+    tileMakeCheck(id);
+    if (popup_) popup_->setResultFlag(1);
+    if (popupMode == pm(PopupSelectorMode::Roulette)) takePrizeFromSeries();
+    placementLogWithID("f_place", id);
+    if (_isCrossBreedingTutorial) {
+      _isCrossBreedingTutorial = false;
+      FarmWindowRequest request;
+      request.kind = FarmWindow::Story;
+      request.opener = this;
+      request.storyId = 12;
+      request.storyType = 0;
+      if (auto story = openFarmWindow(request)) {
+        setIsInputEnabled(false);
+        allWindowDelete();
+        story->setCallback([this, alive = alive_] {
+          if (*alive) performCallback("tutorialCrossBreedingEnd2");
+        });
+        addChild(story.get(), kStoryZ);
+      } else {
+        performCallback("tutorialCrossBreedingEnd2");
+      }
+    } else {
+      windowMake();
+    }
+    changeDefaultMode();
+    return true;
+  }
+
+  if (stockCheck(id)) {
+    tileMakeCheck(id);
+    user_->saveSettings();
+  } else {
+    const int coin = placementItemInt(id, "cost_coin");
+    const bool byCoins = coin >= 1;
+    int price = byCoins ? coin : placementItemInt(id, "cost_jewel");
+    if (popup_ && popup_->saleFlag()) price = int(float(price) * popup_->saleRate());
+    const bool paid = byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel");
+    if (!paid) {
+      if (popup_) popup_->setResultFlag(2);
+      return false;
+    }
+    if (winU_) winU_->effectCheck(id);
+    if (byCoins) statusUp(placementItemInt(id, "xp"), -price);
+    else statusJewel(0, -price);
+    if (d) d->setTotal_deco(d->total_deco() + 1);
+    placementCountPurchase(id);
+    VLUtil::questCheck(id, QuestType::PlaceItem);
+    VLUtil::questCheck(group, QuestType::PlaceGroupItem);
+    tileMakeCheck(id);
+  }
+  if (popup_) popup_->setResultFlag(1);
+  // Roads and sort-15 pieces are laid one after another: the mode stays for the next piece.
+  if (mode != toInt(ActionMode::PlaceRoad) && mode != toInt(ActionMode::PlaceSdType15)) {
+    windowMake();
+    changeDefaultMode();
+  }
+  return true;
+}
+
+void VLTileBaseClass::takePrizeFromSeries() {
+  UserData* d = recordOf(user_);
+  if (!d) return;
+  const int series = d->lastAccessLimitedDecoSeriesID();
+  if (series == 0 || series == kNoSeries) return;
+  const int index = user_->_selectedID() ? fnd::Value(*user_->_selectedID()).intValue() : -1;
+  fnd::Dict& info = d->decoInfomation();
+  fnd::Value* entry = info.find(fnd::Value(std::to_string(series)));
+  fnd::Dict* seriesInfo = entry ? entry->mutableDict() : nullptr;
+  fnd::Value* list = seriesInfo ? seriesInfo->find(fnd::Value("item_list")) : nullptr;
+  fnd::Array* items = list ? list->mutableArray() : nullptr;
+  if (!items || index < 0 || size_t(index) >= items->size()) {
+    fnd::logError(kTag, "roulette prize " + std::to_string(index) + " not in series " + std::to_string(series));
+    return;
+  }
+  fnd::Dict* prize = (*items)[size_t(index)].mutableDict();
+  if (!prize) {
+    fnd::logError(kTag, "roulette prize " + std::to_string(index) + " of series " + std::to_string(series) + " is not a record");
+    return;
+  }
+  const int left = prize->get(fnd::Value("unset_count")).intValue();
+  prize->set(fnd::Value("unset_count"), fnd::Value(std::max(0, left - 1)));
+  user_->saveSettings();
+}
+
+void VLTileBaseClass::acceptMove() {
+  if (!waku_ || !waku_->placable()) {
+    placementLog("f_popupw1_unplaceable");
+    placementMessage("n1title", "n1content");
+    playSound("knock.caf");
+    return;
+  }
+  if (!movingtile || !mapU_->AreaEmptyCheck(mapU_->selectedTilePoint, movingtile->size())) return;
+  stopAllActions();
+  fnd::RefPtr<TileData> tile = movingtile;
+  tile->setX(int(mapU_->selectedTilePoint.x));
+  tile->setY(int(mapU_->selectedTilePoint.y));
+  mapU_->tileMove(tile.get());
+  VLUtil::questCheck(0, QuestType::MoveOrFlip);
+  windowMake();
+  changeDefaultMode();
+  playSound("set_down.caf");
+  movingtile = nullptr;
+  moveFlag = false;
+}
+
+// ---- cancel and flip ------------------------------------------------------------------------
+
+void VLTileBaseClass::superCancelCallback(eng::Node* sender) {
+  if (!isInputEnabled()) return;
+  removeChildByTag(kExitButtonTag);
+  placementLog("f_deco_select_close");
+  if (user_ && user_->actionMode() == toInt(ActionMode::Move)) {
+    if (moveFlag && movingtile && mapU_) {
+      fnd::RefPtr<TileData> tile = movingtile;
+      tile->setFlip(waku_ && waku_->initialFlip());
+      mapU_->tileMove(tile.get());
+      movingtile = nullptr;
+    }
+    removeChildByTag(kLevelLabelTag);
+    windowMake();
+    changeDefaultMode();
+  } else {
+    btnCancelCallback(sender);
+  }
+  moveFlag = false;
+  enableMoveTool_ = true;
+}
+
+void VLTileBaseClass::btnCancelCallback(eng::Node*) {
+  if (!isInputEnabled()) return;
+  playSound("button_tap2.caf");
+  placementLog("f_cancel");
+  const int mode = user_ ? user_->actionMode() : 0;
+  // Read before the mode ends: leaving the placement resets the tool bar's mode.
+  const bool prize = popup_ && popup_->currentPopupMode() == pm(PopupSelectorMode::Roulette);
+  if (isPlacementMode(mode)) {
+    changeDefaultMode();
+    windowMake();
+  } else if (mode == toInt(ActionMode::Move)) {
+    sellCheckWindowMake();
+  }
+  if (prize) {
+    setIsInputEnabled(true);
+    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n116title"), fnd::localized("n116content"));
+    dialog->setOKCallback(VLSelector());
+    addChild(dialog.get(), kDialogZ, kDialogTag);
+  }
+}
+
+void VLTileBaseClass::btnFlipCallback(eng::Node*) {
+  if (!isInputEnabled()) return;
+  placementLog("f_lotate");
+  const int mode = user_ ? user_->actionMode() : 0;
+  if (isPlacementMode(mode)) {
+    if (waku_) waku_->flip();
+  } else if (mode == toInt(ActionMode::Move)) {
+    if (movingtile && mapU_) {
+      // The picked-up object has left the map, so the mirror may find no sprite to turn; the
+      // record turns all the same, or the object would go down unflipped.
+      const bool before = movingtile->flip();
+      mapU_->tileMirror(*movingtile);
+      if (movingtile->flip() == before) movingtile->setFlip(!before);
+    }
+    if (waku_) waku_->flip();
+    VLUtil::questCheck(0, QuestType::MoveOrFlip);
+  }
+  playSound("toss.caf");
+}
+
+// ---- warehouse and sale ---------------------------------------------------------------------
+
+void VLTileBaseClass::btnWareHouseCallback(eng::Node*) {
+  if (!isInputEnabled() || !user_) return;
+  const int id = movingtile ? movingtile->ID() : user_->selectedID();
+  const int effect = placementItemInt(id, "effect_code");
+  if (isInfoWindowItem(effect) || placementItemInt(id, "sd_type") <= 1) {
+    placementMessage("n136title", "n136content");
+    return;
+  }
+  if (winU_) winU_->effectDeleteCheck(id);
+  if (UserData* d = recordOf(user_)) {
+    fnd::Dict& stock = d->warehouse();
+    const fnd::Value key(std::to_string(id));
+    const int n = stock.get(key).intValue();
+    stock.set(key, fnd::Value(n + 1));
+    if (n < 1 && !placementItem(id).get("sell_flag").boolValue() && winU_) winU_->initMarketArray();
+  }
+  user_->saveSettings();
+  enableMoveTool_ = true;
+  removeChildByTag(kLevelLabelTag);
+  windowMake();
+  changeDefaultMode();
+  sortAllChildren();
+  // The object left the map when it was picked up; the warehouse holds it now.
+  movingtile = nullptr;
+  moveFlag = false;
+}
+
+void VLTileBaseClass::sellCheckWindowMake() {
+  stopAllActions();
+  if (getChildByTag(kSellWindowTag) || !user_) return;
+  const int id = movingtile ? movingtile->ID() : user_->selectedID();
+  playSound("button_tap1.caf");
+  if (isInfoWindowItem(placementItemInt(id, "effect_code"))) {
+    placementMessage("n94title", "n94content");
+    return;
+  }
+  setIsInputEnabled(false);
+  if (VLUImessageWindowLayer::isShowing(this, kDialogTag)) return;
+  auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(this, fnd::localized("n2title"), fnd::localized("n2content"),
+                                                           VLUImessageWindowLayer::kSellConfirmation);
+  addChild(box.get(), VLUImessageWindowLayer::kZOrder, kDialogTag);
+}
+
+void VLTileBaseClass::sellOutCallback(eng::Node*) {
+  if (!user_) return;
+  removeChildByTag(kExitButtonTag);
+  UserData* d = recordOf(user_);
+  fnd::RefPtr<TileData> copy = movingtile;
+  const int r = copy ? copy->ID() : user_->selectedID();
+  if (copy) {
+    if (isFieldState(copy->GID()) && d) d->setHatake_num(std::max(0, d->hatake_num() - 1));
+    if (copy->GID() == toInt(TileState::CharacterDecoration)) {
+      // A character goes back to the gallery: it is unlocked again and gives no coins.
+      if (d) d->charaUnlockStatus().set(fnd::Value(std::to_string(r)), fnd::Value(toInt(CharaUnlockState::Unlocked)));
+      user_->saveSettings();
+      if (winU_) winU_->effectDeleteCheck(r);
+      if (mapU_) mapU_->tileDelete(*copy);
+      movingtile = nullptr;
+      windowMake();
+      changeDefaultMode();
+      setIsInputEnabled(true);
+      moveFlag = false;
+      return;
+    }
+    if (d && placementItemInt(r, "purchase_limit") > 0) {
+      fnd::Dict& counts = d->purchaseNumber();
+      const fnd::Value key(r);
+      counts.set(key, fnd::Value(std::max(0, counts.get(key).intValue() - 1)));
+    }
+  }
+  // Half the coin price, whatever the piece cost when it was bought.
+  const int refund = placementItemInt(r, "cost_coin") / 2;
+  playSound("bur_sell.m4a");
+  if (copy) {
+    if (winU_) winU_->effectDeleteCheck(r);
+    if (mapU_) mapU_->tileDelete(*copy);
+  }
+  playSound("sell_object.caf");
+  removeChildByTag(kLevelLabelTag);
+  VLUtil::questCheck(r, QuestType::SellItem);
+  windowMake();
+  changeDefaultMode();
+  statusUp(0, refund);
+  setIsInputEnabled(true);
+  moveFlag = false;
+  movingtile = nullptr;
+}
+
+// ---- presents and roulette prizes -----------------------------------------------------------
+
+bool VLTileBaseClass::changePresentMode(int itemId) { return enterGiftPlacement(itemId, false); }
+
+bool VLTileBaseClass::changeRouletteMode(int itemId) { return enterGiftPlacement(itemId, true); }
+
+bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
+  if (itemId == 0 || !user_) return false;
+  setIsInputEnabled(true);
+  const fnd::Value& row = placementItem(itemId);
+  if (!row.isDict()) {
+    fnd::logError(kTag, "no item " + std::to_string(itemId) + " to place");
+    return false;
+  }
+  const int sd = row.get("sd_type").intValue();
+  const int sizeType = row.get("size_type").intValue();
+  const int size = row.get("size").intValue();
+  const std::string picture = row.get("anime3_file").stringValue();
+  user_->setSelectedID(itemId);
+
+  if (user_->actionMode() == toInt(ActionMode::Normal) && mapU_) {
+    // The cursor starts on the tile at the centre of the screen.
+    eng::Node* mapNode = getChildByTag(kMapTag);
+    if (!mapNode) mapNode = map();
+    if (mapNode) {
+      const eng::Size win = eng::Director::shared().winSize();
+      const eng::Size c = mapNode->contentSize();
+      const eng::Vec2 a = mapNode->anchorPoint(), p = mapNode->position();
+      const float s = mapNode->scale() != 0 ? mapNode->scale() : 1;
+      mapU_->mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s,
+                              a.y * c.height + (win.height * 0.5f - p.y) / s};
+      mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
+      mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
+      placementSetCursor(mapU_->mapFixedPoint);
+    }
+  }
+
+  user_->setActionMode(toInt(ActionMode::PlaceDecoration));
+  switch (sd) {
+    case 2:
+      if (waku_) waku_->setDecoMode(picture, size, sizeType);
+      break;
+    case 4:
+      user_->setActionMode(toInt(ActionMode::PlaceAnimatedDecoration));
+      if (waku_) waku_->setAnimationDecoMode(row.get("thmb_file").stringValue(), size, sizeType);
+      break;
+    case 7:
+      user_->setActionMode(toInt(ActionMode::PlaceRoad));
+      if (waku_) waku_->setDecoMode(picture, size, sizeType);
+      break;
+    case 5: {
+      // A flying decoration needs no place: it joins the others on the map at once.
+      if (UserData* d = recordOf(user_)) {
+        fnd::Array& decos = d->AnimationDecos();
+        decos.push_back(fnd::Value(std::to_string(itemId)));
+        placeFlyingDecoration(itemId, int(decos.size()) - 1);
+      }
+      return false;
+    }
+    default:
+      fnd::logWarning(kTag, "item " + std::to_string(itemId) + " of sort " + std::to_string(sd) + " cannot be placed");
+      return false;
+  }
+  if (waku_ && mapU_) waku_->setOK(mapU_->AreaEmptyCheck(mapU_->tilePoint, size));
+  if (prize) {
+    moveSelectorMenu();
+    allWindowDeleteForRoulette();
+  } else {
+    allWindowDeleteForPresent();
+    if (popup_) popup_->setSelectorFlag(5);
+    moveSelectorMenu();
+  }
+  return true;
+}
+
+void VLTileBaseClass::placeFlyingDecoration(int itemId, int index) {
+  // The map's flying decorations are drawn by the map utility; until it can put a single one the
+  // decoration shows with the others the next time the farm is built.
+  fnd::logInfo(kTag, "flying decoration " + std::to_string(itemId) + " #" + std::to_string(index) + " stored");
+}

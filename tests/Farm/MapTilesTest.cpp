@@ -315,8 +315,6 @@ TEST_F(MapTiles, ForegroundRefresh) {
 
 }  // namespace
 
-#include "Farm/FarmMapScene.h"
-
 namespace {
 
 TEST_F(MapTiles, BigMushroomSporesOnlyOnAStageChange) {
@@ -349,15 +347,6 @@ TEST_F(MapTiles, MirrorFlipsAndStopsTheTimer) {
   EXPECT_TRUE(r->flip());
   EXPECT_TRUE(mapU->tileSprite(*r)->isFlipX());
   EXPECT_EQ(mapU->tileSprite(*r)->numberOfRunningActions(), 0u);
-}
-
-TEST(FarmMapSceneTest, WithoutTheMapResourceTheSceneIsEmpty) {
-  eng::Director::shared().reset();
-  auto user = User::initForRestart();
-  FarmMapScene farm = buildFarmMapScene(user.get(), nullptr);
-  ASSERT_TRUE(farm.scene);
-  EXPECT_FALSE(farm.mapU);
-  EXPECT_EQ(farm.scene->childrenCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "Farm/VLCustomMenuTest2.h"
+
+#include "User.h"
+#include "Util/VLUtil.h"
+
+fnd::RefPtr<VLCustomMenuTest2> VLCustomMenuTest2::create() { return fnd::makeRef<VLCustomMenuTest2>(); }
+
+VLCustomMenuTest2::VLCustomMenuTest2() {
+  User* user = VLUtil::sharedUser();
+  setHandlerPriority(user ? user->menuPriority() : kDefaultPriority);
+  setSwallowsTouches(false);
+}
+
+void VLCustomMenuTest2::registerWithTouchDispatcher() { registerTargeted(handlerPriority(), false); }
+

@@ -1,0 +1,21 @@
+#pragma once
+// VLCustomMenuTest2: the farm map's bubble menu (map child VLMapUtility::kBubbleMenuTag). Its items
+// are the bubbles over ripe fields and due decorations. It takes touches at the player's menu
+// priority without swallowing them, so the farm scene still sees every touch (and can tell that a
+// tap harvested something). A touch follows the menu rules: it begins only on an item while the
+// menu is idle, visible with its ancestors and enabled; the item under the finger is tracked and
+// held; lifting the finger activates it only if it is still on the map (a bubble removed under the
+// finger does nothing).
+
+#include "engine/Menu.h"
+
+class VLCustomMenuTest2 : public eng::Menu {
+ public:
+  static fnd::RefPtr<VLCustomMenuTest2> create();
+  VLCustomMenuTest2();
+
+  // Targeted, at the player's menu priority, not swallowing. The four touch handlers are the
+  // engine menu's, which keep the rules above.
+  void registerWithTouchDispatcher() override;
+  const char* kindName() const override { return "VLCustomMenuTest2"; }
+};

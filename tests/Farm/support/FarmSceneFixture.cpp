@@ -1,0 +1,76 @@
+#include "FarmSceneFixture.h"
+
+#include "Data/DataTableSource.h"
+#include "Farm/InAppPurchase.h"
+#include "HeadlessGame.h"
+#include "HeadlessScene.h"
+#include "Util/VLUtil.h"
+#include "engine/Director.h"
+
+void FarmSceneFixture::SetUp() {
+  testsupport::resetPhoneDirector();
+  clock.emplace();
+  audio = testsupport::useBuiltPackage();
+  VLEventManager::destroyFarmEventManager();
+  InAppPurchase::shared().stopTransactionObserver();
+  InAppPurchase::shared().setIAPdelegate(nullptr);
+  store = std::make_shared<svc::FakeStore>();
+  svc::Store::setShared(store);
+
+  VLPlistClass::Options options;
+  options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
+  options.cipherKey = User::cipherKey();
+  plist = std::make_unique<VLPlistClass>(std::move(options));
+  VLUtil::setSharedPlist(plist.get());
+  User::setTableSource(plist.get());
+  DataTableSource::setShared(plist.get());
+  InAppPurchase::shared().init(plist.get());
+
+  user = User::initForRestart();
+  user->status()->setTutorialFinished(tutorialFinished());
+  VLUtil::setSharedUser(user);
+  prepare(*user->status());
+  buildFarm();
+}
+
+void FarmSceneFixture::buildFarm() {
+  farm = VLTileBaseClass::node();
+  ASSERT_TRUE(farm) << "the farm scene could not be built";
+  scene = eng::Scene::create();
+  scene->addChild(farm.get(), 0);
+  eng::Director& director = eng::Director::shared();
+  if (director.runningScene()) director.replaceScene(scene.get());
+  else director.runWithScene(scene.get());
+  stepFrames(1);
+}
+
+void FarmSceneFixture::rebuildFarm() {
+  farm = nullptr;
+  scene = nullptr;
+  buildFarm();
+}
+
+void FarmSceneFixture::TearDown() {
+  farm = nullptr;
+  scene = nullptr;
+  eng::Director::shared().reset();
+  VLEventManager::destroyFarmEventManager();
+  InAppPurchase::shared().stopTransactionObserver();
+  InAppPurchase::shared().setIAPdelegate(nullptr);
+  InAppPurchase::shared().init(nullptr);
+  User::setTableSource(nullptr);
+  DataTableSource::setShared(nullptr);
+  VLUtil::resetShared();
+  VLUtil::usePackageFolders({});
+  svc::Store::setShared(nullptr);
+  user = nullptr;
+  plist = nullptr;
+  clock.reset();
+}
+
+void FarmSceneFixture::advance(double seconds) { stepFrames(int(seconds * 60 + 0.5)); }
+void FarmSceneFixture::stepFrames(int frames) { clock->stepFrames(frames); }
+
+void FarmSceneFixture::pushEvent(int value, int priority, const std::string& callback) {
+  queue().pushEvent(VLEvent::eventWithValue(value, priority, callback));
+}
