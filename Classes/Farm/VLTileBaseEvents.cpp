@@ -65,14 +65,15 @@ std::unordered_map<std::string, Callback>& callbacks() {
 }  // namespace
 
 void VLTileBaseClass::registerEventCallback(const std::string& name, Callback operation) {
-  if (operation) callbacks()[name] = operation;
+  if (operation) callbacks()[name] = std::move(operation);
   else callbacks().erase(name);
 }
 
 bool VLTileBaseClass::performCallback(const std::string& name) {
   auto it = callbacks().find(name);
   if (it == callbacks().end()) return false;
-  (this->*(it->second))();
+  Callback operation = it->second;  // the table may change while it runs
+  operation(*this);
   return true;
 }
 
@@ -274,8 +275,8 @@ void VLTileBaseClass::startTapjoyResult() {
 void VLTileBaseClass::handlePresentDecoPop() {
   const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
   std::string name;
-  if (plist_) {
-    fnd::Value row = plist_->getMarketkeyDictionaryByID(itemId);
+  if (auto* store = plist_ ? plist_ : dynamic_cast<VLPlistClass*>(tables_)) {
+    fnd::Value row = store->getMarketkeyDictionaryByID(itemId);
     if (user_->language()) name = row.get(fnd::Value(user_->language()->name())).stringValue();
   }
   auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n121title"),
