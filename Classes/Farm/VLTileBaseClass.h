@@ -358,7 +358,6 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void acceptMove();
   void takePrizeFromSeries();
   bool enterGiftPlacement(int itemId, bool prize);
-  void placeFlyingDecoration(int itemId, int index);
 
   // ----- cultivation: private state -----
   // (used by VLTileBaseCultivation.cpp)
