@@ -80,6 +80,7 @@ TEST_F(FarmSceneFixture, SceneTreeOfANewFarm) {
   EXPECT_EQ(farm->mirel()->position(), farm->mapU()->hatakeLayer()->positionAt({39.8f, 41.8f}));
 
   EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(farm->mapU()->mainScene(), farm.get());
   EXPECT_TRUE(farm->isScheduled("repositionSprite"));
   EXPECT_TRUE(eng::AnimationCache::shared().animationByName("quest_blink"));
   EXPECT_TRUE(eng::AnimationCache::shared().animationByName("status_blink_stop"));

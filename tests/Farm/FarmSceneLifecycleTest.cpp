@@ -138,6 +138,7 @@ TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
   stepFrames(2);
   EXPECT_EQ(queue().eventReciever(), nullptr);
   EXPECT_FALSE(keep->isTouchEnabled());
+  EXPECT_EQ(keep->mapU()->mainScene(), nullptr);
   // The scene that left no longer reacts to the application's notifications.
   pushEvent(0, 57, "apologyPopup");
   fnd::NotificationCenter::defaultCenter().post("updatetiles");
