@@ -3,6 +3,7 @@
 #include "support/FarmSceneFixture.h"
 
 #include "Farm/InAppPurchase.h"
+#include "Farm/SelectorAnimations.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "foundation/NotificationCenter.h"
 #include "engine/Director.h"
@@ -148,6 +149,37 @@ TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
   scene = nullptr;
   stepFrames(2);
   EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), nullptr);
+}
+
+// A farm scene with an object lifted for moving, as the move tool leaves it.
+class LiftingFarm : public VLTileBaseClass {
+ public:
+  void lift(fnd::RefPtr<TileData> tile) {
+    moveFlag = true;
+    movingtile = std::move(tile);
+  }
+  bool lifted() const { return moveFlag || movingtile; }
+};
+
+TEST_F(FarmSceneFixture, GoingToTheBackgroundDuringAMovePutsTheObjectBack) {
+  auto layer = fnd::makeRef<LiftingFarm>();
+  runFarm(layer);
+  finishOpening();
+  auto tile = fnd::makeRef<TileData>();
+  tile->setID(700);
+  tile->setGID(10);
+  tile->setSize(11);
+  tile->setX(42);
+  tile->setY(42);
+  tile->setFlip(true);  // flipped while lifted; the cursor started unflipped
+  farm->waku()->setInitialFlip(false);
+  layer->lift(tile);
+  user->setActionMode(32);
+  fnd::NotificationCenter::defaultCenter().post(svc::Application::kDidEnterBackgroundNotification);
+  EXPECT_FALSE(layer->lifted());
+  EXPECT_FALSE(tile->flip());
+  EXPECT_EQ(data().Tiles().get(fnd::Value(TileData::tileKey(42, 42))).objectAs<TileData>(), tile.get());
+  EXPECT_EQ(user->actionMode(), 0);
 }
 
 }  // namespace
