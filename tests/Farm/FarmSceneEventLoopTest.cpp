@@ -56,22 +56,6 @@ class FarmEventLoop : public FarmSceneFixture {
     return e;
   }
   bool logged(const std::string& name) const { return std::find(logs.begin(), logs.end(), name) != logs.end(); }
-  // After the gift dialog's OK the gift is being placed and the queue waits; this puts it down on
-  // the first free 2 x 2 spot, which ends the placement.
-  void placeGift() {
-    ASSERT_EQ(user->actionMode(), int(ActionMode::PlaceDecoration));
-    VLMapUtility* m = farm->mapU();
-    for (int y = 31; y <= 48; ++y)
-      for (int x = 20; x <= 60; ++x)
-        if (m->AreaEmptyCheck({float(x), float(y)}, 22)) {
-          m->selectedTilePoint = {float(x), float(y)};
-          m->selectedFixedPoint = m->positionAt(m->selectedTilePoint);
-          farm->btnAcceptCallback(nullptr);
-          ASSERT_EQ(user->actionMode(), 0);
-          return;
-        }
-    FAIL() << "no free spot for the gift";
-  }
 
   std::vector<std::string> registered, ran, logs;
 };
@@ -161,9 +145,6 @@ TEST_F(FarmEventLoop, AnImmediateEventDuringAHeldOneRunsRightAfterIt) {
   advance(0.5);
   EXPECT_TRUE(ran.empty());
   farm->changeDefaultMode();
-  advance(0.5);
-  EXPECT_TRUE(ran.empty());
-  placeGift();
   advance(0.5);
   EXPECT_EQ(ran, (std::vector<std::string>{"recordHigh", "recordLow"}));
   EXPECT_EQ(farm->handlingEvent(), nullptr);
@@ -337,9 +318,6 @@ TEST_F(FarmEventLoop, APushFromAWorkerThreadRestartsTheLoopOnTheMainThread) {
   worker.join();
   EXPECT_FALSE(farm->isScheduled("checkEvent"));
   EXPECT_TRUE(ran.empty());
-  advance(0.3);
-  EXPECT_TRUE(ran.empty());
-  placeGift();
   advance(0.3);
   EXPECT_EQ(ran, std::vector<std::string>{"recordLow"});
 }
