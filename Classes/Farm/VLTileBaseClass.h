@@ -15,6 +15,7 @@
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +72,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void performEventOperation(const std::string& operation, VLEvent* event) override;
   // Performs a callback by name; false when the scene has no operation of that name.
   bool performCallback(const std::string& name);
-  // Adds (or replaces) an operation that performCallback knows by name, for callbacks of concerns
-  // whose operations are not declared here yet.
-  using Callback = void (VLTileBaseClass::*)();
+  // Adds (or replaces; an empty one removes) an operation that performCallback knows by name, for
+  // callbacks of concerns whose operations are not declared here. A member operation
+  // (&VLTileBaseClass::op) converts to it.
+  using Callback = std::function<void(VLTileBaseClass&)>;
   static void registerEventCallback(const std::string& name, Callback operation);
 
   // ===== construction and lifecycle =====
@@ -223,6 +225,21 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void fufuMove(eng::Vec2 point);
   void updatePlant();
   void repositionSprite(float dt);
+  void plowStock(eng::Vec2 point);
+  void diaStock(eng::Vec2 point);
+  void constructionStock(eng::Vec2 point);
+  void plowMove(eng::Vec2 point);
+  void plowAction();
+  void constructAction();
+  void waterAction(eng::Node* sender);
+  void fufuMoved();
+  // The action tag of the rabbit's walk to a tapped spot.
+  static constexpr int kFufuMoveTag = 493;
+  // Seconds between the due dates of consecutive jobs of the rabbit's work queue.
+  static constexpr double kPlowJobSeconds = 6.5;
+  // Straight walks (no route) cover this many points a second.
+  static constexpr float kStraightWalkSpeed = 150;
+  bool isPlantLocked() const { return plantLock; }
 
   // ===== harvest =====
   void harvestCrop(TileData* field);
@@ -230,6 +247,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void harvestDeco(TileData* tile);
   void harvestDecoCallback(eng::MenuItem* item);
   void placeCharaCallBackTest(const fnd::Dict& chara);
+  void removeSelf(eng::Node* node);
+  // The child tag of the sparkle on a harvested field's sprite.
+  static constexpr int kHarvestSparkleTag = 11;
+  bool isBubbleClicked() const { return bubbleClicked; }
+  bool harvestTouch() const { return _harvestTouch; }
 
   // ===== mushrooms =====
   void beginFindingEmptySpace();
@@ -238,6 +260,25 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void harvestMushroom(TileData* mushroom);
   void checkPoppedMushroomInBackGround();
   void handleBackgroundHarvest();
+  // The action of the fast pops on the farm scene and the rabbit's pick walk.
+  static constexpr int kFastPopTag = 92752;
+  static constexpr int kPickWalkTag = 719;
+  // The register of free cells (User.emptySpaces1x1, at most 20) that pop-ups are drawn from.
+  void findEmptySpace();
+  bool addEmptySpace(eng::Vec2 tile);
+  void validateEmptySpaces();
+  // One step of the regular pop-up schedule (every 20 s).
+  void scheduleMushroomPopupN();
+  // One step of the pop chain around a charged big mushroom (every 2 s while it is charged).
+  void fastMushroomPopup(TileData* bigMushroom);
+  // Completes a pick when the rabbit has arrived at the mushroom.
+  void harvestMushroomAction(TileData* mushroom);
+  // Credits mushrooms grown while the game was away (up to the satchel's capacity) and says so.
+  void backgroundHarvest(int count);
+  void confirmToGoJewelShop();
+  void confirmToGoCoinShop();
+  // The number of regular mushrooms the map may hold: 2 more than twice the land expansions bought.
+  int mushroomCap() const;
 
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
@@ -336,14 +377,41 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void acceptMove();
   void takePrizeFromSeries();
   bool enterGiftPlacement(int itemId, bool prize);
-  void placeFlyingDecoration(int itemId, int index);
 
   // ----- cultivation: private state -----
   // (used by VLTileBaseCultivation.cpp)
+  // Raised whenever the rabbit is sent to a job or the queue is caught up: a walk or planting
+  // animation of an earlier send that still ends calls back nothing.
+  int plowSendId_ = 0;
+  // Due date of a new job appended to the queue (the last job's due + 6.5 s, or now + 6.5 s).
+  fnd::Date nextPlowDue() const;
+  // The rabbit's arrival step at a job: planting animation or the job's end.
+  fnd::RefPtr<eng::Action> plowArrival(bool turnAbout);
+  // A walk of the rabbit to s (route on the "hatake" layer, else straight at 150 points a second),
+  // then `then`; the route's last tile is moved by `offset`.
+  fnd::RefPtr<eng::Action> rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset, bool withOffset);
+  // Appends the job and reserves the field; the id it shows is `id`.
+  void stockJob(eng::Vec2 point, int id);
 
   // ----- harvest: private state -----
   // (used by VLTileBaseHarvest.cpp)
+  // The snacks of one harvest: the field level's yield range with the nearby-decoration bonus.
+  int harvestYield(const TileData& field);
+  // The sparkle over a harvested field.
+  void harvestSparkle(const TileData& field);
+  // A due function decoration goes to its info window, which pays it or opens.
+  void functionDecoHandOff(TileData& tile);
+  // Whether a bubble tap may act now (input on, no placement or move mode, a tile behind it).
+  TileData* bubbleTile(eng::MenuItem* item) const;
 
   // ----- mushrooms: private state -----
   // (used by VLTileBaseMushrooms.cpp)
+  int drawMushroomKind();
+  int mushroomsGiven(int kind);
+  bool popMushroomAt(eng::Vec2 tile, int kind);
+  void runFastMushroomPopup(TileData* bigMushroom);
+  void showMushroomGain(eng::Vec2 mapPoint, int gain);
+  void pulseSatchelCounter();
+  void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
+  void mushroomJewelShop();
 };

@@ -1,12 +1,385 @@
+// Cultivation on the farm: paying for plantings and big mushrooms, the rabbit's work queue
+// (UserData.plowCue, one job [field point, action mode, due date] per reserved field, first in
+// first out), the rabbit's walks to each job and to a tapped spot, the planting with its timers,
+// the catch-up of jobs that fell due while the farm was not shown, and the rabbit's depth order.
+#include <cmath>
+#include <mutex>
+
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "engine/TileMap.h"
+#include "foundation/Log.h"
+#include "tessaly/NetworkClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
 
-void VLTileBaseClass::plantTry(eng::Vec2) { }
-void VLTileBaseClass::diaTry(eng::Vec2) { }
-bool VLTileBaseClass::plowCheck(eng::Vec2, int) { return false; }
-void VLTileBaseClass::plowed() { }
-void VLTileBaseClass::fufuMove(eng::Vec2) { }
-void VLTileBaseClass::updatePlant() { }
-void VLTileBaseClass::repositionSprite(float) { }
+constexpr const char* kTag = "cultivation";
+constexpr int kPlantMode = toInt(ActionMode::Plant);
+
+// The parts of one job; a short or malformed job reads as no point, mode 0, no due date.
+std::optional<eng::Vec2> jobPoint(const fnd::Value& job) {
+  if (!job.isArray() || job.count() < 1) return std::nullopt;
+  const fnd::Point* p = job.at(0).point();
+  if (!p) return std::nullopt;
+  return eng::Vec2{float(p->x), float(p->y)};
+}
+int jobMode(const fnd::Value& job) { return job.isArray() && job.count() >= 2 ? job.at(1).intValue() : 0; }
+std::optional<fnd::Date> jobDue(const fnd::Value& job) {
+  if (!job.isArray() || job.count() < 3) return std::nullopt;
+  if (const fnd::Date* d = job.at(2).date()) return *d;
+  return std::nullopt;
+}
+
+void playSound(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+// An action as a part of a sequence (every action made here has a finite time).
+eng::ActionPtr finite(const fnd::RefPtr<eng::Action>& a) {
+  return eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(a.get()));
+}
+
+}  // namespace
+
+// ---- paying ---------------------------------------------------------------------------------
+
+void VLTileBaseClass::plantTry(eng::Vec2 point) {
+  if (!user_ || !mapU_) return;
+  user_->setActionMode(kPlantMode);
+  if (waku_) waku_->hide();
+  if (popup_) popup_->setPosition(1600, 1600);
+  const int id = user_->selectedID();
+  const int coin = mapU_->tables().itemInt(id, "cost_coin");
+  const bool byCoins = coin >= 1;
+  const int price = byCoins ? coin : mapU_->tables().itemInt(id, "cost_jewel");
+  // The check reports the purchase ("purchase_market") when it lets it through; it is reported
+  // once.
+  if (!(byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel"))) return;
+  if (byCoins) statusUp(0, -price);
+  else statusJewel(0, -price);
+  playSound("sell_object.caf");
+  plowStock(point);
+  if (UserData* st = user_->status()) st->setTotal_plant(st->total_plant() + 1);
+}
+
+void VLTileBaseClass::diaTry(eng::Vec2 point) {
+  if (!user_ || !mapU_) return;
+  user_->setActionMode(toInt(ActionMode::PlantBigMushroom));
+  if (waku_) waku_->hide();
+  if (popup_) popup_->setPosition(1600, 1600);
+  const int id = user_->selectedID();
+  const int coin = mapU_->tables().itemInt(id, "cost_coin");
+  const bool byCoins = coin >= 1;
+  const int price = byCoins ? coin : mapU_->tables().itemInt(id, "cost_jewel");
+  if (!(byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel"))) return;
+  if (byCoins) statusUp(0, -price);
+  else statusJewel(0, -price);
+  playSound("sell_object.caf");
+  if (TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point))) r->setID(id);
+  diaStock(point);
+}
+
+bool VLTileBaseClass::plowCheck(eng::Vec2 tilePoint, int) {
+  if (!mapU_) return false;
+  const bool ok = mapU_->AreaEmptyCheck(tilePoint, waku_ ? waku_->tileSize() : 22);
+  if (waku_) waku_->setOK(ok);
+  return ok;
+}
+
+// ---- the work queue -------------------------------------------------------------------------
+
+fnd::Date VLTileBaseClass::nextPlowDue() const {
+  const fnd::Date now = fnd::Date::now();
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st || st->plowCue().empty()) return now + kPlowJobSeconds;
+  if (auto last = jobDue(st->plowCue().back())) return *last + kPlowJobSeconds;
+  // A last job without a due date (an older save): the new job is due as if the queue were empty.
+  return now + kPlowJobSeconds;
+}
+
+void VLTileBaseClass::stockJob(eng::Vec2 point, int id) {
+  UserData* st = user_->status();
+  plantLock = true;
+  mapU_->tileBlock(point);
+  mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), id, waku_ && waku_->flipOn());
+  const fnd::Date due = nextPlowDue();
+  st->plowCue().push_back(
+      fnd::Value::array({fnd::Value(fnd::Point{point.x, point.y}), fnd::Value(user_->actionMode()), fnd::Value(due)}));
+  if (st->plowCue().size() == 1) plowMove(point);
+}
+
+void VLTileBaseClass::plowStock(eng::Vec2 point) {
+  if (!user_ || !user_->status() || !mapU_) return;
+  user_->status()->setHatake_num(user_->status()->hatake_num() + 1);
+  stockJob(point, user_->selectedID());
+}
+
+void VLTileBaseClass::constructionStock(eng::Vec2 point) {
+  if (!user_ || !user_->status() || !mapU_) return;
+  const TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point));
+  stockJob(point, r ? r->ID() : user_->selectedID());
+}
+
+void VLTileBaseClass::diaStock(eng::Vec2 point) {
+  if (!user_ || !mapU_) return;
+  mapU_->tileBlock(point);
+  mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), user_->selectedID(), waku_ && waku_->flipOn());
+  playSound("bean_plant.caf");
+  if (network_) network_->logEvent("f_plant");
+  TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point));
+  if (!r) {
+    fnd::logError(kTag, "the big mushroom's record is missing after it was made");
+    return;
+  }
+  fnd::RefPtr<TileData> hold(r);
+  r->setTime(fnd::Date::now());
+  r->setTimeLeft(mapU_->tables().itemInt(r->ID(), "seconds"));
+  mapU_->tileUpdate(*r, toInt(TileState::BigMushroomIdle), r->ID());
+}
+
+// ---- the rabbit's walks ---------------------------------------------------------------------
+
+fnd::RefPtr<eng::Action> VLTileBaseClass::rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset,
+                                                     bool withOffset) {
+  const bool skip = user_ && user_->status() && user_->status()->AnimationSkip();
+  std::vector<eng::ActionPtr> parts;
+  if (skip) {
+    parts.push_back(eng::MoveTo::create(0.1f, s));
+  } else {
+    std::optional<fnd::Array> route;
+    if (mapU_)
+      route = mapU_->findPath(mapU_->convertNodeSpaceToTilePosition2(_mirel->position()),
+                              mapU_->convertNodeSpaceToTilePosition2(s));
+    if (route && !route->empty()) {
+      // The walk ends with `then` when it is given one.
+      fnd::RefPtr<eng::Action> walk = withOffset
+                                          ? _mirel->walkAnimation(*route, mapU_->hatakeLayer(), then, offset)
+                                          : _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr);
+      if (walk) {
+        if (withOffset) return walk;
+        if (auto part = finite(walk)) parts.push_back(part);
+      }
+    } else {
+      const eng::Vec2 d = s - _mirel->position();
+      parts.push_back(eng::MoveTo::create(std::sqrt(d.x * d.x + d.y * d.y) / kStraightWalkSpeed, s));
+    }
+  }
+  if (auto part = finite(then)) parts.push_back(part);
+  return eng::Sequence::create(std::move(parts));
+}
+
+fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
+  const bool skip = user_->status()->AnimationSkip();
+  const fnd::Array& cue = user_->status()->plowCue();
+  const int mode = cue.empty() ? 0 : jobMode(cue.front());
+  const int send = plowSendId_;
+  std::weak_ptr<bool> alive = alive_;
+  auto current = [this, alive, send] { return !alive.expired() && *alive.lock() && send == plowSendId_; };
+  if (mode == kPlantMode && !skip) {
+    std::vector<eng::ActionPtr> parts;
+    // The rabbit turns to the field before it plants.
+    if (turnAbout)
+      parts.push_back(eng::CallFunc::create([this, current] {
+        if (current()) _mirel->changeDirection();
+      }));
+    parts.push_back(eng::CallFunc::create([this, current] {
+      if (current()) plowAction();
+    }));
+    return eng::Sequence::create(std::move(parts));
+  }
+  return eng::CallFunc::create([this, current] {
+    if (current()) plowed();
+  });
+}
+
+void VLTileBaseClass::plowMove(eng::Vec2 p) {
+  if (!_mirel || !user_ || !user_->status()) {
+    fnd::logWarning(kTag, "the rabbit cannot be sent to a job: no rabbit on the map");
+    return;
+  }
+  ++plowSendId_;
+  // Whatever the rabbit was doing for an earlier send stops here.
+  _mirel->stopAllActions();
+  const eng::Vec2 at = _mirel->position();
+  const eng::Vec2 s{at.x <= p.x ? p.x - 15 : p.x + 15, p.y - 4};
+  bool turnAbout;
+  if (at.x > s.x) {
+    _mirel->leftWalk();
+    turnAbout = _mirel->position().x <= p.x;
+  } else {
+    _mirel->rightWalk();
+    turnAbout = _mirel->position().x > p.x;
+  }
+  fnd::RefPtr<eng::Action> arrival = plowArrival(turnAbout);
+  _mirel->runAction(rabbitWalk(s, arrival, {s.x - p.x, s.y - p.y}, true).get());
+}
+
+void VLTileBaseClass::plowAction() {
+  if (!_mirel) return plowed();
+  playSound("set_down.caf");
+  const int send = plowSendId_;
+  std::weak_ptr<bool> alive = alive_;
+  _mirel->setPlowedHandler([this, alive, send] {
+    if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
+  });
+  _mirel->plow();
+}
+
+void VLTileBaseClass::constructAction() {
+  playSound("set_down.caf");
+  std::weak_ptr<bool> alive = alive_;
+  const int send = plowSendId_;
+  runAction(eng::Sequence::create({eng::DelayTime::create(1.5f), eng::CallFunc::create([this, alive, send] {
+                                     if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
+                                   })})
+                .get());
+}
+
+void VLTileBaseClass::waterAction(eng::Node*) {
+  if (_mirel) _mirel->water();
+  std::weak_ptr<bool> alive = alive_;
+  const int send = plowSendId_;
+  runAction(eng::Sequence::create({eng::DelayTime::create(4.5f), eng::CallFunc::create([this, alive, send] {
+                                     if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
+                                   })})
+                .get());
+}
+
+// ---- a job's end and the catch-up -----------------------------------------------------------
+
+void VLTileBaseClass::plowed() {
+  if (_mirel) _mirel->stand();
+  playSound("set_down.caf");
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st || !mapU_) return;
+  fnd::Array& cue = st->plowCue();
+  if (!cue.empty() && cue.front().isArray() && cue.front().count() >= 2) {
+    const fnd::Value job = cue.front();
+    const auto p = jobPoint(job);
+    TileData* tile = p ? mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
+    if (!tile) {
+      // The field was cleared meanwhile: the job is dropped, the rabbit goes on with the next.
+      fnd::logWarning(kTag, "a queued job has no field any more; it is dropped");
+    } else if (jobMode(job) == kPlantMode) {
+      fnd::RefPtr<TileData> hold(tile);
+      if (network_) network_->logEvent("f_plant");
+      const int id = tile->ID();
+      const int s = mapU_->tables().itemInt(id, "seconds");
+      const int m = mapU_->tables().itemInt(id, "mature_time");
+      const fnd::Date now = fnd::Date::now();
+      tile->setTime(now + s);
+      tile->setTimeLeft(s);
+      tile->setTimeCrops(now + s + m);
+      tile->setTimeLeftCrops(m);
+      tile->setLevel(1);
+      mapU_->tileUpdate(*tile, toInt(TileState::Planted), id);
+      VLUtil::questCheck(id, 1);
+    }
+    // The handlers above may have changed the queue; the job done is the one that was first.
+    if (!cue.empty() && cue.front() == job) cue.erase(cue.begin());
+  } else if (!cue.empty()) {
+    fnd::logWarning(kTag, "a malformed job at the head of the queue is dropped");
+    cue.erase(cue.begin());
+  }
+  if (!cue.empty()) {
+    if (auto next = jobPoint(cue.front())) return plowMove(*next);
+    fnd::logWarning(kTag, "the next job has no field point; the rabbit stops");
+  }
+  plantLock = false;
+}
+
+void VLTileBaseClass::updatePlant() {
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st || !mapU_) return;
+  std::lock_guard<std::recursive_mutex> lock(st->plowCueLock());
+  fnd::Array& cue = st->plowCue();
+  const fnd::Date now = fnd::Date::now();
+  std::vector<bool> done(cue.size(), false);
+  for (size_t i = 0; i < cue.size(); ++i) {
+    const fnd::Value& job = cue[i];
+    const auto due = jobDue(job);
+    if (!due || now - *due <= 0) continue;
+    const auto p = jobPoint(job);
+    TileData* tile = p ? mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
+    stopAllActions();
+    if (jobMode(job) == kPlantMode) {
+      if (!tile) {
+        fnd::logWarning(kTag, "an overdue job has no field any more; it is dropped");
+      } else {
+        fnd::RefPtr<TileData> hold(tile);
+        const int id = tile->ID();
+        if (network_) network_->logEventWithID("f_plant", id);
+        VLUtil::questCheck(id, 1);
+        const int s = mapU_->tables().itemInt(id, "seconds");
+        const int m = mapU_->tables().itemInt(id, "mature_time");
+        const fnd::Date time = *due + s;
+        tile->setTime(time);
+        tile->setTimeLeft(int(time - now));
+        // The crops ripen "mature_time" after the plant is grown, as for a field the rabbit
+        // planted while the farm was shown.
+        tile->setTimeCrops(time + m);
+        tile->setTimeLeftCrops(m);
+        const double left = tile->TimeLeft();
+        int stage = toInt(TileState::Planted);
+        if (left <= 0) stage = toInt(TileState::Grown);
+        else if (left <= s / 3.0) stage = toInt(TileState::Growing2);
+        else if (left <= 2.0 * s / 3.0) stage = toInt(TileState::Growing1);
+        mapU_->tileUpdate(*tile, stage, id);
+        tile->setLevel(1);
+      }
+    }
+    done[i] = true;
+  }
+  fnd::Array rest;
+  for (size_t i = 0; i < cue.size(); ++i)
+    if (!done[i]) rest.push_back(cue[i]);
+  cue = std::move(rest);
+  if (!cue.empty() && cue.front().isArray() && cue.front().count() > 0) {
+    // Resumes the first job (the rabbit's walk towards it may have been stopped meanwhile).
+    if (auto p = jobPoint(cue.front())) return plowMove(*p);
+  }
+  ++plowSendId_;
+  if (_mirel) {
+    _mirel->stopAllActions();
+    _mirel->stand();
+  }
+  plantLock = false;
+}
+
+// ---- the rabbit on the map ------------------------------------------------------------------
+
+void VLTileBaseClass::fufuMove(eng::Vec2 t) {
+  if (!_mirel) return;
+  // While the rabbit works through the queue a walk elsewhere would stop its job for good.
+  if (plantLock || (user_ && user_->status() && !user_->status()->plowCue().empty())) {
+    fnd::logInfo(kTag, "the rabbit is working; the walk to the tapped spot is not taken");
+    return;
+  }
+  if (!_mirel->getActionByTag(kFufuMoveTag)) {
+    if (_mirel->position().x > t.x) _mirel->leftWalk();
+    else _mirel->rightWalk();
+  }
+  _mirel->stopActionByTag(kFufuMoveTag);
+  std::weak_ptr<bool> alive = alive_;
+  auto arrived = eng::CallFunc::create([this, alive] {
+    if (auto a = alive.lock(); a && *a) fufuMoved();
+  });
+  fnd::RefPtr<eng::Action> walk = rabbitWalk(t, arrived, {0, 0}, false);
+  walk->setTag(kFufuMoveTag);
+  _mirel->runAction(walk.get());
+}
+
+void VLTileBaseClass::fufuMoved() {
+  if (_mirel) _mirel->stand();
+}
+
+void VLTileBaseClass::repositionSprite(float) {
+  if (!_mirel || !mapU_ || !_mirel->parent()) return;
+  const eng::Vec2 tile = mapU_->convertNodeSpaceToTilePosition2(_mirel->position());
+  _mirel->parent()->reorderChild(_mirel, VLMapUtility::calcDepth(tile) - 1);
+}

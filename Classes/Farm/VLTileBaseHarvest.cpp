@@ -1,10 +1,231 @@
+// Harvest on the farm: a ripe field (17) gives snacks and XP and grows its next crop; a due
+// character decoration pays its coins and starts its next period; a due function decoration goes
+// to its info window. Reached by a tap on the field, by the bubbles over ripe fields and due
+// decorations, and by the character-decoration window. Also the hand-off that starts placing a
+// character won elsewhere.
+#include <cmath>
+
+#include "Farm/FarmWindows.h"
+#include "Farm/LimitedEventSale.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "crypto/Random.h"
+#include "engine/Actions.h"
+#include "engine/Animation.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/TileMap.h"
+#include "foundation/Log.h"
+#include "tessaly/NetworkClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
 
-void VLTileBaseClass::harvestCrop(TileData*) { }
-void VLTileBaseClass::harvestCropCallback(eng::MenuItem*) { }
-void VLTileBaseClass::harvestDeco(TileData*) { }
-void VLTileBaseClass::harvestDecoCallback(eng::MenuItem*) { }
-void VLTileBaseClass::placeCharaCallBackTest(const fnd::Dict&) { }
+constexpr const char* kTag = "harvest";
+
+// The modes in which a bubble tap does nothing: every placement mode and Move.
+bool placingOrMoving(int mode) {
+  switch (mode) {
+    case toInt(ActionMode::PlantBigMushroom):
+    case toInt(ActionMode::Plant):
+    case toInt(ActionMode::PlaceDecoration):
+    case toInt(ActionMode::PlaceAnimatedDecoration):
+    case toInt(ActionMode::PlaceRoad):
+    case toInt(ActionMode::Move):
+    case toInt(ActionMode::PlaceCharacter):
+    case toInt(ActionMode::PlaceSdType15): return true;
+    default: return false;
+  }
+}
+
+int tileTagOf(const VLMapUtility& mapU, const TileData& t) {
+  return int(mapU.tileTagByTilePosition({float(t.x()), float(t.y())}));
+}
+
+// Puts the cursor on the tile under a map point, as a touch there would: the selected tile, its
+// position, and the cursor at its footprint's place.
+void cursorToPoint(VLMapUtility& mapU, SelectorAnimations* waku, eng::Vec2 point) {
+  mapU.selectedTilePoint = mapU.convertNodeSpaceToTilePosition2(point);
+  mapU.selectedFixedPoint = mapU.positionAt(mapU.selectedTilePoint);
+  if (waku) waku->setPosition(mapU.wakuGap(mapU.selectedFixedPoint, waku->tileSize()));
+}
+
+}  // namespace
+
+// ---- crops ----------------------------------------------------------------------------------
+
+int VLTileBaseClass::harvestYield(const TileData& field) {
+  int base = 0;
+  const fnd::Value& rows = user_->cropUpGradeBaseLine();
+  if (const fnd::Array* list = rows.array()) {
+    for (const fnd::Value& row : *list) {
+      if (row.get("id").intValue() != field.level()) continue;
+      const int64_t lo = row.get("min_harvest").intValue();
+      int64_t hi = row.get("max_harvest").intValue();
+      if (hi < lo) {
+        // A row whose range is empty yields its minimum.
+        fnd::logWarning(kTag, "crop level " + std::to_string(field.level()) + " has max_harvest below min_harvest");
+        hi = lo;
+      }
+      const uint64_t span = uint64_t(hi - lo) + 1;
+      base = int(lo + int64_t(uint64_t(cry::Random::shared().arc4random()) % span));
+      break;
+    }
+  }
+  const int bonus = mapU_->checkEffetArea(field, 12, 2);
+  return int(std::trunc(float(base) * (1.0f + float(bonus) / 1000.0f)));
+}
+
+void VLTileBaseClass::harvestSparkle(const TileData& field) {
+  eng::Node* sprite = mapU_->mapChild(tileTagOf(*mapU_, field));
+  if (!sprite) return;
+  auto sparkle = eng::Sprite::create();
+  const eng::Size c = sprite->contentSize();
+  const int id = field.ID();
+  float fy = 0.3f;
+  if (id >= 100 && id <= 199) fy = 0.6f;
+  else if (id >= 200 && id <= 299) fy = 0.4f;
+  sparkle->setPosition(0.5f * c.width, fy * c.height);
+  sprite->addChild(sparkle.get(), 1, kHarvestSparkleTag);
+  std::vector<eng::ActionPtr> parts;
+  if (eng::Animation* anim = eng::AnimationCache::shared().animationByName("harvest_effect")) {
+    anim->setRestoreOriginalFrame(false);
+    parts.push_back(eng::Animate::create(anim));
+  }
+  std::weak_ptr<bool> alive = alive_;
+  parts.push_back(eng::CallFuncN::create([this, alive](eng::Node* n) {
+    if (auto a = alive.lock(); a && *a) removeSelf(n);
+    else n->removeFromParent();
+  }));
+  sparkle->runAction(eng::Sequence::create(std::move(parts)).get());
+}
+
+void VLTileBaseClass::harvestCrop(TileData* field) {
+  if (!field || !user_ || !user_->status() || !mapU_) {
+    bubbleClicked = false;
+    return;
+  }
+  fnd::RefPtr<TileData> hold(field);
+  UserData* st = user_->status();
+  const FarmTables& tables = mapU_->tables();
+  const int id = field->ID();
+  if (tables.itemInt(id, "sell_flag") == 2) {
+    // An event crop is harvested only while its event runs and it is the event's special crop.
+    if (!LimitedEventSale::isExistSale(st) || LimitedEventSale::specialFavoriteFood(st) != id) {
+      // The refused tap releases the bubble latch so later bubbles still work.
+      bubbleClicked = false;
+      return;
+    }
+  }
+  changeDefaultMode();
+  const int xp = tables.itemInt(id, "xp");
+  const int yield = harvestYield(*field);
+  const std::string key = std::to_string(id);
+  st->foodPossession().set(fnd::Value(key), fnd::Value(st->foodPossession().get(fnd::Value(key)).intValue() + yield));
+  statusUpMirel(yield, xp, field);
+  st->setTotal_harvest(st->total_harvest() + 1);
+  st->setTotal_harvest_sec(st->total_harvest_sec() + tables.itemInt(id, "seconds"));
+  if (network_) network_->logEventWithID("f_harvest", id);
+  eng::AudioEngine::shared().playEffect("collect_food.caf");
+  VLUtil::collectSnackQuestCheck(id, yield);
+  const int mature = tables.itemInt(id, "mature_time");
+  field->setTimeCrops(fnd::Date::now() + mature);
+  field->setTimeLeftCrops(mature);
+  mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
+  statusUp2();
+  harvestSparkle(*field);
+  _harvestTouch = true;
+  bubbleClicked = false;
+}
+
+TileData* VLTileBaseClass::bubbleTile(eng::MenuItem* item) const {
+  if (!isInputEnabled()) return nullptr;
+  if (user_ && placingOrMoving(user_->actionMode())) return nullptr;
+  if (!item) return nullptr;
+  return dynamic_cast<TileData*>(item->userObject());
+}
+
+void VLTileBaseClass::harvestCropCallback(eng::MenuItem* item) {
+  if (bubbleClicked) return;
+  TileData* field = bubbleTile(item);
+  if (!field || !mapU_) return;
+  fnd::RefPtr<TileData> hold(field);
+  bubbleClicked = true;
+  if (waku_) waku_->setPosition(mapU_->positionAt({float(field->x()), float(field->y())}));
+  harvestCrop(field);
+}
+
+// ---- decorations ----------------------------------------------------------------------------
+
+void VLTileBaseClass::functionDecoHandOff(TileData& tile) {
+  FarmWindowRequest r;
+  r.kind = FarmWindow::FunctionDecoInfo;
+  r.opener = this;
+  r.tile = &tile;
+  r.mapU = mapU_.get();
+  if (auto window = openFarmWindow(r)) addChild(window.get(), 3, 15);
+}
+
+void VLTileBaseClass::harvestDeco(TileData* tile) {
+  if (!tile || !mapU_ || !user_ || !user_->status()) return;
+  fnd::RefPtr<TileData> hold(tile);
+  if (tile->GID() == toInt(TileState::Decoration) || tile->GID() == toInt(TileState::AnimatedDecoration)) {
+    functionDecoHandOff(*tile);
+    _harvestTouch = true;
+    return;
+  }
+  UserData* st = user_->status();
+  const FarmTables& tables = mapU_->tables();
+  const int id = tile->ID();
+  changeDefaultMode();
+  statusUp(0, tables.itemInt(id, "regular_coin"));
+  st->setTotal_harvest(st->total_harvest() + 1);
+  st->setTotal_harvest_sec(st->total_harvest_sec() + tables.itemInt(id, "seconds"));
+  eng::AudioEngine::shared().playEffect("sell_object.caf");
+  // The next period: Time = now + "seconds"; the sprite's watch shows the bubble again then, and
+  // the bubble of this period goes.
+  mapU_->functionDecoClick(*tile);
+  _harvestTouch = true;
+}
+
+void VLTileBaseClass::harvestDecoCallback(eng::MenuItem* item) {
+  TileData* tile = bubbleTile(item);
+  if (!tile || !mapU_) return;
+  fnd::RefPtr<TileData> hold(tile);
+  if (waku_) waku_->setPosition(mapU_->positionAt({float(tile->x()), float(tile->y())}));
+  harvestDeco(tile);
+}
+
+void VLTileBaseClass::removeSelf(eng::Node* node) {
+  if (node) node->removeFromParent();
+}
+
+// ---- a character to place -------------------------------------------------------------------
+
+void VLTileBaseClass::placeCharaCallBackTest(const fnd::Dict& chara) {
+  if (!user_ || !mapU_) return;
+  if (user_->actionMode() == toInt(ActionMode::Normal)) {
+    // The cursor starts at the centre of the screen.
+    if (eng::Node* m = getChildByTag(kMapTag)) {
+      const eng::Size w = eng::Director::shared().winSize();
+      const eng::Size cs = m->contentSize();
+      const eng::Vec2 a = m->anchorPoint(), pos = m->position();
+      const float s = m->scale() != 0 ? m->scale() : 1;
+      mapU_->mapTouchPoint = {cs.width * a.x + (w.width / 2 - pos.x) / s, cs.height * a.y + (w.height / 2 - pos.y) / s};
+    } else {
+      fnd::logWarning(kTag, "no map on the farm scene; the cursor stays where it is");
+    }
+    mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
+    mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
+    cursorToPoint(*mapU_, waku_.get(), mapU_->mapTouchPoint);
+  }
+  user_->setActionMode(toInt(ActionMode::PlaceCharacter));
+  user_->setSelectedID(chara.get(fnd::Value("id")).intValue());
+  if (waku_) waku_->setCharaDecoMode(chara.get(fnd::Value("chara_sprite_file")).stringValue());
+  allWindowDeleteForPresent();
+  if (waku_) waku_->setOK(mapU_->AreaEmptyCheck(mapU_->tilePoint, 11));
+  allWindowDeleteForCharaDeco();
+  moveSelectorMenu();
+}
