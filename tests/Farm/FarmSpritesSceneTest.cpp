@@ -94,24 +94,24 @@ TEST_F(FarmSprites, RabbitMidWalkAmongCropBubbles) {
   // Fields in the free block around the tree, the rabbit walking between them.
   ripe(201, {38, 42});  // a pastry: a bubble 122 above
   ripe(301, {42, 42});  // a sweet: 92 above
-  ripe(101, {42, 38});  // a cake: a bubble on the field itself
+  ripe(101, {42, 40});  // a cake: a bubble on the field itself
   ASSERT_TRUE(bubbleAt({38, 42}));
   ASSERT_TRUE(bubbleAt({42, 42}));
-  EXPECT_FALSE(bubbleAt({42, 38}));
+  EXPECT_FALSE(bubbleAt({42, 40}));
   // The farm opens with the free block in the middle of the screen.
   VLMirelAnimation* rabbit = farm->mirel();
   ASSERT_TRUE(rabbit);
   // As the farm sends it: facing the way it goes, then the walk.
   rabbit->setPosition(mapU->positionAt({37, 37}));
-  rabbit->rightWalk();
+  rabbit->leftWalk();
   fnd::Array route;
-  for (int x : {38, 39, 40}) route.push_back(fnd::Value(x + 80 * 37));
+  for (int y : {38, 39, 40}) route.push_back(fnd::Value(37 + 80 * y));
   rabbit->runAction(rabbit->walkAnimation(route, mapU->hatakeLayer(), nullptr).get());
   advance(0.75);  // half-way
 
-  EXPECT_GT(rabbit->position().x, mapU->positionAt({38, 37}).x);
-  EXPECT_LT(rabbit->position().x, mapU->positionAt({40, 37}).x);
-  EXPECT_FALSE(rabbit->isFlipX());  // walking right
+  EXPECT_LT(rabbit->position().x, mapU->positionAt({37, 38}).x);
+  EXPECT_GT(rabbit->position().x, mapU->positionAt({37, 40}).x);
+  EXPECT_TRUE(rabbit->isFlipX());  // walking left, drawn mirrored
   eng::SoftwareRenderer r({480, 320}, 1);
   r.beginFrame({0, 0, 0, 255});
   eng::Director::shared().drawScene(r);
@@ -123,8 +123,8 @@ TEST_F(FarmSprites, RabbitMidWalkAmongCropBubbles) {
   for (eng::Vec2 t : {eng::Vec2{38, 42}, eng::Vec2{42, 42}})
     EXPECT_GT(share(r, worldBox(bubbleAt(t)), 0xf4d27a), 0.1) << "bubble at " << t.x << "," << t.y;
   EXPECT_TRUE(showsWalkFrame(rabbit));
-  // The cake's bubble stands on its field (partly behind the rabbit here).
-  AnimationDeco* cake = mapU->tileSprite(*mapU->tileDataByTilePosition({42, 38}));
+  // The cake's bubble stands on its field (behind the others here).
+  AnimationDeco* cake = mapU->tileSprite(*mapU->tileDataByTilePosition({42, 40}));
   ASSERT_TRUE(cake);
   ASSERT_TRUE(cake->getChildByTag(0));
   EXPECT_FLOAT_EQ(cake->getChildByTag(0)->position().x, 80);
