@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "Farm/FarmSprites.h"
+#include "Farm/SelectorAnimations.h"
 #include "Farm/VLMirelAnimation.h"
 #include "support/FarmSceneFixture.h"
 #include "engine/Animation.h"
 #include "engine/Director.h"
+#include "engine/EngineView.h"
 #include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "engine/TileMap.h"
@@ -76,6 +78,14 @@ class FarmSprites : public FarmSceneFixture {
     return false;
   }
 
+  void tap(const eng::Node* n) {
+    const eng::Size size = n->contentSize();
+    const eng::Vec2 p = n->convertToWorldSpace({size.width / 2, size.height / 2});
+    auto& d = eng::Director::shared();
+    d.view().handleTouch(eng::TouchPhase::Began, 1, d.engineToView(p));
+    d.view().handleTouch(eng::TouchPhase::Ended, 1, d.engineToView(p));
+  }
+
   VLMapUtility* mapU = nullptr;
 };
 
@@ -129,4 +139,33 @@ TEST_F(FarmSprites, RabbitMidWalkAmongCropBubbles) {
   ASSERT_TRUE(cake->getChildByTag(0));
   EXPECT_FLOAT_EQ(cake->getChildByTag(0)->position().x, 80);
   EXPECT_NEAR(cake->getChildByTag(0)->position().y, 68, 4.01);  // 64, bobbing up to 8
+}
+
+TEST_F(FarmSprites, TappingARipeFieldsBubbleHarvestsIt) {
+  finishOpening();
+  TileData& field = ripe(201, {38, 42});
+  fnd::RefPtr<TileData> hold(&field);
+  eng::ImageMenuItem* bubble = bubbleAt({38, 42});
+  ASSERT_TRUE(bubble);
+  tap(bubble);
+  stepFrames(1);
+  EXPECT_NE(field.GID(), 17);
+  EXPECT_FALSE(bubbleAt({38, 42}));
+}
+
+TEST_F(FarmSprites, TappingADueJewelDecorationsCoinBubbleCollectsThroughTheFarm) {
+  finishOpening();
+  const eng::Vec2 at{41, 38};
+  fnd::RefPtr<TileData> well = mapU->tileMake(mapU->positionAt(at), 10, 407, false);  // effect 4: jewels
+  mapU->decoBubble(*well, mapU->tileSprite(*well));
+  eng::ImageMenuItem* bubble = bubbleAt(at);
+  ASSERT_TRUE(bubble);
+  ASSERT_EQ(bubble->normalImage()->childrenCount(), 1u);
+  auto* coin = dynamic_cast<eng::Sprite*>(bubble->normalImage()->children().front().get());
+  ASSERT_TRUE(coin);
+  EXPECT_EQ(coin->displayFrame(), eng::FrameCache::shared().spriteFrameByName("coin_large.png"));
+  EXPECT_NE(farm->waku()->position(), mapU->positionAt(at));
+  tap(bubble);
+  // The farm's decoration harvest ran for this tile: it put its cursor there.
+  EXPECT_EQ(farm->waku()->position(), mapU->positionAt(at));
 }
