@@ -15,6 +15,7 @@
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +72,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void performEventOperation(const std::string& operation, VLEvent* event) override;
   // Performs a callback by name; false when the scene has no operation of that name.
   bool performCallback(const std::string& name);
-  // Adds (or replaces) an operation that performCallback knows by name, for callbacks of concerns
-  // whose operations are not declared here yet.
-  using Callback = void (VLTileBaseClass::*)();
+  // Adds (or replaces; an empty one removes) an operation that performCallback knows by name, for
+  // callbacks of concerns whose operations are not declared here. A member operation
+  // (&VLTileBaseClass::op) converts to it.
+  using Callback = std::function<void(VLTileBaseClass&)>;
   static void registerEventCallback(const std::string& name, Callback operation);
 
   // ===== construction and lifecycle =====
@@ -258,6 +260,25 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void harvestMushroom(TileData* mushroom);
   void checkPoppedMushroomInBackGround();
   void handleBackgroundHarvest();
+  // The action of the fast pops on the farm scene and the rabbit's pick walk.
+  static constexpr int kFastPopTag = 92752;
+  static constexpr int kPickWalkTag = 719;
+  // The register of free cells (User.emptySpaces1x1, at most 20) that pop-ups are drawn from.
+  void findEmptySpace();
+  bool addEmptySpace(eng::Vec2 tile);
+  void validateEmptySpaces();
+  // One step of the regular pop-up schedule (every 20 s).
+  void scheduleMushroomPopupN();
+  // One step of the pop chain around a charged big mushroom (every 2 s while it is charged).
+  void fastMushroomPopup(TileData* bigMushroom);
+  // Completes a pick when the rabbit has arrived at the mushroom.
+  void harvestMushroomAction(TileData* mushroom);
+  // Credits mushrooms grown while the game was away (up to the satchel's capacity) and says so.
+  void backgroundHarvest(int count);
+  void confirmToGoJewelShop();
+  void confirmToGoCoinShop();
+  // The number of regular mushrooms the map may hold: 2 more than twice the land expansions bought.
+  int mushroomCap() const;
 
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
@@ -356,7 +377,6 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void acceptMove();
   void takePrizeFromSeries();
   bool enterGiftPlacement(int itemId, bool prize);
-  void placeFlyingDecoration(int itemId, int index);
 
   // ----- cultivation: private state -----
   // (used by VLTileBaseCultivation.cpp)
@@ -386,4 +406,12 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
   // ----- mushrooms: private state -----
   // (used by VLTileBaseMushrooms.cpp)
+  int drawMushroomKind();
+  int mushroomsGiven(int kind);
+  bool popMushroomAt(eng::Vec2 tile, int kind);
+  void runFastMushroomPopup(TileData* bigMushroom);
+  void showMushroomGain(eng::Vec2 mapPoint, int gain);
+  void pulseSatchelCounter();
+  void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
+  void mushroomJewelShop();
 };

@@ -20,6 +20,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Str.h"
 #include "tessaly/NetworkClass.h"
 
@@ -65,18 +66,29 @@ std::unordered_map<std::string, Callback>& callbacks() {
 }  // namespace
 
 void VLTileBaseClass::registerEventCallback(const std::string& name, Callback operation) {
-  if (operation) callbacks()[name] = operation;
+  if (operation) callbacks()[name] = std::move(operation);
   else callbacks().erase(name);
 }
 
 bool VLTileBaseClass::performCallback(const std::string& name) {
   auto it = callbacks().find(name);
   if (it == callbacks().end()) return false;
-  (this->*(it->second))();
+  Callback operation = it->second;  // the table may change while it runs
+  operation(*this);
   return true;
 }
 
 void VLTileBaseClass::performEventOperation(const std::string& operation, VLEvent* event) {
+  // A push from a worker thread restarts the loop on the main thread: the scene's timers are
+  // the main thread's.
+  if (!fnd::isMainThread()) {
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RefPtr<VLEvent> held(event);
+    fnd::dispatch::async_main([this, alive, operation, held] {
+      if (auto a = alive.lock(); a && *a) performEventOperation(operation, held.get());
+    });
+    return;
+  }
   if (operation == "handleEvent:") handleEvent(event);
   else if (operation == "startEventRoop") startEventRoop();
   else if (operation == "checkEvent") checkEvent();
@@ -149,8 +161,10 @@ void VLTileBaseClass::levelUp() {
   audio.playEffect("level_up.caf");
   user_->saveSettings();
   setHandlingEvent(nullptr);
+  // Quests of discovering markets count the markets found so far: their "sd_id" is a count of
+  // markets (1, 2 ...), so the counts run from 1, as on the market-story path.
   const int markets = int(user_->status()->discoveredMarket().size());
-  for (int i = 0; i < markets; ++i) VLUtil::questCheck(i, 9);
+  for (int i = 1; i <= markets; ++i) VLUtil::questCheck(i, 9);
   if (popup) {
     popup->setCallback(this, &VLTileBaseClass::levelUpStoryStart);
     addChild(popup.get(), kLevelUpZ, kLevelUpTag);
@@ -274,8 +288,8 @@ void VLTileBaseClass::startTapjoyResult() {
 void VLTileBaseClass::handlePresentDecoPop() {
   const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
   std::string name;
-  if (plist_) {
-    fnd::Value row = plist_->getMarketkeyDictionaryByID(itemId);
+  if (auto* store = plist_ ? plist_ : dynamic_cast<VLPlistClass*>(tables_)) {
+    fnd::Value row = store->getMarketkeyDictionaryByID(itemId);
     if (user_->language()) name = row.get(fnd::Value(user_->language()->name())).stringValue();
   }
   auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n121title"),

@@ -12,6 +12,7 @@
 #include "crypto/Random.h"
 #include "engine/Animation.h"
 #include "engine/EngineView.h"
+#include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
@@ -22,6 +23,7 @@ class SpritesFixture : public FarmFixture {
     eng::DeviceProfile p;
     eng::DeviceProfile::byName("phone", p);
     eng::Director::shared().configure(p);
+    savedPaths_ = eng::resourceSearchPaths();
     audio = testsupport::useBuiltPackage();
     VLUtil::setSharedUser(user);
     for (const char* sheet : {"mirel_common.plist", "mirel_mirel.plist", "mirel_sparkles.plist"})
@@ -31,9 +33,13 @@ class SpritesFixture : public FarmFixture {
     store.animationCashMake();
     cry::Random::shared().seed(7);
   }
+  // Leaves no sheet, animation or package path behind for the tests that follow.
   void TearDown() override {
     FarmFixture::TearDown();
     VLUtil::resetShared();
+    eng::FrameCache::shared().removeAll();
+    eng::AnimationCache::shared().removeAll();
+    VLUtil::usePackageFolders(savedPaths_);
   }
   // Frames "<name>_1.png" ... "<name>_<count>.png" of a w x h plain texture in the frame cache.
   static void addFrames(const std::string& name, int count, int w = 40, int h = 30) {
@@ -59,4 +65,7 @@ class SpritesFixture : public FarmFixture {
   }
 
   eng::RecordingAudioBackend* audio = nullptr;
+
+ private:
+  std::vector<std::filesystem::path> savedPaths_;
 };
