@@ -472,7 +472,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int mushroomsGiven(int kind);
   bool popMushroomAt(eng::Vec2 tile, int kind);
   void runFastMushroomPopup(TileData* bigMushroom);
-  void showMushroomGain(eng::Vec2 mapPoint, int gain);
+  void showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins);
   void pulseSatchelCounter();
   void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
   void mushroomJewelShop();
