@@ -323,3 +323,50 @@ TEST_F(FarmEventLoop, APushFromAWorkerThreadRestartsTheLoopOnTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+class FarmTutorialQuests : public FarmEventLoop {
+ protected:
+  bool tutorialFinished() const override { return false; }
+};
+
+TEST_F(FarmTutorialQuests, ClosingAQuestBannerMovesTheTutorialOn) {
+  struct Case {
+    int from, to;
+    const char* next;  // the script's operation performed, or "" for none
+    const char* log;
+  } cases[] = {{1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
+               {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
+               {7, 8, "", "tuto_60"},                        {8, 8, "tutorialEventLevelUp", "tuto_70"}};
+  for (const Case& c : cases)
+    if (*c.next) registerCallback(c.next, [this, next = std::string(c.next)](VLTileBaseClass&) { ran.push_back(next); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ran.clear();
+    logs.clear();
+    data().setTutorialStatus(c.from);
+    farm->questCompleteCancel();
+    EXPECT_EQ(data().tutorialStatus(), c.to);
+    EXPECT_EQ(ran, *c.next ? std::vector<std::string>{c.next} : std::vector<std::string>{});
+    EXPECT_EQ(logs, std::vector<std::string>{c.log});
+  }
+  // After the tutorial a closed banner moves nothing.
+  data().setTutorialFinished(true);
+  data().setTutorialStatus(9);
+  ran.clear();
+  farm->questCompleteCancel();
+  EXPECT_EQ(data().tutorialStatus(), 9);
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(FarmTutorialQuests, AQuestCompletedDuringTheTutorialHoldsTheFarm) {
+  auto arrow = eng::Node::create();
+  farm->map()->addChild(arrow.get(), 1, -777);
+  queue().pushEventAndExecute(event(1, 61, "handleQuestCompleteEvent"));
+  EXPECT_TRUE(farm->getChildByTag(40));
+  EXPECT_FALSE(farm->map()->getChildByTag(-777));
+  EXPECT_FALSE(farm->isInputEnabled());
+}
+
+}  // namespace
