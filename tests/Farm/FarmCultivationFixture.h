@@ -31,6 +31,14 @@ class CultivationFarm : public FarmSceneFixture {
     net = nullptr;
   }
 
+  // Opens the farm and closes the dialogs its first events show (the version notice), so that it
+  // takes input.
+  void openAndSettle() {
+    finishOpening();
+    advance(0.5);
+    while (eng::Node* dialog = farm->getChildByTag(17)) dialog->removeFromParent();
+    farm->setIsInputEnabled(true);
+  }
   VLMapUtility& mapU() { return *farm->mapU(); }
   VLMirelAnimation& rabbit() { return *farm->mirel(); }
   eng::Vec2 fieldPoint(int x, int y) { return mapU().positionAt({float(x), float(y)}); }

@@ -96,17 +96,24 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
   }
 }
 
-TEST_F(FarmCultivation, TheRabbitComingFromTheRightStandsRightOfTheFieldFacingLeft) {
+TEST_F(FarmCultivation, TheRabbitStandsBesideTheFieldOnTheSideItCameFromFacingIt) {
   finishOpening();
-  const eng::Vec2 start = rabbit().position();
-  const eng::Vec2 p = fieldPoint(38, 42);
-  ASSERT_GT(start.x, p.x);
-  reserve(kCake, 38, 42);
-  ASSERT_TRUE(runQueue(60));
-  EXPECT_EQ(at(38, 42)->GID(), 5);
-  EXPECT_NEAR(rabbit().position().x, p.x + 15, 0.5);
-  EXPECT_NEAR(rabbit().position().y, p.y - 4, 0.5);
-  EXPECT_EQ(rabbit().walkDirection(), VLMirelAnimation::kFacingLeft);
+  struct Case {
+    int x, y;
+    float side;  // the stand point's x offset from the field
+    int facing;
+  } cases[] = {{38, 42, 15, VLMirelAnimation::kFacingLeft},    // from the right
+               {42, 38, -15, VLMirelAnimation::kFacingRight}};  // then from the left
+  for (const Case& c : cases) {
+    const eng::Vec2 p = fieldPoint(c.x, c.y);
+    ASSERT_EQ(rabbit().position().x > p.x, c.side > 0);
+    reserve(kCake, c.x, c.y);
+    ASSERT_TRUE(runQueue(60));
+    EXPECT_EQ(at(c.x, c.y)->GID(), 5);
+    EXPECT_NEAR(rabbit().position().x, p.x + c.side, 0.5);
+    EXPECT_NEAR(rabbit().position().y, p.y - 4, 0.5);
+    EXPECT_EQ(rabbit().walkDirection(), c.facing) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(FarmCultivation, WithAnimationSkipTheRabbitArrivesInATenthOfASecondAndPlantsAtOnce) {
