@@ -41,10 +41,13 @@ TEST_F(FarmVersionBonus, ShownOnEveryNewFarmUntilOKThenNeverAgain) {
   rebuildFarm();
   open();
   ASSERT_TRUE(dialog());
+  const int64_t jewels = data().Jewel();
   dialog()->pushOk();
   EXPECT_TRUE(data().versionUpBonusFlags().get(key()).boolValue());
+  EXPECT_EQ(data().Jewel(), jewels + 3);
   // A second OK of a dialog left over pays nothing more.
   farm->apologyOK();
+  EXPECT_EQ(data().Jewel(), jewels + 3);
   rebuildFarm();
   open();
   EXPECT_FALSE(dialog());
