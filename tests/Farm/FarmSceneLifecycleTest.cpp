@@ -215,4 +215,18 @@ TEST_F(FarmSceneFixture, UpdateTilesRefreshesTheMapFromTheRecords) {
   EXPECT_NE(field->GID(), 5);
 }
 
+TEST_F(FarmSceneFixture, ANewFarmSceneTakesTheQueueAndTheStoreFromTheOldOne) {
+  fnd::RefPtr<VLTileBaseClass> old = farm;
+  rebuildFarm();  // the new scene is built before the old one leaves the stage
+  stepFrames(2);
+  ASSERT_NE(farm, old);
+  EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  old = nullptr;  // the old scene goes
+  stepFrames(2);
+  EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  EXPECT_TRUE(InAppPurchase::shared().isObserving());
+}
+
 }  // namespace
