@@ -464,7 +464,9 @@ void VLTileBaseClass::unlockDisappearedChara() {
 }
 
 int VLTileBaseClass::versionBonusKey(const std::string& bundleVersion) {
-  const float v = std::strtof(bundleVersion.c_str(), nullptr);
+  char* end = nullptr;
+  const float v = std::strtof(bundleVersion.c_str(), &end);
+  if (end == bundleVersion.c_str()) fnd::logError(kLogTag, "the bundle version \"", bundleVersion, "\" is not a number");
   const float minor = (v - 1.0f) * 10.0f;
   return int(double(minor) + 0.02) + 10 * int(double(v) + 0.02);
 }
