@@ -370,3 +370,40 @@ TEST_F(FarmTutorialQuests, AQuestCompletedDuringTheTutorialHoldsTheFarm) {
 }
 
 }  // namespace
+
+#include "Farm/PopupSelector.h"
+
+namespace {
+
+TEST_F(FarmTutorialQuests, TheTutorialsLevelUpGoesOnToTheCaterpillarsTalk) {
+  registerCallback("tutorialEventCaterpillarTalk1", [this](VLTileBaseClass&) { ran.push_back("caterpillar"); });
+  data().setLv(2);
+  queue().pushEventAndExecute(event(2, 52, "levelUp"));
+  EXPECT_EQ(ran, std::vector<std::string>{"caterpillar"});
+  EXPECT_FALSE(logged("f_level"));
+  EXPECT_FLOAT_EQ(audio->musicVolume(), 0.5f);
+}
+
+TEST_F(FarmEventLoop, Level6WithoutItsStoryEndsTheLevelUpNormally) {
+  data().setLv(6);
+  pushEvent(6, 52, "levelUp");
+  advance(0.3);
+  EXPECT_TRUE(logged("f_level"));
+  EXPECT_TRUE(farm->isInputEnabled());
+}
+
+TEST_F(FarmEventLoop, TheGiftIsPlacedWithTheToolBarsOneShotNotice) {
+  queue().pushEventAndExecute(event(404, 57, "handlePresentDecoPop"));
+  auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag));
+  ASSERT_TRUE(dialog);
+  dialog->pushOk();
+  PopupSelector* bar = farm->popup();
+  EXPECT_EQ(bar->currentPopupMode(), int(PopupSelectorMode::Present));
+  EXPECT_TRUE(bar->selectorFlag() & 1);
+  // An accepted placement performs the notice once: the tool bar's mode goes back to 0.
+  bar->setResultFlag(1);
+  bar->callbackCheck(1);
+  EXPECT_EQ(bar->currentPopupMode(), 0);
+}
+
+}  // namespace
