@@ -30,10 +30,9 @@ class FarmSprites : public FarmSceneFixture {
     mapU = farm->mapU();
     ASSERT_TRUE(mapU);
     // The bubbles' taps go to this farm.
-    if (!mapU->mainScene()) mapU->setMainScene(farm.get());
+    EXPECT_EQ(mapU->mainScene(), farm.get());
   }
   void TearDown() override {
-    if (mapU) mapU->setMainScene(nullptr);
     mapU = nullptr;
     FarmSceneFixture::TearDown();
   }
@@ -95,6 +94,8 @@ TEST_F(FarmSprites, TheRabbitIsOnTheMapStanding) {
   VLMirelAnimation* rabbit = farm->mirel();
   ASSERT_TRUE(rabbit);
   EXPECT_EQ(rabbit->parent(), farm->map());
+  EXPECT_EQ(farm->map()->getChildByTag(mapU->rabbitTag(100)), rabbit);
+  EXPECT_FLOAT_EQ(rabbit->scale(), 0.86f);
   EXPECT_TRUE(rabbit->getActionByTag(VLMirelAnimation::kLoopTag));
   EXPECT_GT(rabbit->contentSize().width, 0);
 }
