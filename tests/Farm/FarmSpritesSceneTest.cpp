@@ -170,3 +170,35 @@ TEST_F(FarmSprites, TappingADueJewelDecorationsCoinBubbleCollectsThroughTheFarm)
   // The farm's decoration harvest ran for this tile: it put its cursor there.
   EXPECT_EQ(farm->waku()->position(), mapU->positionAt(at));
 }
+
+namespace {
+
+class FarmWithFlyers : public FarmSprites {
+ protected:
+  void prepare(UserData& data) override {
+    FarmSprites::prepare(data);
+    data.setAnimationDecos(fnd::Array{fnd::Value(765), fnd::Value("769")});
+  }
+};
+
+}  // namespace
+
+TEST_F(FarmWithFlyers, TheFarmOpensWithItsFlyingDecorationsWandering) {
+  struct Expect {
+    int tag, id;
+    const char* firstFrame;
+  };
+  std::vector<eng::Vec2> starts;
+  for (Expect e : {Expect{9999, 765, "fly_sparrow_1.png"}, Expect{10000, 769, "fly_butterfly_1.png"}}) {
+    auto* fly = dynamic_cast<AnimationDeco*>(farm->map()->getChildByTag(e.tag));
+    ASSERT_TRUE(fly) << e.id;
+    EXPECT_EQ(fly->ID(), e.id);
+    EXPECT_EQ(fly->zOrder(), VLMapUtility::kFlyingDecoZ);
+    EXPECT_EQ(fly->displayFrame(), eng::FrameCache::shared().spriteFrameByName(e.firstFrame)) << e.id;
+    starts.push_back(fly->position());
+  }
+  advance(12);
+  int moved = 0;
+  for (int i = 0; i < 2; ++i) moved += farm->map()->getChildByTag(9999 + i)->position() != starts[size_t(i)];
+  EXPECT_GE(moved, 1);
+}
