@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "App/PlaceholderScene.h"
 #include "App/VelloranAppDelegate.h"
@@ -440,9 +441,9 @@ void VLTileBaseClass::updateTiles() {
 }
 
 void VLTileBaseClass::updateTiles2() {
-  if (!mapU_) return;
-  // The rabbit's work queue and the map refresh run on the main thread only, so the refresh
-  // cannot interleave with the queue's own operations.
+  if (!mapU_ || !user_ || !user_->status()) return;
+  // The refresh holds the rabbit's work queue, as the queue's own operations do.
+  std::lock_guard<std::recursive_mutex> lock(user_->status()->plowCueLock());
   mapU_->updateTiles();
 }
 
