@@ -176,8 +176,10 @@ TEST_F(FarmEventLoop, ALevelUpWaitsBehindASaleUntilTheSalePopupCloses) {
 
 TEST_F(FarmEventLoop, WithoutALevelUpWindowTheFlowCarriesOn) {
   data().setLv(4);
+  farm->schedule(VLTileBaseClass::kLongTouchKey, [](float) {}, 0.3f);  // a long press under way
   pushEvent(4, 52, "levelUp");
   advance(0.3);
+  EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kLongTouchKey));
   EXPECT_TRUE(logged("f_level"));
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_EQ(farm->handlingEvent(), nullptr);
