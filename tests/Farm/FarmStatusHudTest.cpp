@@ -6,6 +6,8 @@
 
 #include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
 #include "engine/Menu.h"
 #include "engine/ProgressNode.h"
 #include "engine/TextLabel.h"
@@ -301,4 +303,26 @@ TEST_F(FarmStatusHud, ClearingFamilyRemovesItsButtonsAndSetsTheToolBar) {
     EXPECT_TRUE(farm->hudMenu()) << "the menu itself stays";
     EXPECT_EQ(farm->popup()->currentPopupMode(), c.toolBarMode < 0 ? 0 : c.toolBarMode) << "allWindowDelete" << c.name;
   }
+}
+
+TEST_F(FarmStatusHud, TapsOnTheButtonsReachTheirOperations) {
+  finishOpening();
+  std::vector<std::string> ran;
+  const char* names[] = {"shopCallBack:", "jewelWindowMake:", "mailCallback", "miniGameCallback"};
+  for (const char* name : names)
+    VLTileBaseClass::registerEventCallback(name, [&ran, name](VLTileBaseClass&) { ran.push_back(name); });
+  registerWindow(FarmWindow::QuestList);
+  auto tap = [](eng::Node* n) {
+    ASSERT_TRUE(n);
+    const eng::Vec2 centre = n->convertToWorldSpace({n->contentSize().width / 2, n->contentSize().height / 2});
+    eng::Director& d = eng::Director::shared();
+    d.view().handleTouch(eng::TouchPhase::Began, 1, d.engineToView(centre));
+    d.view().handleTouch(eng::TouchPhase::Ended, 1, d.engineToView(centre));
+  };
+  for (int tag : {24, 32, 68, 53}) tap(button(tag));
+  EXPECT_EQ(ran, (std::vector<std::string>{"shopCallBack:", "jewelWindowMake:", "mailCallback", "miniGameCallback"}));
+  tap(button(21));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(farm->getChildByTag(35), opened.get());
+  for (const char* name : names) VLTileBaseClass::registerEventCallback(name, {});
 }
