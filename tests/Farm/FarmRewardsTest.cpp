@@ -211,3 +211,24 @@ TEST_F(FarmRewards, RefreshShowsTheTopTextAboveLevelThirty) {
   farm->statusUp(0, 0);
   EXPECT_EQ(statusLabel(5)->string(), "Lv 30");
 }
+
+TEST_F(FarmRewards, RefreshWritesTheXpTextWhenTheWindowHasOne) {
+  // The status window is made without an XP text; a window that carries one (child 30) has it kept
+  // up to date with the bar.
+  auto xpText = eng::TextLabel::create("", "Cochin", 9);
+  farm->statusWindow()->addChild(xpText.get(), 112, 30);
+  user->setNow_xp(30);
+  user->setXp_to_next_level(80);
+  struct Case {
+    int level;
+    int64_t xp;
+    std::string shown;
+  };
+  for (const Case& c : {Case{2, 30, "XP 0%"}, Case{2, 54, "XP 48%"}, Case{2, 80, "XP 99%"}, Case{2, 95, "XP 99%"},
+                        Case{31, 55, ""}}) {
+    data().setLv(c.level);
+    data().setXP(c.xp);
+    farm->statusUp2();
+    EXPECT_EQ(xpText->string(), c.shown) << "level " << c.level << " xp " << c.xp;
+  }
+}
