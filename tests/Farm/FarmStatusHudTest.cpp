@@ -326,3 +326,22 @@ TEST_F(FarmStatusHud, TapsOnTheButtonsReachTheirOperations) {
   EXPECT_EQ(farm->getChildByTag(35), opened.get());
   for (const char* name : names) VLTileBaseClass::registerEventCallback(name, {});
 }
+
+TEST_F(FarmStatusHud, OnATabletThreeButtonsTakeTheirOwnPlaces) {
+  eng::DeviceProfile pad;
+  ASSERT_TRUE(eng::DeviceProfile::byName("pad", pad));
+  eng::Director::shared().configure(pad);
+  rebuildFarm();
+  finishOpening();
+  ASSERT_TRUE(VLUtil::isPad());
+  struct Place {
+    int tag;
+    eng::Vec2 at;
+  };
+  for (const Place& p : {Place{71, {1024 - 88, 26}}, Place{68, {36, 600}}, Place{21, {24, 768 - 130}},
+                         Place{24, {1024 - 28, 28}}, Place{32, {1024 - 28, 768 - 24}}, Place{78, {512, 752}}}) {
+    ASSERT_TRUE(button(p.tag)) << p.tag;
+    EXPECT_EQ(button(p.tag)->position(), p.at) << "button " << p.tag;
+  }
+  EXPECT_EQ(farm->statusWindow()->position(), eng::Vec2(3, 768 - 4));
+}
