@@ -345,3 +345,22 @@ TEST_F(FarmStatusHud, OnATabletThreeButtonsTakeTheirOwnPlaces) {
   }
   EXPECT_EQ(farm->statusWindow()->position(), eng::Vec2(3, 768 - 4));
 }
+
+TEST_F(FarmStatusHud, CharacterCountShowsOwnedOverAllCharacters) {
+  finishOpening();
+  fnd::Dict met;
+  met.set(fnd::Value("500"), fnd::Value(3));  // on the farm
+  met.set(fnd::Value("501"), fnd::Value(2));  // owned
+  met.set(fnd::Value("502"), fnd::Value(1));  // only met
+  data().setCharaUnlockStatus(met);
+  int all = 0;
+  for (const fnd::Value& row : plist->getPlistArray("CharaMirel")) all += row.get("chara_type").intValue() == 1;
+  ASSERT_GT(all, 0);
+  farm->allWindowDelete();
+  farm->windowMake();
+  std::vector<std::string> shown;
+  for (const auto& child : farm->statusWindow()->children())
+    for (const auto& grand : child->children())
+      if (auto* l = dynamic_cast<eng::TextLabel*>(grand.get())) shown.push_back(l->string());
+  EXPECT_EQ(shown, (std::vector<std::string>{"2", "/", std::to_string(all)}));
+}
