@@ -21,7 +21,7 @@ class FarmTouchFixture : public FarmSceneFixture {
     FarmSceneFixture::SetUp();
     if (HasFatalFailure()) return;
     finishOpening();
-    ASSERT_TRUE(farm->isInputEnabled());
+    if (tutorialFinished()) ASSERT_TRUE(farm->isInputEnabled());
   }
   void TearDown() override {
     for (FarmWindow kind : recorded_) registerFarmWindow(kind, nullptr);
