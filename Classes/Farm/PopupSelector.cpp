@@ -172,13 +172,15 @@ void PopupSelector::btnWareHouseCallback(eng::Node*) {
 
 void PopupSelector::btnSellCallback(eng::Node*) {
   fnd::RefPtr<PopupSelector> hold(this);
-  if (NetworkClass* network = VLUtil::sharedNetWork()) network->logEvent("f_cancel");
   fnd::RefPtr<VLTileBaseClass> farm = mainFarmScene_;
+  // The farm's game-server client and player are the application's; without a farm, the shared ones.
+  NetworkClass* network = farm && farm->network() ? farm->network() : VLUtil::sharedNetWork();
+  if (network) network->logEvent("f_cancel");
   if (farm) {
     if (popupMode_ == int(PopupSelectorMode::Present) || popupMode_ == int(PopupSelectorMode::Roulette)) {
       farm->sellCheckWindowMake();
     } else {
-      User* user = VLUtil::sharedUser();
+      User* user = farm->user() ? farm->user() : VLUtil::sharedUser();
       const int mode = user ? user->actionMode() : 0;
       bool placing = false;
       for (int m : kNewPlacementModes) placing = placing || m == mode;
