@@ -419,7 +419,7 @@ void VLMapUtility::tileMove(TileData* r) {
   for (auto [cx, cy] : cells) {
     if (auto m = recordAt(cx, cy); m && m->GID() == 25 && m.get() != r) {
       // A regular mushroom crushed under the moved object no longer counts as popped.
-      if (m->level() <= 9 && status()) status()->setPoppedMushrooms(status()->poppedMushrooms() - 1);
+      if (m->ID() < 10 && status()) status()->setPoppedMushrooms(status()->poppedMushrooms() - 1);
       tileDelete(*m);
     }
     const int tag = int(tileTagByTilePosition({float(cx), float(cy)}));

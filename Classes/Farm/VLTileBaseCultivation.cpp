@@ -182,14 +182,13 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
   auto current = [this, alive, send] { return !alive.expired() && *alive.lock() && send == plowSendId_; };
   if (mode == kPlantMode && !skip) {
     std::vector<eng::ActionPtr> parts;
-    // The rabbit turns to the field before it plants.
+    parts.push_back(eng::CallFunc::create([this, current] {
+      if (current()) plowAction();
+    }));
     if (turnAbout)
       parts.push_back(eng::CallFunc::create([this, current] {
         if (current()) _mirel->changeDirection();
       }));
-    parts.push_back(eng::CallFunc::create([this, current] {
-      if (current()) plowAction();
-    }));
     return eng::Sequence::create(std::move(parts));
   }
   return eng::CallFunc::create([this, current] {

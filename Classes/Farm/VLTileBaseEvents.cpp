@@ -20,6 +20,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Str.h"
 #include "tessaly/NetworkClass.h"
 
@@ -78,6 +79,16 @@ bool VLTileBaseClass::performCallback(const std::string& name) {
 }
 
 void VLTileBaseClass::performEventOperation(const std::string& operation, VLEvent* event) {
+  // A push from a worker thread restarts the loop on the main thread: the scene's timers are
+  // the main thread's.
+  if (!fnd::isMainThread()) {
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RefPtr<VLEvent> held(event);
+    fnd::dispatch::async_main([this, alive, operation, held] {
+      if (auto a = alive.lock(); a && *a) performEventOperation(operation, held.get());
+    });
+    return;
+  }
   if (operation == "handleEvent:") handleEvent(event);
   else if (operation == "startEventRoop") startEventRoop();
   else if (operation == "checkEvent") checkEvent();
@@ -150,8 +161,10 @@ void VLTileBaseClass::levelUp() {
   audio.playEffect("level_up.caf");
   user_->saveSettings();
   setHandlingEvent(nullptr);
+  // Quests of discovering markets count the markets found so far: their "sd_id" is a count of
+  // markets (1, 2 ...), so the counts run from 1, as on the market-story path.
   const int markets = int(user_->status()->discoveredMarket().size());
-  for (int i = 0; i < markets; ++i) VLUtil::questCheck(i, 9);
+  for (int i = 1; i <= markets; ++i) VLUtil::questCheck(i, 9);
   if (popup) {
     popup->setCallback(this, &VLTileBaseClass::levelUpStoryStart);
     addChild(popup.get(), kLevelUpZ, kLevelUpTag);

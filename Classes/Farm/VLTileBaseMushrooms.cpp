@@ -1,11 +1,437 @@
+// Mushrooms on the farm: the register of free cells the pop-ups are drawn from, the regular pop
+// every 20 s up to the cap, the pop chain around a charged big mushroom, picking by the rabbit into
+// the satchel (coins once it is full), the mushrooms credited for time away, and the two shop
+// confirmations.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Data/UserData.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "crypto/Random.h"
+#include "engine/Actions.h"
+#include "engine/TextLabel.h"
+#include "engine/TileMap.h"
+#include "foundation/Bundle.h"
+#include "foundation/Date.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
 
-void VLTileBaseClass::beginFindingEmptySpace() { }
-void VLTileBaseClass::scheduleMushroomPopup() { }
-void VLTileBaseClass::mushroomActivationEvent() { }
-void VLTileBaseClass::harvestMushroom(TileData*) { }
-void VLTileBaseClass::checkPoppedMushroomInBackGround() { }
-void VLTileBaseClass::handleBackgroundHarvest() { }
+constexpr const char* kLogTag = "Mushrooms";
+constexpr const char* kFindKey = "findEmptySpace";
+constexpr const char* kPopKey = "scheduleMushroomPopupN";
+constexpr float kFindInterval = 0.1f;
+constexpr float kFastPopDelay = 2.0f;
+constexpr int kRegisterLimit = 20;
+constexpr int kFindTries = 30;
+constexpr int kMapWidth = 80;
+constexpr int kMushroomGID = 25;
+constexpr int kFirstBigKind = 10;  // fast pops carry ids 10-12, regular ones 0-2
+constexpr int kStatusWindowTag = 20, kSatchelLabelTag = 61;
+constexpr int kDialogZ = 1999;
+constexpr int kGainZ = 10;
+constexpr int kJewelShopZ = 432, kJewelShopTag = 48;
+constexpr double kAwayMinimum = 1200;   // seconds away before anything is credited
+constexpr double kAwayPerDraw = 800;    // one kind drawn per started 800 s away
+constexpr double kCreditedSlack = 60;   // a credit this close after going away was for this absence
+
+bool isMoveMode(int mode) { return mode == 64 || mode == toInt(ActionMode::Move); }
+bool isBigMushroom(int gid) { return gid >= 18 && gid <= 21; }
+int random31() { return cry::Random::shared().random(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Kinds
+
+// The "Shrooms" row of a kind (ids 1-3 for kinds 0-2), null when missing.
+static const fnd::Value& kindRow(User& user, int kind) {
+  static const fnd::Value none;
+  for (const auto& [id, row] : user.mushroomPopFrequency())
+    if (id.intValue() == kind + 1) return row;
+  return none;
+}
+
+int VLTileBaseClass::drawMushroomKind() {
+  const int p1 = kindRow(*user_, 0).get("pop_proportion").intValue();
+  const int p2 = kindRow(*user_, 1).get("pop_proportion").intValue();
+  const int r = int(double(random31()) / 2147483648.0 * 100);
+  if (r < p1) return 0;
+  if (r < p1 + p2) return 1;
+  return 2;
+}
+
+int VLTileBaseClass::mushroomsGiven(int kind) { return kindRow(*user_, kind).get("shrooms_given").intValue(); }
+
+int VLTileBaseClass::mushroomCap() const {
+  const UserData* d = user_ ? user_->status() : nullptr;
+  return d ? (d->expandedByHeart() + d->expandedByDia()) * 2 + 2 : 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The register of free cells
+
+void VLTileBaseClass::beginFindingEmptySpace() {
+  std::weak_ptr<bool> alive = alive_;
+  schedule(kFindKey, [this, alive](float) { if (!alive.expired()) findEmptySpace(); }, kFindInterval);
+}
+
+bool VLTileBaseClass::addEmptySpace(eng::Vec2 tile) {
+  if (!user_ || !mapU_) return false;
+  fnd::Dict& spaces = user_->emptySpaces1x1();
+  if (spaces.size() > size_t(kRegisterLimit - 1)) return false;
+  if (!mapU_->AreaEmptyCheck(tile, 11)) return false;
+  spaces.set(fnd::Value(int(tile.x + kMapWidth * tile.y)), fnd::Value());
+  return true;
+}
+
+void VLTileBaseClass::findEmptySpace() {
+  if (!user_ || !mapU_ || user_->emptySpaces1x1().size() > size_t(kRegisterLimit)) return;
+  bool found = true;
+  int x = 0, y = 0;
+  for (int i = 0; i < kFindTries; ++i) {
+    if (found) {
+      x = random31() % 29 + 25;
+      y = random31() % 29 + 25;
+    } else if (x < y) {
+      x = x > 54 ? 25 : x + 1;
+    } else {
+      y = y > 54 ? 25 : y + 1;
+    }
+    found = addEmptySpace({float(x), float(y)});
+  }
+}
+
+void VLTileBaseClass::validateEmptySpaces() {
+  if (!user_ || !mapU_) return;
+  fnd::Dict& spaces = user_->emptySpaces1x1();
+  for (const fnd::Value& key : spaces.keys()) {
+    const int k = key.intValue();
+    if (mapU_->AreaEmptyCheck({float(k % kMapWidth), float(k / kMapWidth)}, 11)) continue;
+    spaces.erase(key);
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The regular schedule
+
+void VLTileBaseClass::scheduleMushroomPopup() {
+  validateEmptySpaces();
+  unschedule(kPopKey);
+  const int popped = user_ && user_->status() ? user_->status()->poppedMushrooms() : 0;
+  std::weak_ptr<bool> alive = alive_;
+  schedule(kPopKey, [this, alive](float) { if (!alive.expired()) scheduleMushroomPopupN(); },
+           VLUtil::getNextPopUppingInteval(mushroomCap(), popped));
+}
+
+bool VLTileBaseClass::popMushroomAt(eng::Vec2 tile, int kind) {
+  const bool flip = random31() % 2 != 0;
+  return mapU_->tileMake(mapU_->positionAt(tile), kMushroomGID, kind, flip) != nullptr;
+}
+
+void VLTileBaseClass::scheduleMushroomPopupN() {
+  if (!user_ || !user_->status() || !mapU_) return;
+  UserData& data = *user_->status();
+  const int cap = mushroomCap();
+  if (data.poppedMushrooms() >= cap) return;
+  // The interval may change with the count; the timer keeps running in any case.
+  std::weak_ptr<bool> alive = alive_;
+  schedule(kPopKey, [this, alive](float) { if (!alive.expired()) scheduleMushroomPopupN(); },
+           VLUtil::getNextPopUppingInteval(cap, data.poppedMushrooms()));
+  if (isMoveMode(user_->actionMode())) return;
+  validateEmptySpaces();
+  const int kind = drawMushroomKind();
+
+  fnd::Dict& spaces = user_->emptySpaces1x1();
+  const fnd::Array keys = spaces.keys();
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    const int k = it->intValue();
+    const eng::Vec2 cell{float(k % kMapWidth), float(k / kMapWidth)};
+    if (!mapU_->AreaEmptyCheck(cell, 11)) continue;
+    if (popMushroomAt(cell, kind)) data.setPoppedMushrooms(data.poppedMushrooms() + 1);
+    spaces.erase(*it);
+    return;
+  }
+  eng::Vec2 pathCell;
+  if (mapU_->allocateMushroomPositionInFreeSpace(pathCell) && popMushroomAt(pathCell, kind))
+    data.setPoppedMushrooms(data.poppedMushrooms() + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fast pops around a charged big mushroom
+
+void VLTileBaseClass::mushroomActivationEvent() {
+  if (!_handlingEvent || !user_ || !user_->status()) return;
+  const fnd::Value& v = user_->status()->Tiles().get(fnd::Value(std::to_string(_handlingEvent->eventValue)));
+  TileData* big = v.objectAs<TileData>();
+  if (!big || !isBigMushroom(big->GID())) return;
+  runFastMushroomPopup(big);
+}
+
+void VLTileBaseClass::runFastMushroomPopup(TileData* big) {
+  stopActionByTag(kFastPopTag);
+  fnd::RefPtr<TileData> keep(big);
+  std::weak_ptr<bool> alive = alive_;
+  auto chain = eng::Sequence::create({eng::DelayTime::create(kFastPopDelay), eng::CallFunc::create([this, alive, keep] {
+                                        if (!alive.expired()) fastMushroomPopup(keep.get());
+                                      })});
+  chain->setTag(kFastPopTag);
+  runAction(chain.get());
+}
+
+void VLTileBaseClass::fastMushroomPopup(TileData* given) {
+  if (!given || !mapU_ || !user_) return;
+  const int x = given->x(), y = given->y();
+  TileData* big = mapU_->tileDataByTilePosition({float(x), float(y)});
+  if (!big || !isBigMushroom(big->GID())) return;
+
+  // The share of the charge still left; a charge without a length (no "seconds") is over.
+  const double S = mapU_->tables().itemInt(big->ID(), "seconds");
+  const double R = big->Time() ? big->Time()->timeIntervalSinceNow() : 0.0;
+  const double p = S > 0 ? 100 - (S - R) / S * 100 : 0;
+  if (!(p > 0 && p <= 100)) {
+    if (S <= 0) fnd::logWarning(kLogTag, "big mushroom ", big->ID(), " has no charge length; its pops stop");
+    mapU_->stopBigMushroomActivationAction(*big);
+    return;
+  }
+
+  const int reach = p >= 50 ? 3 : 2;
+  std::vector<eng::Vec2> candidates;
+  for (int cx = x - reach; cx <= x + reach - 1; ++cx) {
+    for (int cy = y - reach; cy <= y + reach - 1; ++cy) {
+      const bool own = (cx == x || cx == x - 1) && (cy == y || cy == y - 1);
+      if (own) continue;
+      if (mapU_->AreaEmptyCheck({float(cx), float(cy)}, 11)) candidates.push_back({float(cx), float(cy)});
+    }
+  }
+  if (isMoveMode(user_->actionMode())) return;
+  if (!candidates.empty()) {
+    cry::Random& rng = cry::Random::shared();
+    const eng::Vec2 cell = candidates[size_t(rng.rand()) % candidates.size()];
+    const int id = rng.rand() % 3 + kFirstBigKind;
+    const bool flip = rng.random() % 2 != 0;
+    mapU_->tileMake(mapU_->positionAt(cell), kMushroomGID, id, flip);
+  }
+  runFastMushroomPopup(big);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking
+
+void VLTileBaseClass::harvestMushroom(TileData* mushroom) {
+  scheduleMushroomPopup();
+  if (!mushroom || !_mirel || !mapU_ || !user_ || !user_->status()) return;
+  if (_mirel->getActionByTag(kPickWalkTag) || plantLock || !user_->status()->plowCue().empty()) return;
+
+  fnd::RefPtr<TileData> keep(mushroom);
+  if (waku_) mushroom->setTmpPoint({waku_->position().x, waku_->position().y});
+  const eng::Vec2 at = mapU_->positionAt({float(mushroom->x()), float(mushroom->y())});
+  const eng::Vec2 target = at + eng::Vec2(-5, -13);
+  const eng::Vec2 rabbit = _mirel->position();
+
+  std::vector<eng::ActionPtr> steps;
+  if (rabbit.x > target.x) {
+    _mirel->leftWalk();
+    if (rabbit.x <= at.x) {
+      VLMirelAnimation* m = _mirel;
+      steps.push_back(eng::CallFunc::create([m] { m->changeDirection(); }));
+    }
+  } else {
+    _mirel->rightWalk();
+  }
+
+  const eng::Vec2 from = mapU_->convertNodeSpaceToTilePosition2(rabbit);
+  const eng::Vec2 to = mapU_->convertNodeSpaceToTilePosition2(target);
+  if (auto route = mapU_->findPath(from, to)) {
+    steps.push_back(eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(
+        _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr, {-20, -15}).get())));
+  } else {
+    const float d = std::hypot(target.x - rabbit.x, target.y - rabbit.y);
+    steps.push_back(eng::MoveTo::create(d / 150, target));
+  }
+  std::weak_ptr<bool> alive = alive_;
+  steps.push_back(eng::CallFunc::create([this, alive, keep] {
+    if (!alive.expired()) harvestMushroomAction(keep.get());
+  }));
+  auto walk = eng::Sequence::create(std::move(steps));
+  walk->setTag(kPickWalkTag);
+  _mirel->runAction(walk.get());
+}
+
+void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
+  if (!picked || !mapU_ || !user_ || !user_->status()) return;
+  // The mushroom standing on the cell now (the one tapped may have been moved or picked meanwhile).
+  fnd::RefPtr<TileData> mushroom(mapU_->tileDataByTilePosition({float(picked->x()), float(picked->y())}));
+  if (!mushroom || mushroom->GID() != kMushroomGID) return;
+  UserData& data = *user_->status();
+  const int given = mushroomsGiven(mushroom->ID() % 10);
+  const int capacity = user_->satchelCapacity();
+  const fnd::Point at = picked->tmpPoint();
+
+  if (data.mushroomMirel() < capacity) {
+    const int gain = data.mushroomMirel() + given < capacity ? given : capacity - data.mushroomMirel();
+    data.setMushroomMirel(data.mushroomMirel() + gain);
+    pulseSatchelCounter();
+    showMushroomGain({float(at.x), float(at.y)}, gain, false);
+  } else {
+    // A full satchel pays the mushrooms' worth in coins, counted with the coins ever gained; the
+    // status window shows them once the pluck is over.
+    data.setGold(data.Gold() + given);
+    if (given > 0) data.setTotal_coin_gained(data.total_coin_gained() + given);
+    showMushroomGain({float(at.x), float(at.y)}, given, true);
+    std::weak_ptr<bool> alive = alive_;
+    runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::CallFunc::create([this, alive] {
+                                       if (!alive.expired()) statusUp2();
+                                     })}).get());
+  }
+
+  if (_mirel) {
+    _mirel->rightWalk();
+    _mirel->pluck();
+  }
+  // Only regular mushrooms count towards the cap; those popped around a big mushroom never did.
+  if (mushroom->ID() < kFirstBigKind) data.setPoppedMushrooms(std::max(0, data.poppedMushrooms() - 1));
+  mapU_->mushroomDelete(*mushroom);
+  VLUtil::collectMushroomQuestCheck(data.mushroomMirel());
+}
+
+void VLTileBaseClass::pulseSatchelCounter() {
+  eng::Node* window = _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+  if (!window) window = getChildByTag(kStatusWindowTag);
+  auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(kSatchelLabelTag)) : nullptr;
+  if (!label) return;
+  label->stopAllActions();
+  const std::string text = fnd::str::format("%d/%d", {user_->status()->mushroomMirel(), user_->satchelCapacity()});
+  label->runAction(eng::Sequence::create({eng::DelayTime::create(1.0f), eng::CallFuncN::create([text](eng::Node* n) {
+                                            n->setScale(1.1f);
+                                            n->setPosition(n->position() - eng::Vec2(20, 0));
+                                            auto* l = static_cast<eng::TextLabel*>(n);
+                                            if (l->string() != text) l->setString(text);
+                                          }),
+                                          eng::DelayTime::create(0.2f),
+                                          eng::Spawn::create({eng::ScaleTo::create(0.1f, 1.0f),
+                                                              eng::MoveBy::create(0.1f, {20, 0})})})
+                       .get());
+}
+
+void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins) {
+  eng::Node* mapNode = getChildByTag(kMapTag);
+  const eng::Vec2 world = mapNode ? mapNode->convertToWorldSpace(mapPoint) : mapPoint;
+  auto node = eng::Node::create();
+  node->setPosition(world + eng::Vec2(0, 40));
+  node->setVisible(false);
+  addChild(node.get(), kGainZ);
+
+  auto fade = [] { return eng::Sequence::create({eng::DelayTime::create(1.1f), eng::FadeOut::create(2.0f)}); };
+  if (auto icon = VLUtil::ccSpriteWithFile(coins ? "coin_small.png" : "mushroom_small.png")) {
+    icon->setScale(1.5f);
+    icon->setPosition({-20, 30});
+    node->addChild(icon.get());
+    icon->runAction(fade().get());
+  }
+  const std::string text = fnd::str::format("+%d", {gain});
+  const std::string font = user_->defaultFontName();
+  auto white = eng::TextLabel::create(text, font, 28);
+  white->setColor({255, 255, 255});
+  white->setAnchorPoint({0, 0.5f});
+  white->setPosition({0, 30});
+  node->addChild(white.get(), 1);
+  auto black = eng::TextLabel::create(text, font, 28);
+  black->setColor({0, 0, 0});
+  black->setAnchorPoint({0, 0.5f});
+  black->setPosition({1, 29});
+  node->addChild(black.get(), 0);
+  white->runAction(fade().get());
+  black->runAction(fade().get());
+  node->runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::Show::create(),
+                                         eng::MoveBy::create(2.0f, {0, 64}), eng::RemoveSelf::create(true)})
+                      .get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mushrooms grown while away
+
+void VLTileBaseClass::checkPoppedMushroomInBackGround() {
+  if (!user_ || !user_->status()) return;
+  UserData& data = *user_->status();
+  if (!data.tutorialFinished() || !user_->validForAutoCollectMushrooms()) return;
+  user_->setValidForAutoCollectMushrooms(false);
+  if (!data.backgroundTime()) return;
+  const fnd::Date away = *data.backgroundTime();
+  if (data.harvestMushroomDate() && data.harvestMushroomDate()->timeIntervalSince(away) > kCreditedSlack) return;
+  const double seconds = fnd::Date::now().timeIntervalSince(away);
+  if (seconds < kAwayMinimum) return;
+  data.setHarvestMushroomDate(away);
+
+  const int draws = int(std::ceil(seconds / kAwayPerDraw));
+  int total = 0;
+  for (int i = 0; i < draws; ++i) total += mushroomsGiven(drawMushroomKind());
+  if (total == 0) return;
+  if (!getChildByTag(kDialogTag) && isInputEnabled()) {
+    backgroundHarvest(total);
+  } else {
+    VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(total, EventPriority::Normal, "handleBackgroundHarvest"));
+  }
+}
+
+void VLTileBaseClass::handleBackgroundHarvest() {
+  if (_handlingEvent) backgroundHarvest(_handlingEvent->eventValue);
+}
+
+void VLTileBaseClass::backgroundHarvest(int n) {
+  if (!user_ || !user_->status()) return;
+  UserData& data = *user_->status();
+  const int capacity = user_->satchelCapacity();
+  if (data.mushroomMirel() + n > capacity) {
+    n = capacity - data.mushroomMirel();
+    data.setMushroomMirel(std::max(data.mushroomMirel(), capacity));
+  } else {
+    data.setMushroomMirel(data.mushroomMirel() + n);
+  }
+  if (n <= 0) return;
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("shroom05"),
+                                                 fnd::str::format(fnd::localized("shroom06"), {n}));
+  if (dialog) {
+    dialog->setOKCallback(VLSelector());
+    addChild(dialog.get(), kDialogZ, kDialogTag);
+  }
+  updateCropText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shop confirmations
+
+void VLTileBaseClass::confirmToGoJewelShop() { confirmToGoShop("n81title", "n81content", "s_popupw5_need_jewel"); }
+void VLTileBaseClass::confirmToGoCoinShop() { confirmToGoShop("n80title", "n80content", "s_popupw4_need_coin"); }
+
+void VLTileBaseClass::confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(titleKey), fnd::localized(contentKey));
+  if (dialog) {
+    dialog->setSwapOkCancelPosition(true);
+    dialog->setIsYesNoLabel(true);
+    dialog->setOkCancelCallback(VLSelector(this, &VLTileBaseClass::mushroomJewelShop), VLSelector());
+    addChild(dialog.get(), kDialogZ, kDialogTag);
+  }
+  if (network_) network_->logEvent(logName);
+  else VLUtil::logEvent(logName);
+}
+
+// The jewel shop over the farm; without one the farm keeps its input.
+void VLTileBaseClass::mushroomJewelShop() {
+  auto shop = openFarmWindow(FarmWindow::JewelShop, this);
+  if (!shop) return;
+  stopAllActions();
+  setIsInputEnabled(false);
+  addChild(shop.get(), kJewelShopZ, kJewelShopTag);
+}

@@ -665,7 +665,7 @@ bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
       if (UserData* d = recordOf(user_)) {
         fnd::Array& decos = d->AnimationDecos();
         decos.push_back(fnd::Value(std::to_string(itemId)));
-        placeFlyingDecoration(itemId, int(decos.size()) - 1);
+        if (mapU_) mapU_->putAnimationDeco(itemId, int(decos.size()) - 1);
       }
       return false;
     }
@@ -683,10 +683,4 @@ bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
     moveSelectorMenu();
   }
   return true;
-}
-
-void VLTileBaseClass::placeFlyingDecoration(int itemId, int index) {
-  // The map's flying decorations are drawn by the map utility; until it can put a single one the
-  // decoration shows with the others the next time the farm is built.
-  fnd::logInfo(kTag, "flying decoration " + std::to_string(itemId) + " #" + std::to_string(index) + " stored");
 }

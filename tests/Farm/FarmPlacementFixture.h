@@ -99,7 +99,7 @@ class FarmPlacementTest : public ::testing::Test {
                     placementItem(kAnimated, 4, 11, 20, 0),
                     placementItem(kOddPrice, 2, 11, 101, 0),
                     placementItem(kInfoDeco, 2, 11, 40, 0, {{"effect_code", 30}}),
-                    placementItem(kFlying, 5, 11, 0, 2),
+                    placementItem(kFlying, 5, 11, 0, 2, {{"thmb_file", "0.png"}}),
                     placementItem(kLimitedCrop, 1, 22, 20, 0, {{"purchase_limit", 5}}),
                     placementItem(kQueen, 0, 11, 0, 0, {{"sell_flag", 0}}),
                     placementItem(kDinah, 0, 11, 0, 0, {{"sell_flag", 0}})};

@@ -172,6 +172,7 @@ TEST_F(FarmPlacementTest, PresentModeRefusesWhatCannotBePlaced) {
   EXPECT_FALSE(farm->changePresentMode(kFlying));
   ASSERT_EQ(data().AnimationDecos().size(), 1u);
   EXPECT_EQ(data().AnimationDecos()[0].stringValue(), std::to_string(kFlying));
+  EXPECT_NE(mapU->mapChild(VLMapUtility::animDecoTag(0)), nullptr);
 }
 
 TEST_F(FarmPlacementTest, PresentOnAnOccupiedTileStaysInPlacement) {

@@ -134,6 +134,16 @@ TEST_F(FarmPlacementTest, PurchaseLimitCountsPlacementsMadeOnly) {
   farm->btnAcceptCallback(nullptr);
   EXPECT_FALSE(data().purchaseNumber().contains(kLimitedCrop));
   EXPECT_EQ(cell({40, 40}), 0);
+  // Paid: the plot is reserved for the rabbit and the slot is used.
+  data().setGold(100);
+  clearLogs();
+  farm->removeChildByTag(17);
+  farm->setIsInputEnabled(true);
+  select(kLimitedCrop, ActionMode::Plant, {40, 40});
+  farm->btnAcceptCallback(nullptr);
+  EXPECT_EQ(cell({40, 40}), toInt(TileState::Reserved));
+  EXPECT_EQ(data().purchaseNumber().get(kLimitedCrop).intValue(), 1);
+  EXPECT_EQ(events("purchase_market").size(), 1u);
 }
 
 TEST_F(FarmPlacementTest, APurchaseIsLoggedOnce) {
@@ -278,6 +288,53 @@ TEST_F(FarmPlacementTest, DefaultModeHidesTheCursorAndSendsTheToolBarAway) {
   EXPECT_EQ(popup().position(), (eng::Vec2{1600, 1600}));
   EXPECT_EQ(events("f_cancel").size(), 1u);
   EXPECT_EQ(cell({35, 35}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FarmPlacementTest, ToolBarKeepsTheSalePriceUntilAPlacementIsMade) {
+  data().setGold(60);
+  select(kDeco, ActionMode::PlaceDecoration, {35, 35});
+  popup().setSaleFlag(true);
+  popup().setSaleRate(0.7f);
+  // 60 coins do not pay 70: refused, the sale stays for the next try.
+  popup().btnAcceptCallback(nullptr);
+  EXPECT_TRUE(popup().saleFlag());
+  EXPECT_FLOAT_EQ(popup().saleRate(), 0.7f);
+  EXPECT_EQ(cell({35, 35}), 0);
+  farm->removeChildByTag(17);
+  farm->setIsInputEnabled(true);
+  data().setGold(80);
+  popup().btnAcceptCallback(nullptr);
+  EXPECT_EQ(cell({35, 35}), toInt(TileState::Decoration));
+  auto purchases = events("purchase_market");
+  ASSERT_EQ(purchases.size(), 1u);
+  EXPECT_EQ(purchases[0].at("coin"), "70");
+  // Charged once: the sale is over.
+  EXPECT_FALSE(popup().saleFlag());
+  EXPECT_FLOAT_EQ(popup().saleRate(), 1.0f);
+}
+
+TEST_F(FarmPlacementTest, ToolBarNotifiesAPlacedPresentOnce) {
+  int calls = 0;
+  ASSERT_TRUE(farm->changePresentMode(kJewelDeco));
+  popup().setPopupMode(2);
+  popup().setSelectorFlag(1);
+  popup().setCallback([&] { ++calls; });
+  mapU->tileMake(mapU->positionAt({40, 40}), toInt(TileState::Decoration), kDeco, false);
+  moveCursor({40, 40});  // occupied: refused, the notification stays armed
+  popup().btnAcceptCallback(nullptr);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(popup().selectorFlag(), 1u);
+  farm->removeChildByTag(17);
+  farm->setIsInputEnabled(true);
+  moveCursor({44, 44});
+  popup().btnAcceptCallback(nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(cell({44, 44}), toInt(TileState::Decoration));
+  EXPECT_EQ(popup().selectorFlag(), 0u);
 }
 
 }  // namespace

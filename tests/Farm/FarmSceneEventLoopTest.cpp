@@ -4,6 +4,7 @@
 #include "support/FarmSceneFixture.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "Farm/FarmWindows.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -138,6 +139,12 @@ TEST_F(FarmEventLoop, AnImmediateEventDuringAHeldOneRunsRightAfterIt) {
   advance(1);
   EXPECT_TRUE(ran.empty());
   dialog->pushOk();
+  // OK puts the farm in the gift's placement mode, which holds queued events until it ends.
+  EXPECT_NE(user->actionMode(), 0);
+  EXPECT_EQ(farm->handlingEvent(), nullptr);
+  advance(0.5);
+  EXPECT_TRUE(ran.empty());
+  farm->changeDefaultMode();
   advance(0.5);
   EXPECT_EQ(ran, (std::vector<std::string>{"recordHigh", "recordLow"}));
   EXPECT_EQ(farm->handlingEvent(), nullptr);
@@ -279,6 +286,38 @@ TEST_F(FarmEventLoop, GoingToTheBackgroundWithTheGiftDialogOpenKeepsTheGiftAndTh
   auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag));
   ASSERT_TRUE(dialog);
   dialog->pushOk();
+  EXPECT_NE(user->actionMode(), 0);
+  farm->changeDefaultMode();
+  advance(0.3);
+  EXPECT_EQ(ran, std::vector<std::string>{"recordLow"});
+}
+
+TEST_F(FarmEventLoop, ALevelUpCountsTheMarketsFoundForMarketQuests) {
+  // Quest 16 asks for one market found, quest 33 for two.
+  ASSERT_TRUE(VLUtil::questUnlock(16));
+  ASSERT_TRUE(VLUtil::questUnlock(33));
+  data().discoveredMarket().set(fnd::Value(0), fnd::Value(fnd::Point{28, 28}));
+  auto progress = [&](int id) {
+    for (const fnd::Value& q : data().questUnlock())
+      if (q.get("id").intValue() == id) return q.get("slot2_number_now").intValue();
+    return -1;
+  };
+  ASSERT_EQ(progress(16), 0);
+  const int before33 = progress(33);
+  ASSERT_GE(before33, 0);
+  data().setLv(5);
+  pushEvent(5, 52, "levelUp");
+  advance(0.3);
+  EXPECT_EQ(progress(16), -1);  // reached its one market: completed and no longer active
+  EXPECT_EQ(progress(33), before33);
+}
+
+TEST_F(FarmEventLoop, APushFromAWorkerThreadRestartsTheLoopOnTheMainThread) {
+  farm->stopEventRoop();
+  std::thread worker([this] { pushEvent(0, 57, "recordLow"); });
+  worker.join();
+  EXPECT_FALSE(farm->isScheduled("checkEvent"));
+  EXPECT_TRUE(ran.empty());
   advance(0.3);
   EXPECT_EQ(ran, std::vector<std::string>{"recordLow"});
 }

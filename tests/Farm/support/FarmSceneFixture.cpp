@@ -33,9 +33,13 @@ void FarmSceneFixture::SetUp() {
   buildFarm();
 }
 
-void FarmSceneFixture::buildFarm() {
-  farm = VLTileBaseClass::node();
-  ASSERT_TRUE(farm) << "the farm scene could not be built";
+void FarmSceneFixture::buildFarm() { runFarm(fnd::makeRef<VLTileBaseClass>()); }
+
+void FarmSceneFixture::runFarm(fnd::RefPtr<VLTileBaseClass> layer) {
+  farm = nullptr;
+  scene = nullptr;
+  ASSERT_TRUE(layer->init()) << "the farm scene could not be built";
+  farm = std::move(layer);
   scene = eng::Scene::create();
   scene->addChild(farm.get(), 0);
   eng::Director& director = eng::Director::shared();
@@ -44,11 +48,7 @@ void FarmSceneFixture::buildFarm() {
   stepFrames(1);
 }
 
-void FarmSceneFixture::rebuildFarm() {
-  farm = nullptr;
-  scene = nullptr;
-  buildFarm();
-}
+void FarmSceneFixture::rebuildFarm() { buildFarm(); }
 
 void FarmSceneFixture::TearDown() {
   farm = nullptr;

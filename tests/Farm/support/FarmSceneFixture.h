@@ -43,6 +43,9 @@ class FarmSceneFixture : public ::testing::Test {
 
   // Makes another farm scene for the same player and runs it in place of the current one.
   void rebuildFarm();
+  // Builds `layer` (init) as the farm scene and runs it in place of the current one; for tests
+  // that need a subclass of the scene.
+  void runFarm(fnd::RefPtr<VLTileBaseClass> layer);
   // Runs the engine for a span of virtual time, a frame (1/60 s) at a time.
   void advance(double seconds);
   void stepFrames(int frames = 1);
