@@ -72,7 +72,9 @@ TEST_F(FarmHarvest, YieldByFieldLevelAndNearbyBonusDecorations) {
     const int harvests = data().total_harvest();
     const int64_t seconds = data().total_harvest_sec();
     const int logged = eventCount("f_harvest");
+    const int sounds = played("collect_food.caf");
     farm->harvestCrop(field);
+    EXPECT_EQ(played("collect_food.caf"), sounds + 1);
     EXPECT_EQ(food(kScone) - before, c.snacks) << "level " << c.level << ", " << c.decos.size() << " decorations";
     EXPECT_EQ(field->GID(), toInt(TileState::Grown));
     EXPECT_EQ(mapU().cell(40, 40), toInt(TileState::Grown));
@@ -207,7 +209,9 @@ TEST_F(FarmHarvest, ACharacterPaysItsPeriodAndShowsItsBubbleAgainAfterIt) {
   eng::MenuItem* bubble = bubbleOf(38, 38);
   ASSERT_TRUE(bubble);
   const int harvests = data().total_harvest();
+  const int sounds = played("sell_object.caf");
   bubble->activate();
+  EXPECT_EQ(played("sell_object.caf"), sounds + 1);
   EXPECT_FALSE(bubbleOf(38, 38));
   EXPECT_EQ(data().total_harvest(), harvests + 1);
   EXPECT_EQ(data().total_harvest_sec(), 3600);
