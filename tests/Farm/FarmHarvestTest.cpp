@@ -8,6 +8,7 @@
 #include "FarmCultivationFixture.h"
 #include "Farm/SelectorAnimations.h"
 #include "engine/Director.h"
+#include "engine/EngineView.h"
 #include "engine/Menu.h"
 
 namespace {
@@ -244,6 +245,24 @@ TEST_F(FarmHarvest, PlacingAWonCharacterStartsFromTheScreenCentreOnlyInNormalMod
   const eng::Vec2 tile = mapU().convertNodeSpaceToTilePosition2(centre);
   EXPECT_EQ(mapU().tilePoint, tile);
   EXPECT_EQ(farm->waku()->position(), mapU().wakuGap(mapU().positionAt(tile), farm->waku()->tileSize()));
+}
+
+TEST_F(FarmHarvest, AFingerOnACropBubbleHarvestsTheField) {
+  ripeField(kScone, 42, 42);
+  advance(0.1);
+  eng::MenuItem* bubble = bubbleOf(42, 42);
+  ASSERT_TRUE(bubble);
+  const eng::Size size = bubble->contentSize();
+  const eng::Vec2 gl = bubble->convertToWorldSpace({size.width / 2, size.height / 2});
+  const eng::Vec2 view = eng::Director::shared().engineToView(gl);
+  eng::EngineView& screen = eng::Director::shared().view();
+  screen.queueTouch(eng::TouchPhase::Began, 1, view);
+  stepFrames(2);
+  screen.queueTouch(eng::TouchPhase::Ended, 1, view);
+  stepFrames(2);
+  EXPECT_EQ(food(kScone), 5);
+  EXPECT_EQ(at(42, 42)->GID(), toInt(TileState::Grown));
+  EXPECT_FALSE(bubbleOf(42, 42));
 }
 
 }  // namespace
