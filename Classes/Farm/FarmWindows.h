@@ -5,6 +5,7 @@
 // and answers null, and the farm carries on as if the window had opened and closed.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "UILayers/VLUILayer.h"
@@ -12,6 +13,9 @@
 
 class TileData;
 class VLMapUtility;
+namespace eng {
+class Node;
+}
 
 enum class FarmWindow {
   LevelUp,
@@ -51,6 +55,13 @@ struct FarmWindowRequest {
   int tab = 0;                  // Basket: the tab to show
   TileData* tile = nullptr;     // info windows, Hybridization
   VLMapUtility* mapU = nullptr; // info windows
+  // StatusMenu: the status window's farm-name label, the farm's name, and what its picture-book
+  // and character rows do on the farm.
+  eng::Node* label = nullptr;
+  std::string farmName;
+  std::function<void()> openBook;
+  std::function<void()> openCharaPage;
+  bool fromRenameMenu = false;  // CharacterGallery: opened from the status menu
 };
 
 using FarmWindowFactory = std::function<fnd::RefPtr<VLUILayer>(const FarmWindowRequest&)>;

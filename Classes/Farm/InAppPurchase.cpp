@@ -84,8 +84,8 @@ int InAppPurchase::rowIdOfProduct(const std::string& productId) const {
   return 0;
 }
 
-// A settled transaction is finished only once a delegate was told of it: without a delegate it
-// stays in the store's queue and comes back with the next observer, so no purchase is lost.
+// A settled purchase is finished only once a delegate credited it: otherwise it stays in the
+// store's queue and comes back with the next observer, so no purchase is lost.
 void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransaction>& transactions) {
   for (const svc::PaymentTransaction& t : transactions) {
     using State = svc::PaymentTransaction::State;
@@ -103,7 +103,6 @@ void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransactio
       fnd::logError(kLogTag, "a purchase of an unknown product \"", t.productIdentifier, "\" is left in the queue");
       continue;
     }
-    delegate_->inAppPurchasePaymentSucceedWithItemIndex(row);
-    store.finishTransaction(t.transactionIdentifier);
+    if (delegate_->inAppPurchasePaymentSucceedWithItemIndex(row)) store.finishTransaction(t.transactionIdentifier);
   }
 }

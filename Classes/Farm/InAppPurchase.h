@@ -22,8 +22,9 @@ class InAppPurchaseDelegate {
   enum ErrorCode { kPaymentsNotAllowed = 1, kNetworkNotReachable = 2 };
   virtual ~InAppPurchaseDelegate() = default;
   virtual void inAppPurchaseFailedWithError(int errorCode) {}
-  // The id of the bought "HeartsMirel" row.
-  virtual void inAppPurchasePaymentSucceedWithItemIndex(int rowId) {}
+  // The id of the bought "HeartsMirel" row. True when the purchase was credited; only then is it
+  // finished in the store (one not credited comes back with the next observer).
+  virtual bool inAppPurchasePaymentSucceedWithItemIndex(int rowId) { return false; }
 };
 
 class InAppPurchase : public svc::TransactionObserver, public svc::ProductsRequestDelegate {

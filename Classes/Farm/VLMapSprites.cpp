@@ -195,11 +195,7 @@ void VLMapUtility::cropBubble(TileData& field, AnimationDeco* sprite) {
   if (visiting()) return;
   const int id = field.ID();
   if (tables_->itemInt(id, "sell_flag") == 2 && LimitedEventSale::specialFavoriteFood(status()) != id) return;
-  fnd::Value& foods = user_->foodArrayPlist();
-  if (!foods.array() || foods.array()->empty()) {
-    if (DataTableSource* source = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist())
-      foods = fnd::Value(source->getPlistArray("FoodMirel"));
-  }
+  const fnd::Value& foods = user_->foodArrayPlist();
   std::string picture;
   if (const fnd::Array* rows = foods.array()) {
     for (const fnd::Value& row : *rows)

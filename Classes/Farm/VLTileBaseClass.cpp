@@ -218,6 +218,7 @@ bool VLTileBaseClass::init() {
     fnd::logError(kLogTag, "the farm map has no model");
     return false;
   }
+  mapU_->setMainScene(this);
   step("mapModel");
 
   user_->setFriendsMode(false);
@@ -226,6 +227,8 @@ bool VLTileBaseClass::init() {
   step("ownFarm");
 
   mapU_->loadTiles();
+  mapU_->loadCharacter();
+  mapU_->loadAnimDecos();
   step("loadTiles");
 
   if (!data.isInitializedMap()) {
@@ -369,6 +372,7 @@ void VLTileBaseClass::onExit() {
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
   if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
   setTouchEnabled(false);
+  if (mapU_) mapU_->setMainScene(nullptr);
   // A scene that left the stage no longer reacts to the application's notifications: another farm
   // scene may already own the record.
   removeApplicationObservers();

@@ -173,6 +173,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void closeDecoRoulette();
   void closeIconRoulette();
   void checkLimitedEvent();
+  // The status layer (scene child 80) and the HUD menu (scene child 76), null while missing.
+  eng::Node* statusLayer() const { return _statusLayer.get(); }
+  eng::Menu* hudMenu() const;
+  // The status window (status layer child 20), null while missing.
+  eng::Node* statusWindow() const;
 
   // ===== reward display =====
   void statusUp(int xp, int upGold);
@@ -191,6 +196,30 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void deaccelerateScrolling(float dt);
   void moveSelectorMenu();
   void selectedByGID();
+  // The windows a tap on an object opens over the farm, each deciding first whether it opens.
+  void cropInfoWindowMake(TileData* tile);
+  void diaInfoWindowMake(TileData* tile);
+  void expandInfoWindowMake(TileData* tile);
+  void functionDecoCheck(TileData* tile);
+  void charaDecoCheck(TileData* tile);
+  void selectMarket(TileData* tile);
+  // Scroll deceleration, pinch and long press schedule keys; limits of the zoom.
+  static constexpr const char* kLongTouchKey = "longTouch";
+  static constexpr const char* kDeaccelerateKey = "deaccelerateScrolling";
+  static constexpr float kLongTouchSeconds = 0.3f;
+  static constexpr float kScrollDecay = 0.95f;
+  static constexpr float kPhoneMinScale = 0.48f;
+  static constexpr float kPadMinScale = 0.6f;
+  static constexpr float kMaxScale = 1.2f;
+  // The action that pops mushrooms around a charged big mushroom.
+  static constexpr int kMushroomPopActionTag = 92752;
+  static constexpr int kInfoWindowTag = 15;
+  static constexpr int kBigMushroomInfoTag = 88;
+  bool isPinchingNow() const { return isPinching; }
+  bool isMoving() const { return moveFlag; }
+  TileData* movingTile() const { return movingtile.get(); }
+  float pinchScale() const { return currentScale; }
+  eng::Vec2 scrollDistance() const { return scrollDistance_; }
 
   // ===== placement and tool-bar actions =====
   void btnAcceptCallback(eng::Node* sender);
@@ -352,12 +381,45 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
   // ----- status window and openers: private state -----
   // (used by VLTileBaseStatus.cpp)
+  // Removes the HUD buttons of a clearing (all but the jewel shop's when keepJewel) and, with
+  // withStatus, the status window.
+  void clearHud(bool withStatus, bool keepJewel);
+  // The tool-bar mode, then the HUD and the status window cleared.
+  void clearHudForToolBar(int mode);
+  // Adds a window of another screen at z and tag (tag -1: none) with the finish callback (none when
+  // null). Without a window the farm goes on as if it had opened and closed at once: its input
+  // back on, then the finish callback (windowMake when there is none). Returns the window or null.
+  VLUILayer* presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag, void (VLTileBaseClass::*finish)());
+  void usageLog(std::string_view event);
+  // Re-makes the status window's labels and XP bar (each only when missing, else shown).
+  void statusLabelsMake(eng::Node* window);
+  // The XP bar's percentage of the level reached so far.
+  float xpPercentage() const;
 
   // ----- reward display: private state -----
   // (used by VLTileBaseRewards.cpp)
+  // An empty group at the placement cursor, on the scene at z 10, for a rising reward.
+  fnd::RefPtr<eng::Node> makeFlyer();
+  // A white label with its black shadow, in the flyer at a point.
+  void addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at);
+  // The flyer rises 64 points over 2 s and leaves; its children fade out meanwhile.
+  void launchFlyer(eng::Node* flyer);
+  // The status window's label of a tag swells, takes the text, and settles back.
+  void pulseStatusLabel(int tag, const std::string& text);
 
   // ----- touch: private state -----
   // (used by VLTileBaseTouch.cpp)
+  // More than one finger was down during the present gesture: none of its ends is a tap.
+  bool multiTouch_ = false;
+  bool inPlacementMode() const;
+  // Puts the cursor on the tile under a map point (selectedTilePoint, selectedFixedPoint).
+  void wakuSetPositionBytouchPosition(eng::Vec2 point);
+  // The cursor on the tapped object's anchor tile, as the tap dispatch and the long press set it.
+  void putCursorOnTile(eng::Vec2 tile, int size);
+  void pickUp(TileData& tile);
+  void glideToExpansion(TileData& tile);
+  void touchPlaySound(const char* name);
+  void touchLog(const char* event);
 
   // ----- placement: private state -----
   // (used by VLTileBasePlacement.cpp)
@@ -410,7 +472,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int mushroomsGiven(int kind);
   bool popMushroomAt(eng::Vec2 tile, int kind);
   void runFastMushroomPopup(TileData* bigMushroom);
-  void showMushroomGain(eng::Vec2 mapPoint, int gain);
+  void showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins);
   void pulseSatchelCounter();
   void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
   void mushroomJewelShop();

@@ -283,10 +283,17 @@ void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
     const int gain = data.mushroomMirel() + given < capacity ? given : capacity - data.mushroomMirel();
     data.setMushroomMirel(data.mushroomMirel() + gain);
     pulseSatchelCounter();
-    showMushroomGain({float(at.x), float(at.y)}, gain);
+    showMushroomGain({float(at.x), float(at.y)}, gain, false);
   } else {
-    // A full satchel pays the mushrooms' worth in coins (shown by the coin reward itself).
-    statusUp(0, given);
+    // A full satchel pays the mushrooms' worth in coins, counted with the coins ever gained; the
+    // status window shows them once the pluck is over.
+    data.setGold(data.Gold() + given);
+    if (given > 0) data.setTotal_coin_gained(data.total_coin_gained() + given);
+    showMushroomGain({float(at.x), float(at.y)}, given, true);
+    std::weak_ptr<bool> alive = alive_;
+    runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::CallFunc::create([this, alive] {
+                                       if (!alive.expired()) statusUp2();
+                                     })}).get());
   }
 
   if (_mirel) {
@@ -318,7 +325,7 @@ void VLTileBaseClass::pulseSatchelCounter() {
                        .get());
 }
 
-void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain) {
+void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins) {
   eng::Node* mapNode = getChildByTag(kMapTag);
   const eng::Vec2 world = mapNode ? mapNode->convertToWorldSpace(mapPoint) : mapPoint;
   auto node = eng::Node::create();
@@ -327,7 +334,7 @@ void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain) {
   addChild(node.get(), kGainZ);
 
   auto fade = [] { return eng::Sequence::create({eng::DelayTime::create(1.1f), eng::FadeOut::create(2.0f)}); };
-  if (auto icon = VLUtil::ccSpriteWithFile("mushroom_small.png")) {
+  if (auto icon = VLUtil::ccSpriteWithFile(coins ? "coin_small.png" : "mushroom_small.png")) {
     icon->setScale(1.5f);
     icon->setPosition({-20, 30});
     node->addChild(icon.get());

@@ -1,9 +1,202 @@
+// Every change of the player's coins, jewels and XP on the farm: the value changes in the record
+// (XP through the level rules) and a "+n" label with its icon rises from the placement cursor
+// while the matching figure of the status window swells; statusUp2 refreshes the whole window.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "Data/UserData.h"
+#include "Farm/SelectorAnimations.h"
 #include "Farm/VLTileBaseClass.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/ProgressNode.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+#include "engine/TileMap.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
 
-void VLTileBaseClass::statusUp(int, int) { }
-void VLTileBaseClass::statusJewel(int, int) { }
-void VLTileBaseClass::statusUpMirel(int, int, TileData*) { }
-void VLTileBaseClass::statusUp2() { }
+constexpr const char* kLog = "farm";
+constexpr int kFlyerZ = 10;
+constexpr float kFlyerSeconds = 2.0f;
+constexpr float kFlyerRise = 64;
+constexpr float kFlyerFontSize = 28;
+constexpr int kCoinLabelTag = 4, kLevelLabelTag = 5, kJewelLabelTag = 6, kXpBarTag = 26, kXpTextTag = 30;
+constexpr int kLastLevelShown = 30;
+
+// a + b, held at the ends of the 64-bit range; a sum that would pass them is logged.
+int64_t saturatingAdd(int64_t a, int64_t b, const char* what) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  fnd::logWarning(kLog, what, " would pass the 64-bit range; it is held at its limit");
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+std::string signedText(int v, const char* nonPositivePrefix) {
+  return v >= 1 ? "+" + std::to_string(v) : nonPositivePrefix + std::to_string(v);
+}
+
+fnd::RefPtr<eng::Sprite> icon(std::string_view name) {
+  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
+  return eng::Sprite::create();
+}
+
+void addIcon(eng::Node* flyer, std::string_view name, eng::Vec2 at, float scale) {
+  auto s = icon(name);
+  s->setPosition(at);
+  s->setScale(scale);
+  flyer->addChild(s.get());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The rising group
+
+fnd::RefPtr<eng::Node> VLTileBaseClass::makeFlyer() {
+  auto flyer = eng::Sprite::create();
+  eng::Vec2 at(VLUtil::winSize().width / 2, VLUtil::winSize().height / 2);
+  if (waku_ && waku_->parent()) at = convertToNodeSpace(waku_->parent()->convertToWorldSpace(waku_->position()));
+  flyer->setPosition(at);
+  addChild(flyer.get(), kFlyerZ);
+  return flyer;
+}
+
+void VLTileBaseClass::addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at) {
+  const std::string font = user_ ? user_->defaultFontName() : VLUtil::defaultFontName();
+  auto shadow = eng::TextLabel::create(text, font, kFlyerFontSize);
+  shadow->setColor({0, 0, 0});
+  shadow->setAnchorPoint({0, 0.5f});
+  shadow->setPosition(at + eng::Vec2(1, -1));
+  flyer->addChild(shadow.get(), 0);
+  auto label = eng::TextLabel::create(text, font, kFlyerFontSize);
+  label->setColor({255, 255, 255});
+  label->setAnchorPoint({0, 0.5f});
+  label->setPosition(at);
+  flyer->addChild(label.get(), 1);
+}
+
+void VLTileBaseClass::launchFlyer(eng::Node* flyer) {
+  if (flyer->childrenCount() == 0) {
+    flyer->removeFromParent();
+    return;
+  }
+  for (const auto& child : flyer->children()) child->runAction(eng::FadeTo::create(kFlyerSeconds, 0).get());
+  flyer->runAction(eng::Sequence::create({eng::MoveTo::create(kFlyerSeconds, flyer->position() + eng::Vec2(0, kFlyerRise)),
+                                          eng::RemoveSelf::create()})
+                       .get());
+}
+
+void VLTileBaseClass::pulseStatusLabel(int tag, const std::string& text) {
+  eng::Node* window = statusWindow();
+  auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(tag)) : nullptr;
+  if (!label) return;
+  label->stopAllActions();
+  fnd::RefPtr<eng::TextLabel> keep(label);
+  label->runAction(eng::Sequence::create({eng::ScaleTo::create(0, 1.1f), eng::CallFunc::create([keep, text] {
+                                            if (keep->string() != text) keep->setString(text);
+                                          }),
+                                          eng::DelayTime::create(0.2f), eng::ScaleTo::create(0.1f, 1.0f)})
+                       .get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coins, jewels and XP
+
+void VLTileBaseClass::statusUp(int xp, int upGold) {
+  UserData* d = user_ ? user_->status() : nullptr;
+  if (!d) return;
+  fnd::RefPtr<eng::Node> flyer = makeFlyer();
+  if (xp > 0) {
+    addIcon(flyer.get(), "xp_small.png", {-20, 0}, 2.0f);
+    addFlyerText(flyer.get(), "+" + std::to_string(xp), {5, 0});
+    VLUtil::addXP(xp);
+  }
+  if (upGold != 0) {
+    addIcon(flyer.get(), "coin_large.png", {-20, 30}, 1.0f);
+    addFlyerText(flyer.get(), signedText(upGold, " "), {0, 30});
+    d->setGold(saturatingAdd(d->Gold(), upGold, "the coin balance"));
+    if (upGold >= 1) d->setTotal_coin_gained(saturatingAdd(d->total_coin_gained(), upGold, "the coins gained"));
+    else d->setTotal_coin_spent(saturatingAdd(d->total_coin_spent(), -int64_t(upGold), "the coins spent"));
+    pulseStatusLabel(kCoinLabelTag, std::to_string(d->Gold()));
+  }
+  launchFlyer(flyer.get());
+  statusUp2();
+}
+
+void VLTileBaseClass::statusJewel(int xp, int jewel) {
+  UserData* d = user_ ? user_->status() : nullptr;
+  if (!d) return;
+  fnd::RefPtr<eng::Node> flyer = makeFlyer();
+  if (xp != 0) {
+    VLUtil::addXP(xp);
+    addFlyerText(flyer.get(), "+" + std::to_string(xp), {38, 8});
+  }
+  if (jewel != 0) {
+    addIcon(flyer.get(), "heart_large.png", {-20, 30}, 0.6f);
+    addFlyerText(flyer.get(), signedText(jewel, ""), {0, 30});
+    // The whole 64-bit balance is changed; spending more than it holds leaves 0.
+    const int64_t balance = saturatingAdd(d->Jewel(), jewel, "the jewel balance");
+    d->setJewel(balance < 0 ? 0 : balance);
+    if (jewel >= 1) d->setTotal_jewel_gained(saturatingAdd(d->total_jewel_gained(), jewel, "the jewels gained"));
+    else d->setTotal_jewel_spent(saturatingAdd(d->total_jewel_spent(), -int64_t(jewel), "the jewels spent"));
+    pulseStatusLabel(kJewelLabelTag, std::to_string(d->Jewel()));
+  }
+  launchFlyer(flyer.get());
+  statusUp2();
+}
+
+void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
+  if (!user_ || !user_->status()) return;
+  fnd::RefPtr<eng::Node> flyer = makeFlyer();
+  if (withXP > 0) {
+    addIcon(flyer.get(), "xp_small.png", {-20, 0}, 2.0f);
+    addFlyerText(flyer.get(), "+" + std::to_string(withXP), {5, 0});
+    VLUtil::addXP(withXP);
+  }
+  if (count != 0 && tile) {
+    const fnd::Value& foods = user_->foodArrayPlist();
+    for (size_t i = 0; i < foods.count(); ++i) {
+      const fnd::Value& row = foods.at(i);
+      if (row.get("id").intValue() != tile->ID()) continue;
+      addIcon(flyer.get(), row.get("sprite_file").stringValue(), {-20, 30}, 0.4f);
+      addFlyerText(flyer.get(), "+" + std::to_string(count), {5, 30});
+      break;
+    }
+  }
+  launchFlyer(flyer.get());
+  statusUp2();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status window's refresh
+
+void VLTileBaseClass::statusUp2() {
+  eng::Node* window = statusWindow();
+  UserData* d = user_ ? user_->status() : nullptr;
+  if (!window || !d) return;
+  auto text = [window](int tag) { return dynamic_cast<eng::TextLabel*>(window->getChildByTag(tag)); };
+  if (auto* coins = text(kCoinLabelTag); coins && coins->string() != std::to_string(d->Gold()))
+    coins->setString(std::to_string(d->Gold()));
+  if (auto* jewels = text(kJewelLabelTag); jewels && jewels->string() != std::to_string(d->Jewel()))
+    jewels->setString(std::to_string(d->Jewel()));
+  updateCropText();
+
+  const float percentage = xpPercentage();
+  if (eng::Node* bar = window->getChildByTag(kXpBarTag)) bar->setPercentage(percentage);
+  auto* level = text(kLevelLabelTag);
+  auto* xpText = text(kXpTextTag);
+  if (d->Lv() > kLastLevelShown && !d->DebugMode()) {
+    if (level) level->setString(fnd::localized("fa1_text3"));
+    if (xpText) xpText->setString("");
+  } else {
+    if (level) level->setString("Lv " + std::to_string(d->Lv()));
+    const int shown = percentage >= 100 ? 99 : int(percentage);
+    if (xpText) xpText->setString("XP " + std::to_string(shown) + "%");
+  }
+}

@@ -1,45 +1,543 @@
+// The farm's heads-up display: the status window with the player's figures, the HUD menu of
+// buttons with their blinking highlights, and the clearing of both before a window opens. The
+// HUD is rebuilt, never updated in place: windows call windowMake when they close.
+#include <any>
+#include <cstdio>
+#include <string>
+
+#include "Data/UserData.h"
+#include "Farm/FarmCampaigns.h"
+#include "Farm/LimitedEventSale.h"
+#include "Farm/PopupSelector.h"
 #include "Farm/VLTileBaseClass.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "engine/Animation.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/ProgressNode.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "tessaly/NetworkClass.h"
 
-#include "engine/Touch.h"
-#include "engine/EngineView.h"
+namespace {
 
-void VLTileBaseClass::statusMake() { }
-void VLTileBaseClass::windowMake() { }
-void VLTileBaseClass::updateCropText() { }
-void VLTileBaseClass::highlightStatusWindow() { }
-void VLTileBaseClass::stopHighlightStatusWindow() { }
-void VLTileBaseClass::highlightQuestIcon() { }
-void VLTileBaseClass::stopHighlightQuestIcon() { }
-void VLTileBaseClass::highlightMiniGameIcon() { }
-void VLTileBaseClass::stopHighlightMiniGameIcon() { }
-void VLTileBaseClass::highlightEventIcon() { }
-void VLTileBaseClass::stophighlightEventIcon() { }
-void VLTileBaseClass::highlightRouletteIcon() { }
-void VLTileBaseClass::stopHighlightRouletteIcon() { }
-void VLTileBaseClass::updateEventIconStatus() { }
-void VLTileBaseClass::updateEventIconStatusAtStartUp() { }
-void VLTileBaseClass::allWindowDelete() { }
-void VLTileBaseClass::allWindowDelete2() { }
-void VLTileBaseClass::allWindowDeleteWithoutIcon() { }
-void VLTileBaseClass::allWindowDeleteWithoutStatus() { }
-void VLTileBaseClass::allWindowDeleteWithoutJewel() { }
-void VLTileBaseClass::allWindowDeleteForSellOut() { }
-void VLTileBaseClass::allWindowDeleteForPresent() { }
-void VLTileBaseClass::allWindowDeleteForRoulette() { }
-void VLTileBaseClass::allWindowDeleteForCharaDeco() { }
-void VLTileBaseClass::allWindowDeleteForTutorialBuy() { }
-void VLTileBaseClass::questWindowMake(eng::Node*) { }
-void VLTileBaseClass::pushStatusBar() { }
-void VLTileBaseClass::pushFullScreen() { }
-void VLTileBaseClass::rouletteWindowMake() { }
-void VLTileBaseClass::openInvitation() { }
-void VLTileBaseClass::openPictureBook() { }
-void VLTileBaseClass::MirelCharacterGallaryMake() { }
-void VLTileBaseClass::mushroomWindowMake2() { }
-void VLTileBaseClass::mushroomWindowMake() { }
-void VLTileBaseClass::basketWindowMake() { }
-void VLTileBaseClass::closeStatusMenu() { }
-void VLTileBaseClass::closeInvitation() { }
-void VLTileBaseClass::closeDecoRoulette() { }
-void VLTileBaseClass::closeIconRoulette() { }
-void VLTileBaseClass::checkLimitedEvent() { }
+constexpr const char* kLog = "farm";
+
+// Scene children.
+constexpr int kCancelButtonTag = 23, kCancelLevelTag = 51;
+constexpr int kHudMenuTag = 76, kHudMenuZ = 3;
+constexpr int kStatusLayerTag = 80, kStatusLayerZ = 1;
+// Status layer and status window children.
+constexpr int kStatusWindowTag = 20, kStatusWindowZ = 111;
+constexpr int kCoinLabelTag = 4, kLevelLabelTag = 5, kJewelLabelTag = 6, kMushroomLabelTag = 61;
+constexpr int kXpBackTag = 25, kXpBarTag = 26, kXpTextTag = 30, kFarmNameTag = 99;
+constexpr int kStatusButtonTag = 555;
+// HUD menu children.
+constexpr int kQuestTag = 21, kShopTag = 24, kJewelTag = 32, kMiniGameTag = 53, kMailTag = 68;
+constexpr int kRouletteTag = 71, kFullScreenTag = 78, kReturnTag = 79, kEventTag = 96;
+constexpr int kQuestCountTag = 333;
+constexpr int kLastLevelShown = 30;
+
+const eng::Color3B kBlack{0, 0, 0};
+
+// The HUD buttons below the full-screen pair, in the order they are made.
+struct HudButton {
+  int tag;
+  const char* picture;
+  eng::Vec2 (*at)(eng::Size win, bool pad);
+  int z;
+  float normalScale;
+  const char* tap;  // the farm operation the button performs
+};
+const HudButton kHudButtons[] = {
+    {kShopTag, "shop_icon.png", [](eng::Size w, bool) { return eng::Vec2(w.width - 28, 28); }, 3, 1.0f,
+     "shopCallBack:"},
+    {kRouletteTag, "roulette_icon.png",
+     [](eng::Size w, bool pad) { return pad ? eng::Vec2(w.width - 88, 26) : eng::Vec2(w.width - 90, 29); }, 1, 1.0f,
+     "rouletteWindowMake"},
+    {kJewelTag, "heart_icon.png", [](eng::Size w, bool) { return eng::Vec2(w.width - 28, w.height - 24); }, 2, 1.0f,
+     "jewelWindowMake:"},
+    {kMailTag, "letter_icon.png", [](eng::Size, bool pad) { return pad ? eng::Vec2(36, 600) : eng::Vec2(36, 160); },
+     2, 0.85f, "mailCallback"},
+    {kMiniGameTag, "mini_game.png", [](eng::Size, bool) { return eng::Vec2(36, 28); }, 2, 1.0f, "miniGameCallback"},
+    {kEventTag, "event_icon.png", [](eng::Size, bool) { return eng::Vec2(36, 120); }, 2, 1.0f,
+     "eventPlayFromTileBase"},
+    {kQuestTag, "quest_icon.png",
+     [](eng::Size w, bool pad) {
+       return pad ? eng::Vec2(24, w.height - 130) : eng::Vec2(w.width * 0.0625f, w.height * 0.625f);
+     },
+     3, 1.15f, "questWindowMake:"},
+};
+
+// Buttons every clearing removes; the jewel shop's button is the one a clearing may keep.
+constexpr int kClearedButtons[] = {kQuestTag, kRouletteTag, kShopTag, kFullScreenTag, kReturnTag,
+                                   kMailTag,  kMiniGameTag, kEventTag};
+
+// A sprite of a picture; an empty sprite when the picture is found nowhere (logged by the factory),
+// so the HUD keeps its shape.
+fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
+  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
+  return eng::Sprite::create();
+}
+
+fnd::RefPtr<eng::TextLabel> blackLabel(const std::string& text, float size) {
+  auto label = eng::TextLabel::create(text, VLUtil::defaultFontName(), size);
+  label->setColor(kBlack);
+  return label;
+}
+
+// A right-aligned figure of the status window: 10 pt in a 100 x 20 box, anchor (0, 1).
+fnd::RefPtr<eng::TextLabel> figureLabel(const std::string& text) {
+  auto label = eng::TextLabel::create(text, eng::Size(100, 20), eng::HAlign::Right, eng::VAlign::Top,
+                                      VLUtil::defaultFontName(), 10);
+  label->setColor(kBlack);
+  label->setAnchorPoint({0, 1});
+  return label;
+}
+
+std::string decimal(int64_t v) { return std::to_string(v); }
+
+std::string mushroomText(const UserData& d, const User& u) {
+  return std::to_string(d.mushroomMirel()) + "/" + std::to_string(u.satchelCapacity());
+}
+
+std::string levelText(const UserData& d) {
+  if (d.Lv() <= kLastLevelShown || d.DebugMode()) return "Lv " + std::to_string(d.Lv());
+  return fnd::localized("fa1_text3");
+}
+
+// Sets a label's text only when it changed (a new text renders a new texture).
+void setText(eng::Node* node, const std::string& text) {
+  auto* label = dynamic_cast<eng::TextLabel*>(node);
+  if (label && label->string() != text) label->setString(text);
+}
+
+// A button of one picture: the selected image is the same picture scaled 1.1 more, shifted (-2, -2).
+fnd::RefPtr<eng::ImageMenuItem> pictureButton(std::string_view name, float normalScale, eng::MenuItem::Callback tap) {
+  auto normal = picture(name);
+  auto selected = picture(name);
+  auto item = eng::ImageMenuItem::create(normal.get(), selected.get(), std::move(tap));
+  normal->setScale(normalScale);
+  selected->setScale(normalScale * 1.1f);
+  selected->setPosition(-2, -2);
+  item->setContentSize({normal->contentSize().width * normalScale, normal->contentSize().height * normalScale});
+  return item;
+}
+
+// Runs a named animation of the cache on a button's normal image, forever.
+void blink(eng::Node* button, const char* animation) {
+  auto* item = dynamic_cast<eng::ImageMenuItem*>(button);
+  if (!item || !item->normalImage()) return;
+  item->normalImage()->stopAllActions();
+  eng::Animation* a = eng::AnimationCache::shared().animationByName(animation);
+  if (!a) return;
+  item->normalImage()->runAction(eng::RepeatForever::create(eng::Animate::create(a)).get());
+}
+
+void stopBlink(eng::Node* button) {
+  auto* item = dynamic_cast<eng::ImageMenuItem*>(button);
+  if (item && item->normalImage()) item->normalImage()->stopAllActions();
+}
+
+bool fullScreenMarker(eng::Node* button) {
+  const bool* on = std::any_cast<bool>(&button->userData());
+  return on && *on;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+eng::Menu* VLTileBaseClass::hudMenu() const { return dynamic_cast<eng::Menu*>(getChildByTag(kHudMenuTag)); }
+
+eng::Node* VLTileBaseClass::statusWindow() const {
+  return _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+}
+
+void VLTileBaseClass::usageLog(std::string_view event) {
+  if (network_) network_->logEvent(event);
+  else VLUtil::logEvent(event);
+}
+
+float VLTileBaseClass::xpPercentage() const {
+  const UserData* d = user_ ? user_->status() : nullptr;
+  if (!d) return 0;
+  const double now = double(user_->now_xp()), next = double(user_->xp_to_next_level()), xp = double(d->XP());
+  // At the last level the two marks meet: the bar is full once the mark is reached.
+  if (next - now <= 0) return xp >= next ? 100.0f : 0.0f;
+  return float((xp - now) / (next - now) * 100.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status window
+
+void VLTileBaseClass::statusMake() {
+  if (!user_ || !user_->status()) return;
+  UserData& d = *user_->status();
+  removeChildByTag(kCancelLevelTag);
+  if (!_statusLayer || !_statusLayer->parent()) {
+    _statusLayer = eng::Node::create();
+    addChild(_statusLayer.get(), kStatusLayerZ, kStatusLayerTag);
+  }
+  _statusLayer->setPosition(0, 0);
+
+  eng::Node* window = statusWindow();
+  if (!window) {
+    const eng::Size win = VLUtil::winSize();
+    auto w = picture("main_status_270.png");
+    w->setAnchorPoint({0, 1});
+    w->setPosition(3, win.height - 4);
+    _statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
+    window = w.get();
+    const eng::Size ws = w->contentSize();
+
+    std::weak_ptr<bool> alive = alive_;
+    auto item = pictureButton("main_status_270.png", 1.0f, [this, alive](eng::MenuItem*) {
+      if (!alive.expired()) pushStatusBar();
+    });
+    item->selectedImage()->setScale(1.0425f);
+    item->setTag(kStatusButtonTag);
+    _statusWindowMenu = eng::Menu::create({item.get()});
+    item->setPosition(0, 0);
+    _statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
+    window->addChild(_statusWindowMenu.get(), 1);
+
+    auto icon = picture("mirel_icon.png");
+    icon->setAnchorPoint({0, 1});
+    icon->setPosition(3, ws.height + 2);
+    if (icon->contentSize().width > 0 && icon->contentSize().height > 0) {
+      icon->setScaleX(32 / icon->contentSize().width);
+      icon->setScaleY(32 / icon->contentSize().height);
+    }
+    window->addChild(icon.get(), 1);
+
+    auto name = blackLabel(d.farmName(), 9.5f);
+    name->setAnchorPoint({0, 1});
+    name->setPosition(36, ws.height - 4);
+    window->addChild(name.get(), 3, kFarmNameTag);
+
+    struct Small {
+      const char* name;
+      eng::Vec2 at;
+    };
+    eng::Sprite* count = nullptr;
+    for (const Small& s : {Small{"xp_small.png", {36, 83}}, Small{"coin_small.png", {96, 70}},
+                           Small{"heart_small.png", {96, 56}}, Small{"mushroom_small.png", {96, 42}},
+                           Small{"character_count.png", {28, 50}}}) {
+      auto sprite = picture(s.name);
+      sprite->setAnchorPoint({0, 0.5f});
+      sprite->setPosition(s.at);
+      window->addChild(sprite.get(), 1);
+      count = sprite.get();
+    }
+
+    // Characters met and owned over the characters there are.
+    int owned = 0;
+    for (const auto& [key, state] : d.charaUnlockStatus())
+      if (state.intValue() > int(CharaUnlockState::Appeared)) ++owned;
+    int all = 0;
+    if (DataTableSource* t = tables() ? tables() : DataTableSource::shared())
+      for (const fnd::Value& row : t->getPlistArray("CharaMirel"))
+        if (row.get("chara_type").intValue() == 1) ++all;
+    const eng::Size cs = count->contentSize();
+    auto ownedLabel = blackLabel(std::to_string(owned), 10);
+    ownedLabel->setAnchorPoint({1, 0.5f});
+    ownedLabel->setPosition(0.6f * cs.width, 0.69f * cs.height);
+    count->addChild(ownedLabel.get());
+    auto slash = blackLabel("/", 22);
+    slash->setAnchorPoint({0, 0.5f});
+    slash->setPosition(0.53f * cs.width, 0.42f * cs.height);
+    count->addChild(slash.get());
+    auto allLabel = blackLabel(std::to_string(all), 11);
+    allLabel->setAnchorPoint({0, 0.5f});
+    allLabel->setPosition(0.62f * cs.width, 0.29f * cs.height);
+    count->addChild(allLabel.get());
+  }
+
+  if (window->isVisible() && d.Lv() <= 3 && !d.status_tap()) highlightStatusWindow();
+  statusLabelsMake(window);
+  sortAllChildren();
+  startEventRoop();
+}
+
+void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
+  const UserData& d = *user_->status();
+  const float wh = window->contentSize().height;
+  struct Figure {
+    int tag;
+    std::string text;
+    float y;
+    int z;
+  };
+  for (const Figure& f : {Figure{kCoinLabelTag, decimal(d.Gold()), wh - 27, 112},
+                          Figure{kJewelLabelTag, decimal(d.Jewel()), wh - 41, 117},
+                          Figure{kMushroomLabelTag, mushroomText(d, *user_), wh - 55, 112}}) {
+    if (eng::Node* old = window->getChildByTag(f.tag)) {
+      old->setVisible(true);
+      continue;
+    }
+    auto label = figureLabel(f.text);
+    label->setPosition(-13, f.y);
+    window->addChild(label.get(), f.z, f.tag);
+  }
+
+  if (eng::Node* old = window->getChildByTag(kLevelLabelTag)) {
+    old->setVisible(true);
+  } else {
+    auto level = blackLabel(levelText(d), 9);
+    level->setAnchorPoint({0.5f, 0.5f});
+    level->setPosition(19, wh - 34);
+    window->addChild(level.get(), 112, kLevelLabelTag);
+  }
+
+  eng::Node* back = window->getChildByTag(kXpBackTag);
+  if (back) {
+    back->setVisible(true);
+  } else {
+    auto b = picture("xp_bar_back.png");
+    b->setPosition(77, wh - 21);
+    b->setScale(0.5f);
+    window->addChild(b.get(), 112, kXpBackTag);
+    back = b.get();
+  }
+  if (eng::Node* bar = window->getChildByTag(kXpBarTag)) {
+    bar->setVisible(true);
+  } else {
+    auto front = picture("xp_bar_front.png");
+    auto progress = eng::ProgressNode::create(front.get());
+    progress->setType(eng::ProgressNode::Type::Bar);
+    progress->setMidpoint({0, 0.5f});
+    progress->setBarChangeRate({1, 0});
+    progress->setPosition(back->position());
+    progress->setScale(0.5f);
+    progress->setPercentage(xpPercentage());
+    window->addChild(progress.get(), 122, kXpBarTag);
+  }
+}
+
+void VLTileBaseClass::updateCropText() {
+  eng::Node* window = statusWindow();
+  if (!window || !user_ || !user_->status()) return;
+  setText(window->getChildByTag(kMushroomLabelTag), mushroomText(*user_->status(), *user_));
+  setText(window->getChildByTag(kCoinLabelTag), decimal(user_->status()->Gold()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The HUD menu
+
+void VLTileBaseClass::windowMake() {
+  if (!user_ || !user_->status() || !user_->status()->tutorialFinished()) return;
+  UserData& d = *user_->status();
+  statusMake();
+
+  eng::Menu* menu = hudMenu();
+  if (menu) {
+    menu->setPosition(0, 0);
+  } else {
+    auto m = eng::Menu::create();
+    m->setPosition(0, 0);
+    m->setAnchorPoint({0, 0});
+    addChild(m.get(), kHudMenuZ, kHudMenuTag);
+    menu = m.get();
+  }
+
+  const eng::Size win = VLUtil::winSize();
+  const bool pad = VLUtil::isPad();
+  const eng::Vec2 top(win.width / 2, win.height - 16);
+  std::weak_ptr<bool> alive = alive_;
+  auto perform = [this, alive](std::string name) {
+    return [this, alive, name](eng::MenuItem*) {
+      if (alive.expired()) return;
+      if (name == "questWindowMake:") questWindowMake(nullptr);
+      else if (name == "rouletteWindowMake") rouletteWindowMake();
+      else if (name == "pushFullScreen") pushFullScreen();
+      else if (!performCallback(name)) fnd::logInfo(kLog, "the HUD button's ", name, " is not built yet");
+    };
+  };
+
+  eng::Node* full = menu->getChildByTag(kFullScreenTag);
+  eng::Node* back = menu->getChildByTag(kReturnTag);
+  if (!full || !back) {
+    if (full) menu->removeChild(full);
+    if (back) menu->removeChild(back);
+    auto f = pictureButton("fullscreen_full.png", 1.0f, perform("pushFullScreen"));
+    auto r = pictureButton("fullscreen_return.png", 1.0f, perform("pushFullScreen"));
+    menu->addChild(f.get(), 2, kFullScreenTag);
+    menu->addChild(r.get(), 2, kReturnTag);
+    full = f.get();
+    back = r.get();
+  }
+  full->setPosition(top);
+  back->setPosition(top);
+  full->setUserData(std::any(false));
+  full->setVisible(true);
+  back->setVisible(false);
+
+  for (const HudButton& b : kHudButtons) {
+    eng::Node* existing = menu->getChildByTag(b.tag);
+    if (!existing) {
+      auto item = pictureButton(b.picture, b.normalScale, perform(b.tap));
+      item->setPosition(b.at(win, pad));
+      menu->addChild(item.get(), b.z, b.tag);
+      existing = item.get();
+      if (b.tag == kQuestTag) {
+        auto puff = picture("smoke_puff.png");
+        puff->setPosition(35, 16);
+        item->addChild(puff.get(), 1);
+        auto count = blackLabel(std::to_string(d.questUnlock().size() + d.harvestQuestUnlock().size()), 12);
+        count->setPosition(35, 16);
+        item->addChild(count.get(), 2, kQuestCountTag);
+        if (isQuestAdded || !d.quest_icon_tap()) highlightQuestIcon();
+      }
+    }
+    if (b.tag == kRouletteTag && !d.roulette_button_tap() && farmIsUpdatedLimitedDecoRoulette()) highlightRouletteIcon();
+    if (b.tag == kEventTag) {
+      updateEventIconStatus();
+      const bool shown = d.appvermemory() != 0;
+      if (auto* item = dynamic_cast<eng::MenuItem*>(existing)) item->setEnabled(shown);
+      existing->setVisible(shown);
+    }
+  }
+
+  if (d.firstMarketDiscover() && !d.minigamePlayedOnce()) highlightMiniGameIcon();
+  else stopHighlightMiniGameIcon();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Highlights
+
+void VLTileBaseClass::highlightStatusWindow() {
+  if (_statusWindowMenu) blink(_statusWindowMenu->getChildByTag(kStatusButtonTag), "status_blink");
+}
+
+void VLTileBaseClass::stopHighlightStatusWindow() {
+  if (!_statusWindowMenu) return;
+  auto* item = dynamic_cast<eng::ImageMenuItem*>(_statusWindowMenu->getChildByTag(kStatusButtonTag));
+  if (!item || !item->normalImage()) return;
+  item->normalImage()->stopAllActions();
+  if (eng::Animation* a = eng::AnimationCache::shared().animationByName("status_blink_stop"))
+    item->normalImage()->runAction(eng::Animate::create(a).get());
+}
+
+void VLTileBaseClass::highlightQuestIcon() {
+  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kQuestTag), "quest_blink");
+}
+void VLTileBaseClass::stopHighlightQuestIcon() {
+  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kQuestTag));
+}
+void VLTileBaseClass::highlightMiniGameIcon() {
+  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kMiniGameTag), "minigame_blink");
+}
+void VLTileBaseClass::stopHighlightMiniGameIcon() {
+  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kMiniGameTag));
+}
+void VLTileBaseClass::highlightEventIcon() {
+  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kEventTag), "eventicon_blink");
+}
+void VLTileBaseClass::stophighlightEventIcon() {
+  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kEventTag));
+}
+// The roulette button blinks only once a "roulette_blink" animation is made; none is made yet.
+void VLTileBaseClass::highlightRouletteIcon() {
+  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kRouletteTag), "roulette_blink");
+}
+void VLTileBaseClass::stopHighlightRouletteIcon() {
+  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kRouletteTag));
+}
+
+void VLTileBaseClass::updateEventIconStatus() {
+  const int v = user_ && user_->status() ? user_->status()->eventButtonHighlight() : 0;
+  if (v == 1 || v == 3) highlightEventIcon();
+  else stophighlightEventIcon();
+}
+
+void VLTileBaseClass::updateEventIconStatusAtStartUp() {
+  UserData* d = user_ ? user_->status() : nullptr;
+  if (!d || d->appvermemory() == 0 || d->limitedEventInfo().empty()) return;
+  const fnd::Value& record = d->limitedEventInfo().front();
+  const fnd::Date* start = record.get("start_date").date();
+  const fnd::Date* end = record.get("end_date").date();
+  if (!start || !end) {
+    fnd::logWarning(kLog, "the limited event record has no start or end date; its button keeps its state");
+    return;
+  }
+  const fnd::Date midpoint = *start + (*end - *start) / 2;
+  const int seen = d->eventButtonHighlight();
+  farmRefreshLimitedEvent();
+  if (!LimitedEventSale::isExistSale(d)) return;
+  if (fnd::Date::now() < midpoint) d->setEventButtonHighlight(seen == 2 ? 2 : 1);
+  else d->setEventButtonHighlight(seen == 4 ? 4 : 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clearing
+
+void VLTileBaseClass::clearHud(bool withStatus, bool keepJewel) {
+  if (eng::Menu* menu = hudMenu()) {
+    for (int tag : kClearedButtons) menu->removeChildByTag(tag);
+    if (!keepJewel) menu->removeChildByTag(kJewelTag);
+  }
+  if (withStatus && _statusLayer) _statusLayer->removeChildByTag(kStatusWindowTag);
+}
+
+void VLTileBaseClass::clearHudForToolBar(int mode) {
+  if (popup_) popup_->popupMode(mode);
+  allWindowDelete2();
+}
+
+void VLTileBaseClass::allWindowDeleteWithoutStatus() { clearHud(false, false); }
+void VLTileBaseClass::allWindowDeleteWithoutIcon() { clearHud(true, false); }
+void VLTileBaseClass::allWindowDelete2() { allWindowDeleteWithoutIcon(); }
+void VLTileBaseClass::allWindowDelete() {
+  removeChildByTag(kCancelButtonTag);
+  while (getChildByTag(kCancelLevelTag)) removeChildByTag(kCancelLevelTag);
+  allWindowDelete2();
+}
+void VLTileBaseClass::allWindowDeleteWithoutJewel() {
+  clearHud(false, true);
+  sortAllChildren();
+  statusMake();
+}
+void VLTileBaseClass::allWindowDeleteForSellOut() { clearHudForToolBar(int(PopupSelectorMode::SellOut)); }
+void VLTileBaseClass::allWindowDeleteForPresent() { clearHudForToolBar(int(PopupSelectorMode::Present)); }
+void VLTileBaseClass::allWindowDeleteForRoulette() { clearHudForToolBar(3); }
+void VLTileBaseClass::allWindowDeleteForCharaDeco() { clearHudForToolBar(4); }
+void VLTileBaseClass::allWindowDeleteForTutorialBuy() { clearHudForToolBar(5); }
+
+// ---------------------------------------------------------------------------------------------
+// Full screen
+
+void VLTileBaseClass::pushFullScreen() {
+  if (!isInputEnabled()) return;
+  eng::Menu* menu = hudMenu();
+  eng::Node* full = menu ? menu->getChildByTag(kFullScreenTag) : nullptr;
+  if (!full) return;
+  eng::Node* back = menu->getChildByTag(kReturnTag);
+  eng::AudioEngine::shared().playEffect("toss.caf");
+  const eng::Size win = VLUtil::winSize();
+  const eng::Vec2 top(win.width / 2, win.height - 16);
+  if (fullScreenMarker(full)) {
+    menu->setPosition(0, 0);
+    full->setPosition(top);
+    if (back) back->setPosition(top);
+    full->setUserData(std::any(false));
+    full->setVisible(true);
+    if (back) back->setVisible(false);
+    if (_statusLayer) _statusLayer->setPosition(0, 0);
+  } else {
+    const eng::Vec2 away(-10000, -10000);
+    menu->setPosition(away);
+    if (back) {
+      back->setPosition(top - away);
+      back->setVisible(true);
+    }
+    full->setUserData(std::any(true));
+    full->setVisible(false);
+    if (_statusLayer) _statusLayer->setPosition(away);
+  }
+}

@@ -1,15 +1,691 @@
+// The farm scene's fingers: map scrolling with its deceleration, pinch zoom, dragging of the
+// placement cursor or of a lifted object, the long press that lifts a placed object into Move mode,
+// the tool bar beside the cursor, and the tap dispatch by the state of the tile under the finger.
+#include <algorithm>
+#include <cmath>
+
+#include "Data/UserData.h"
+#include "Farm/FarmSprites.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
-
-#include "engine/Touch.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "engine/TextLabel.h"
+#include "engine/TileMap.h"
+#include "engine/Touch.h"
+#include "foundation/Bundle.h"
+#include "foundation/Date.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
 
-void VLTileBaseClass::registerWithTouchDispatcher() { }
-bool VLTileBaseClass::onTouchBegan(eng::Touch&) { return false; }
-void VLTileBaseClass::onTouchMoved(eng::Touch&) { }
-void VLTileBaseClass::onTouchEnded(eng::Touch&) { }
-void VLTileBaseClass::onTouchCancelled(eng::Touch&) { }
-void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer&) { }
-void VLTileBaseClass::longTouch(float) { }
-void VLTileBaseClass::deaccelerateScrolling(float) { }
-void VLTileBaseClass::moveSelectorMenu() { }
-void VLTileBaseClass::selectedByGID() { }
+namespace {
+
+constexpr const char* kTouchLog = "farm-touch";
+constexpr int kDialogZ = 1999;
+constexpr int kInfoWindowZ = 3;
+constexpr int kExpandInfoZ = 569;
+constexpr int kBakeSaleTag = 82;
+constexpr int kDebugIdLabelTag = 2;
+constexpr int kDebugTileLabelTag = 3;
+constexpr float kExpandGlideSeconds = 0.5f;
+constexpr int32_t kTutorialExpansion = 4;
+constexpr int32_t kTutorialSpeedUp = 6;
+
+int gidOf(TileState s) { return toInt(s); }
+constexpr int barInt(PopupSelectorMode m) { return static_cast<int>(m); }
+
+bool tutorialAllows(const UserData& data, int32_t step) {
+  return data.tutorialFinished() || data.tutorialStatus() == step;
+}
+
+// A tap within a second of a stage change does nothing: the window would show a stage that is
+// about to end.
+bool needCropInfoWindow(const TileData& tile) {
+  const int gid = tile.GID();
+  const bool crops = gid == 8 || gid == 15 || gid == 16 || gid == 17;
+  const std::optional<fnd::Date>& due = crops ? tile.TimeCrops() : tile.Time();
+  if (!due) return true;
+  const double d = due->timeIntervalSince(fnd::Date::now());
+  return !(d > -1.0 && d < 1.1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registration and the four touch phases
+
+void VLTileBaseClass::registerWithTouchDispatcher() {
+  // Not swallowing: the bubble menu and the HUD over the map see the same touches.
+  registerTargeted(touchPriority(), false);
+}
+
+bool VLTileBaseClass::inPlacementMode() const {
+  switch (user_ ? user_->actionMode() : 0) {
+    case toInt(ActionMode::Plant):
+    case toInt(ActionMode::PlaceDecoration):
+    case toInt(ActionMode::PlaceAnimatedDecoration):
+    case toInt(ActionMode::PlaceRoad):
+    case toInt(ActionMode::PlantBigMushroom):
+    case toInt(ActionMode::PlaceCharacter):
+    case toInt(ActionMode::PlaceSdType15):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
+  // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
+  const size_t down = eng::Director::shared().view().touchesDown();
+  if (down <= 1) multiTouch_ = false;
+  else multiTouch_ = true;
+  if (!isInputEnabled()) return true;
+  touchBegan_ = true;
+  scrollDistance_ = {};
+  eng::TileMap* m = map();
+  if (!m || !mapU_) return true;
+  VLMapUtility& u = *mapU_;
+  u.mapTouchPoint = m->convertTouchToNodeSpace(touch);
+  u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
+  u.mapFixedPoint = u.positionAt(u.tilePoint);
+
+  const bool moveMode = user_->actionMode() == toInt(ActionMode::Move);
+  if ((inPlacementMode() || moveMode) && waku_) {
+    waku_->show();
+    const eng::Vec2 t = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
+    u.selectedTilePoint = u.convertNodeSpaceToTilePosition2(waku_->position());
+    const eng::Vec2 sel = u.selectedTilePoint;
+    // The 2 x 2 footprint of the cursor, for both sizes.
+    const bool onFootprint = sel.x - 1 <= t.x && t.x <= sel.x && sel.y - 1 <= t.y && t.y <= sel.y;
+    if (onFootprint) {
+      if (moveMode) _isMovableMapAtEditMode = true;
+      else plowDragFlag = true;
+    } else {
+      _isMovableMapAtEditMode = false;
+    }
+  }
+
+  if (moveFlag || !enableMoveTool_ || !user_->status()->tutorialFinished()) return true;
+  unschedule(kLongTouchKey);
+  std::weak_ptr<bool> alive = alive_;
+  schedule(kLongTouchKey, [this, alive](float dt) { if (!alive.expired()) longTouch(dt); }, kLongTouchSeconds);
+  return true;
+}
+
+void VLTileBaseClass::onTouchMoved(eng::Touch& touch) {
+  if (!isInputEnabled()) return;
+  unschedule(kLongTouchKey);
+  isDragging_ = true;
+  eng::TileMap* m = map();
+  if (!m || !mapU_) return;
+  VLMapUtility& u = *mapU_;
+  const eng::Vec2 point = m->convertTouchToNodeSpace(touch);
+  u.tilePoint = u.convertNodeSpaceToTilePosition2(point);
+  u.touchScreenPoint = touch.location();
+
+  if (inPlacementMode() && plowDragFlag) {
+    stopAllActions();
+    const int sd = u.tables().itemInt(user_->selectedID(), "sd_type");
+    plowCheck(u.tilePoint, sd);
+    wakuSetPositionBytouchPosition(point);
+  } else if (user_->actionMode() == toInt(ActionMode::Move) && moveFlag && _isMovableMapAtEditMode) {
+    wakuSetPositionBytouchPosition(point);
+    if (waku_) waku_->setOK(u.tileCenterCheck(u.tilePoint, waku_->tileSize()));
+  } else {
+    touchPoint_ = touch.previousLocation();
+    const eng::Vec2 delta = u.touchScreenPoint - touchPoint_;
+    m->setPosition(u.mapFix(m->position() + delta));
+    scrollDistance_ = delta;
+  }
+  moveSelectorMenu();
+}
+
+void VLTileBaseClass::onTouchEnded(eng::Touch& touch) {
+  if (!isInputEnabled()) return;
+  unschedule(kLongTouchKey);
+  plowDragFlag = false;
+  // A finger of a pinch is never a tap, also the last one to lift when it did not move itself.
+  if (isPinching || isDragging_ || multiTouch_) {
+    isPinching = false;
+    isDragging_ = false;
+    std::weak_ptr<bool> alive = alive_;
+    schedule(kDeaccelerateKey, [this, alive](float dt) { if (!alive.expired()) deaccelerateScrolling(dt); }, 0);
+    return;
+  }
+  eng::TileMap* m = map();
+  if (!m || !mapU_) return;
+  VLMapUtility& u = *mapU_;
+  u.mapTouchPoint = m->convertTouchToNodeSpace(touch);
+  u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
+  u.mapFixedPoint = u.positionAt(u.tilePoint);
+
+  if (user_->actionMode() == toInt(ActionMode::Move) && moveFlag) {
+    if (waku_) waku_->setOK(u.tileCenterCheck(u.tilePoint, waku_->tileSize()));
+    wakuSetPositionBytouchPosition(u.mapTouchPoint);
+    moveSelectorMenu();
+    return;
+  }
+  if (inPlacementMode()) {
+    if (!waku_) return;
+    const eng::Vec2 tap = u.tilePoint, sel = u.selectedTilePoint;
+    bool hit = false;
+    if (waku_->tileSize() == 22) {
+      hit = tap.x <= sel.x && sel.x <= tap.x + 1 && tap.y <= sel.y && sel.y <= tap.y + 1;
+    } else if (waku_->tileSize() == 11) {
+      hit = tap.x == sel.x && tap.y == sel.y;
+    }
+    if (hit) btnAcceptCallback(nullptr);
+    return;
+  }
+  const int mode = popup_ ? popup_->currentPopupMode() : 0;
+  if (mode == barInt(PopupSelectorMode::Present) || mode == barInt(PopupSelectorMode::Roulette)) return;
+  if (_harvestTouch) {
+    _harvestTouch = false;
+    return;
+  }
+  selectedByGID();
+}
+
+void VLTileBaseClass::onTouchCancelled(eng::Touch&) {
+  if (!isInputEnabled()) return;
+  isPinching = false;
+  unschedule(kLongTouchKey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deceleration and pinch
+
+void VLTileBaseClass::deaccelerateScrolling(float) {
+  eng::TileMap* m = map();
+  if (isDragging_ || !m || !mapU_) {
+    unschedule(kDeaccelerateKey);
+    return;
+  }
+  m->setPosition(mapU_->mapFix(m->position() + scrollDistance_));
+  scrollDistance_ = {scrollDistance_.x * kScrollDecay, scrollDistance_.y * kScrollDecay};
+  if (std::fabs(scrollDistance_.x) <= 1 && std::fabs(scrollDistance_.y) <= 1) unschedule(kDeaccelerateKey);
+}
+
+void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer& recognizer) {
+  if (!isInputEnabled()) return;
+  unschedule(kLongTouchKey);
+  eng::TileMap* m = map();
+  if (!m || !mapU_) return;
+  if (recognizer.state() == eng::PinchGestureRecognizer::Ended) {
+    isPinching = false;
+    currentScale = recognizer.scale();
+  } else if (recognizer.state() == eng::PinchGestureRecognizer::Began && currentScale != 0) {
+    isPinching = true;
+    multiTouch_ = true;
+    mapU_->setAnchor(recognizer.locationOfTouch(0), recognizer.locationOfTouch(1));
+    recognizer.setScale(currentScale);
+  }
+  float s = recognizer.scale();
+  if (s == 0 || !std::isfinite(s)) return;
+  const float low = VLUtil::isPad() ? kPadMinScale : kPhoneMinScale;
+  s = std::clamp(s, low, kMaxScale);
+  m->setScale(s);
+  moveSelectorMenu();
+  m->setPosition(mapU_->mapFix(m->position()));
+  currentScale = s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long press: lifting an object
+
+void VLTileBaseClass::longTouch(float) {
+  unschedule(kLongTouchKey);
+  if (moveFlag || !isInputEnabled() || !mapU_) return;
+  const int mode = popup_ ? popup_->currentPopupMode() : 0;
+  if (mode >= barInt(PopupSelectorMode::Present) && mode <= barInt(PopupSelectorMode::TutorialBuy)) return;
+  VLMapUtility& u = *mapU_;
+  u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
+  fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(u.tilePoint));
+  if (!tile) return;
+  const int gid = tile->GID();
+  if (gid == gidOf(TileState::ExpansionBlock) || gid == gidOf(TileState::Market) ||
+      gid == gidOf(TileState::MarketPath))
+    return;
+  if (gid == gidOf(TileState::Mushroom)) {
+    if (auto* sprite = dynamic_cast<VLPoppingMushroom*>(u.mapChild(TileData::tileTag(tile->x(), tile->y()))))
+      sprite->runeffect();
+    harvestMushroom(tile.get());
+    return;
+  }
+  if (getActionByTag(kMushroomPopActionTag) && gid >= gidOf(TileState::BigMushroomActive1) &&
+      gid <= gidOf(TileState::BigMushroomIdle)) {
+    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("shroom20"), fnd::localized("shroom21"));
+    if (dialog) {
+      dialog->setOKCallback(VLSelector());
+      addChild(dialog.get(), kDialogZ, kDialogTag);
+    }
+    return;
+  }
+  const bool coverOrReserved = gid == 1 || gid == 2 || gid == 3 || gid == gidOf(TileState::Reserved);
+  if ((coverOrReserved && tile->ID() != 0) || (gid == 0 && tile->ID() == 0)) return;
+  pickUp(*tile);
+}
+
+void VLTileBaseClass::pickUp(TileData& tile) {
+  VLMapUtility& u = *mapU_;
+  fnd::RefPtr<TileData> hold(&tile);
+  user_->setActionMode(toInt(ActionMode::Move));
+  moveFlag = true;
+  _isMovableMapAtEditMode = true;
+  if (waku_) {
+    waku_->setOK(true);
+    waku_->setInitialFlip(tile.flip());
+    waku_->setScaleMode(tile.size());
+    waku_->setNormalMode();
+  }
+  putCursorOnTile(u.tilePoint, tile.size());
+
+  // The record is saved while the object still stands at its place: whatever happens during the
+  // move, the stored farm keeps it.
+  user_->saveSettings();
+  allWindowDelete2();
+  movingtile = TileData::initWithTileData(tile);
+
+  if (waku_) {
+    const std::string picture = u.fileNameFromID(tile.ID(), tile.GID());
+    const int sizeType = u.tables().itemInt(tile.ID(), "size_type");
+    if (tile.GID() == gidOf(TileState::AnimatedDecoration)) waku_->setAnimationDecoMode(picture, tile.size(), sizeType);
+    else if (tile.GID() == gidOf(TileState::CharacterDecoration)) waku_->setCharaDecoMode(picture);
+    else waku_->setDecoMode(picture, tile.size(), sizeType);
+    waku_->setFlipOn(!tile.flip());
+    waku_->flip();
+  }
+  int barMode = barInt(PopupSelectorMode::Warehouse);
+  if (tile.GID() == gidOf(TileState::CharacterDecoration)) {
+    barMode = barInt(PopupSelectorMode::Standard);
+  } else {
+    const int sd = u.tables().itemInt(tile.ID(), "sd_type");
+    const int effect = u.tables().itemInt(tile.ID(), "effect_code");
+    for (int fixed : {6, 7, 8, 12, 33, 99})
+      if (effect == fixed) barMode = barInt(PopupSelectorMode::Standard);
+    if (sd == 1) barMode = barInt(PopupSelectorMode::Standard);
+  }
+  if (popup_) popup_->popupMode(barMode);
+  moveSelectorMenu();
+  if (waku_) waku_->setOK(true);
+  touchPlaySound("pick_up.caf");
+  u.tileDelete(tile);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor and tool bar
+
+void VLTileBaseClass::wakuSetPositionBytouchPosition(eng::Vec2 point) {
+  if (!mapU_ || !waku_) return;
+  VLMapUtility& u = *mapU_;
+  u.selectedTilePoint = u.convertNodeSpaceToTilePosition2(point);
+  u.selectedFixedPoint = u.positionAt(u.selectedTilePoint);
+  waku_->setPosition(u.wakuGap(u.selectedFixedPoint, waku_->tileSize()));
+}
+
+void VLTileBaseClass::putCursorOnTile(eng::Vec2 tile, int size) {
+  VLMapUtility& u = *mapU_;
+  u.mapFixedPoint = u.positionAt(tile);
+  const int cursorSize = waku_ ? waku_->tileSize() : size;
+  const eng::Vec2 at = u.wakuGap(u.mapFixedPoint, cursorSize);
+  if (waku_) waku_->setPosition(at);
+  u.selectedFixedPoint = u.centerTileWorldPosition(at);
+  u.selectedTilePoint = tile;
+}
+
+void VLTileBaseClass::moveSelectorMenu() {
+  const int mode = user_ ? user_->actionMode() : 0;
+  if (mode == toInt(ActionMode::Normal)) return;
+  if (mode == toInt(ActionMode::Move) && !moveFlag) return;
+  if (!popup_) return;
+  eng::TileMap* m = map();
+  if (!m || !waku_) {
+    popup_->setPosition({0, 60});
+    popup_->flip(false);
+    return;
+  }
+  const eng::Vec2 p = m->convertToWorldSpace(waku_->position());
+  if (p.y > 80) {
+    popup_->setPosition({p.x, p.y - 60});
+    popup_->flip(true);
+  } else {
+    popup_->setPosition({p.x, p.y + 60});
+    popup_->flip(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tap dispatch
+
+void VLTileBaseClass::selectedByGID() {
+  if (!mapU_) return;
+  VLMapUtility& u = *mapU_;
+  u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
+  const eng::Vec2 at = u.tilePoint;
+  const int gid = u.hatakeLayer() ? int(u.hatakeLayer()->tileGIDAt(at)) : 0;
+  fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(at));
+
+  if (waku_) {
+    waku_->setScaleMode(tile ? tile->size() : 0);
+    waku_->setNormalMode();
+  }
+  putCursorOnTile(at, tile ? tile->size() : 0);
+
+  if (user_->status()->MapDebug() && tile && tile->ID() != 0) {
+    const int cost = u.pathFinder().nodeCost(int(at.x), int(at.y));
+    if (auto* label = dynamic_cast<eng::TextLabel*>(getChildByTag(kDebugIdLabelTag)))
+      label->setString(fnd::str::format("ID %d:Cost[%d]", {tile->ID(), cost}));
+    if (auto* label = dynamic_cast<eng::TextLabel*>(getChildByTag(kDebugTileLabelTag)))
+      label->setString(fnd::str::format("Tile: %.f , %.f", {u.selectedTilePoint.x, u.selectedTilePoint.y}));
+  }
+
+  if (waku_) waku_->hide();
+  const int sd = tile ? u.tables().itemInt(tile->ID(), "sd_type") : 0;
+  auto showCursor = [this] { if (waku_) waku_->show(); };
+
+  if (gid == gidOf(TileState::Empty) || gid == gidOf(TileState::MarketPath) || sd == 7 || sd == 13 || sd == 14) {
+    bool idle = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(user_->status()->plowCueLock());
+      idle = user_->status()->plowCue().empty();
+    }
+    if (VLMapUtility::isInsideMap(at) && !plantLock && idle) fufuMove(u.selectedFixedPoint);
+    return;
+  }
+
+  switch (static_cast<TileState>(gid)) {
+    case TileState::Planted:
+    case TileState::Growing1:
+    case TileState::Growing2: {
+      static const char* const kLogs[] = {"f_crop1", "f_crop2", "f_crop3"};
+      touchLog(kLogs[gid - gidOf(TileState::Planted)]);
+      cropInfoWindowMake(tile.get());
+      showCursor();
+      break;
+    }
+    case TileState::Grown:
+    case TileState::CropsGrowing1:
+    case TileState::CropsGrowing2:
+      cropInfoWindowMake(tile.get());
+      showCursor();
+      break;
+    case TileState::Plowed:
+      if (!tile) {
+        fnd::logWarning(kTouchLog, "a plowed cell without a tile record was tapped");
+        break;
+      }
+      statusUp(0, 0);
+      touchPlaySound("set_down.caf");
+      u.tileUpdate(*tile, gidOf(TileState::Cleared), 0);
+      changeDefaultMode();
+      showCursor();
+      break;
+    case TileState::Decoration:
+    case TileState::AnimatedDecoration:
+      functionDecoCheck(tile.get());
+      break;
+    case TileState::Withered:
+      if (!tile) {
+        fnd::logWarning(kTouchLog, "a withered cell without a tile record was tapped");
+        break;
+      }
+      if (network_) network_->logEventWithID("f_wither_tap", tile->ID());
+      touchPlaySound("collect_food.caf");
+      changeDefaultMode();
+      u.tileUpdate(*tile, gidOf(TileState::Cleared), 0);
+      showCursor();
+      break;
+    case TileState::CropsReady:
+      harvestCrop(tile.get());
+      break;
+    case TileState::BigMushroomActive1:
+    case TileState::BigMushroomActive2:
+    case TileState::BigMushroomActive3:
+    case TileState::BigMushroomIdle:
+      touchLog("f_crop1");
+      diaInfoWindowMake(tile.get());
+      showCursor();
+      break;
+    case TileState::CharacterDecoration:
+      charaDecoCheck(tile.get());
+      break;
+    case TileState::ExpansionBlock:
+      if (!tile || !tutorialAllows(*user_->status(), kTutorialExpansion)) break;
+      if (!u.checkExpandable(*tile)) break;
+      u.selectExpandableBlock(*tile);
+      expandInfoWindowMake(tile.get());
+      glideToExpansion(*tile);
+      break;
+    case TileState::Market:
+      selectMarket(tile.get());
+      break;
+    case TileState::Mushroom:
+      if (!tile) break;
+      if (auto* sprite = dynamic_cast<VLPoppingMushroom*>(u.mapChild(TileData::tileTag(tile->x(), tile->y()))))
+        sprite->runeffect();
+      harvestMushroom(tile.get());
+      break;
+    default:
+      break;  // cover cells, reserved cells and roads answer nothing
+  }
+}
+
+// The map glides so that the tapped expansion block comes to the screen centre.
+void VLTileBaseClass::glideToExpansion(TileData& tile) {
+  eng::TileMap* m = map();
+  if (!m || !mapU_) return;
+  const eng::Size win = eng::Director::shared().winSize();
+  const eng::Vec2 c{win.width / 2, win.height / 2};
+  // The block's centre is the position of its centre piece (the piece itself without one).
+  TileData* centre = mapU_->centerTileBlock6x6(&tile);
+  const TileData& piece = centre ? *centre : tile;
+  const eng::Vec2 b = mapU_->positionAt({float(piece.x()), float(piece.y())});
+  const eng::Vec2 e = m->convertToNodeSpace(c);
+  const eng::Vec2 p0 = m->position();
+  m->setPosition(p0 + (e - b));
+  const eng::Vec2 f = m->convertToNodeSpace(c);
+  m->setPosition(p0);
+  eng::Vec2 offset = b - f;
+  if (m->scale() < 0.5f) offset = {offset.x * m->scale(), offset.y * m->scale()};
+  const eng::Vec2 target = mapU_->mapFix(p0 + offset);
+  m->runAction(eng::MoveBy::create(kExpandGlideSeconds, target - p0).get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows a tap opens. Each decides first whether it opens; a window not built yet (null from
+// openFarmWindow) leaves the farm as it was.
+
+void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
+  if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
+  if (!needCropInfoWindow(*tile)) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::CropInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+}
+
+void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
+  if (!tile) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::BigMushroomInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (user_->status()->tutorialFinished()) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kBigMushroomInfoTag);
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+}
+
+void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
+  if (!tile || !isInputEnabled()) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::ExpandInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) {
+    // No window to hold the selection: the block is shown unselected again.
+    if (mapU_) mapU_->unselectExpandableBlock(*tile);
+    return;
+  }
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    windowMake();
+    changeDefaultMode();
+  });
+  addChild(window.get(), kExpandInfoZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::functionDecoCheck(TileData* tile) {
+  if (!tile || !mapU_) return;
+  const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
+  if (effect == 33) {
+    performCallback("hybridStart:");
+    return;
+  }
+  // A decoration without an effect has nothing to show.
+  if (effect == 0) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::FunctionDecoInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  changeDefaultMode();
+  allWindowDelete();
+  setIsInputEnabled(false);
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::charaDecoCheck(TileData* tile) {
+  if (!tile || tile->GID() != gidOf(TileState::CharacterDecoration)) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::CharaDecoInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+  if (waku_) waku_->show();
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::selectMarket(TileData* tile) {
+  if (!tile || !isInputEnabled() || !mapU_) return;
+  UserData& data = *user_->status();
+  if (!data.tutorialFinished() && data.tutorialStatus() != 2 && data.tutorialStatus() != 3) return;
+  if (tile->ID() != 0) {
+    if (!data.tutorialFinished() && data.tutorialStatus() != 3) return;
+    FarmWindowRequest r;
+    r.kind = FarmWindow::BakeSale;
+    r.opener = this;
+    r.marketId = tile->ID();
+    r.tile = tile;
+    r.mapU = mapU_.get();
+    auto window = openFarmWindow(r);
+    if (!window) return;
+    if (eng::TileMap* m = map()) m->removeChildByTag(-777);
+    allWindowDelete();
+    std::weak_ptr<bool> alive = alive_;
+    if (data.firstMarketDiscover()) {
+      window->setCallback([this, alive] { if (!alive.expired()) windowMake(); });
+    } else {
+      performCallback("finishStoryforQuest");
+      window->setCallback([this, alive] { if (!alive.expired()) performCallback("miniGameIntroTutorial"); });
+    }
+    addChild(window.get(), kDialogZ, kBakeSaleTag);
+    return;
+  }
+  // An undiscovered market: discovered now when the map allows it and fewer than six are known.
+  const size_t known = data.discoveredMarket().size();
+  const char* title = nullptr;
+  const char* content = nullptr;
+  if (!mapU_->isMarketUnlockable(*tile)) {
+    title = "bake01";
+    content = "bake02";
+  } else if (known >= 6) {
+    title = "bake107";
+    content = "bake108";
+  } else if (known == 4 && !data.seenQueen()) {
+    title = "bake105";
+    content = "bake106";
+  }
+  if (title) {
+    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(title), fnd::localized(content));
+    if (dialog) {
+      dialog->setOKCallback(VLSelector());
+      addChild(dialog.get(), kDialogZ, kDialogTag);
+    }
+    return;
+  }
+  touchPlaySound("quest_complete.caf");
+  mapU_->unlockMarket(*tile);
+  std::weak_ptr<bool> alive = alive_;
+  scheduleOnce("deferredMarketStory", [this, alive](float) {
+    if (!alive.expired()) performCallback("deferredMarketStory");
+  }, 0.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void VLTileBaseClass::touchPlaySound(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+void VLTileBaseClass::touchLog(const char* event) {
+  if (network_) network_->logEvent(event);
+}

@@ -134,6 +134,16 @@ TEST_F(FarmPlacementTest, PurchaseLimitCountsPlacementsMadeOnly) {
   farm->btnAcceptCallback(nullptr);
   EXPECT_FALSE(data().purchaseNumber().contains(kLimitedCrop));
   EXPECT_EQ(cell({40, 40}), 0);
+  // Paid: the plot is reserved for the rabbit and the slot is used.
+  data().setGold(100);
+  clearLogs();
+  farm->removeChildByTag(17);
+  farm->setIsInputEnabled(true);
+  select(kLimitedCrop, ActionMode::Plant, {40, 40});
+  farm->btnAcceptCallback(nullptr);
+  EXPECT_EQ(cell({40, 40}), toInt(TileState::Reserved));
+  EXPECT_EQ(data().purchaseNumber().get(kLimitedCrop).intValue(), 1);
+  EXPECT_EQ(events("purchase_market").size(), 1u);
 }
 
 TEST_F(FarmPlacementTest, APurchaseIsLoggedOnce) {

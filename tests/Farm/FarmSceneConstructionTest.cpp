@@ -80,6 +80,7 @@ TEST_F(FarmSceneFixture, SceneTreeOfANewFarm) {
   EXPECT_EQ(farm->mirel()->position(), farm->mapU()->hatakeLayer()->positionAt({39.8f, 41.8f}));
 
   EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(farm->mapU()->mainScene(), farm.get());
   EXPECT_TRUE(farm->isScheduled("repositionSprite"));
   EXPECT_TRUE(eng::AnimationCache::shared().animationByName("quest_blink"));
   EXPECT_TRUE(eng::AnimationCache::shared().animationByName("status_blink_stop"));
@@ -123,6 +124,42 @@ TEST(FarmSceneWithout, TheMapOrThePlayerGivesNoScene) {
   EXPECT_EQ(VLEventManager::farmEventManager().eventReciever(), nullptr);
   VLUtil::resetShared();
   eng::Director::shared().reset();
+}
+
+}  // namespace
+
+#include <filesystem>
+
+#include "engine/Director.h"
+#include "engine/Renderer.h"
+
+namespace {
+
+// The share of the screen's pixels within a few steps of a colour.
+double screenShare(const eng::SoftwareRenderer& r, uint32_t rgb) {
+  int hits = 0;
+  for (int y = 0; y < r.pixelHeight(); ++y)
+    for (int x = 0; x < r.pixelWidth(); ++x) {
+      const uint32_t p = r.pixel(x, y);
+      hits += std::abs(int(p >> 16 & 0xff) - int(rgb >> 16 & 0xff)) <= 6 && std::abs(int(p >> 8 & 0xff) - int(rgb >> 8 & 0xff)) <= 6 &&
+              std::abs(int(p & 0xff) - int(rgb & 0xff)) <= 6;
+    }
+  return double(hits) / (r.pixelWidth() * r.pixelHeight());
+}
+
+TEST_F(FarmSceneFixture, TheFarmOpensFromWhite) {
+  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(out);
+  eng::SoftwareRenderer start({480, 320}, 1);
+  eng::Director::shared().drawScene(start);
+  EXPECT_GT(screenShare(start, 0xffffff), 0.95);
+  finishOpening();
+  eng::SoftwareRenderer open({480, 320}, 1);
+  eng::Director::shared().drawScene(open);
+  ASSERT_TRUE(open.capturePNG(out / "farm_scene_opened.png"));
+  // The fade is gone and the map fills the phone's screen.
+  EXPECT_LT(screenShare(open, 0xffffff), 0.05);
+  EXPECT_LT(screenShare(open, 0xbacd65), 0.05);
 }
 
 }  // namespace

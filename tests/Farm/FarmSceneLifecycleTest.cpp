@@ -138,6 +138,7 @@ TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
   stepFrames(2);
   EXPECT_EQ(queue().eventReciever(), nullptr);
   EXPECT_FALSE(keep->isTouchEnabled());
+  EXPECT_EQ(keep->mapU()->mainScene(), nullptr);
   // The scene that left no longer reacts to the application's notifications.
   pushEvent(0, 57, "apologyPopup");
   fnd::NotificationCenter::defaultCenter().post("updatetiles");
@@ -180,6 +181,35 @@ TEST_F(FarmSceneFixture, GoingToTheBackgroundDuringAMovePutsTheObjectBack) {
   EXPECT_FALSE(tile->flip());
   EXPECT_EQ(data().Tiles().get(fnd::Value(TileData::tileKey(42, 42))).objectAs<TileData>(), tile.get());
   EXPECT_EQ(user->actionMode(), 0);
+}
+
+TEST_F(FarmSceneFixture, TheBlockingNoticeLeadsBackToTheTitle) {
+  finishOpening();
+  farm->caution();
+  eng::Node* notice = farm->getChildByTag(VLTileBaseClass::kCautionTag);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->zOrder(), 100);
+  EXPECT_FALSE(farm->isTouchEnabled());
+  farm->finishPopup();
+  EXPECT_FALSE(farm->getChildByTag(VLTileBaseClass::kCautionTag));
+  advance(3.2);
+  EXPECT_NE(eng::Director::shared().runningScene(), scene.get());
+  EXPECT_EQ(queue().eventReciever(), nullptr);
+}
+
+TEST_F(FarmSceneFixture, UpdateTilesRefreshesTheMapFromTheRecords) {
+  finishOpening();
+  // A field planted 400 s ago with a 300 s plant: the refresh shows it grown.
+  const int seconds = 300;
+  fnd::RefPtr<TileData> field;
+  for (const auto& [key, value] : data().Tiles())
+    if (auto* t = value.objectAs<TileData>(); t && t->GID() == 17) field = t;  // the starting tree
+  ASSERT_TRUE(field);
+  field->setGID(5);
+  field->setTimeLeft(seconds);
+  field->setTime(fnd::Date::now() - 100);
+  fnd::NotificationCenter::defaultCenter().post("updatetiles");
+  EXPECT_NE(field->GID(), 5);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ int AppWindow::run() {
 bool AppWindow::runFrame(double dt) {
   pumpEvents();
   if (quit_) return false;
+  wheelPinch_.update(Director::shared().view(), Director::shared().totalTime());
   ensureRenderer();
   Director& d = Director::shared();
   if (d.isAnimating()) {
@@ -145,7 +146,10 @@ void AppWindow::handleEvent(const void* raw) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: call(hooks_.willResignActive); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          wheelPinch_.end(view);
+          call(hooks_.willResignActive);
+          break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimised_) call(hooks_.didEnterBackground);
@@ -160,6 +164,7 @@ void AppWindow::handleEvent(const void* raw) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      wheelPinch_.end(view);  // the wheel's fingers lift before the mouse's finger goes down
       mouseDown_ = true;
       view.queueTouch(TouchPhase::Began, kMouseTouchId, mousePoint(e.button.x, e.button.y));
       pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
@@ -177,6 +182,14 @@ void AppWindow::handleEvent(const void* raw) {
       if (pinching_) view.queueTouch(TouchPhase::Ended, kPinchTouchId, mirrored(mousePoint(e.button.x, e.button.y)));
       pinching_ = false;
       break;
+    case SDL_MOUSEWHEEL: {
+      // The wheel pinches about the pointer; not while the mouse's own finger is down.
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || mouseDown_) break;
+      float steps = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      wheelPinch_.wheel(view, mousePoint(e.wheel.mouseX, e.wheel.mouseY), steps, Director::shared().totalTime());
+      break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -1,7 +1,8 @@
 #pragma once
 // The frame loops. AppWindow: an SDL window of the director's window size, 60 frames a second,
-// mouse and finger events turned into the engine's touches (queued on the engine view), window
-// events reported as lifecycle hooks. HeadlessRunner: the same frame step with exactly 1/60 s per
+// mouse and finger events turned into the engine's touches (queued on the engine view): the left
+// button is a finger, Ctrl + drag or the wheel pinches (see WheelPinch); window events reported as
+// lifecycle hooks. HeadlessRunner: the same frame step with exactly 1/60 s per
 // frame and no window. Both draw with the software renderer, so their frames are the same pixels.
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/WheelPinch.h"
 
 namespace eng {
 
@@ -71,6 +73,7 @@ class AppWindow {
   bool minimised_ = false;
   bool mouseDown_ = false;
   bool pinching_ = false;
+  WheelPinch wheelPinch_;
   std::map<int64_t, int> fingerIds_;
   int nextFingerId_ = 10;
 };

@@ -1,0 +1,5 @@
+# A full farm on the real farm scene (every block bought, every free cell used, 50 animated
+# decorations, 20 mushrooms, the rabbit walking): the logic step and the software render per frame
+# at 960 x 640. Reads the resources the build puts in build/resources.
+mirel_benchmark(farm_full SOURCES ${CMAKE_CURRENT_LIST_DIR}/farm_bench.cpp LIBS mirel_game)
+target_compile_definitions(farm_full_bench PRIVATE MIREL_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -1,0 +1,116 @@
+// Placement on a real farm scene built from the game's own tables and pictures: a market purchase
+// accepted by a finger on the tool bar's accept button, and a present whose cursor starts on the
+// tile at the centre of the screen.
+#include "support/FarmSceneFixture.h"
+
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "Util/VLUtil.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/Menu.h"
+#include "engine/TileMap.h"
+#include "engine/Touch.h"
+#include "services/Analytics.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+class FarmPlacementScene : public FarmSceneFixture {
+ protected:
+  void prepare(UserData& d) override {
+    d.setGold(5000);
+    d.setJewel(50);
+    network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
+    network->usageLog().setAnalytics(&analytics);
+    network->usageLog().setUserSource([this] { return user.get(); });
+    VLUtil::setSharedNetWork(network);
+  }
+  // The first item of the game's table with that sort, a 2 x 2 footprint and a coin price.
+  int coinItem(int sd) {
+    for (const fnd::Value& row : plist->getPlistArray("MarketSdMirel"))
+      if (row.get("sd_type").intValue() == sd && row.get("size").intValue() == 22 &&
+          row.get("cost_coin").intValue() > 0 && row.get("effect_code").intValue() == 0)
+        return row.get("id").intValue();
+    return 0;
+  }
+  // The first free 2 x 2 spot of the playable area.
+  eng::Vec2 freeSpot() {
+    for (int y = 32; y <= 47; ++y)
+      for (int x = 32; x <= 47; ++x)
+        if (farm->mapU()->AreaEmptyCheck({float(x), float(y)}, 22)) return {float(x), float(y)};
+    ADD_FAILURE() << "no free spot";
+    return {};
+  }
+  // A tap on a node, through the engine's touch path.
+  void tap(eng::Node* node) {
+    eng::Director& d = eng::Director::shared();
+    const eng::Vec2 world = node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2});
+    d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
+    d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
+    stepFrames(2);
+  }
+  size_t purchases(const std::string& coin) const {
+    size_t n = 0;
+    for (const auto& e : analytics.events())
+      if (e.name == "purchase_market" && e.parameters.at("coin") == coin) ++n;
+    return n;
+  }
+
+  svc::RecordingAnalytics analytics;
+  fnd::RefPtr<NetworkClass> network;
+};
+
+TEST_F(FarmPlacementScene, MarketPurchaseAcceptedOnTheToolBar) {
+  finishOpening();
+  const int id = coinItem(2);
+  ASSERT_NE(id, 0);
+  const int price = plist->getMarketkeyvalueByID(id, "cost_coin").intValue();
+  // What the market does: the item selected, the decoration mode, the cursor on a free spot and
+  // the tool bar beside it.
+  VLMapUtility* m = farm->mapU();
+  const eng::Vec2 spot = freeSpot();
+  user->setSelectedID(id);
+  user->setActionMode(toInt(ActionMode::PlaceDecoration));
+  farm->waku()->setDecoMode(plist->getMarketkeyvalueByID(id, "anime3_file").stringValue(), 22, 2);
+  m->mapTouchPoint = m->positionAt(spot);
+  m->selectedTilePoint = spot;
+  m->selectedFixedPoint = m->positionAt(spot);
+  farm->waku()->setPosition(m->wakuGap(m->selectedFixedPoint, 22));
+  farm->allWindowDeleteForSellOut();
+  farm->popup()->popupMode(1);
+  farm->moveSelectorMenu();
+  ASSERT_TRUE(farm->isInputEnabled());
+
+  eng::Node* accept = farm->popup()->accepts()->getChildByTag(PopupSelector::kAccept);
+  ASSERT_NE(accept, nullptr);
+  tap(accept);
+  EXPECT_EQ(m->cell(int(spot.x), int(spot.y)), toInt(TileState::Decoration));
+  ASSERT_NE(m->tileDataByTilePosition(spot), nullptr);
+  EXPECT_EQ(m->tileDataByTilePosition(spot)->ID(), id);
+  EXPECT_EQ(user->actionMode(), 0);
+  EXPECT_EQ(purchases(std::to_string(price)), 1u);
+  EXPECT_EQ(data().total_deco(), 1);
+}
+
+TEST_F(FarmPlacementScene, PresentCursorStartsOnTheTileAtTheScreenCentre) {
+  finishOpening();
+  const int id = coinItem(2);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(user->actionMode(), 0);
+  ASSERT_TRUE(farm->changePresentMode(id));
+  VLMapUtility* m = farm->mapU();
+  // The tile under the centre of the screen, found through the map node's own transform.
+  const eng::Size win = eng::Director::shared().winSize();
+  const eng::Vec2 centre = farm->map()->convertToNodeSpace({win.width / 2, win.height / 2});
+  const eng::Vec2 tile = m->convertNodeSpaceToTilePosition2(centre);
+  EXPECT_EQ(m->tilePoint, tile);
+  EXPECT_EQ(m->selectedTilePoint, tile);
+  EXPECT_EQ(m->selectedFixedPoint, m->positionAt(tile));
+  EXPECT_EQ(user->actionMode(), toInt(ActionMode::PlaceDecoration));
+  EXPECT_EQ(farm->popup()->selectorFlag(), 5u);
+  EXPECT_EQ(farm->waku()->placable(), m->AreaEmptyCheck(tile, 22));
+}
+
+}  // namespace
