@@ -22,8 +22,6 @@ class FarmHarvest : public CultivationFarm {
   void SetUp() override {
     CultivationFarm::SetUp();
     openAndSettle();
-    // The bubbles call back into the farm scene the map model names.
-    if (!mapU().mainScene()) mapU().setMainScene(farm.get());
     // The tree of a new farm stands in the middle of the free land; the tests use that land.
     if (TileData* tree = at(40, 40)) mapU().tileDelete(*tree);
     fnd::Array rows;
@@ -263,6 +261,15 @@ TEST_F(FarmHarvest, AFingerOnACropBubbleHarvestsTheField) {
   EXPECT_EQ(food(kScone), 5);
   EXPECT_EQ(at(42, 42)->GID(), toInt(TileState::Grown));
   EXPECT_FALSE(bubbleOf(42, 42));
+  // The tap that harvested does nothing else on the map: the rabbit does not walk there.
+  EXPECT_FALSE(farm->harvestTouch());
+  EXPECT_FALSE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+  // The same spot tapped again, now without a bubble, is a tap on the ground there: the rabbit goes.
+  screen.queueTouch(eng::TouchPhase::Began, 1, view);
+  stepFrames(2);
+  screen.queueTouch(eng::TouchPhase::Ended, 1, view);
+  stepFrames(1);
+  EXPECT_TRUE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
 }
 
 }  // namespace
