@@ -70,11 +70,12 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
     int64_t gold, jewel;
     int x, y;
     bool queued;
+    int64_t goldAfter, jewelAfter;
   } cases[] = {
-      {kCake, 30, 0, 38, 38, true},         // 30 coins
-      {kJewelDeco, 0, 10, 42, 38, true},    // no coin price: 10 jewels
-      {kCake, 29, 1000, 38, 42, false},     // short of coins: jewels are not used instead
-      {kJewelDeco, 1000, 9, 42, 42, false}  // short of jewels: coins are not used instead
+      {kCake, 30, 0, 38, 38, true, 0, 0},            // 30 coins
+      {kJewelDeco, 0, 10, 42, 38, true, 0, 0},       // no coin price: 10 jewels
+      {kCake, 29, 1000, 38, 42, false, 29, 1000},    // short of coins: jewels are not used instead
+      {kJewelDeco, 1000, 9, 42, 42, false, 1000, 9}  // short of jewels: coins are not used instead
   };
   for (const Case& c : cases) {
     data().setGold(c.gold);
@@ -87,6 +88,8 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
     EXPECT_EQ(user->actionMode(), toInt(ActionMode::Plant)) << c.id;
     EXPECT_EQ(cue().size(), jobs + (c.queued ? 1 : 0)) << c.id << " " << c.gold;
     EXPECT_EQ(data().total_plant(), planted + (c.queued ? 1 : 0));
+    EXPECT_EQ(data().Gold(), c.goldAfter) << c.id;
+    EXPECT_EQ(data().Jewel(), c.jewelAfter) << c.id;
     EXPECT_EQ(mapU().cell(c.x, c.y), c.queued ? 11 : 0);
     // A paid planting is reported as one purchase.
     EXPECT_EQ(eventCount("purchase_market"), purchases + (c.queued ? 1 : 0));
@@ -267,6 +270,7 @@ TEST_F(FarmCultivation, ABigMushroomIsPaidAndStandsAtOnceWithoutTheQueue) {
   const int beans = played("bean_plant.caf");
   farm->diaTry(fieldPoint(42, 42));
   EXPECT_EQ(user->actionMode(), toInt(ActionMode::PlantBigMushroom));
+  EXPECT_EQ(data().Gold(), 0);
   TileData* t = at(42, 42);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->GID(), toInt(TileState::BigMushroomIdle));

@@ -72,7 +72,9 @@ TEST_F(FarmHarvest, YieldByFieldLevelAndNearbyBonusDecorations) {
     const int64_t seconds = data().total_harvest_sec();
     const int logged = eventCount("f_harvest");
     const int sounds = played("collect_food.caf");
+    const int64_t xp = data().XP();
     farm->harvestCrop(field);
+    EXPECT_EQ(data().XP(), xp + 2);  // the crop's "xp"
     EXPECT_EQ(played("collect_food.caf"), sounds + 1);
     EXPECT_EQ(food(kScone) - before, c.snacks) << "level " << c.level << ", " << c.decos.size() << " decorations";
     EXPECT_EQ(field->GID(), toInt(TileState::Grown));
@@ -209,7 +211,9 @@ TEST_F(FarmHarvest, ACharacterPaysItsPeriodAndShowsItsBubbleAgainAfterIt) {
   ASSERT_TRUE(bubble);
   const int harvests = data().total_harvest();
   const int sounds = played("sell_object.caf");
+  const int64_t gold = data().Gold();
   bubble->activate();
+  EXPECT_EQ(data().Gold(), gold + 10);  // its "regular_coin"
   EXPECT_EQ(played("sell_object.caf"), sounds + 1);
   EXPECT_FALSE(bubbleOf(38, 38));
   EXPECT_EQ(data().total_harvest(), harvests + 1);
