@@ -340,4 +340,33 @@ TEST_F(FarmCultivation, WithoutARouteTheRabbitWalksStraightAtOneHundredFiftyPoin
   EXPECT_FALSE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
 }
 
+// A pick of a mushroom turns the rabbit and plays its pluck, which stops whatever it was doing;
+// a job it was walking to or planting is taken up again.
+TEST_F(FarmCultivation, AnInterruptedWalkOrPlantingIsTakenUpAgain) {
+  finishOpening();
+  reserve(kCake, 38, 38);
+  reserve(kCake, 42, 38);
+  advance(0.3);
+  ASSERT_EQ(at(38, 38)->GID(), 11);
+  rabbit().rightWalk();
+  rabbit().pluck();
+  // Now while it plants the second field.
+  bool interrupted = false;
+  for (int n = 0; n < 60 * 60 && !cue().empty(); ++n) {
+    stepFrames(1);
+    const bool planting = cue().size() == 1 && at(42, 38)->GID() == 11 &&
+                          !rabbit().getActionByTag(VLMirelAnimation::kWalkTag) &&
+                          rabbit().getActionByTag(VLMirelAnimation::kLoopTag);
+    if (planting && !interrupted) {
+      rabbit().rightWalk();
+      rabbit().pluck();
+      interrupted = true;
+    }
+  }
+  EXPECT_TRUE(interrupted);
+  ASSERT_TRUE(runQueue(60));
+  EXPECT_EQ(at(38, 38)->GID(), 5);
+  EXPECT_EQ(at(42, 38)->GID(), 5);
+}
+
 }  // namespace
