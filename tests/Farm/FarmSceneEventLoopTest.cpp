@@ -96,7 +96,9 @@ TEST_F(FarmEventLoop, GatesOfThePollAndTheDirectPath) {
     EXPECT_EQ(!ran.empty(), c.runs);
     // A waiting event is still queued; one that ran is gone and nothing stays handled.
     EXPECT_EQ(queue().eventCount(), c.runs ? 0 : 1);
-    if (c.runs) EXPECT_EQ(farm->handlingEvent(), nullptr);
+    if (c.runs) {
+      EXPECT_EQ(farm->handlingEvent(), nullptr);
+    }
     farm->setHandlingEvent(nullptr);
     user->setActionMode(0);
     farm->setIsInputEnabled(true);
