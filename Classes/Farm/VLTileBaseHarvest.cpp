@@ -5,7 +5,6 @@
 // character won elsewhere.
 #include <cmath>
 
-#include "Farm/FarmWindows.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -159,20 +158,12 @@ void VLTileBaseClass::harvestCropCallback(eng::MenuItem* item) {
 
 // ---- decorations ----------------------------------------------------------------------------
 
-void VLTileBaseClass::functionDecoHandOff(TileData& tile) {
-  FarmWindowRequest r;
-  r.kind = FarmWindow::FunctionDecoInfo;
-  r.opener = this;
-  r.tile = &tile;
-  r.mapU = mapU_.get();
-  if (auto window = openFarmWindow(r)) addChild(window.get(), 3, 15);
-}
-
 void VLTileBaseClass::harvestDeco(TileData* tile) {
   if (!tile || !mapU_ || !user_ || !user_->status()) return;
   fnd::RefPtr<TileData> hold(tile);
   if (tile->GID() == toInt(TileState::Decoration) || tile->GID() == toInt(TileState::AnimatedDecoration)) {
-    functionDecoHandOff(*tile);
+    // Its info window pays it or opens.
+    functionDecoCheck(tile);
     _harvestTouch = true;
     return;
   }

@@ -9,6 +9,7 @@
 #include "Farm/SelectorAnimations.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "Farm/FarmWindows.h"
 #include "engine/Menu.h"
 
 namespace {
@@ -274,6 +275,27 @@ TEST_F(FarmHarvest, AFingerOnACropBubbleHarvestsTheField) {
   screen.queueTouch(eng::TouchPhase::Ended, 1, view);
   stepFrames(1);
   EXPECT_TRUE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+}
+
+TEST_F(FarmHarvest, ADueFunctionDecorationGoesToItsInfoWindow) {
+  constexpr int kCoinDeco = 403;  // pays 30 coins every hour
+  mapU().tileMake(fieldPoint(38, 38), toInt(TileState::Decoration), kCoinDeco, false);
+  TileData* deco = at(38, 38);
+  ASSERT_TRUE(deco);
+  TileData* asked = nullptr;
+  registerFarmWindow(FarmWindow::FunctionDecoInfo, [&](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+    asked = r.tile;
+    return nullptr;
+  });
+  const int64_t gold = data().Gold();
+  const int harvests = data().total_harvest();
+  farm->harvestDeco(deco);
+  registerFarmWindow(FarmWindow::FunctionDecoInfo, {});
+  EXPECT_EQ(asked, deco);
+  // Nothing of the character payout runs for it.
+  EXPECT_EQ(data().Gold(), gold);
+  EXPECT_EQ(data().total_harvest(), harvests);
+  EXPECT_TRUE(farm->harvestTouch());
 }
 
 }  // namespace
