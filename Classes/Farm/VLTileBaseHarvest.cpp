@@ -107,6 +107,9 @@ void VLTileBaseClass::harvestCrop(TileData* field) {
     return;
   }
   fnd::RefPtr<TileData> hold(field);
+  // A bubble's tap reaches the farm's tap end after this harvest, which must not act on the map
+  // again; a tap on the field itself is that tap end already, so nothing is left to hold back.
+  const bool fromBubble = bubbleClicked;
   UserData* st = user_->status();
   const FarmTables& tables = mapU_->tables();
   const int id = field->ID();
@@ -135,7 +138,7 @@ void VLTileBaseClass::harvestCrop(TileData* field) {
   mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
   statusUp2();
   harvestSparkle(*field);
-  _harvestTouch = true;
+  if (fromBubble) _harvestTouch = true;
   bubbleClicked = false;
 }
 
