@@ -1,9 +1,7 @@
 // A picture of the farm with two popped mushrooms and the gain of a pick rising over the farm,
 // drawn by the software renderer; checked by its pixels and kept as a PNG in the build folder.
-#include <cmath>
-#include <filesystem>
-
 #include "FarmMushroomFixture.h"
+#include "support/FarmScreenshot.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "engine/Director.h"
 #include "engine/SpriteFrame.h"
@@ -14,26 +12,11 @@ namespace {
 
 constexpr uint32_t kMushroomColour = 0xc8684a;
 
+using farmshot::share;
+using farmshot::worldBox;
+
 class FarmMushroomPicture : public FarmMushroomFixture {
  protected:
-  // The share of pixels in a world rectangle within 12 of a colour in each channel.
-  static double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb) {
-    int hits = 0, all = 0;
-    for (int y = int(world.origin.y); y < int(world.origin.y + world.size.height); ++y)
-      for (int x = int(world.origin.x); x < int(world.origin.x + world.size.width); ++x) {
-        if (x < 0 || y < 0 || x >= r.pixelWidth() || y >= r.pixelHeight()) continue;
-        const uint32_t p = r.pixel(x, r.pixelHeight() - 1 - y);
-        ++all;
-        auto near = [&](int shift) { return std::abs(int(p >> shift & 0xff) - int(rgb >> shift & 0xff)) <= 12; };
-        hits += near(16) && near(8) && near(0);
-      }
-    return all ? double(hits) / all : 0;
-  }
-  static eng::Rect worldBox(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    const eng::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-  }
 };
 
 TEST_F(FarmMushroomPicture, PoppedMushroomsAndAPicksGain) {
@@ -68,11 +51,8 @@ TEST_F(FarmMushroomPicture, PoppedMushroomsAndAPicksGain) {
   ASSERT_FALSE(farm->getChildByTag(VLTileBaseClass::kDialogTag));
 
   eng::SoftwareRenderer r({480, 320}, 1);
-  r.beginFrame({40, 90, 40, 255});
-  eng::Director::shared().drawScene(r);
-  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(out);
-  ASSERT_TRUE(r.capturePNG(out / "farm_mushrooms.png"));
+  farmshot::drawScene(r, {40, 90, 40, 255});
+  ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("farm_mushrooms.png")));
 
   EXPECT_GT(share(r, worldBox(sprite->picture()), kMushroomColour), 0.15) << "the dancing mushroom";
   const eng::Node* icon = nullptr;

@@ -151,35 +151,23 @@ TEST(FarmSceneWithout, TheMapOrThePlayerGivesNoScene) {
 
 }  // namespace
 
-#include <filesystem>
-
 #include "engine/Director.h"
 #include "engine/Renderer.h"
+#include "support/FarmScreenshot.h"
 
 namespace {
 
 // The share of the screen's pixels within a few steps of a colour.
-double screenShare(const eng::SoftwareRenderer& r, uint32_t rgb) {
-  int hits = 0;
-  for (int y = 0; y < r.pixelHeight(); ++y)
-    for (int x = 0; x < r.pixelWidth(); ++x) {
-      const uint32_t p = r.pixel(x, y);
-      hits += std::abs(int(p >> 16 & 0xff) - int(rgb >> 16 & 0xff)) <= 6 && std::abs(int(p >> 8 & 0xff) - int(rgb >> 8 & 0xff)) <= 6 &&
-              std::abs(int(p & 0xff) - int(rgb & 0xff)) <= 6;
-    }
-  return double(hits) / (r.pixelWidth() * r.pixelHeight());
-}
+double screenShare(const eng::SoftwareRenderer& r, uint32_t rgb) { return farmshot::screenShare(r, rgb, 6); }
 
 TEST_F(FarmSceneFixture, TheFarmOpensFromWhite) {
-  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(out);
   eng::SoftwareRenderer start({480, 320}, 1);
   eng::Director::shared().drawScene(start);
   EXPECT_GT(screenShare(start, 0xffffff), 0.95);
   finishOpening();
   eng::SoftwareRenderer open({480, 320}, 1);
   eng::Director::shared().drawScene(open);
-  ASSERT_TRUE(open.capturePNG(out / "farm_scene_opened.png"));
+  ASSERT_TRUE(open.capturePNG(farmshot::screenshotPath("farm_scene_opened.png")));
   // The fade is gone and the map fills the phone's screen.
   EXPECT_LT(screenShare(open, 0xffffff), 0.05);
   EXPECT_LT(screenShare(open, 0xbacd65), 0.05);

@@ -1,11 +1,10 @@
 // The farm's sprites in a real farm scene: the rabbit walking past ripe fields with their bubbles,
 // drawn by the software renderer (checked by its pixels, kept as a PNG in the build folder).
-#include <filesystem>
-
 #include "Farm/FarmSprites.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMirelAnimation.h"
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
 #include "engine/Animation.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -15,6 +14,10 @@
 #include "foundation/Settings.h"
 
 namespace {
+
+using farmshot::worldBox;
+// The pixels of these pictures are read within 14 of a colour.
+double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb) { return farmshot::share(r, world, rgb, 14); }
 
 class FarmSprites : public FarmSceneFixture {
  protected:
@@ -49,24 +52,6 @@ class FarmSprites : public FarmSceneFixture {
     eng::TileMap* map = farm->map();
     const eng::Vec2 at = map->convertToWorldSpace(mapU->positionAt(tile));
     map->setPosition(map->position() + eng::Vec2(240 - at.x, 160 - at.y));
-  }
-  static eng::Rect worldBox(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    const eng::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-  }
-  static double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb, int tolerance = 14) {
-    int hits = 0, all = 0;
-    for (int y = int(world.origin.y); y < int(world.origin.y + world.size.height); ++y)
-      for (int x = int(world.origin.x); x < int(world.origin.x + world.size.width); ++x) {
-        if (x < 0 || y < 0 || x >= r.pixelWidth() || y >= r.pixelHeight()) continue;
-        const uint32_t p = r.pixel(x, r.pixelHeight() - 1 - y);
-        ++all;
-        hits += std::abs(int(p >> 16 & 0xff) - int(rgb >> 16 & 0xff)) <= tolerance &&
-                std::abs(int(p >> 8 & 0xff) - int(rgb >> 8 & 0xff)) <= tolerance &&
-                std::abs(int(p & 0xff) - int(rgb & 0xff)) <= tolerance;
-      }
-    return all ? double(hits) / all : 0;
   }
 
   static bool showsWalkFrame(const VLMirelAnimation* rabbit) {
@@ -124,11 +109,8 @@ TEST_F(FarmSprites, RabbitMidWalkAmongCropBubbles) {
   EXPECT_GT(rabbit->position().x, mapU->positionAt({37, 40}).x);
   EXPECT_TRUE(rabbit->isFlipX());  // walking left, drawn mirrored
   eng::SoftwareRenderer r({480, 320}, 1);
-  r.beginFrame({0, 0, 0, 255});
-  eng::Director::shared().drawScene(r);
-  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(out);
-  ASSERT_TRUE(r.capturePNG(out / "farm_scene_rabbit_walk_bubbles.png"));
+  farmshot::drawScene(r, {0, 0, 0, 255});
+  ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("farm_scene_rabbit_walk_bubbles.png")));
 
   EXPECT_GT(share(r, worldBox(rabbit), 0xf5f0e6), 0.15) << "the rabbit's fur";
   for (eng::Vec2 t : {eng::Vec2{38, 42}, eng::Vec2{42, 42}})

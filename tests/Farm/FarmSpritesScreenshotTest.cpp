@@ -1,16 +1,18 @@
 // A picture of the farm map with the rabbit half-way along its walk between two ripe fields with
 // their bubbles, drawn by the software renderer; checked by its pixels and kept as a PNG in the
 // build folder.
-#include <filesystem>
-
 #include "Farm/FarmSprites.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
 #include "SpritesFixture.h"
+#include "support/FarmScreenshot.h"
 #include "engine/Menu.h"
 #include "engine/Renderer.h"
 
 namespace {
+
+using farmshot::share;
+using farmshot::worldBox;
 
 constexpr eng::Color4B kGrass{40, 90, 40, 255};
 
@@ -32,25 +34,6 @@ class SpritesPicture : public SpritesFixture {
   void ripe(int id, eng::Vec2 at) {
     fnd::RefPtr<TileData> r = mapU->tileMake(mapU->positionAt(at), 8, id, false);
     mapU->tileUpdate(*r, 17, id);
-  }
-  // The share of pixels in a world rectangle within `tolerance` of a colour.
-  static double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb, int tolerance = 12) {
-    int hits = 0, all = 0;
-    for (int y = int(world.origin.y); y < int(world.origin.y + world.size.height); ++y)
-      for (int x = int(world.origin.x); x < int(world.origin.x + world.size.width); ++x) {
-        if (x < 0 || y < 0 || x >= r.pixelWidth() || y >= r.pixelHeight()) continue;
-        const uint32_t p = r.pixel(x, r.pixelHeight() - 1 - y);
-        ++all;
-        hits += std::abs(int(p >> 16 & 0xff) - int(rgb >> 16 & 0xff)) <= tolerance &&
-                std::abs(int(p >> 8 & 0xff) - int(rgb >> 8 & 0xff)) <= tolerance &&
-                std::abs(int(p & 0xff) - int(rgb & 0xff)) <= tolerance;
-      }
-    return all ? double(hits) / all : 0;
-  }
-  static eng::Rect worldBox(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    const eng::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
   }
 
   fnd::RefPtr<VLTileBaseClass> farm;
@@ -83,11 +66,8 @@ TEST_F(SpritesPicture, RabbitMidWalkAmongCropBubbles) {
   ASSERT_TRUE(sweets);
 
   eng::SoftwareRenderer r({480, 320}, 1);
-  r.beginFrame(kGrass);
-  eng::Director::shared().drawScene(r);
-  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(out);
-  ASSERT_TRUE(r.capturePNG(out / "farm_rabbit_walk_bubbles.png"));
+  farmshot::drawScene(r, kGrass);
+  ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("farm_rabbit_walk_bubbles.png")));
 
   // The rabbit's fur fills much of its box; the bubbles show their yellow and their crop's colour.
   const eng::Rect rabbitBox = worldBox(rabbit);

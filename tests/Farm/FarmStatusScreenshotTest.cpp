@@ -1,14 +1,13 @@
 // A picture of the farm at phone size with its status window and HUD buttons, drawn by the
 // software renderer, kept as a PNG in the build folder and checked by its pixels; and the same
 // farm in full screen, where the status window and the buttons are gone but the return button.
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
 
 namespace {
 
@@ -16,38 +15,18 @@ constexpr uint32_t kPanel = 0xf4d27a;   // the status window's and the round but
 constexpr uint32_t kHeart = 0xe8506a;   // the jewel-shop button
 constexpr eng::Color4B kClear{10, 10, 30, 255};
 
+using farmshot::inner;
+using farmshot::worldBox;
+// The pixels of these pictures are read within 14 of a colour.
+double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb) { return farmshot::share(r, world, rgb, 14); }
+
 class FarmStatusPicture : public FarmSceneFixture {
  protected:
-  // The share of pixels in a world rectangle within `tolerance` of a colour.
-  static double share(const eng::SoftwareRenderer& r, eng::Rect world, uint32_t rgb, int tolerance = 14) {
-    int hits = 0, all = 0;
-    for (int y = int(world.origin.y); y < int(world.origin.y + world.size.height); ++y)
-      for (int x = int(world.origin.x); x < int(world.origin.x + world.size.width); ++x) {
-        if (x < 0 || y < 0 || x >= r.pixelWidth() || y >= r.pixelHeight()) continue;
-        const uint32_t p = r.pixel(x, r.pixelHeight() - 1 - y);
-        ++all;
-        hits += std::abs(int(p >> 16 & 0xff) - int(rgb >> 16 & 0xff)) <= tolerance &&
-                std::abs(int(p >> 8 & 0xff) - int(rgb >> 8 & 0xff)) <= tolerance &&
-                std::abs(int(p & 0xff) - int(rgb & 0xff)) <= tolerance;
-      }
-    return all ? double(hits) / all : 0;
-  }
-  static eng::Rect worldBox(const eng::Node* n) {
-    const eng::Size s = n->contentSize();
-    const eng::Vec2 a = n->convertToWorldSpace({0, 0}), b = n->convertToWorldSpace({s.width, s.height});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
-  }
-  // The inner half of a box (away from rounded corners and edges).
-  static eng::Rect inner(eng::Rect b) {
-    return {b.origin.x + b.size.width / 4, b.origin.y + b.size.height / 4, b.size.width / 2, b.size.height / 2};
-  }
   void draw(eng::SoftwareRenderer& r, const char* file) {
-    r.beginFrame(kClear);
-    eng::Director::shared().drawScene(r);
-    const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(out);
-    ASSERT_TRUE(r.capturePNG(out / file));
-    ASSERT_TRUE(std::filesystem::file_size(out / file) > 1000);
+    farmshot::drawScene(r, kClear);
+    const std::filesystem::path out = farmshot::screenshotPath(file);
+    ASSERT_TRUE(r.capturePNG(out));
+    ASSERT_TRUE(std::filesystem::file_size(out) > 1000);
   }
 };
 
