@@ -44,6 +44,21 @@ eng::ActionPtr finite(const fnd::RefPtr<eng::Action>& a) {
   return eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(a.get()));
 }
 
+// Pays for the market item `id` about to be planted: in coins when it has a coin price, else in
+// jewels. The check reports the purchase ("purchase_market") once when it lets it through; the
+// price is then taken and the sale sound plays. False when the player cannot pay.
+bool paySelected(VLTileBaseClass& farm, const FarmTables& tables, int id) {
+  const int coin = tables.itemInt(id, "cost_coin");
+  const bool byCoins = coin >= 1;
+  const int price = byCoins ? coin : tables.itemInt(id, "cost_jewel");
+  if (!(byCoins ? farm.moneyCheck(price, id, "MarketSdMirel") : farm.jewelCheck(price, id, "MarketSdMirel")))
+    return false;
+  if (byCoins) farm.statusUp(0, -price);
+  else farm.statusJewel(0, -price);
+  playSound("sell_object.caf");
+  return true;
+}
+
 }  // namespace
 
 // ---- paying ---------------------------------------------------------------------------------
@@ -53,16 +68,7 @@ void VLTileBaseClass::plantTry(eng::Vec2 point) {
   user_->setActionMode(kPlantMode);
   if (waku_) waku_->hide();
   if (popup_) popup_->setPosition(1600, 1600);
-  const int id = user_->selectedID();
-  const int coin = mapU_->tables().itemInt(id, "cost_coin");
-  const bool byCoins = coin >= 1;
-  const int price = byCoins ? coin : mapU_->tables().itemInt(id, "cost_jewel");
-  // The check reports the purchase ("purchase_market") when it lets it through; it is reported
-  // once.
-  if (!(byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel"))) return;
-  if (byCoins) statusUp(0, -price);
-  else statusJewel(0, -price);
-  playSound("sell_object.caf");
+  if (!paySelected(*this, mapU_->tables(), user_->selectedID())) return;
   plowStock(point);
   if (UserData* st = user_->status()) st->setTotal_plant(st->total_plant() + 1);
 }
@@ -73,13 +79,7 @@ void VLTileBaseClass::diaTry(eng::Vec2 point) {
   if (waku_) waku_->hide();
   if (popup_) popup_->setPosition(1600, 1600);
   const int id = user_->selectedID();
-  const int coin = mapU_->tables().itemInt(id, "cost_coin");
-  const bool byCoins = coin >= 1;
-  const int price = byCoins ? coin : mapU_->tables().itemInt(id, "cost_jewel");
-  if (!(byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel"))) return;
-  if (byCoins) statusUp(0, -price);
-  else statusJewel(0, -price);
-  playSound("sell_object.caf");
+  if (!paySelected(*this, mapU_->tables(), id)) return;
   if (TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point))) r->setID(id);
   diaStock(point);
 }
