@@ -46,6 +46,20 @@ void queueReminder(const char* callback) {
   VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::LevelUp, callback));
 }
 
+// Steps one campaign's reminder counter: while the campaign is `running`, a due reminder moves the
+// counter on (`set`) and queues `callback`; once it is not, a counter left over goes back to 0.
+template <class Set>
+void stepReminder(int32_t counter, bool running, fnd::Date start, fnd::Date end, fnd::Date now, Set set,
+                  const char* callback) {
+  if (!running) {
+    if (counter != 0) set(0);
+    return;
+  }
+  if (!reminderDue(counter, start, end, now)) return;
+  set(counter);
+  queueReminder(callback);
+}
+
 }  // namespace
 
 VLUILayer* VLTileBaseClass::presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag,
@@ -175,25 +189,14 @@ void VLTileBaseClass::checkLimitedEvent() {
 
   fnd::Date end = unset, start = unset;
   const int series = farmValidSeriesOfLimitedDecoRoulette(&end, &start);
-  if (series != kNoDecoRouletteSeries && start != unset && end != unset && start <= now && now <= end) {
-    int32_t c = d->decoNotificationCount();
-    if (reminderDue(c, start, end, now)) {
-      d->setDecoNotificationCount(c);
-      queueReminder("rouletteWindowMake");
-    }
-  } else if (d->decoNotificationCount() != 0) {
-    d->setDecoNotificationCount(0);
-  }
+  const bool roulette =
+      series != kNoDecoRouletteSeries && start != unset && end != unset && start <= now && now <= end;
+  stepReminder(d->decoNotificationCount(), roulette, start, end, now,
+               [d](int32_t c) { d->setDecoNotificationCount(c); }, "rouletteWindowMake");
 
   end = unset;
   start = unset;
-  if (farmIsValidInvitationCampaign(&end, &start) && start != unset && end != unset) {
-    int32_t c = d->invitationNotificationCount();
-    if (reminderDue(c, start, end, now)) {
-      d->setInvitationNotificationCount(c);
-      queueReminder("openInvitation");
-    }
-  } else if (d->invitationNotificationCount() != 0) {
-    d->setInvitationNotificationCount(0);
-  }
+  const bool invitation = farmIsValidInvitationCampaign(&end, &start) && start != unset && end != unset;
+  stepReminder(d->invitationNotificationCount(), invitation, start, end, now,
+               [d](int32_t c) { d->setInvitationNotificationCount(c); }, "openInvitation");
 }
