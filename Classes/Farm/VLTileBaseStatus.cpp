@@ -143,6 +143,12 @@ void stopBlink(eng::Node* button) {
   if (item && item->normalImage()) item->normalImage()->stopAllActions();
 }
 
+// The HUD button tagged `tag`, or null while the HUD is not built.
+eng::Node* hudButton(const VLTileBaseClass& farm, int tag) {
+  eng::Menu* m = farm.hudMenu();
+  return m ? m->getChildByTag(tag) : nullptr;
+}
+
 bool fullScreenMarker(eng::Node* button) {
   const bool* on = std::any_cast<bool>(&button->userData());
   return on && *on;
@@ -424,31 +430,15 @@ void VLTileBaseClass::stopHighlightStatusWindow() {
     item->normalImage()->runAction(eng::Animate::create(a).get());
 }
 
-void VLTileBaseClass::highlightQuestIcon() {
-  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kQuestTag), "quest_blink");
-}
-void VLTileBaseClass::stopHighlightQuestIcon() {
-  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kQuestTag));
-}
-void VLTileBaseClass::highlightMiniGameIcon() {
-  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kMiniGameTag), "minigame_blink");
-}
-void VLTileBaseClass::stopHighlightMiniGameIcon() {
-  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kMiniGameTag));
-}
-void VLTileBaseClass::highlightEventIcon() {
-  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kEventTag), "eventicon_blink");
-}
-void VLTileBaseClass::stophighlightEventIcon() {
-  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kEventTag));
-}
+void VLTileBaseClass::highlightQuestIcon() { blink(hudButton(*this, kQuestTag), "quest_blink"); }
+void VLTileBaseClass::stopHighlightQuestIcon() { stopBlink(hudButton(*this, kQuestTag)); }
+void VLTileBaseClass::highlightMiniGameIcon() { blink(hudButton(*this, kMiniGameTag), "minigame_blink"); }
+void VLTileBaseClass::stopHighlightMiniGameIcon() { stopBlink(hudButton(*this, kMiniGameTag)); }
+void VLTileBaseClass::highlightEventIcon() { blink(hudButton(*this, kEventTag), "eventicon_blink"); }
+void VLTileBaseClass::stophighlightEventIcon() { stopBlink(hudButton(*this, kEventTag)); }
 // The roulette button blinks only once a "roulette_blink" animation is made; none is made yet.
-void VLTileBaseClass::highlightRouletteIcon() {
-  if (eng::Menu* m = hudMenu()) blink(m->getChildByTag(kRouletteTag), "roulette_blink");
-}
-void VLTileBaseClass::stopHighlightRouletteIcon() {
-  if (eng::Menu* m = hudMenu()) stopBlink(m->getChildByTag(kRouletteTag));
-}
+void VLTileBaseClass::highlightRouletteIcon() { blink(hudButton(*this, kRouletteTag), "roulette_blink"); }
+void VLTileBaseClass::stopHighlightRouletteIcon() { stopBlink(hudButton(*this, kRouletteTag)); }
 
 void VLTileBaseClass::updateEventIconStatus() {
   const int v = user_ && user_->status() ? user_->status()->eventButtonHighlight() : 0;
