@@ -489,7 +489,7 @@ void VLTileBaseClass::apologyPopup() {
                                                  fnd::str::format(fnd::localized("to1text4"), {kVersionBonusJewels}));
   if (!dialog) return;
   dialog->setOKCallback(this, &VLTileBaseClass::apologyOK);
-  addChild(dialog.get(), 1999, kDialogTag);
+  addChild(dialog.get(), kDialogZ, kDialogTag);
 }
 
 void VLTileBaseClass::apologyOK() {

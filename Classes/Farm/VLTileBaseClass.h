@@ -57,6 +57,16 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kCursorZ = 6410;
   static constexpr int kDialogTag = 17;
   static constexpr int kCautionTag = 59;
+  static constexpr int kDialogZ = 1999;      // confirmation dialogs, tagged kDialogTag
+  static constexpr int kGainZ = 10;          // the rising gains of coins, jewels and mushrooms
+  static constexpr int kHudMenuTag = 76;     // the HUD's round buttons
+  static constexpr int kStatusWindowTag = 20;  // the status window, in the status layer
+  // Children of the status window.
+  static constexpr int kStatusCoinLabelTag = 4, kStatusLevelLabelTag = 5, kStatusJewelLabelTag = 6;
+  static constexpr int kStatusXpBarTag = 26, kStatusXpTextTag = 30, kStatusMushroomLabelTag = 61;
+  static constexpr int kStatusFarmNameTag = 99;
+  // Above this level the status window shows no level number and no XP share.
+  static constexpr int kLastLevelShown = 30;
 
   // The node factory: a new farm scene layer, initialised (null when init failed).
   static fnd::RefPtr<VLTileBaseClass> node();

@@ -31,7 +31,6 @@ constexpr float kPollInterval = 0.125f;
 constexpr int kLevelUpTag = 37, kLevelUpZ = 20;
 constexpr int kQuestBannerTag = 40, kQuestBannerZ = 2777;
 constexpr int kBakeSaleTag = 82, kArrowTag = -777;
-constexpr int kDialogZ = 1999;
 constexpr int kHighestWaitingPriority = 60;
 
 using Callback = VLTileBaseClass::Callback;
@@ -277,7 +276,7 @@ constexpr TutorialAdvance kTutorialAdvances[] = {
     {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
     {7, 8, nullptr, "tuto_60"},                   {8, 8, "tutorialEventLevelUp", "tuto_70"},
 };
-constexpr int kHudMenuTag = 76, kTutorialShopButtonTag = 956317;
+constexpr int kTutorialShopButtonTag = 956317;
 }  // namespace
 
 void VLTileBaseClass::questCompleteCancel() {

@@ -37,9 +37,6 @@ constexpr int kFindTries = 30;
 constexpr int kMapWidth = 80;
 constexpr int kMushroomGID = 25;
 constexpr int kFirstBigKind = 10;  // fast pops carry ids 10-12, regular ones 0-2
-constexpr int kStatusWindowTag = 20, kSatchelLabelTag = 61;
-constexpr int kDialogZ = 1999;
-constexpr int kGainZ = 10;
 constexpr int kJewelShopZ = 432, kJewelShopTag = 48;
 constexpr double kAwayMinimum = 1200;   // seconds away before anything is credited
 constexpr double kAwayPerDraw = 800;    // one kind drawn per started 800 s away
@@ -308,9 +305,9 @@ void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
 }
 
 void VLTileBaseClass::pulseSatchelCounter() {
-  eng::Node* window = _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+  eng::Node* window = statusWindow();
   if (!window) window = getChildByTag(kStatusWindowTag);
-  auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(kSatchelLabelTag)) : nullptr;
+  auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(kStatusMushroomLabelTag)) : nullptr;
   if (!label) return;
   label->stopAllActions();
   const std::string text = fnd::str::format("%d/%d", {user_->status()->mushroomMirel(), user_->satchelCapacity()});

@@ -22,12 +22,9 @@
 namespace {
 
 constexpr const char* kLog = "farm";
-constexpr int kFlyerZ = 10;
 constexpr float kFlyerSeconds = 2.0f;
 constexpr float kFlyerRise = 64;
 constexpr float kFlyerFontSize = 28;
-constexpr int kCoinLabelTag = 4, kLevelLabelTag = 5, kJewelLabelTag = 6, kXpBarTag = 26, kXpTextTag = 30;
-constexpr int kLastLevelShown = 30;
 
 // a + b, held at the ends of the 64-bit range; a sum that would pass them is logged.
 int64_t saturatingAdd(int64_t a, int64_t b, const char* what) {
@@ -63,7 +60,7 @@ fnd::RefPtr<eng::Node> VLTileBaseClass::makeFlyer() {
   eng::Vec2 at(VLUtil::winSize().width / 2, VLUtil::winSize().height / 2);
   if (waku_ && waku_->parent()) at = convertToNodeSpace(waku_->parent()->convertToWorldSpace(waku_->position()));
   flyer->setPosition(at);
-  addChild(flyer.get(), kFlyerZ);
+  addChild(flyer.get(), kGainZ);
   return flyer;
 }
 
@@ -123,7 +120,7 @@ void VLTileBaseClass::statusUp(int xp, int upGold) {
     d->setGold(saturatingAdd(d->Gold(), upGold, "the coin balance"));
     if (upGold >= 1) d->setTotal_coin_gained(saturatingAdd(d->total_coin_gained(), upGold, "the coins gained"));
     else d->setTotal_coin_spent(saturatingAdd(d->total_coin_spent(), -int64_t(upGold), "the coins spent"));
-    pulseStatusLabel(kCoinLabelTag, std::to_string(d->Gold()));
+    pulseStatusLabel(kStatusCoinLabelTag, std::to_string(d->Gold()));
   }
   launchFlyer(flyer.get());
   statusUp2();
@@ -145,7 +142,7 @@ void VLTileBaseClass::statusJewel(int xp, int jewel) {
     d->setJewel(balance < 0 ? 0 : balance);
     if (jewel >= 1) d->setTotal_jewel_gained(saturatingAdd(d->total_jewel_gained(), jewel, "the jewels gained"));
     else d->setTotal_jewel_spent(saturatingAdd(d->total_jewel_spent(), -int64_t(jewel), "the jewels spent"));
-    pulseStatusLabel(kJewelLabelTag, std::to_string(d->Jewel()));
+    pulseStatusLabel(kStatusJewelLabelTag, std::to_string(d->Jewel()));
   }
   launchFlyer(flyer.get());
   statusUp2();
@@ -181,16 +178,16 @@ void VLTileBaseClass::statusUp2() {
   UserData* d = user_ ? user_->status() : nullptr;
   if (!window || !d) return;
   auto text = [window](int tag) { return dynamic_cast<eng::TextLabel*>(window->getChildByTag(tag)); };
-  if (auto* coins = text(kCoinLabelTag); coins && coins->string() != std::to_string(d->Gold()))
+  if (auto* coins = text(kStatusCoinLabelTag); coins && coins->string() != std::to_string(d->Gold()))
     coins->setString(std::to_string(d->Gold()));
-  if (auto* jewels = text(kJewelLabelTag); jewels && jewels->string() != std::to_string(d->Jewel()))
+  if (auto* jewels = text(kStatusJewelLabelTag); jewels && jewels->string() != std::to_string(d->Jewel()))
     jewels->setString(std::to_string(d->Jewel()));
   updateCropText();
 
   const float percentage = xpPercentage();
-  if (eng::Node* bar = window->getChildByTag(kXpBarTag)) bar->setPercentage(percentage);
-  auto* level = text(kLevelLabelTag);
-  auto* xpText = text(kXpTextTag);
+  if (eng::Node* bar = window->getChildByTag(kStatusXpBarTag)) bar->setPercentage(percentage);
+  auto* level = text(kStatusLevelLabelTag);
+  auto* xpText = text(kStatusXpTextTag);
   if (d->Lv() > kLastLevelShown && !d->DebugMode()) {
     if (level) level->setString(fnd::localized("fa1_text3"));
     if (xpText) xpText->setString("");

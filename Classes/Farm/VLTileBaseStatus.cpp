@@ -29,18 +29,16 @@ constexpr const char* kLog = "farm";
 
 // Scene children.
 constexpr int kCancelButtonTag = 23, kCancelLevelTag = 51;
-constexpr int kHudMenuTag = 76, kHudMenuZ = 3;
+constexpr int kHudMenuZ = 3;
 constexpr int kStatusLayerTag = 80, kStatusLayerZ = 1;
 // Status layer and status window children.
-constexpr int kStatusWindowTag = 20, kStatusWindowZ = 111;
-constexpr int kCoinLabelTag = 4, kLevelLabelTag = 5, kJewelLabelTag = 6, kMushroomLabelTag = 61;
-constexpr int kXpBackTag = 25, kXpBarTag = 26, kXpTextTag = 30, kFarmNameTag = 99;
+constexpr int kStatusWindowZ = 111;
+constexpr int kXpBackTag = 25;
 constexpr int kStatusButtonTag = 555;
 // HUD menu children.
 constexpr int kQuestTag = 21, kShopTag = 24, kJewelTag = 32, kMiniGameTag = 53, kMailTag = 68;
 constexpr int kRouletteTag = 71, kFullScreenTag = 78, kReturnTag = 79, kEventTag = 96;
 constexpr int kQuestCountTag = 333;
-constexpr int kLastLevelShown = 30;
 
 const eng::Color3B kBlack{0, 0, 0};
 
@@ -106,7 +104,7 @@ std::string mushroomText(const UserData& d, const User& u) {
 }
 
 std::string levelText(const UserData& d) {
-  if (d.Lv() <= kLastLevelShown || d.DebugMode()) return "Lv " + std::to_string(d.Lv());
+  if (d.Lv() <= VLTileBaseClass::kLastLevelShown || d.DebugMode()) return "Lv " + std::to_string(d.Lv());
   return fnd::localized("fa1_text3");
 }
 
@@ -225,7 +223,7 @@ void VLTileBaseClass::statusMake() {
     auto name = blackLabel(d.farmName(), 9.5f);
     name->setAnchorPoint({0, 1});
     name->setPosition(36, ws.height - 4);
-    window->addChild(name.get(), 3, kFarmNameTag);
+    window->addChild(name.get(), 3, kStatusFarmNameTag);
 
     struct Small {
       const char* name;
@@ -280,9 +278,9 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
     float y;
     int z;
   };
-  for (const Figure& f : {Figure{kCoinLabelTag, decimal(d.Gold()), wh - 27, 112},
-                          Figure{kJewelLabelTag, decimal(d.Jewel()), wh - 41, 117},
-                          Figure{kMushroomLabelTag, mushroomText(d, *user_), wh - 55, 112}}) {
+  for (const Figure& f : {Figure{kStatusCoinLabelTag, decimal(d.Gold()), wh - 27, 112},
+                          Figure{kStatusJewelLabelTag, decimal(d.Jewel()), wh - 41, 117},
+                          Figure{kStatusMushroomLabelTag, mushroomText(d, *user_), wh - 55, 112}}) {
     if (eng::Node* old = window->getChildByTag(f.tag)) {
       old->setVisible(true);
       continue;
@@ -292,13 +290,13 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
     window->addChild(label.get(), f.z, f.tag);
   }
 
-  if (eng::Node* old = window->getChildByTag(kLevelLabelTag)) {
+  if (eng::Node* old = window->getChildByTag(kStatusLevelLabelTag)) {
     old->setVisible(true);
   } else {
     auto level = blackLabel(levelText(d), 9);
     level->setAnchorPoint({0.5f, 0.5f});
     level->setPosition(19, wh - 34);
-    window->addChild(level.get(), 112, kLevelLabelTag);
+    window->addChild(level.get(), 112, kStatusLevelLabelTag);
   }
 
   eng::Node* back = window->getChildByTag(kXpBackTag);
@@ -311,7 +309,7 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
     window->addChild(b.get(), 112, kXpBackTag);
     back = b.get();
   }
-  if (eng::Node* bar = window->getChildByTag(kXpBarTag)) {
+  if (eng::Node* bar = window->getChildByTag(kStatusXpBarTag)) {
     bar->setVisible(true);
   } else {
     auto front = picture("xp_bar_front.png");
@@ -322,15 +320,15 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
     progress->setPosition(back->position());
     progress->setScale(0.5f);
     progress->setPercentage(xpPercentage());
-    window->addChild(progress.get(), 122, kXpBarTag);
+    window->addChild(progress.get(), 122, kStatusXpBarTag);
   }
 }
 
 void VLTileBaseClass::updateCropText() {
   eng::Node* window = statusWindow();
   if (!window || !user_ || !user_->status()) return;
-  setText(window->getChildByTag(kMushroomLabelTag), mushroomText(*user_->status(), *user_));
-  setText(window->getChildByTag(kCoinLabelTag), decimal(user_->status()->Gold()));
+  setText(window->getChildByTag(kStatusMushroomLabelTag), mushroomText(*user_->status(), *user_));
+  setText(window->getChildByTag(kStatusCoinLabelTag), decimal(user_->status()->Gold()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,7 +25,6 @@ constexpr Placement kRoulette{200, 72};
 constexpr Placement kInvitation{200, 73};
 constexpr Placement kGallery{4, 81};
 constexpr Placement kBasket{100, -1};
-constexpr int kStatusWindowTag = 20, kFarmNameTag = 99;
 constexpr int kMushroomRefillTab = 1;
 constexpr double kDay = 86400;
 
@@ -92,8 +91,8 @@ void VLTileBaseClass::pushStatusBar() {
   stopHighlightStatusWindow();
   user_->status()->setStatus_tap(true);
   usageLog("menu");
-  eng::Node* window = _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
-  eng::Node* name = window ? window->getChildByTag(kFarmNameTag) : nullptr;
+  eng::Node* window = statusWindow();
+  eng::Node* name = window ? window->getChildByTag(kStatusFarmNameTag) : nullptr;
   if (!name) {
     allWindowDelete();
     return;
