@@ -6,6 +6,7 @@
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
+#include "Farm/VLWindowUtility.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -166,6 +167,35 @@ TEST_F(FarmPlacementScene, PlacementsAdvanceTheirQuests) {
   EXPECT_EQ(progress(9003), 1);
   farm->sellOutCallback(nullptr);
   EXPECT_EQ(progress(9004), 1);
+}
+
+TEST_F(FarmPlacementScene, TheLastStoredPieceOfAnItemOffTheMarketLeavesTheMarketLists) {
+  finishOpening();
+  // Item 302 is not sold in the market: it is listed only while the warehouse holds some.
+  const int id = 302;
+  ASSERT_EQ(plist->getMarketkeyvalueByID(id, "sell_flag").intValue(), 0);
+  const int tab = plist->getMarketkeyvalueByID(id, "group_code").intValue();
+  auto listed = [&] {
+    for (const fnd::Value& row : *user->marketArray()[size_t(tab)].array())
+      if (row.get("id").intValue() == id) return true;
+    return false;
+  };
+  data().warehouse().set(std::to_string(id), 1);
+  farm->winU()->initMarketArray();
+  ASSERT_TRUE(listed());
+
+  const eng::Vec2 spot = freeSpot();
+  startPurchase(id, spot);
+  farm->btnAcceptCallback(nullptr);
+  EXPECT_EQ(farm->mapU()->cell(int(spot.x), int(spot.y)), toInt(TileState::Decoration));
+  EXPECT_EQ(data().warehouse().get(std::to_string(id)).intValue(), 0);
+  EXPECT_FALSE(listed());
+
+  // Stored again, it is back in the lists.
+  user->setActionMode(toInt(ActionMode::Move));
+  farm->btnWareHouseCallback(nullptr);
+  EXPECT_EQ(data().warehouse().get(std::to_string(id)).intValue(), 1);
+  EXPECT_TRUE(listed());
 }
 
 }  // namespace
