@@ -295,6 +295,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
 
   if (mode == toInt(ActionMode::Plant) || mode == toInt(ActionMode::PlantBigMushroom)) {
     if (!areaEmptyCheck(point, size)) {
+      // Refused: the status bar is brought up to date all the same.
       statusUp2();
       return;
     }
@@ -327,12 +328,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
     }
   } else if (mode == toInt(ActionMode::PlaceDecoration) || mode == toInt(ActionMode::PlaceAnimatedDecoration) ||
              mode == toInt(ActionMode::PlaceRoad) || mode == toInt(ActionMode::PlaceSdType15)) {
-    if (areaEmptyCheck(point, size)) {
-      if (!acceptDecoration(id, mode)) {
-        statusUp2();
-        return;
-      }
-    }
+    if (areaEmptyCheck(point, size)) acceptDecoration(id, mode);
   } else {
     acceptMove();
   }
