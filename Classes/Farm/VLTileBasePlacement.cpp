@@ -37,7 +37,6 @@ constexpr int kLevelLabelTag = 51;   // the level labels shown beside it
 constexpr int kSellWindowTag = 18;   // a sell window already open
 constexpr int kHudMenuTag = 76;      // the HUD menu
 constexpr int kTutorialArrowTag = 956317;
-constexpr int kDialogTag = 17;
 constexpr int kDialogZ = 1999;
 constexpr int kJewelShopZ = 432;
 constexpr int kJewelShopTag = 48;
