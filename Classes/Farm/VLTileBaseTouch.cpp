@@ -193,6 +193,9 @@ void VLTileBaseClass::onTouchEnded(eng::Touch& touch) {
     return;
   }
   selectedByGID();
+  // A harvest run by this very tap marks the tap as used; it is over now, and the mark must not
+  // swallow the next tap.
+  _harvestTouch = false;
 }
 
 void VLTileBaseClass::onTouchCancelled(eng::Touch&) {
