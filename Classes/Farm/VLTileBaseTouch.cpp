@@ -580,6 +580,9 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
   if (!tile || !mapU_) return;
   const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
   if (effect == 33) {
+    // The cross-breeding decoration starts a cross-breeding; its start reads the tile from the
+    // scene, as the decoration's bubble leaves it there.
+    selectedHybridTile = tile;
     performCallback("hybridStart:");
     return;
   }
