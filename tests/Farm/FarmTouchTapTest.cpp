@@ -291,3 +291,32 @@ TEST_F(FarmTouchTap, ATapOnAnyCellOfA2x2CursorAccepts) {
 }
 
 }  // namespace
+
+namespace {
+
+class FarmTouchMushroom : public FarmTouchTap {};
+
+TEST_F(FarmTouchMushroom, ATapOrALongPressPicksAMushroom) {
+  for (bool longPress : {false, true}) {
+    SCOPED_TRACE(longPress ? "long press" : "tap");
+    const Vec2 t = spot();
+    ASSERT_TRUE(place(t, 25, 1));
+    if (longPress) {
+      down(viewPointOf(t));
+      advance(0.35);
+      EXPECT_FALSE(farm->isMoving());
+      up(viewPointOf(t));
+      stepFrames(1);
+    } else {
+      tap(t);
+    }
+    // The rabbit walks over and picks it.
+    EXPECT_TRUE(farm->mirel()->getActionByTag(VLTileBaseClass::kPickWalkTag));
+    advance(15);
+    TileData* left = mapU().tileDataByTilePosition(t);
+    EXPECT_TRUE(!left || left->GID() != 25);
+    EXPECT_NE(gidAt(t), 25);
+  }
+}
+
+}  // namespace
