@@ -4,6 +4,7 @@
 // farm's schedules) and the software render of the scene as the player sees it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,6 +183,12 @@ struct FullFarm {
   }
 
   void report(benchmark::State& state) const {
+    // What moves: every running action of the scene, and how far the rabbit is from its start.
+    state.counters["actions"] = double(eng::Director::shared().actionManager().totalRunningActions());
+    if (farm->mirel() && farm->mapU()) {
+      const eng::Vec2 start = farm->mapU()->positionAt({30, 40}), now = farm->mirel()->position();
+      state.counters["rabbit_from_start"] = std::hypot(now.x - start.x, now.y - start.y);
+    }
     state.counters["fields"] = fields;
     state.counters["decorations"] = decorations;
     state.counters["animated"] = animated;

@@ -3,6 +3,7 @@
 #include "App/PlaceholderScene.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
+#include "Farm/InAppPurchase.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
@@ -125,7 +126,7 @@ void AppPorts::showInterstitial() {
   ads.show();
 }
 
-void AppPorts::makeStore() {}
+void AppPorts::makeStore() { InAppPurchase::shared().init(plist); }
 void AppPorts::preloadEffect(const std::string& name) { eng::AudioEngine::shared().preloadEffect(name); }
 void AppPorts::registerForRemoteNotifications(unsigned types) {
   svc::Application::shared().registerForRemoteNotifications(types);

@@ -9,9 +9,10 @@ namespace {
 constexpr const char* kLogTag = "store";
 }
 
+// Made once and kept to the end of the process: scenes may still call it while statics go.
 InAppPurchase& InAppPurchase::shared() {
-  static InAppPurchase client;
-  return client;
+  static InAppPurchase* client = new InAppPurchase;
+  return *client;
 }
 
 InAppPurchase::InAppPurchase() = default;

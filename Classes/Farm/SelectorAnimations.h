@@ -39,6 +39,8 @@ class SelectorAnimations : public eng::Sprite {
   int tileSize() const { return tileSize_; }
   void setTileSize(int size) { tileSize_ = size; }
   bool placable() const { return placable_; }
+  // Stores the answer without tinting (the pick-up of an object to move starts placable).
+  void setPlacable(bool on) { placable_ = on; }
   bool initialFlip() const { return initialFlip_; }
   void setInitialFlip(bool on) { initialFlip_ = on; }
   const char* kindName() const override { return "SelectorAnimations"; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "App/PlaceholderScene.h"
 #include "App/VelloranAppDelegate.h"
@@ -440,9 +441,9 @@ void VLTileBaseClass::updateTiles() {
 }
 
 void VLTileBaseClass::updateTiles2() {
-  if (!mapU_) return;
-  // The rabbit's work queue and the map refresh run on the main thread only, so the refresh
-  // cannot interleave with the queue's own operations.
+  if (!mapU_ || !user_ || !user_->status()) return;
+  // The refresh holds the rabbit's work queue, as the queue's own operations do.
+  std::lock_guard<std::recursive_mutex> lock(user_->status()->plowCueLock());
   mapU_->updateTiles();
 }
 
@@ -464,7 +465,9 @@ void VLTileBaseClass::unlockDisappearedChara() {
 }
 
 int VLTileBaseClass::versionBonusKey(const std::string& bundleVersion) {
-  const float v = std::strtof(bundleVersion.c_str(), nullptr);
+  char* end = nullptr;
+  const float v = std::strtof(bundleVersion.c_str(), &end);
+  if (end == bundleVersion.c_str()) fnd::logError(kLogTag, "the bundle version \"", bundleVersion, "\" is not a number");
   const float minor = (v - 1.0f) * 10.0f;
   return int(double(minor) + 0.02) + 10 * int(double(v) + 0.02);
 }

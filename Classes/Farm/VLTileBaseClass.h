@@ -454,6 +454,13 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   fnd::RefPtr<eng::Action> rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset, bool withOffset);
   // Appends the job and reserves the field; the id it shows is `id`.
   void stockJob(eng::Vec2 point, int id);
+  // What the rabbit does for the head job (walking there or planting it) and the action doing it
+  // (an eng::Action). When something else stops that action (a walk or turn of the rabbit for
+  // another reason) the job would never end: the depth check sends the rabbit back to it.
+  enum class PlowPhase { None, Walk, Plant };
+  PlowPhase plowPhase_ = PlowPhase::None;
+  fnd::RefPtr<fnd::Ref> plowJobAction_;
+  void resumeInterruptedJob();
 
   // ----- harvest: private state -----
   // (used by VLTileBaseHarvest.cpp)

@@ -215,7 +215,10 @@ void VLTileBaseClass::plowMove(eng::Vec2 p) {
     turnAbout = _mirel->position().x > p.x;
   }
   fnd::RefPtr<eng::Action> arrival = plowArrival(turnAbout);
-  _mirel->runAction(rabbitWalk(s, arrival, {s.x - p.x, s.y - p.y}, true).get());
+  fnd::RefPtr<eng::Action> walk = rabbitWalk(s, arrival, {s.x - p.x, s.y - p.y}, true);
+  plowPhase_ = PlowPhase::Walk;
+  plowJobAction_ = walk;
+  _mirel->runAction(walk.get());
 }
 
 void VLTileBaseClass::plowAction() {
@@ -227,6 +230,12 @@ void VLTileBaseClass::plowAction() {
     if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
   });
   _mirel->plow();
+  // The planting animation is the rabbit's looping-tag action until it calls back.
+  if (plowPhase_ != PlowPhase::None) {
+    eng::Action* planting = _mirel->getActionByTag(VLMirelAnimation::kLoopTag);
+    plowPhase_ = planting ? PlowPhase::Plant : PlowPhase::None;
+    plowJobAction_ = fnd::RefPtr<fnd::Ref>(planting);
+  }
 }
 
 void VLTileBaseClass::constructAction() {
@@ -252,6 +261,8 @@ void VLTileBaseClass::waterAction(eng::Node*) {
 // ---- a job's end and the catch-up -----------------------------------------------------------
 
 void VLTileBaseClass::plowed() {
+  plowPhase_ = PlowPhase::None;
+  plowJobAction_ = nullptr;
   if (_mirel) _mirel->stand();
   playSound("set_down.caf");
   UserData* st = user_ ? user_->status() : nullptr;
@@ -343,11 +354,26 @@ void VLTileBaseClass::updatePlant() {
     if (auto p = jobPoint(cue.front())) return plowMove(*p);
   }
   ++plowSendId_;
+  plowPhase_ = PlowPhase::None;
+  plowJobAction_ = nullptr;
   if (_mirel) {
     _mirel->stopAllActions();
     _mirel->stand();
   }
   plantLock = false;
+}
+
+void VLTileBaseClass::resumeInterruptedJob() {
+  if (plowPhase_ == PlowPhase::None || !plowJobAction_) return;
+  if (!static_cast<eng::Action*>(plowJobAction_.get())->isStopped()) return;
+  plowPhase_ = PlowPhase::None;
+  plowJobAction_ = nullptr;
+  UserData* st = user_ ? user_->status() : nullptr;
+  if (!st || st->plowCue().empty()) return;
+  if (auto p = jobPoint(st->plowCue().front())) {
+    fnd::logInfo(kTag, "the rabbit's work was interrupted; it goes back to its job");
+    plowMove(*p);
+  }
 }
 
 // ---- the rabbit on the map ------------------------------------------------------------------
@@ -379,6 +405,7 @@ void VLTileBaseClass::fufuMoved() {
 
 void VLTileBaseClass::repositionSprite(float) {
   if (!_mirel || !mapU_ || !_mirel->parent()) return;
+  resumeInterruptedJob();
   const eng::Vec2 tile = mapU_->convertNodeSpaceToTilePosition2(_mirel->position());
   _mirel->parent()->reorderChild(_mirel, VLMapUtility::calcDepth(tile) - 1);
 }

@@ -153,7 +153,7 @@ void VLTileBaseClass::questAdded() { isQuestAdded = true; }
 void VLTileBaseClass::levelUp() {
   changeDefaultMode();
   allWindowDelete();
-  unschedule("longTouch");
+  unschedule(kLongTouchKey);
   setIsInputEnabled(false);
   fnd::RefPtr<VLUILayer> popup = openFarmWindow(FarmWindow::LevelUp, this);
   eng::AudioEngine& audio = eng::AudioEngine::shared();
@@ -264,10 +264,38 @@ void VLTileBaseClass::handleQuestCompleteEvent() {
   finishEvent();
 }
 
+// The tutorial's steps that wait for a quest: the step a completed quest leads to, the script's
+// operation that starts it and the tutorial log line.
+namespace {
+struct TutorialAdvance {
+  int from, to;
+  const char* next;
+  const char* log;
+};
+constexpr TutorialAdvance kTutorialAdvances[] = {
+    {1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
+    {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
+    {7, 8, nullptr, "tuto_60"},                   {8, 8, "tutorialEventLevelUp", "tuto_70"},
+};
+constexpr int kHudMenuTag = 76, kTutorialShopButtonTag = 956317;
+}  // namespace
+
 void VLTileBaseClass::questCompleteCancel() {
   removeChildByTag(kQuestBannerTag);
   user_->saveSettings();
-  if (!user_->status()->tutorialFinished()) performCallback("tutorialQuestCompleteAdvance");
+  UserData& data = *user_->status();
+  if (data.tutorialFinished()) return;
+  for (const TutorialAdvance& a : kTutorialAdvances) {
+    if (a.from != data.tutorialStatus()) continue;
+    data.setTutorialStatus(a.to);
+    if (a.from == 5)
+      if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
+    // Step 7's story is told by the open quest list window itself (child 35).
+    if (a.next) performCallback(a.next);
+    if (network_) network_->tutorialEvent(a.log);
+    else VLUtil::logEvent(a.log);
+    return;
+  }
 }
 
 void VLTileBaseClass::startTapjoyResult() {

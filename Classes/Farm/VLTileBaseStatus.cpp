@@ -233,7 +233,7 @@ void VLTileBaseClass::statusMake() {
       sprite->setAnchorPoint({0, 0.5f});
       sprite->setPosition(s.at);
       window->addChild(sprite.get(), 1);
-      count = sprite.get();
+      if (std::string_view(s.name) == "character_count.png") count = sprite.get();
     }
 
     // Characters met and owned over the characters there are.

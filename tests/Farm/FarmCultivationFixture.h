@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
@@ -58,6 +59,11 @@ class CultivationFarm : public FarmSceneFixture {
       advance(0.1);
     }
     return cue().empty() && !farm->isPlantLocked();
+  }
+  int played(const std::string& effect) const {
+    int n = 0;
+    for (const auto& e : audio->playedEffects()) n += e == effect;
+    return n;
   }
   int eventCount(const std::string& name) const {
     int n = 0;

@@ -70,11 +70,12 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
     int64_t gold, jewel;
     int x, y;
     bool queued;
+    int64_t goldAfter, jewelAfter;
   } cases[] = {
-      {kCake, 30, 0, 38, 38, true},         // 30 coins
-      {kJewelDeco, 0, 10, 42, 38, true},    // no coin price: 10 jewels
-      {kCake, 29, 1000, 38, 42, false},     // short of coins: jewels are not used instead
-      {kJewelDeco, 1000, 9, 42, 42, false}  // short of jewels: coins are not used instead
+      {kCake, 30, 0, 38, 38, true, 0, 0},            // 30 coins
+      {kJewelDeco, 0, 10, 42, 38, true, 0, 0},       // no coin price: 10 jewels
+      {kCake, 29, 1000, 38, 42, false, 29, 1000},    // short of coins: jewels are not used instead
+      {kJewelDeco, 1000, 9, 42, 42, false, 1000, 9}  // short of jewels: coins are not used instead
   };
   for (const Case& c : cases) {
     data().setGold(c.gold);
@@ -87,6 +88,8 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
     EXPECT_EQ(user->actionMode(), toInt(ActionMode::Plant)) << c.id;
     EXPECT_EQ(cue().size(), jobs + (c.queued ? 1 : 0)) << c.id << " " << c.gold;
     EXPECT_EQ(data().total_plant(), planted + (c.queued ? 1 : 0));
+    EXPECT_EQ(data().Gold(), c.goldAfter) << c.id;
+    EXPECT_EQ(data().Jewel(), c.jewelAfter) << c.id;
     EXPECT_EQ(mapU().cell(c.x, c.y), c.queued ? 11 : 0);
     // A paid planting is reported as one purchase.
     EXPECT_EQ(eventCount("purchase_market"), purchases + (c.queued ? 1 : 0));
@@ -257,6 +260,113 @@ TEST_F(FarmCultivation, TheRabbitIsDrawnJustBehindTheObjectsOfItsTile) {
     const eng::Vec2 tile = mapU().convertNodeSpaceToTilePosition2(rabbit().position());
     EXPECT_EQ(rabbit().zOrder(), VLMapUtility::calcDepth(tile) - 1) << x << "," << y;
   }
+}
+
+TEST_F(FarmCultivation, ABigMushroomIsPaidAndStandsAtOnceWithoutTheQueue) {
+  finishOpening();
+  constexpr int kBigMushroom = 422;  // 800 coins, 3600 s
+  data().setGold(800);
+  user->setSelectedID(kBigMushroom);
+  const int beans = played("bean_plant.caf");
+  farm->diaTry(fieldPoint(42, 42));
+  EXPECT_EQ(user->actionMode(), toInt(ActionMode::PlantBigMushroom));
+  EXPECT_EQ(data().Gold(), 0);
+  TileData* t = at(42, 42);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GID(), toInt(TileState::BigMushroomIdle));
+  EXPECT_EQ(t->ID(), kBigMushroom);
+  EXPECT_EQ(mapU().cell(42, 42), toInt(TileState::BigMushroomIdle));
+  EXPECT_EQ(mapU().cell(41, 41), 1);
+  EXPECT_DOUBLE_EQ(*t->Time() - fnd::Date::now(), 0);
+  EXPECT_EQ(t->TimeLeft(), 3600);
+  EXPECT_TRUE(cue().empty());
+  EXPECT_FALSE(farm->isPlantLocked());
+  EXPECT_EQ(played("bean_plant.caf"), beans + 1);
+  EXPECT_EQ(eventCount("f_plant"), 1);
+  EXPECT_EQ(eventCount("purchase_market"), 1);
+
+  // Short of coins: nothing is made.
+  data().setGold(799);
+  farm->diaTry(fieldPoint(38, 38));
+  EXPECT_FALSE(at(38, 38));
+  EXPECT_EQ(mapU().cell(38, 38), 0);
+}
+
+TEST_F(FarmCultivation, ThePlowCheckSetsTheCursorsStateFromTheFootprint) {
+  finishOpening();
+  struct Case {
+    int x, y;
+    bool fits;
+  } cases[] = {{42, 42, true}, {40, 40, false} /* the tree */, {38, 38, true}};
+  for (const Case& c : cases) {
+    const bool fits = farm->plowCheck({float(c.x), float(c.y)}, 1);
+    EXPECT_EQ(fits, c.fits) << c.x << "," << c.y;
+    EXPECT_EQ(fits, mapU().AreaEmptyCheck({float(c.x), float(c.y)}, farm->waku()->tileSize()));
+    EXPECT_EQ(farm->waku()->placable(), c.fits);
+  }
+}
+
+TEST_F(FarmCultivation, AConstructionJobKeepsTheItemOfTheRecordThereAndTheFieldCount) {
+  finishOpening();
+  mapU().tileMake(fieldPoint(42, 42), toInt(TileState::Cleared), 301, false);
+  const int fields = data().hatake_num();
+  user->setSelectedID(kCake);
+  user->setActionMode(toInt(ActionMode::Plant));
+  farm->constructionStock(fieldPoint(42, 42));
+  EXPECT_EQ(data().hatake_num(), fields);
+  EXPECT_EQ(at(42, 42)->ID(), 301);
+  EXPECT_EQ(at(42, 42)->GID(), 11);
+  ASSERT_TRUE(runQueue(60));
+  EXPECT_EQ(at(42, 42)->GID(), 5);
+  EXPECT_EQ(at(42, 42)->TimeLeft(), 30);
+}
+
+TEST_F(FarmCultivation, WithoutARouteTheRabbitWalksStraightAtOneHundredFiftyPointsASecond) {
+  finishOpening();
+  // A spot on the rabbit's own tile: the route finder has no route to give.
+  const eng::Vec2 target = fieldPoint(40, 43);
+  rabbit().setPosition(target + eng::Vec2(30, 0));
+  const eng::Vec2 from = rabbit().position();
+  const eng::Vec2 tile = mapU().convertNodeSpaceToTilePosition2(from);
+  ASSERT_FALSE(mapU().findPath(tile, mapU().convertNodeSpaceToTilePosition2(target)));
+  const double seconds = std::hypot(target.x - from.x, target.y - from.y) / 150.0;
+  ASSERT_GT(seconds, 0.15);
+  farm->fufuMove(target);
+  advance(seconds - 0.1);
+  EXPECT_GT(std::hypot(rabbit().position().x - target.x, rabbit().position().y - target.y), 1);
+  advance(0.2);
+  EXPECT_NEAR(rabbit().position().x, target.x, 0.5);
+  EXPECT_NEAR(rabbit().position().y, target.y, 0.5);
+  EXPECT_FALSE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+}
+
+// A pick of a mushroom turns the rabbit and plays its pluck, which stops whatever it was doing;
+// a job it was walking to or planting is taken up again.
+TEST_F(FarmCultivation, AnInterruptedWalkOrPlantingIsTakenUpAgain) {
+  finishOpening();
+  reserve(kCake, 38, 38);
+  reserve(kCake, 42, 38);
+  advance(0.3);
+  ASSERT_EQ(at(38, 38)->GID(), 11);
+  rabbit().rightWalk();
+  rabbit().pluck();
+  // Now while it plants the second field.
+  bool interrupted = false;
+  for (int n = 0; n < 60 * 60 && !cue().empty(); ++n) {
+    stepFrames(1);
+    const bool planting = cue().size() == 1 && at(42, 38)->GID() == 11 &&
+                          !rabbit().getActionByTag(VLMirelAnimation::kWalkTag) &&
+                          rabbit().getActionByTag(VLMirelAnimation::kLoopTag);
+    if (planting && !interrupted) {
+      rabbit().rightWalk();
+      rabbit().pluck();
+      interrupted = true;
+    }
+  }
+  EXPECT_TRUE(interrupted);
+  ASSERT_TRUE(runQueue(60));
+  EXPECT_EQ(at(38, 38)->GID(), 5);
+  EXPECT_EQ(at(42, 38)->GID(), 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "FarmCultivationFixture.h"
 #include "Farm/SelectorAnimations.h"
 #include "engine/Director.h"
+#include "engine/EngineView.h"
 #include "engine/Menu.h"
 
 namespace {
@@ -21,8 +22,6 @@ class FarmHarvest : public CultivationFarm {
   void SetUp() override {
     CultivationFarm::SetUp();
     openAndSettle();
-    // The bubbles call back into the farm scene the map model names.
-    if (!mapU().mainScene()) mapU().setMainScene(farm.get());
     // The tree of a new farm stands in the middle of the free land; the tests use that land.
     if (TileData* tree = at(40, 40)) mapU().tileDelete(*tree);
     fnd::Array rows;
@@ -72,7 +71,11 @@ TEST_F(FarmHarvest, YieldByFieldLevelAndNearbyBonusDecorations) {
     const int harvests = data().total_harvest();
     const int64_t seconds = data().total_harvest_sec();
     const int logged = eventCount("f_harvest");
+    const int sounds = played("collect_food.caf");
+    const int64_t xp = data().XP();
     farm->harvestCrop(field);
+    EXPECT_EQ(data().XP(), xp + 2);  // the crop's "xp"
+    EXPECT_EQ(played("collect_food.caf"), sounds + 1);
     EXPECT_EQ(food(kScone) - before, c.snacks) << "level " << c.level << ", " << c.decos.size() << " decorations";
     EXPECT_EQ(field->GID(), toInt(TileState::Grown));
     EXPECT_EQ(mapU().cell(40, 40), toInt(TileState::Grown));
@@ -207,7 +210,11 @@ TEST_F(FarmHarvest, ACharacterPaysItsPeriodAndShowsItsBubbleAgainAfterIt) {
   eng::MenuItem* bubble = bubbleOf(38, 38);
   ASSERT_TRUE(bubble);
   const int harvests = data().total_harvest();
+  const int sounds = played("sell_object.caf");
+  const int64_t gold = data().Gold();
   bubble->activate();
+  EXPECT_EQ(data().Gold(), gold + 10);  // its "regular_coin"
+  EXPECT_EQ(played("sell_object.caf"), sounds + 1);
   EXPECT_FALSE(bubbleOf(38, 38));
   EXPECT_EQ(data().total_harvest(), harvests + 1);
   EXPECT_EQ(data().total_harvest_sec(), 3600);
@@ -240,6 +247,33 @@ TEST_F(FarmHarvest, PlacingAWonCharacterStartsFromTheScreenCentreOnlyInNormalMod
   const eng::Vec2 tile = mapU().convertNodeSpaceToTilePosition2(centre);
   EXPECT_EQ(mapU().tilePoint, tile);
   EXPECT_EQ(farm->waku()->position(), mapU().wakuGap(mapU().positionAt(tile), farm->waku()->tileSize()));
+}
+
+TEST_F(FarmHarvest, AFingerOnACropBubbleHarvestsTheField) {
+  ripeField(kScone, 42, 42);
+  advance(0.1);
+  eng::MenuItem* bubble = bubbleOf(42, 42);
+  ASSERT_TRUE(bubble);
+  const eng::Size size = bubble->contentSize();
+  const eng::Vec2 gl = bubble->convertToWorldSpace({size.width / 2, size.height / 2});
+  const eng::Vec2 view = eng::Director::shared().engineToView(gl);
+  eng::EngineView& screen = eng::Director::shared().view();
+  screen.queueTouch(eng::TouchPhase::Began, 1, view);
+  stepFrames(2);
+  screen.queueTouch(eng::TouchPhase::Ended, 1, view);
+  stepFrames(2);
+  EXPECT_EQ(food(kScone), 5);
+  EXPECT_EQ(at(42, 42)->GID(), toInt(TileState::Grown));
+  EXPECT_FALSE(bubbleOf(42, 42));
+  // The tap that harvested does nothing else on the map: the rabbit does not walk there.
+  EXPECT_FALSE(farm->harvestTouch());
+  EXPECT_FALSE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+  // The same spot tapped again, now without a bubble, is a tap on the ground there: the rabbit goes.
+  screen.queueTouch(eng::TouchPhase::Began, 1, view);
+  stepFrames(2);
+  screen.queueTouch(eng::TouchPhase::Ended, 1, view);
+  stepFrames(1);
+  EXPECT_TRUE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
 }
 
 }  // namespace

@@ -166,3 +166,35 @@ TEST_F(FarmMushroomPopTest, WithoutAFreeCellAMushroomGrowsOnAMarketPath) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CrushCase {
+  int id;
+  int poppedAfter;
+};
+
+class FarmMushroomCrushTest : public FarmMushroomFixture, public ::testing::WithParamInterface<CrushCase> {};
+
+TEST_P(FarmMushroomCrushTest, AMushroomUnderAMovedObjectLeavesTheCountAsItsKindSays) {
+  const CrushCase c = GetParam();
+  farm->unschedule("findEmptySpace");
+  data().setPoppedMushrooms(2);
+  ASSERT_TRUE(makeMushroom(38, 38, c.id));
+  auto moved = fnd::makeRef<TileData>();
+  moved->setGID(10);
+  moved->setID(800);
+  moved->setX(38);
+  moved->setY(38);
+  moved->setSize(11);
+  mapU().tileMove(moved.get());
+  EXPECT_EQ(data().poppedMushrooms(), c.poppedAfter);
+  ASSERT_TRUE(mapU().tileDataByTilePosition({38, 38}));
+  EXPECT_EQ(mapU().tileDataByTilePosition({38, 38})->GID(), 10);
+}
+
+// Regular mushrooms (0-2) count for the cap; those popped around a big mushroom (10-12) never did.
+INSTANTIATE_TEST_SUITE_P(Kinds, FarmMushroomCrushTest,
+                         ::testing::Values(CrushCase{0, 1}, CrushCase{2, 1}, CrushCase{10, 2}, CrushCase{12, 2}));
+
+}  // namespace

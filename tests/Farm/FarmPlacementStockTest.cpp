@@ -88,6 +88,35 @@ TEST_F(FarmPlacementTest, SellQuestionThenSaleOfAPickedUpObject) {
   EXPECT_TRUE(played("sell_object.caf"));
 }
 
+TEST_F(FarmPlacementTest, SaleRefundsHalfTheCoinPrice) {
+  struct Case {
+    const char* name;
+    int id;
+    TileState state;  // of the picked-up object; Empty: a present sold from its placement
+    int64_t refund;
+  } cases[] = {
+      {"101 coins give 50", kOddPrice, TileState::Decoration, 50},
+      {"100 coins give 50", kDeco, TileState::Decoration, 50},
+      {"bought with jewels: no coin price, nothing back", kJewelDeco, TileState::Decoration, 0},
+      {"a present sold before it is placed", kOddPrice, TileState::Empty, 50},
+      {"a character gives nothing", kQueen, TileState::CharacterDecoration, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    farm->setIsInputEnabled(true);
+    if (c.state == TileState::Empty) {
+      select(c.id, ActionMode::PlaceDecoration, {35, 35}, 2);
+    } else {
+      mapU->tileMake(mapU->positionAt({35, 35}), toInt(c.state), c.id, false);
+      pickUp({35, 35});
+    }
+    const int64_t gold = data().Gold();
+    farm->sellOutCallback(nullptr);
+    EXPECT_EQ(data().Gold(), gold + c.refund);
+    EXPECT_EQ(cell({35, 35}), 0);
+  }
+}
+
 TEST_F(FarmPlacementTest, InfoWindowItemsCannotBeSold) {
   mapU->tileMake(mapU->positionAt({35, 35}), toInt(TileState::Decoration), kInfoDeco, false);
   pickUp({35, 35});

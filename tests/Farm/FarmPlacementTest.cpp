@@ -29,6 +29,7 @@ TEST_F(FarmPlacementTest, PurchasePricesByCurrencyAndSale) {
     const eng::Vec2 tile{float(x += 3), 40};
     data().warehouse().set(std::to_string(c.id), c.stock);
     const int decosBefore = data().total_deco();
+    const int64_t gold = data().Gold(), jewel = data().Jewel();
     select(c.id, ActionMode::PlaceDecoration, tile);
     popup().setSaleFlag(c.sale);
     popup().setSaleRate(c.rate);
@@ -37,6 +38,8 @@ TEST_F(FarmPlacementTest, PurchasePricesByCurrencyAndSale) {
     EXPECT_EQ(cell(tile), toInt(TileState::Decoration));
     EXPECT_EQ(popup().resultFlag(), 1u);
     EXPECT_EQ(user->actionMode(), 0);
+    EXPECT_EQ(data().Gold(), gold - c.coinsCharged);
+    EXPECT_EQ(data().Jewel(), jewel - c.jewelsCharged);
     auto purchases = events("purchase_market");
     if (c.stock > 0) {
       // Stock is no purchase: no log, no count, the piece leaves the warehouse.
@@ -312,6 +315,7 @@ TEST_F(FarmPlacementTest, ToolBarKeepsTheSalePriceUntilAPlacementIsMade) {
   auto purchases = events("purchase_market");
   ASSERT_EQ(purchases.size(), 1u);
   EXPECT_EQ(purchases[0].at("coin"), "70");
+  EXPECT_EQ(data().Gold(), 10);
   // Charged once: the sale is over.
   EXPECT_FALSE(popup().saleFlag());
   EXPECT_FLOAT_EQ(popup().saleRate(), 1.0f);

@@ -29,6 +29,29 @@ TEST_F(FarmSceneFixture, ConstructionRunsItsStepsInOrder) {
   EXPECT_EQ(farm->constructionLog(), expected);
 }
 
+class NewPlayersFarm : public FarmSceneFixture {
+ protected:
+  bool tutorialFinished() const override { return false; }
+  void prepare(UserData&) override { user->setEventMenuBack(true); }
+};
+
+TEST_F(NewPlayersFarm, DuringTheTutorialTheHudStaysAwayAndInputOff) {
+  const Steps& log = farm->constructionLog();
+  auto at = [&](const char* step) { return std::find(log.begin(), log.end(), step) - log.begin(); };
+  EXPECT_EQ(std::count(log.begin(), log.end(), "mushrooms"), 0);
+  EXPECT_LT(at("pinch"), at("eventPages"));
+  EXPECT_LT(at("eventPages"), at("entryFadeRuns"));
+  EXPECT_LT(at("goCheckTut"), at("allWindowDelete"));
+  EXPECT_LT(at("allWindowDelete"), at("activityUpdate"));
+  EXPECT_EQ(data().tutorialStatus(), 1);
+  EXPECT_TRUE(farm->isScheduled("checkEvent"));  // the tutorial runs the event loop from the start
+  // Back from an event page the opening only clears that mark.
+  finishOpening();
+  EXPECT_FALSE(user->eventMenuBack());
+  EXPECT_FALSE(farm->isInputEnabled());
+  EXPECT_FALSE(farm->isTouchEnabled());
+}
+
 TEST_F(FarmSceneFixture, TheMapLayoutStepFollowsTheRecordsFlags) {
   struct Case {
     bool initialized, initialized2;

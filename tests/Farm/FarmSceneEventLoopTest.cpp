@@ -96,7 +96,9 @@ TEST_F(FarmEventLoop, GatesOfThePollAndTheDirectPath) {
     EXPECT_EQ(!ran.empty(), c.runs);
     // A waiting event is still queued; one that ran is gone and nothing stays handled.
     EXPECT_EQ(queue().eventCount(), c.runs ? 0 : 1);
-    if (c.runs) EXPECT_EQ(farm->handlingEvent(), nullptr);
+    if (c.runs) {
+      EXPECT_EQ(farm->handlingEvent(), nullptr);
+    }
     farm->setHandlingEvent(nullptr);
     user->setActionMode(0);
     farm->setIsInputEnabled(true);
@@ -176,8 +178,10 @@ TEST_F(FarmEventLoop, ALevelUpWaitsBehindASaleUntilTheSalePopupCloses) {
 
 TEST_F(FarmEventLoop, WithoutALevelUpWindowTheFlowCarriesOn) {
   data().setLv(4);
+  farm->schedule(VLTileBaseClass::kLongTouchKey, [](float) {}, 0.3f);  // a long press under way
   pushEvent(4, 52, "levelUp");
   advance(0.3);
+  EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kLongTouchKey));
   EXPECT_TRUE(logged("f_level"));
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_EQ(farm->handlingEvent(), nullptr);
@@ -320,6 +324,90 @@ TEST_F(FarmEventLoop, APushFromAWorkerThreadRestartsTheLoopOnTheMainThread) {
   EXPECT_TRUE(ran.empty());
   advance(0.3);
   EXPECT_EQ(ran, std::vector<std::string>{"recordLow"});
+}
+
+}  // namespace
+
+namespace {
+
+class FarmTutorialQuests : public FarmEventLoop {
+ protected:
+  bool tutorialFinished() const override { return false; }
+};
+
+TEST_F(FarmTutorialQuests, ClosingAQuestBannerMovesTheTutorialOn) {
+  struct Case {
+    int from, to;
+    const char* next;  // the script's operation performed, or "" for none
+    const char* log;
+  } cases[] = {{1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
+               {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
+               {7, 8, "", "tuto_60"},                        {8, 8, "tutorialEventLevelUp", "tuto_70"}};
+  for (const Case& c : cases)
+    if (*c.next) registerCallback(c.next, [this, next = std::string(c.next)](VLTileBaseClass&) { ran.push_back(next); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ran.clear();
+    logs.clear();
+    data().setTutorialStatus(c.from);
+    farm->questCompleteCancel();
+    EXPECT_EQ(data().tutorialStatus(), c.to);
+    EXPECT_EQ(ran, *c.next ? std::vector<std::string>{c.next} : std::vector<std::string>{});
+    EXPECT_EQ(logs, std::vector<std::string>{c.log});
+  }
+  // After the tutorial a closed banner moves nothing.
+  data().setTutorialFinished(true);
+  data().setTutorialStatus(9);
+  ran.clear();
+  farm->questCompleteCancel();
+  EXPECT_EQ(data().tutorialStatus(), 9);
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(FarmTutorialQuests, AQuestCompletedDuringTheTutorialHoldsTheFarm) {
+  auto arrow = eng::Node::create();
+  farm->map()->addChild(arrow.get(), 1, -777);
+  queue().pushEventAndExecute(event(1, 61, "handleQuestCompleteEvent"));
+  EXPECT_TRUE(farm->getChildByTag(40));
+  EXPECT_FALSE(farm->map()->getChildByTag(-777));
+  EXPECT_FALSE(farm->isInputEnabled());
+}
+
+}  // namespace
+
+#include "Farm/PopupSelector.h"
+
+namespace {
+
+TEST_F(FarmTutorialQuests, TheTutorialsLevelUpGoesOnToTheCaterpillarsTalk) {
+  registerCallback("tutorialEventCaterpillarTalk1", [this](VLTileBaseClass&) { ran.push_back("caterpillar"); });
+  data().setLv(2);
+  queue().pushEventAndExecute(event(2, 52, "levelUp"));
+  EXPECT_EQ(ran, std::vector<std::string>{"caterpillar"});
+  EXPECT_FALSE(logged("f_level"));
+  EXPECT_FLOAT_EQ(audio->musicVolume(), 0.5f);
+}
+
+TEST_F(FarmEventLoop, Level6WithoutItsStoryEndsTheLevelUpNormally) {
+  data().setLv(6);
+  pushEvent(6, 52, "levelUp");
+  advance(0.3);
+  EXPECT_TRUE(logged("f_level"));
+  EXPECT_TRUE(farm->isInputEnabled());
+}
+
+TEST_F(FarmEventLoop, TheGiftIsPlacedWithTheToolBarsOneShotNotice) {
+  queue().pushEventAndExecute(event(404, 57, "handlePresentDecoPop"));
+  auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag));
+  ASSERT_TRUE(dialog);
+  dialog->pushOk();
+  PopupSelector* bar = farm->popup();
+  EXPECT_EQ(bar->currentPopupMode(), int(PopupSelectorMode::Present));
+  EXPECT_TRUE(bar->selectorFlag() & 1);
+  // An accepted placement performs the notice once: the tool bar's mode goes back to 0.
+  bar->setResultFlag(1);
+  bar->callbackCheck(1);
+  EXPECT_EQ(bar->currentPopupMode(), 0);
 }
 
 }  // namespace

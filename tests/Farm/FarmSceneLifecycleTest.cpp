@@ -41,10 +41,13 @@ TEST_F(FarmVersionBonus, ShownOnEveryNewFarmUntilOKThenNeverAgain) {
   rebuildFarm();
   open();
   ASSERT_TRUE(dialog());
+  const int64_t jewels = data().Jewel();
   dialog()->pushOk();
   EXPECT_TRUE(data().versionUpBonusFlags().get(key()).boolValue());
+  EXPECT_EQ(data().Jewel(), jewels + 3);
   // A second OK of a dialog left over pays nothing more.
   farm->apologyOK();
+  EXPECT_EQ(data().Jewel(), jewels + 3);
   rebuildFarm();
   open();
   EXPECT_FALSE(dialog());
@@ -210,6 +213,20 @@ TEST_F(FarmSceneFixture, UpdateTilesRefreshesTheMapFromTheRecords) {
   field->setTime(fnd::Date::now() - 100);
   fnd::NotificationCenter::defaultCenter().post("updatetiles");
   EXPECT_NE(field->GID(), 5);
+}
+
+TEST_F(FarmSceneFixture, ANewFarmSceneTakesTheQueueAndTheStoreFromTheOldOne) {
+  fnd::RefPtr<VLTileBaseClass> old = farm;
+  rebuildFarm();  // the new scene is built before the old one leaves the stage
+  stepFrames(2);
+  ASSERT_NE(farm, old);
+  EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  old = nullptr;  // the old scene goes
+  stepFrames(2);
+  EXPECT_EQ(queue().eventReciever(), farm.get());
+  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  EXPECT_TRUE(InAppPurchase::shared().isObserving());
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ class FarmSprites : public FarmSceneFixture {
     mapU = farm->mapU();
     ASSERT_TRUE(mapU);
     // The bubbles' taps go to this farm.
-    if (!mapU->mainScene()) mapU->setMainScene(farm.get());
+    EXPECT_EQ(mapU->mainScene(), farm.get());
   }
   void TearDown() override {
-    if (mapU) mapU->setMainScene(nullptr);
     mapU = nullptr;
     FarmSceneFixture::TearDown();
   }
@@ -95,6 +94,8 @@ TEST_F(FarmSprites, TheRabbitIsOnTheMapStanding) {
   VLMirelAnimation* rabbit = farm->mirel();
   ASSERT_TRUE(rabbit);
   EXPECT_EQ(rabbit->parent(), farm->map());
+  EXPECT_EQ(farm->map()->getChildByTag(mapU->rabbitTag(100)), rabbit);
+  EXPECT_FLOAT_EQ(rabbit->scale(), 0.86f);
   EXPECT_TRUE(rabbit->getActionByTag(VLMirelAnimation::kLoopTag));
   EXPECT_GT(rabbit->contentSize().width, 0);
 }
@@ -168,4 +169,36 @@ TEST_F(FarmSprites, TappingADueJewelDecorationsCoinBubbleCollectsThroughTheFarm)
   tap(bubble);
   // The farm's decoration harvest ran for this tile: it put its cursor there.
   EXPECT_EQ(farm->waku()->position(), mapU->positionAt(at));
+}
+
+namespace {
+
+class FarmWithFlyers : public FarmSprites {
+ protected:
+  void prepare(UserData& data) override {
+    FarmSprites::prepare(data);
+    data.setAnimationDecos(fnd::Array{fnd::Value(765), fnd::Value("769")});
+  }
+};
+
+}  // namespace
+
+TEST_F(FarmWithFlyers, TheFarmOpensWithItsFlyingDecorationsWandering) {
+  struct Expect {
+    int tag, id;
+    const char* firstFrame;
+  };
+  std::vector<eng::Vec2> starts;
+  for (Expect e : {Expect{9999, 765, "fly_sparrow_1.png"}, Expect{10000, 769, "fly_butterfly_1.png"}}) {
+    auto* fly = dynamic_cast<AnimationDeco*>(farm->map()->getChildByTag(e.tag));
+    ASSERT_TRUE(fly) << e.id;
+    EXPECT_EQ(fly->ID(), e.id);
+    EXPECT_EQ(fly->zOrder(), VLMapUtility::kFlyingDecoZ);
+    EXPECT_EQ(fly->displayFrame(), eng::FrameCache::shared().spriteFrameByName(e.firstFrame)) << e.id;
+    starts.push_back(fly->position());
+  }
+  advance(12);
+  int moved = 0;
+  for (int i = 0; i < 2; ++i) moved += farm->map()->getChildByTag(9999 + i)->position() != starts[size_t(i)];
+  EXPECT_GE(moved, 1);
 }

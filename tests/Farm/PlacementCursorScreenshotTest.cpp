@@ -84,13 +84,14 @@ TEST_F(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
   waku->setOK(mapU->AreaEmptyCheck(tile, 22));
   EXPECT_FALSE(waku->placable());
 
-  // The tool bar 60 points below the cursor (the cursor stands high on the screen), mirrored.
+  // The farm puts the tool bar 60 points below the cursor (which stands high on the screen), the
+  // menu lowered by its mirror offset.
   PopupSelector* bar = farm->popup();
   bar->popupMode(int(PopupSelectorMode::SellOut));
-  const eng::Vec2 cursorOnScreen = waku->convertToWorldSpace({0, 0});
+  const eng::Vec2 cursorOnScreen = map->convertToWorldSpace(waku->position());
   ASSERT_GT(cursorOnScreen.y, 80);
-  bar->setPosition(farm->convertToNodeSpace({cursorOnScreen.x, cursorOnScreen.y - 60}));
-  bar->flip(true);
+  farm->moveSelectorMenu();
+  EXPECT_TRUE(bar->flipOn());
   stepFrames(1);
 
   eng::SoftwareRenderer after({win.width, win.height}, 1);
