@@ -85,9 +85,7 @@ bool VLTileBaseClass::inPlacementMode() const {
 
 bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
   // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
-  const size_t down = eng::Director::shared().view().touchesDown();
-  if (down <= 1) multiTouch_ = false;
-  else multiTouch_ = true;
+  multiTouch_ = eng::Director::shared().view().touchesDown() > 1;
   if (!isInputEnabled()) return true;
   touchBegan_ = true;
   scrollDistance_ = {};
