@@ -7,6 +7,7 @@
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
 #include "support/FarmTouchFixture.h"
+#include "engine/TextLabel.h"
 #include "tessaly/NetworkClass.h"
 
 namespace {
@@ -317,6 +318,26 @@ TEST_F(FarmTouchMushroom, ATapOrALongPressPicksAMushroom) {
     EXPECT_TRUE(!left || left->GID() != 25);
     EXPECT_NE(gidAt(t), 25);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FarmTouchTap, TheMapDebugLabelsNameTheTappedObject) {
+  auto idLabel = eng::TextLabel::create("", "Cochin", 10);
+  auto tileLabel = eng::TextLabel::create("", "Cochin", 10);
+  farm->addChild(idLabel.get(), 50, 2);
+  farm->addChild(tileLabel.get(), 50, 3);
+  const Vec2 t = spot();
+  ASSERT_TRUE(place(t, 10, kStatue));
+  tap(t);
+  EXPECT_EQ(idLabel->string(), "") << "only with the map debug switch";
+  data().setMapDebug(true);
+  tap(t);
+  const int cost = mapU().pathFinder().nodeCost(int(t.x), int(t.y));
+  EXPECT_EQ(idLabel->string(), "ID 428:Cost[" + std::to_string(cost) + "]");
+  EXPECT_EQ(tileLabel->string(), "Tile: " + std::to_string(int(t.x)) + " , " + std::to_string(int(t.y)));
 }
 
 }  // namespace
