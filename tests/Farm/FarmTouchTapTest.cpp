@@ -7,6 +7,7 @@
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
 #include "support/FarmTouchFixture.h"
+#include "engine/Menu.h"
 #include "engine/TextLabel.h"
 #include "tessaly/NetworkClass.h"
 
@@ -160,7 +161,9 @@ TEST_F(FarmTouchTap, TheTapThatHarvestedABubbleDoesNotActOnTheMap) {
   ASSERT_TRUE(crops);
   ASSERT_TRUE(place(field, 9, 0));
   // The crop bubble's menu sees the touch before the farm and harvests.
-  farm->harvestCrop(crops);
+  auto bubble = eng::MenuItem::create();
+  bubble->setUserObject(fnd::RefPtr<fnd::Ref>(crops));
+  farm->harvestCropCallback(bubble.get());
   ASSERT_TRUE(farm->harvestTouch());
   tap(field);
   EXPECT_EQ(gidAt(field), 9);
