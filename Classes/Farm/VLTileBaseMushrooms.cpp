@@ -253,9 +253,10 @@ void VLTileBaseClass::harvestMushroom(TileData* mushroom) {
 
   const eng::Vec2 from = mapU_->convertNodeSpaceToTilePosition2(rabbit);
   const eng::Vec2 to = mapU_->convertNodeSpaceToTilePosition2(target);
-  if (auto route = mapU_->findPath(from, to)) {
-    steps.push_back(eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(
-        _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr, {-20, -15}).get())));
+  fnd::RefPtr<eng::Action> route;
+  if (auto tags = mapU_->findPath(from, to)) route = _mirel->walkAnimation(*tags, mapU_->hatakeLayer(), nullptr, {-20, -15});
+  if (auto* walk = dynamic_cast<eng::FiniteTimeAction*>(route.get())) {
+    steps.push_back(eng::ActionPtr(walk));
   } else {
     const float d = std::hypot(target.x - rabbit.x, target.y - rabbit.y);
     steps.push_back(eng::MoveTo::create(d / 150, target));

@@ -147,3 +147,50 @@ TEST_F(FarmMushroomPickTest, ATapRestartsThePopPeriod) {
 }
 
 }  // namespace
+
+namespace {
+
+// The satchel counter of the status window (window tag 20, label 61); one is made on the farm
+// when the status window is not built.
+eng::TextLabel* satchelCounter(eng::Node* farm) {
+  std::vector<eng::Node*> level{farm};
+  for (int depth = 0; depth < 3; ++depth) {
+    std::vector<eng::Node*> next;
+    for (eng::Node* n : level)
+      for (const auto& c : n->children()) {
+        if (c->tag() == 20)
+          if (auto* label = dynamic_cast<eng::TextLabel*>(c->getChildByTag(61))) return label;
+        next.push_back(c.get());
+      }
+    level = std::move(next);
+  }
+  auto window = eng::Node::create();
+  auto label = eng::TextLabel::create("0/0", "Cochin", 10);
+  label->setPosition({100, 50});
+  window->addChild(label.get(), 1, 61);
+  farm->addChild(window.get(), 111, 20);
+  return label.get();
+}
+
+TEST_F(FarmMushroomPickTest, TheSatchelCounterPulsesWithTheNewCount) {
+  eng::TextLabel* counter = satchelCounter(farm.get());
+  ASSERT_TRUE(counter);
+  user->setSatchelCapacity(10);
+  data().setMushroomMirel(3);
+  counter->setString("3/10");
+  const eng::Vec2 home = counter->position();
+  auto m = makeMushroom(38, 38, 1);
+  farm->harvestMushroomAction(m.get());
+  advance(0.95);
+  EXPECT_EQ(counter->string(), "3/10") << "the count changes when the pluck is over";
+  EXPECT_FLOAT_EQ(counter->scale(), 1.0f);
+  advance(0.1);
+  EXPECT_EQ(counter->string(), "6/10");
+  EXPECT_FLOAT_EQ(counter->scale(), 1.1f);
+  EXPECT_FLOAT_EQ(counter->position().x, home.x - 20);
+  advance(0.4);
+  EXPECT_FLOAT_EQ(counter->scale(), 1.0f);
+  EXPECT_EQ(counter->position(), home);
+}
+
+}  // namespace
