@@ -1,4 +1,6 @@
 // What a tap on a function decoration or a character pays before its info window opens.
+#include <algorithm>
+
 #include "Farm/FarmSprites.h"
 #include "Farm/InfoWindowDeciders.h"
 #include "support/FarmTouchFixture.h"
@@ -9,6 +11,7 @@ using eng::Vec2;
 
 constexpr int kTeaTable = 403;  // effect 2: coins over its period
 constexpr int kStatue = 428;    // no effect
+constexpr int kCharacter = 500;
 
 TEST(InfoWindowDeciders, AccruedShareOfAReward) {
   struct Case {
@@ -85,6 +88,34 @@ TEST_F(FarmTouchDecoReward, ADecorationWithoutEffectPaysNothingAndOpensNothing) 
   tap(t);
   EXPECT_EQ(data().Gold(), gold);
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(FarmTouchDecoReward, ADueCharacterIsHarvestedAndTheNextTapStillCounts) {
+  const Vec2 t = spot();
+  TileData* chara = place(t, 22, kCharacter);
+  ASSERT_TRUE(chara);
+  const Vec2 field{t.x + 3, t.y - 3};
+  ASSERT_TRUE(place(field, 9, 0));
+  // Not yet due: its window opens.
+  dueIn(*chara, 600);
+  tap(t);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], FarmWindow::CharaDecoInfo);
+  while (farm->getChildByTag(VLTileBaseClass::kInfoWindowTag)) farm->removeChildByTag(VLTileBaseClass::kInfoWindowTag);
+  farm->setIsInputEnabled(true);
+  // Due: harvested at once, no window.
+  opened.clear();
+  dueIn(*chara, -5);
+  const size_t sounds = audio->playedEffects().size();
+  tap(t);
+  EXPECT_TRUE(opened.empty());
+  const auto played = audio->playedEffects();
+  EXPECT_NE(std::find(played.begin() + long(sounds), played.end(), "sell_object.caf"), played.end());
+  ASSERT_TRUE(chara->Time());
+  EXPECT_GT(chara->Time()->timeIntervalSince(fnd::Date::now()), -1);
+  // The harvest was this tap's: the next tap acts on the map.
+  tap(field);
+  EXPECT_EQ(gidAt(field), 4);
 }
 
 }  // namespace
