@@ -215,11 +215,10 @@ TEST_F(FarmTouchScroll, TheWheelZoomsAboutThePointerAndTapsNothing) {
   stepFrames(2);
   EXPECT_GT(map().scale(), 0.65f);
   EXPECT_LT(map().scale(), 1.2f);
-  // The map point under the pointer stays under it (within the few points the first finger's move
-  // puts the pinch's centre off the pointer), and nothing was tapped.
+  // The map point under the pointer stays under it, and nothing was tapped.
   const Vec2 now = map().convertToWorldSpace(mapPoint);
-  EXPECT_NEAR(now.x, world.x, 1.5);
-  EXPECT_NEAR(now.y, world.y, 1.5);
+  EXPECT_NEAR(now.x, world.x, 0.1);
+  EXPECT_NEAR(now.y, world.y, 0.1);
   EXPECT_EQ(gidAt(under), 9);
   EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kDeaccelerateKey));
 }
