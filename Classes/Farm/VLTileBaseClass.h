@@ -468,8 +468,6 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int harvestYield(const TileData& field);
   // The sparkle over a harvested field.
   void harvestSparkle(const TileData& field);
-  // A due function decoration goes to its info window, which pays it or opens.
-  void functionDecoHandOff(TileData& tile);
   // Whether a bubble tap may act now (input on, no placement or move mode, a tile behind it).
   TileData* bubbleTile(eng::MenuItem* item) const;
 

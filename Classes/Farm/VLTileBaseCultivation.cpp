@@ -155,15 +155,15 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::rabbitWalk(eng::Vec2 s, fnd::RefPtr<en
     if (mapU_)
       route = mapU_->findPath(mapU_->convertNodeSpaceToTilePosition2(_mirel->position()),
                               mapU_->convertNodeSpaceToTilePosition2(s));
+    fnd::RefPtr<eng::Action> walk;
     if (route && !route->empty()) {
-      // The walk ends with `then` when it is given one.
-      fnd::RefPtr<eng::Action> walk = withOffset
-                                          ? _mirel->walkAnimation(*route, mapU_->hatakeLayer(), then, offset)
-                                          : _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr);
-      if (walk) {
-        if (withOffset) return walk;
-        if (auto part = finite(walk)) parts.push_back(part);
-      }
+      // A walk to a job ends with its arrival step; a walk to a tapped spot has none of its own.
+      walk = withOffset ? _mirel->walkAnimation(*route, mapU_->hatakeLayer(), then, offset)
+                        : _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr);
+      if (walk && withOffset) return walk;
+    }
+    if (auto part = finite(walk)) {
+      parts.push_back(part);
     } else {
       const eng::Vec2 d = s - _mirel->position();
       parts.push_back(eng::MoveTo::create(std::sqrt(d.x * d.x + d.y * d.y) / kStraightWalkSpeed, s));

@@ -153,7 +153,7 @@ void VLTileBaseClass::questAdded() { isQuestAdded = true; }
 void VLTileBaseClass::levelUp() {
   changeDefaultMode();
   allWindowDelete();
-  unschedule("longTouch");
+  unschedule(kLongTouchKey);
   setIsInputEnabled(false);
   fnd::RefPtr<VLUILayer> popup = openFarmWindow(FarmWindow::LevelUp, this);
   eng::AudioEngine& audio = eng::AudioEngine::shared();

@@ -5,7 +5,6 @@
 // character won elsewhere.
 #include <cmath>
 
-#include "Farm/FarmWindows.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -108,6 +107,9 @@ void VLTileBaseClass::harvestCrop(TileData* field) {
     return;
   }
   fnd::RefPtr<TileData> hold(field);
+  // A bubble's tap reaches the farm's tap end after this harvest, which must not act on the map
+  // again; a tap on the field itself is that tap end already, so nothing is left to hold back.
+  const bool fromBubble = bubbleClicked;
   UserData* st = user_->status();
   const FarmTables& tables = mapU_->tables();
   const int id = field->ID();
@@ -136,7 +138,7 @@ void VLTileBaseClass::harvestCrop(TileData* field) {
   mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
   statusUp2();
   harvestSparkle(*field);
-  _harvestTouch = true;
+  if (fromBubble) _harvestTouch = true;
   bubbleClicked = false;
 }
 
@@ -159,20 +161,12 @@ void VLTileBaseClass::harvestCropCallback(eng::MenuItem* item) {
 
 // ---- decorations ----------------------------------------------------------------------------
 
-void VLTileBaseClass::functionDecoHandOff(TileData& tile) {
-  FarmWindowRequest r;
-  r.kind = FarmWindow::FunctionDecoInfo;
-  r.opener = this;
-  r.tile = &tile;
-  r.mapU = mapU_.get();
-  if (auto window = openFarmWindow(r)) addChild(window.get(), 3, 15);
-}
-
 void VLTileBaseClass::harvestDeco(TileData* tile) {
   if (!tile || !mapU_ || !user_ || !user_->status()) return;
   fnd::RefPtr<TileData> hold(tile);
   if (tile->GID() == toInt(TileState::Decoration) || tile->GID() == toInt(TileState::AnimatedDecoration)) {
-    functionDecoHandOff(*tile);
+    // Its info window pays it or opens.
+    functionDecoCheck(tile);
     _harvestTouch = true;
     return;
   }

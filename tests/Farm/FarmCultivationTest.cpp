@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "FarmCultivationFixture.h"
+#include "Farm/PopupSelector.h"
 #include "TestSupport.h"
 #include "engine/Director.h"
 
@@ -86,6 +87,10 @@ TEST_F(FarmCultivation, PriceIsCoinsWhenTheItemHasACoinPriceElseJewels) {
     user->setSelectedID(c.id);
     farm->plantTry(fieldPoint(c.x, c.y));
     EXPECT_EQ(user->actionMode(), toInt(ActionMode::Plant)) << c.id;
+    // The tool bar is out of sight and the cursor goes.
+    EXPECT_EQ(farm->popup()->position(), eng::Vec2(1600, 1600));
+    stepFrames(1);
+    EXPECT_FALSE(farm->waku()->isVisible());
     EXPECT_EQ(cue().size(), jobs + (c.queued ? 1 : 0)) << c.id << " " << c.gold;
     EXPECT_EQ(data().total_plant(), planted + (c.queued ? 1 : 0));
     EXPECT_EQ(data().Gold(), c.goldAfter) << c.id;
@@ -367,6 +372,25 @@ TEST_F(FarmCultivation, AnInterruptedWalkOrPlantingIsTakenUpAgain) {
   ASSERT_TRUE(runQueue(60));
   EXPECT_EQ(at(38, 38)->GID(), 5);
   EXPECT_EQ(at(42, 38)->GID(), 5);
+}
+
+TEST_F(FarmCultivation, BackInTheForegroundTheFarmPlantsWhatFellDueWhileAway) {
+  finishOpening();
+  const fnd::Date t0 = fnd::Date::now();
+  reserve(kQuick, 38, 38);
+  reserve(kQuick, 42, 38);
+  reserve(kQuick, 42, 42);
+  // Away for 20 s: the first two jobs fell due, the third (due at 19.5 s) too, by half a second.
+  clock->advanceWallClock(20);
+  farm->updateTiles();
+  EXPECT_TRUE(cue().empty());
+  EXPECT_FALSE(farm->isPlantLocked());
+  const std::pair<int, int> fields[3] = {{38, 38}, {42, 38}, {42, 42}};
+  for (int i = 0; i < 3; ++i) {
+    TileData* t = at(fields[i].first, fields[i].second);
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(*t->Time() - t0, 6.5 * (i + 1) + 30) << i;
+  }
 }
 
 }  // namespace

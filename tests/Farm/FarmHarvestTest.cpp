@@ -9,6 +9,7 @@
 #include "Farm/SelectorAnimations.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "Farm/FarmWindows.h"
 #include "engine/Menu.h"
 
 namespace {
@@ -84,7 +85,6 @@ TEST_F(FarmHarvest, YieldByFieldLevelAndNearbyBonusDecorations) {
     EXPECT_EQ(data().total_harvest(), harvests + 1);
     EXPECT_EQ(data().total_harvest_sec(), seconds + 240);
     EXPECT_EQ(eventCount("f_harvest"), logged + 1);
-    EXPECT_TRUE(farm->harvestTouch());
     for (TileData* d : decos) mapU().tileDelete(*d);
     mapU().tileDelete(*field);
   }
@@ -273,6 +273,47 @@ TEST_F(FarmHarvest, AFingerOnACropBubbleHarvestsTheField) {
   stepFrames(2);
   screen.queueTouch(eng::TouchPhase::Ended, 1, view);
   stepFrames(1);
+  EXPECT_TRUE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+}
+
+TEST_F(FarmHarvest, ADueFunctionDecorationGoesToItsInfoWindow) {
+  constexpr int kCoinDeco = 403;  // pays 30 coins every hour
+  mapU().tileMake(fieldPoint(38, 38), toInt(TileState::Decoration), kCoinDeco, false);
+  TileData* deco = at(38, 38);
+  ASSERT_TRUE(deco);
+  TileData* asked = nullptr;
+  registerFarmWindow(FarmWindow::FunctionDecoInfo, [&](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+    asked = r.tile;
+    return nullptr;
+  });
+  const int64_t gold = data().Gold();
+  const int harvests = data().total_harvest();
+  farm->harvestDeco(deco);
+  registerFarmWindow(FarmWindow::FunctionDecoInfo, {});
+  EXPECT_EQ(asked, deco);
+  // Nothing of the character payout runs for it.
+  EXPECT_EQ(data().Gold(), gold);
+  EXPECT_EQ(data().total_harvest(), harvests);
+  EXPECT_TRUE(farm->harvestTouch());
+}
+
+TEST_F(FarmHarvest, ATapOnARipeFieldHarvestsItAndTheNextTapActsOnTheMap) {
+  ripeField(kScone, 42, 42);
+  advance(0.1);
+  auto tapAt = [this](eng::Vec2 mapPoint) {
+    const eng::Vec2 view = eng::Director::shared().engineToView(farm->map()->convertToWorldSpace(mapPoint));
+    eng::EngineView& screen = eng::Director::shared().view();
+    screen.queueTouch(eng::TouchPhase::Began, 1, view);
+    stepFrames(2);
+    screen.queueTouch(eng::TouchPhase::Ended, 1, view);
+    stepFrames(2);
+  };
+  tapAt(fieldPoint(42, 42));
+  EXPECT_EQ(food(kScone), 5);
+  EXPECT_EQ(at(42, 42)->GID(), toInt(TileState::Grown));
+  EXPECT_FALSE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
+  // The next tap, on free ground, is not swallowed: the rabbit walks there.
+  tapAt(fieldPoint(39, 39));
   EXPECT_TRUE(rabbit().getActionByTag(VLTileBaseClass::kFufuMoveTag));
 }
 

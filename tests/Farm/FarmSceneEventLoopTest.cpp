@@ -96,7 +96,9 @@ TEST_F(FarmEventLoop, GatesOfThePollAndTheDirectPath) {
     EXPECT_EQ(!ran.empty(), c.runs);
     // A waiting event is still queued; one that ran is gone and nothing stays handled.
     EXPECT_EQ(queue().eventCount(), c.runs ? 0 : 1);
-    if (c.runs) EXPECT_EQ(farm->handlingEvent(), nullptr);
+    if (c.runs) {
+      EXPECT_EQ(farm->handlingEvent(), nullptr);
+    }
     farm->setHandlingEvent(nullptr);
     user->setActionMode(0);
     farm->setIsInputEnabled(true);
@@ -176,8 +178,10 @@ TEST_F(FarmEventLoop, ALevelUpWaitsBehindASaleUntilTheSalePopupCloses) {
 
 TEST_F(FarmEventLoop, WithoutALevelUpWindowTheFlowCarriesOn) {
   data().setLv(4);
+  farm->schedule(VLTileBaseClass::kLongTouchKey, [](float) {}, 0.3f);  // a long press under way
   pushEvent(4, 52, "levelUp");
   advance(0.3);
+  EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kLongTouchKey));
   EXPECT_TRUE(logged("f_level"));
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_EQ(farm->handlingEvent(), nullptr);
