@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/VelloranAppDelegate.h"
+#include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -42,6 +43,10 @@ void setUpGameResources(const std::filesystem::path& folder) {
   }
   eng::FontRegistry::shared().setLanguage(code);
   fnd::Bundle::main().setLanguage(code);
+  // A new player record is named after the default farm name in the player's language.
+  UserData::Environment environment;
+  environment.defaultFarmName = [] { return fnd::localized("fa1_text2"); };
+  UserData::setEnvironment(std::move(environment));
 }
 
 namespace {

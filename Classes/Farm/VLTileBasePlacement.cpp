@@ -37,7 +37,6 @@ constexpr int kLevelLabelTag = 51;   // the level labels shown beside it
 constexpr int kSellWindowTag = 18;   // a sell window already open
 constexpr int kHudMenuTag = 76;      // the HUD menu
 constexpr int kTutorialArrowTag = 956317;
-constexpr int kDialogTag = 17;
 constexpr int kDialogZ = 1999;
 constexpr int kJewelShopZ = 432;
 constexpr int kJewelShopTag = 48;
@@ -295,6 +294,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
 
   if (mode == toInt(ActionMode::Plant) || mode == toInt(ActionMode::PlantBigMushroom)) {
     if (!areaEmptyCheck(point, size)) {
+      // Refused: the status bar is brought up to date all the same.
       statusUp2();
       return;
     }
@@ -327,12 +327,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
     }
   } else if (mode == toInt(ActionMode::PlaceDecoration) || mode == toInt(ActionMode::PlaceAnimatedDecoration) ||
              mode == toInt(ActionMode::PlaceRoad) || mode == toInt(ActionMode::PlaceSdType15)) {
-    if (areaEmptyCheck(point, size)) {
-      if (!acceptDecoration(id, mode)) {
-        statusUp2();
-        return;
-      }
-    }
+    if (areaEmptyCheck(point, size)) acceptDecoration(id, mode);
   } else {
     acceptMove();
   }

@@ -7,6 +7,7 @@
 #include "Data/UserData.h"
 #include "Farm/FarmSprites.h"
 #include "Farm/FarmWindows.h"
+#include "Farm/InfoWindowDeciders.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -47,17 +48,6 @@ bool tutorialAllows(const UserData& data, int32_t step) {
   return data.tutorialFinished() || data.tutorialStatus() == step;
 }
 
-// A tap within a second of a stage change does nothing: the window would show a stage that is
-// about to end.
-bool needCropInfoWindow(const TileData& tile) {
-  const int gid = tile.GID();
-  const bool crops = gid == 8 || gid == 15 || gid == 16 || gid == 17;
-  const std::optional<fnd::Date>& due = crops ? tile.TimeCrops() : tile.Time();
-  if (!due) return true;
-  const double d = due->timeIntervalSince(fnd::Date::now());
-  return !(d > -1.0 && d < 1.1);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -85,9 +75,7 @@ bool VLTileBaseClass::inPlacementMode() const {
 
 bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
   // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
-  const size_t down = eng::Director::shared().view().touchesDown();
-  if (down <= 1) multiTouch_ = false;
-  else multiTouch_ = true;
+  multiTouch_ = eng::Director::shared().view().touchesDown() > 1;
   if (!isInputEnabled()) return true;
   touchBegan_ = true;
   scrollDistance_ = {};
@@ -193,6 +181,9 @@ void VLTileBaseClass::onTouchEnded(eng::Touch& touch) {
     return;
   }
   selectedByGID();
+  // A harvest run by this very tap marks the tap as used; it is over now, and the mark must not
+  // swallow the next tap.
+  _harvestTouch = false;
 }
 
 void VLTileBaseClass::onTouchCancelled(eng::Touch&) {
@@ -506,7 +497,7 @@ void VLTileBaseClass::glideToExpansion(TileData& tile) {
 
 void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
   if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
-  if (!needCropInfoWindow(*tile)) return;
+  if (!InfoWindowDeciders::needCropInfoWindow(*tile)) return;
   FarmWindowRequest r;
   r.kind = FarmWindow::CropInfo;
   r.opener = this;
@@ -577,11 +568,14 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
   if (!tile || !mapU_) return;
   const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
   if (effect == 33) {
+    // The cross-breeding decoration starts a cross-breeding; its start reads the tile from the
+    // scene, as the decoration's bubble leaves it there.
+    selectedHybridTile = tile;
     performCallback("hybridStart:");
     return;
   }
-  // A decoration without an effect has nothing to show.
-  if (effect == 0) return;
+  // The decider pays what the tap earns first; a decoration without an effect shows nothing.
+  if (!InfoWindowDeciders::needFunctionDecoInfoWindow(*this, *mapU_, *tile)) return;
   FarmWindowRequest r;
   r.kind = FarmWindow::FunctionDecoInfo;
   r.opener = this;
@@ -604,7 +598,9 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
 }
 
 void VLTileBaseClass::charaDecoCheck(TileData* tile) {
-  if (!tile || tile->GID() != gidOf(TileState::CharacterDecoration)) return;
+  if (!tile || !mapU_) return;
+  fnd::RefPtr<TileData> hold(tile);
+  if (!InfoWindowDeciders::needCharaDecoInfoWindow(*this, *mapU_, *tile)) return;
   FarmWindowRequest r;
   r.kind = FarmWindow::CharaDecoInfo;
   r.opener = this;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Data/UserData.h"
+#include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"

@@ -6,6 +6,7 @@
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
+#include "Farm/VLWindowUtility.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -56,6 +57,26 @@ class FarmPlacementScene : public FarmSceneFixture {
     for (const auto& e : analytics.events())
       if (e.name == "purchase_market" && e.parameters.at("coin") == coin) ++n;
     return n;
+  }
+
+  // Starts the market's placement of an item with the cursor on a tile.
+  void startPurchase(int id, eng::Vec2 spot) {
+    VLMapUtility* m = farm->mapU();
+    user->setSelectedID(id);
+    user->setActionMode(toInt(ActionMode::PlaceDecoration));
+    farm->allWindowDeleteForSellOut();
+    m->selectedTilePoint = spot;
+    m->selectedFixedPoint = m->positionAt(spot);
+  }
+  // An active quest of a type on a target, far from done.
+  void addQuest(int id, QuestType type, int target) {
+    data().questUnlock().push_back(VLUtil::makeQuestRecord(fnd::Value::dict(
+        {{"id", id}, {"quest_type", int(type)}, {"sd_id", target}, {"required_number", 99}})));
+  }
+  int64_t progress(int questId) {
+    for (const fnd::Value& q : data().questUnlock())
+      if (q.get("id").intValue() == questId) return q.get("slot2_number_now").longLongValue();
+    return -1;
   }
 
   svc::RecordingAnalytics analytics;
@@ -111,6 +132,70 @@ TEST_F(FarmPlacementScene, PresentCursorStartsOnTheTileAtTheScreenCentre) {
   EXPECT_EQ(user->actionMode(), toInt(ActionMode::PlaceDecoration));
   EXPECT_EQ(farm->popup()->selectorFlag(), 5u);
   EXPECT_EQ(farm->waku()->placable(), m->AreaEmptyCheck(tile, 22));
+}
+
+TEST_F(FarmPlacementScene, PlacementsAdvanceTheirQuests) {
+  finishOpening();
+  const int id = coinItem(2);
+  ASSERT_NE(id, 0);
+  const int group = plist->getMarketkeyvalueByID(id, "group_code").intValue();
+  addQuest(9001, QuestType::PlaceItem, id);
+  addQuest(9002, QuestType::PlaceGroupItem, group);
+  addQuest(9003, QuestType::MoveOrFlip, 0);
+  addQuest(9004, QuestType::SellItem, id);
+
+  const eng::Vec2 spot = freeSpot();
+  startPurchase(id, spot);
+  farm->btnAcceptCallback(nullptr);
+  ASSERT_EQ(farm->mapU()->cell(int(spot.x), int(spot.y)), toInt(TileState::Decoration));
+  EXPECT_EQ(progress(9001), 1);
+  EXPECT_EQ(progress(9002), 1);
+  EXPECT_EQ(progress(9003), 0);
+
+  // From the warehouse: placed, but no quest moves.
+  data().warehouse().set(std::to_string(id), 1);
+  const eng::Vec2 second = freeSpot();
+  startPurchase(id, second);
+  farm->btnAcceptCallback(nullptr);
+  ASSERT_EQ(farm->mapU()->cell(int(second.x), int(second.y)), toInt(TileState::Decoration));
+  EXPECT_EQ(progress(9001), 1);
+  EXPECT_EQ(progress(9002), 1);
+
+  // A flip of a picked-up object counts as a move; selling it counts as a sale of the item.
+  user->setActionMode(toInt(ActionMode::Move));
+  farm->btnFlipCallback(nullptr);
+  EXPECT_EQ(progress(9003), 1);
+  farm->sellOutCallback(nullptr);
+  EXPECT_EQ(progress(9004), 1);
+}
+
+TEST_F(FarmPlacementScene, TheLastStoredPieceOfAnItemOffTheMarketLeavesTheMarketLists) {
+  finishOpening();
+  // Item 302 is not sold in the market: it is listed only while the warehouse holds some.
+  const int id = 302;
+  ASSERT_EQ(plist->getMarketkeyvalueByID(id, "sell_flag").intValue(), 0);
+  const int tab = plist->getMarketkeyvalueByID(id, "group_code").intValue();
+  auto listed = [&] {
+    for (const fnd::Value& row : *user->marketArray()[size_t(tab)].array())
+      if (row.get("id").intValue() == id) return true;
+    return false;
+  };
+  data().warehouse().set(std::to_string(id), 1);
+  farm->winU()->initMarketArray();
+  ASSERT_TRUE(listed());
+
+  const eng::Vec2 spot = freeSpot();
+  startPurchase(id, spot);
+  farm->btnAcceptCallback(nullptr);
+  EXPECT_EQ(farm->mapU()->cell(int(spot.x), int(spot.y)), toInt(TileState::Decoration));
+  EXPECT_EQ(data().warehouse().get(std::to_string(id)).intValue(), 0);
+  EXPECT_FALSE(listed());
+
+  // Stored again, it is back in the lists.
+  user->setActionMode(toInt(ActionMode::Move));
+  farm->btnWareHouseCallback(nullptr);
+  EXPECT_EQ(data().warehouse().get(std::to_string(id)).intValue(), 1);
+  EXPECT_TRUE(listed());
 }
 
 }  // namespace

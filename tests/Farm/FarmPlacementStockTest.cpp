@@ -336,3 +336,33 @@ TEST_F(FarmPlacementTest, PutObjectStatesAndSounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FarmPlacementTest, QueensStoryLeadsToTheSecretCharacterNotice) {
+  int stories = 0, storyId = 0;
+  fnd::RefPtr<VLUILayer> story;
+  registerFarmWindow(FarmWindow::Story, [&](const FarmWindowRequest& r) {
+    ++stories;
+    storyId = r.storyId;
+    story = VLUILayer::create();
+    return story;
+  });
+  select(kQueen, ActionMode::PlaceCharacter, {40, 40}, 2);
+  farm->btnAcceptCallback(nullptr);
+  registerFarmWindow(FarmWindow::Story, {});
+  ASSERT_EQ(stories, 1);
+  EXPECT_EQ(storyId, 99);
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->parent(), farm.get());
+  EXPECT_EQ(story->zOrder(), 1999);
+  // The notice waits for the story to close.
+  EXPECT_EQ(dialogKind(), "");
+  EXPECT_FALSE(data().secretCharaUnlockNotified());
+  story->removeFromParent();
+  EXPECT_EQ(dialogKind(), "VLUIConfirmLayer");
+  EXPECT_TRUE(data().secretCharaUnlockNotified());
+  EXPECT_EQ(data().charaUnlockStatus().get(std::to_string(kDinah)).intValue(), toInt(CharaUnlockState::Unlocked));
+}
+
+}  // namespace

@@ -14,27 +14,6 @@ constexpr int kBigMushroom = 422;
 
 class FarmTouchMove : public FarmTouchFixture {
  protected:
-  void SetUp() override {
-    FarmTouchFixture::SetUp();
-    if (HasFatalFailure()) return;
-    // The objects of the new farm around the spot go away, so the spot and its neighbours are free.
-    const Vec2 c = spot();
-    ASSERT_TRUE(VLMapUtility::isInsideMap(c));
-    for (int dx = -5; dx <= 5; ++dx)
-      for (int dy = -5; dy <= 5; ++dy) {
-        const Vec2 n = mapU().centerTilePosition({c.x + dx, c.y + dy});
-        if (TileData* r = mapU().tileDataByTilePosition(n)) {
-          fnd::RefPtr<TileData> hold(r);
-          mapU().tileDelete(*r);
-        }
-      }
-    ASSERT_EQ(gidAt(c), 0);
-  }
-  // The tile at the screen centre.
-  Vec2 spot() {
-    const Vec2 world = eng::Director::shared().viewToEngine({240, 160});
-    return mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
-  }
   void press(Vec2 tile, double seconds) {
     down(viewPointOf(tile));
     advance(seconds);

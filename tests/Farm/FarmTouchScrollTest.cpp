@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Node.h"
+#include "engine/WheelPinch.h"
 #include "engine/Touch.h"
 #include "engine/TouchDispatcher.h"
 #include "support/FarmTouchFixture.h"
@@ -197,6 +198,29 @@ TEST_F(FarmTouchScroll, TheLastFingerOfAPinchIsNotATap) {
   // A plain tap there afterwards is one.
   tap(under);
   EXPECT_EQ(gidAt(under), 4);
+}
+
+TEST_F(FarmTouchScroll, TheWheelZoomsAboutThePointerAndTapsNothing) {
+  const Vec2 pointer{250, 150};
+  const Vec2 world = eng::Director::shared().viewToEngine(pointer);
+  const Vec2 mapPoint = map().convertToNodeSpace(world);
+  const Vec2 under = mapU().convertNodeSpaceToTilePosition2(mapPoint);
+  ASSERT_TRUE(place(under, 9, 0));
+  eng::WheelPinch wheel;
+  for (int i = 0; i < 3; ++i) {
+    wheel.wheel(view(), pointer, 1, eng::Director::shared().totalTime());
+    stepFrames(1);
+  }
+  wheel.end(view());
+  stepFrames(2);
+  EXPECT_GT(map().scale(), 0.65f);
+  EXPECT_LT(map().scale(), 1.2f);
+  // The map point under the pointer stays under it, and nothing was tapped.
+  const Vec2 now = map().convertToWorldSpace(mapPoint);
+  EXPECT_NEAR(now.x, world.x, 0.1);
+  EXPECT_NEAR(now.y, world.y, 0.1);
+  EXPECT_EQ(gidAt(under), 9);
+  EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kDeaccelerateKey));
 }
 
 TEST_F(FarmTouchScroll, TheFarmDoesNotSwallowTouches) {

@@ -349,3 +349,49 @@ TEST_F(TileMapTest, IsometricCellsDrawBackToFrontWithTheirOffset) {
   EXPECT_EQ(at(8, 7), 0x000000u);
   EXPECT_EQ(at(8, 5), 0xFF0000u);
 }
+
+// The Tiled editor's own isometric map (64 x 32 cells, 64 x 64 pictures lowered 16 by the tileset's
+// offset), given a picture of one flat colour per tile: each drawn cell's picture lands where the
+// editor puts it (top corner of cell (x, y) at ((x - y) * 32 + 25 * 32, (x + y) * 16) from the
+// map's top left, the picture standing on the cell's bottom corner, then the offset).
+TEST_F(TileMapTest, TheTiledEditorsIsometricMapDrawsWhereTheEditorDoes) {
+  testsupport::ScratchDir dir;
+  const std::string tmx = testsupport::readFile(testsupport::testData("tmx/isometric_grass_and_water.tmx"));
+  testsupport::writeFile(dir / "iso.tmx", tmx);
+  auto colourOf = [](uint32_t id) { return 0x100000u * (id + 1) + 0x0800u * (id + 1) + 0x40u; };
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 384; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint32_t c = colourOf(uint32_t(y / 64 * 4 + x / 64));
+      rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+    }
+  ASSERT_TRUE(writePNG(dir / "isometric_grass_and_water.png", rgba.data(), 256, 384));
+  auto map = TileMap::create((dir / "iso.tmx").string());
+  ASSERT_TRUE(map);
+  TileMapLayer* layer = map->layerNamed("Tile Layer 1");
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(map->tilesets()[0]->texture);
+  const uint32_t kept[][2] = {{3, 0}, {7, 12}, {20, 4}, {24, 24}};
+  std::vector<uint32_t> gids;
+  for (auto [x, y] : kept) gids.push_back(layer->tileGIDAt({float(x), float(y)}));
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 25; ++x) layer->removeTileAt({float(x), float(y)});
+  for (size_t i = 0; i < gids.size(); ++i) layer->setTileGID(gids[i], {float(kept[i][0]), float(kept[i][1])});
+
+  SoftwareRenderer r({1600, 832}, 1);
+  map->setPosition(0, 32);  // room below the map for the lowered bottom row
+  r.beginFrame({0, 0, 0, 255});
+  map->visit(r);
+  // A point of the editor's picture (y down from the map's top), read on our picture (y up).
+  auto at = [&](float x, float yDown) { return r.pixel(int(x), int(yDown)) & 0xFFFFFFu; };
+  for (size_t i = 0; i < gids.size(); ++i) {
+    const float x = float(kept[i][0]), y = float(kept[i][1]);
+    SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+    const float left = (x - y) * 32 + 25 * 32 - 32, bottom = (x + y) * 16 + 32 + 16, top = bottom - 64, right = left + 64;
+    const uint32_t c = colourOf(gids[i] - 1);
+    for (auto [px, py] : {std::pair{left + 1, top + 1}, {right - 1, top + 1}, {left + 1, bottom - 1}, {right - 1, bottom - 1}})
+      EXPECT_EQ(at(px, py), c) << px << "," << py;
+    for (auto [px, py] : {std::pair{left - 1, top + 32}, {right + 1, top + 32}, {left + 32, top - 1}, {left + 32, bottom + 1}})
+      EXPECT_NE(at(px, py), c) << px << "," << py;
+  }
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "App/GameMain.h"
 #include "Command.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/RecordJson.h"
@@ -30,6 +31,8 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::stri
 int saveNew(const Args& args) {
   if (args.size() < 2) return fail("usage: mirelctl save new FILE [--set MEMBER=VALUE ...]");
   const std::string path = args[1];
+  // A new record takes its defaults in the player's language, as the game's does (the farm name).
+  setUpGameResources(gameResourcesFolder());
   auto record = fnd::makeRef<UserData>();
   for (size_t i = 2; i < args.size(); ++i) {
     std::string assignment = args[i];
@@ -50,6 +53,11 @@ int saveNew(const Args& args) {
     if (!value || !member->set(*record, *value))
       return fail("'" + assignment.substr(eq + 1) + "' is not a value for " + name + " (" + member->kind + ")");
   }
+  // The game's documents folder may not exist before its first run.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec)
+    return fail("cannot make the folder " + folder.string() + ": " + ec.message());
   std::string error;
   if (!SaveFile::write(path, *record, User::cipherKey().reveal(), &error)) return fail(error);
   return 0;

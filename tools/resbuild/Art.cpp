@@ -211,12 +211,28 @@ std::optional<Picture> drawPicture(const Json& e) {
   }
   p.image = Image{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0)};
   if (colour->a == 0) return p;  // fully transparent (the placeholder, the logic tiles)
-  const float border = std::max(1.0f, std::min(w, h) / 24.0f);
-  fillShape(p.image, inside, 0, 0, float(w), float(h), darker(*colour));
-  fillShape(p.image, inside, border, border, w - 2 * border, h - 2 * border, *colour);
+  // "footprint" [x, y, w, h] (y down): the part of the picture the shape and label fill, the rest
+  // transparent, for a picture whose ground lies off its centre. Default: the whole picture.
+  int fx = 0, fy = 0, fw = w, fh = h;
+  if (e.contains("footprint")) {
+    const Json& f = e["footprint"];
+    bool ok = f.is_array() && f.size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i) ok = f[i].is_number_integer();
+    if (ok) fx = f[0].get<int>(), fy = f[1].get<int>(), fw = f[2].get<int>(), fh = f[3].get<int>();
+    if (!ok || fx < 0 || fy < 0 || fw <= 0 || fh <= 0 || fx + fw > w || fy + fh > h) {
+      fnd::logError(kTag, "art: ", p.name, " has a footprint outside the picture");
+      return std::nullopt;
+    }
+  }
+  Image body{fw, fh, std::vector<uint32_t>(size_t(fw) * size_t(fh), 0)};
+  const float border = std::max(1.0f, std::min(fw, fh) / 24.0f);
+  fillShape(body, inside, 0, 0, float(fw), float(fh), darker(*colour));
+  fillShape(body, inside, border, border, fw - 2 * border, fh - 2 * border, *colour);
   if (e.value("shape", "") == "card")
-    fillShape(p.image, inRoundRect, w * 0.12f, h * 0.1f, w * 0.76f, h * 0.55f, Rgba{255, 255, 255, 200});
-  drawLabel(p.image, e.value("label", ""), darker(*colour, 0.3f));
+    fillShape(body, inRoundRect, fw * 0.12f, fh * 0.1f, fw * 0.76f, fh * 0.55f, Rgba{255, 255, 255, 200});
+  drawLabel(body, e.value("label", ""), darker(*colour, 0.3f));
+  for (int y = 0; y < fh; ++y)
+    std::copy_n(body.pixels.begin() + size_t(y) * fw, fw, p.image.pixels.begin() + size_t(fy + y) * w + fx);
   return p;
 }
 

@@ -70,23 +70,28 @@ bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
     fnd::logError(kTag, "map: ", mapJson.string(), " lacks its size, blocks or farm area");
     return false;
   }
-  // Ground art: grass on the farm (the cross, the start block, every block and market), meadow on
-  // the rest of the expansion diamond, forest outside.
-  std::vector<int> base(size_t(W) * H, 37);
+  // Ground art of the game's tiles: grass on the farm (the cross, the start block, every block and
+  // market), meadow on the rest of the expansion diamond, forest outside.
+  std::vector<int> ground(size_t(W) * H, 37);
   auto grassAround = [&](int cx, int cy) {
     for (int y = cy - 3; y <= cy + 2; ++y)
       for (int x = cx - 3; x <= cx + 2; ++x)
-        if (x >= 0 && y >= 0 && x < W && y < H) base[size_t(y) * W + x] = 34 + ((x + y) & 1);
+        if (x >= 0 && y >= 0 && x < W && y < H) ground[size_t(y) * W + x] = 34 + ((x + y) & 1);
   };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      if (x + y >= 50 && x + y <= 110 && std::abs(x - y) <= 30) base[size_t(y) * W + x] = 36;
+      if (x + y >= 50 && x + y <= 110 && std::abs(x - y) <= 30) ground[size_t(y) * W + x] = 36;
       for (const Json& band : m["playable_area"])
-        if (inRange(band["x"], x) && inRange(band["y"], y)) base[size_t(y) * W + x] = 34 + ((x + y) & 1);
+        if (inRange(band["x"], x) && inRange(band["y"], y)) ground[size_t(y) * W + x] = 34 + ((x + y) & 1);
     }
   for (const Json& b : m["blocks"]) grassAround(b[0].get<int>(), b[1].get<int>());
   for (const Json& b : m.value("markets", Json::array())) grassAround(b[0].get<int>(), b[1].get<int>());
   if (m.contains("start_block")) grassAround(m["start_block"][0].get<int>(), m["start_block"][1].get<int>());
+  // The game's tile (x, y) is the diamond around the layer position of cell (x, y), which is where
+  // the layer draws cell (x, y + 1): the ground of tile (x, y) goes into cell (x, y + 1).
+  std::vector<int> base(size_t(W) * H, 37);
+  for (int y = 1; y < H; ++y)
+    for (int x = 0; x < W; ++x) base[size_t(y) * W + x] = ground[size_t(y - 1) * W + x];
   std::vector<int> land(size_t(W) * H, 0), hatake(size_t(W) * H, 0);
   hatake[0] = 26;  // keeps the layer's tile set in use; (0, 0) lies far outside the farm
 
@@ -118,8 +123,11 @@ bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
 
   // Tile-set pictures.
   Image hatakeTiles = blank(tw * 32, th);
+  // The game writes a cleared 2 x 2 plot anchored at tile (x, y) into cell (x - 1, y + 2); the
+  // picture stands on that cell's bottom edge, so the plot's soil is centred across the picture's
+  // width on its bottom edge.
   Image landTile = blank(240, 100);
-  diamond(landTile, 80, 0, 160, 80, rgba(160, 120, 80, 255), rgba(110, 80, 50, 255));
+  diamond(landTile, 40, 20, 160, 80, rgba(160, 120, 80, 255), rgba(110, 80, 50, 255));
   Image baseTiles = blank(tw * 4, th);
   const uint32_t fills[4] = {rgba(140, 200, 90, 255), rgba(156, 212, 104, 255), rgba(186, 205, 101, 255), rgba(70, 130, 60, 255)};
   for (int i = 0; i < 4; ++i) diamond(baseTiles, i * tw, 0, tw, th, fills[i], fills[i]);

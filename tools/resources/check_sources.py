@@ -415,7 +415,17 @@ class Checker:
             self.check(isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size),
                        "art: \"%s\" needs a size [w, h] in points" % n)
             if isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) for v in size):
-                self.check(size[0] <= 2560 and size[1] <= 320, "art: \"%s\" is larger than a screen" % n)
+                # A picture whose ground lies off its centre may be taller than a screen; its
+                # footprint (the part that is drawn) may not, and lies inside the picture.
+                drawn = size
+                if "footprint" in e:
+                    f = e["footprint"]
+                    ok = isinstance(f, list) and len(f) == 4 and all(isinstance(v, int) for v in f) and \
+                        f[0] >= 0 and f[1] >= 0 and f[2] > 0 and f[3] > 0 and f[0] + f[2] <= size[0] and f[1] + f[3] <= size[1]
+                    self.check(ok, "art: \"%s\" has a footprint outside the picture" % n)
+                    if ok:
+                        drawn = f[2:]
+                self.check(drawn[0] <= 2560 and drawn[1] <= 320, "art: \"%s\" is larger than a screen" % n)
             self.check(e.get("sheet", "") == "" or e.get("sheet") in sheets, "art: \"%s\" names an unknown sheet" % n)
             self.check(e.get("shape") in SHAPES, "art: \"%s\" has an unknown shape %r" % (n, e.get("shape")))
             self.check(isinstance(e.get("colour"), str) and re.fullmatch(r"#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?", e.get("colour")) is not None,

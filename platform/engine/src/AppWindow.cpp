@@ -185,9 +185,16 @@ void AppWindow::handleEvent(const void* raw) {
     case SDL_MOUSEWHEEL: {
       // The wheel pinches about the pointer; not while the mouse's own finger is down.
       if (e.wheel.which == SDL_TOUCH_MOUSEID || mouseDown_) break;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
       float steps = e.wheel.preciseY;
+      const int x = e.wheel.mouseX, y = e.wheel.mouseY;
+#else
+      float steps = float(e.wheel.y);
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+#endif
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-      wheelPinch_.wheel(view, mousePoint(e.wheel.mouseX, e.wheel.mouseY), steps, Director::shared().totalTime());
+      wheelPinch_.wheel(view, mousePoint(x, y), steps, Director::shared().totalTime());
       break;
     }
     case SDL_FINGERDOWN:

@@ -19,6 +19,9 @@ void WheelPinch::wheel(EngineView& view, Vec2 viewPoint, float steps, double now
     centre_ = viewPoint;
     halfSpan_ = kStartHalfSpan;
     place(view, TouchPhase::Began);
+    // A pinch is recognised at the first change of the fingers' distance and centred between the
+    // fingers then: a tiny first motion keeps that centre on the pointer.
+    view.queueTouch(TouchPhase::Moved, kFirstTouchId, {centre_.x - halfSpan_ - kNudge, centre_.y});
   }
   // Large step counts (a fast flick) are limited so one event cannot jump the span to its bound.
   const float limited = std::clamp(steps, -10.0f, 10.0f);

@@ -22,6 +22,7 @@ class FarmTouchFixture : public FarmSceneFixture {
     if (HasFatalFailure()) return;
     finishOpening();
     if (tutorialFinished()) ASSERT_TRUE(farm->isInputEnabled());
+    clearAroundSpot();
   }
   void TearDown() override {
     for (FarmWindow kind : recorded_) registerFarmWindow(kind, nullptr);
@@ -29,6 +30,26 @@ class FarmTouchFixture : public FarmSceneFixture {
   }
   void prepare(UserData& d) override {
     d.versionUpBonusFlags().set(fnd::Value::int32(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+  }
+
+  // The tile at the screen centre, and the objects of the new farm around it removed so that it
+  // and its neighbours are free.
+  eng::Vec2 spot() {
+    const eng::Vec2 world = eng::Director::shared().viewToEngine({240, 160});
+    return mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
+  }
+  void clearAroundSpot() {
+    const eng::Vec2 c = spot();
+    ASSERT_TRUE(VLMapUtility::isInsideMap(c));
+    for (int dx = -5; dx <= 5; ++dx)
+      for (int dy = -5; dy <= 5; ++dy) {
+        const eng::Vec2 n = mapU().centerTilePosition({c.x + dx, c.y + dy});
+        if (TileData* r = mapU().tileDataByTilePosition(n)) {
+          fnd::RefPtr<TileData> hold(r);
+          mapU().tileDelete(*r);
+        }
+      }
+    ASSERT_EQ(gidAt(c), 0);
   }
 
   VLMapUtility& mapU() { return *farm->mapU(); }

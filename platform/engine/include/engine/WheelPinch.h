@@ -27,6 +27,8 @@ class WheelPinch {
   // The fingers never come closer to the pointer than this, nor go farther than kMaxHalfSpan.
   static constexpr float kMinHalfSpan = 4;
   static constexpr float kMaxHalfSpan = 4000;
+  // The first finger's first motion, in points (see wheel()).
+  static constexpr float kNudge = 0.05f;
   // Seconds without a step after which the fingers lift.
   static constexpr double kIdleSeconds = 0.25;
 
