@@ -3,11 +3,21 @@
 #include "Farm/FarmSprites.h"
 #include "Farm/VLMirelAnimation.h"
 #include "User.h"
+#include "crypto/Random.h"
 #include "support/FarmTouchFixture.h"
 
 namespace {
 
-class FarmMushroomTapTest : public FarmTouchFixture {};
+// Where a mushroom pops comes from the random service. It is seeded first, so that the pop lands on
+// the same tile whatever earlier tests drew (some draws pop it at the edge of the free block, where
+// the tap does not reach it).
+class FarmMushroomTapTest : public FarmTouchFixture {
+ protected:
+  void SetUp() override {
+    cry::Random::shared().seed(42);
+    FarmTouchFixture::SetUp();
+  }
+};
 
 TEST_F(FarmMushroomTapTest, ATapSendsTheRabbitToPickTheMushroom) {
   data().setMushroomMirel(0);
