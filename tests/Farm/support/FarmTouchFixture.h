@@ -21,7 +21,9 @@ class FarmTouchFixture : public FarmSceneFixture {
     FarmSceneFixture::SetUp();
     if (HasFatalFailure()) return;
     finishOpening();
-    if (tutorialFinished()) ASSERT_TRUE(farm->isInputEnabled());
+    if (tutorialFinished()) {
+      ASSERT_TRUE(farm->isInputEnabled());
+    }
     clearAroundSpot();
   }
   void TearDown() override {
