@@ -208,12 +208,17 @@ void BM_FullFarmLogicStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFarmLogicStep)->Unit(benchmark::kMillisecond);
 
+// The render of the scene as shown (argument 0), or of the map alone, without the status window,
+// HUD and tool bar (argument 1): where the time goes.
 void BM_FullFarmRender(benchmark::State& state) {
   FullFarm f;
   if (!f.farm) {
     state.SkipWithError("the farm scene could not be built");
     return;
   }
+  if (state.range(0) == 1)
+    for (auto& c : f.farm->children())
+      if (c->tag() != VLTileBaseClass::kMapTag) c->setVisible(false);
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   for (auto _ : state) {
@@ -228,7 +233,7 @@ void BM_FullFarmRender(benchmark::State& state) {
   state.counters["drawn"] = double(r.stats().quads - r.stats().culled);
   f.report(state);
 }
-BENCHMARK(BM_FullFarmRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFarmRender)->Unit(benchmark::kMillisecond)->ArgName("map_only")->Arg(0)->Arg(1);
 
 // Both in one frame, as the game runs it.
 void BM_FullFarmFrame(benchmark::State& state) {

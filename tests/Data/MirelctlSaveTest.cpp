@@ -42,9 +42,9 @@ TEST(MirelctlSave, NewWithMembersThenDump) {
   EXPECT_EQ(mirelctl("save check " + file).status, 0);
 }
 
-TEST(MirelctlSave, ANewSaveIsNamedAfterTheLocalizedDefaultFarmName) {
+TEST(MirelctlSave, ANewSaveIsNamedAfterTheLocalizedDefaultFarmNameAndMakesItsFolder) {
   ScratchDir dir;
-  const std::string file = (dir / "settings.dat").string();
+  const std::string file = (dir / "home" / "Documents" / "settings.dat").string();
   ASSERT_EQ(testsupport::runMirelctl("save new " + file, true, "MIREL_LANGUAGES=en").status, 0);
   auto dump = mirelctl("save dump " + file);
   ASSERT_EQ(dump.status, 0) << dump.out;

@@ -53,6 +53,11 @@ int saveNew(const Args& args) {
     if (!value || !member->set(*record, *value))
       return fail("'" + assignment.substr(eq + 1) + "' is not a value for " + name + " (" + member->kind + ")");
   }
+  // The game's documents folder may not exist before its first run.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec)
+    return fail("cannot make the folder " + folder.string() + ": " + ec.message());
   std::string error;
   if (!SaveFile::write(path, *record, User::cipherKey().reveal(), &error)) return fail(error);
   return 0;

@@ -25,6 +25,8 @@ void FarmSceneFixture::SetUp() {
   User::setTableSource(plist.get());
   DataTableSource::setShared(plist.get());
   InAppPurchase::shared().init(plist.get());
+  // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
+  plist->animationCashMake();
 
   user = User::initForRestart();
   user->status()->setTutorialFinished(tutorialFinished());
