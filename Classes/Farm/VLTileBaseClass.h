@@ -206,7 +206,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void deaccelerateScrolling(float dt);
   void moveSelectorMenu();
   void selectedByGID();
-  // The windows a tap on an object opens over the farm, each deciding first whether it opens.
+  // The windows a tap on an object opens over the farm, each deciding first whether it opens
+  // (VLTileBaseTapWindows.cpp).
   void cropInfoWindowMake(TileData* tile);
   void diaInfoWindowMake(TileData* tile);
   void expandInfoWindowMake(TileData* tile);

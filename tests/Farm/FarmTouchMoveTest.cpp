@@ -185,6 +185,20 @@ TEST_F(FarmTouchMove, LongPressesThatLiftNothing) {
   }
 }
 
+TEST_F(FarmTouchMove, ACancelledTouchLiftsNothing) {
+  // The application going to the background cancels the touches that are down.
+  const Vec2 t = spot();
+  ASSERT_TRUE(place(t, 10, kStatue));
+  down(viewPointOf(t));
+  stepFrames(1);
+  ASSERT_TRUE(farm->isScheduled(VLTileBaseClass::kLongTouchKey));
+  view().cancelAllTouches();
+  EXPECT_FALSE(farm->isScheduled(VLTileBaseClass::kLongTouchKey));
+  advance(0.5);
+  EXPECT_FALSE(farm->isMoving());
+  EXPECT_TRUE(mapU().tileDataByTilePosition(t));
+}
+
 TEST_F(FarmTouchMove, ABigMushroomWhoseMushroomsPopShowsANotice) {
   const Vec2 t = spot();
   ASSERT_TRUE(place(t, 18, kBigMushroom));

@@ -103,13 +103,19 @@ TEST_F(FarmTouchTap, EachStateDoesItsOwnThing) {
     EXPECT_EQ(gidAt(t), c.gidAfter);
     TileData* after = mapU().tileDataByTilePosition(t);
     ASSERT_TRUE(after);
-    if (c.gidAfter == 4 && c.gid != 4) EXPECT_EQ(after->ID(), 0);
+    if (c.gidAfter == 4 && c.gid != 4) {
+      EXPECT_EQ(after->ID(), 0);
+    }
     const auto logs = events();
     const std::vector<std::string> newLogs(logs.begin() + long(logsBefore), logs.end());
-    if (c.log) EXPECT_NE(std::find(newLogs.begin(), newLogs.end(), c.log), newLogs.end());
+    if (c.log) {
+      EXPECT_NE(std::find(newLogs.begin(), newLogs.end(), c.log), newLogs.end());
+    }
     const auto sounds = audio->playedEffects();
     const std::vector<std::string> newSounds(sounds.begin() + long(soundsBefore), sounds.end());
-    if (c.sound) EXPECT_NE(std::find(newSounds.begin(), newSounds.end(), c.sound), newSounds.end());
+    if (c.sound) {
+      EXPECT_NE(std::find(newSounds.begin(), newSounds.end(), c.sound), newSounds.end());
+    }
     EXPECT_FALSE(rabbitWalks());
     // Windows a tap opened are closed again; the farm is back in Normal mode.
     for (int tag : {VLTileBaseClass::kInfoWindowTag, VLTileBaseClass::kBigMushroomInfoTag})

@@ -21,7 +21,9 @@ class FarmTouchFixture : public FarmSceneFixture {
     FarmSceneFixture::SetUp();
     if (HasFatalFailure()) return;
     finishOpening();
-    if (tutorialFinished()) ASSERT_TRUE(farm->isInputEnabled());
+    if (tutorialFinished()) {
+      ASSERT_TRUE(farm->isInputEnabled());
+    }
     clearAroundSpot();
   }
   void TearDown() override {
@@ -65,9 +67,14 @@ class FarmTouchFixture : public FarmSceneFixture {
   void down(eng::Vec2 p, int id = 1) { finger(eng::TouchPhase::Began, id, p); }
   void moveTo(eng::Vec2 p, int id = 1) { finger(eng::TouchPhase::Moved, id, p); }
   void up(eng::Vec2 p, int id = 1) { finger(eng::TouchPhase::Ended, id, p); }
-  // A tap: down and up in one frame.
+  // A tap: down and up in one frame. A tile away from the middle of the screen (off it, or where
+  // the HUD's buttons lie) is first scrolled to the screen centre.
   void tap(eng::Vec2 tile) {
-    const eng::Vec2 p = viewPointOf(tile);
+    eng::Vec2 p = viewPointOf(tile);
+    if (p.x < 80 || p.x > 400 || p.y < 70 || p.y > 250) {
+      map().setPosition(map().position() + eng::Vec2{240 - p.x, p.y - 160});
+      p = viewPointOf(tile);
+    }
     down(p);
     up(p);
     stepFrames(1);

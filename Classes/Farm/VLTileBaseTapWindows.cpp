@@ -1,0 +1,212 @@
+// The windows a tap on an object opens over the farm: the info windows of fields, big mushrooms,
+// expansion blocks, function and character decorations, and the bake sale of a discovered market
+// (or the discovery of a new one). Each decides first whether it opens; a window not built yet
+// (null from openFarmWindow) leaves the farm as it was.
+#include "Data/UserData.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/InfoWindowDeciders.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLTileBaseClass.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "engine/TileMap.h"
+#include "foundation/Bundle.h"
+
+namespace {
+
+constexpr int kDialogZ = 1999;
+constexpr int kInfoWindowZ = 3;
+constexpr int kExpandInfoZ = 569;
+constexpr int kBakeSaleTag = 82;
+constexpr int kTutorialArrowTag = -777;
+constexpr int32_t kTutorialSpeedUp = 6;
+
+bool tutorialAllows(const UserData& data, int32_t step) {
+  return data.tutorialFinished() || data.tutorialStatus() == step;
+}
+
+}  // namespace
+
+void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
+  if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
+  if (!InfoWindowDeciders::needCropInfoWindow(*tile)) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::CropInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+}
+
+void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
+  if (!tile) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::BigMushroomInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (user_->status()->tutorialFinished()) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kBigMushroomInfoTag);
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+}
+
+void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
+  if (!tile || !isInputEnabled()) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::ExpandInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) {
+    // No window to hold the selection: the block is shown unselected again.
+    if (mapU_) mapU_->unselectExpandableBlock(*tile);
+    return;
+  }
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    windowMake();
+    changeDefaultMode();
+  });
+  addChild(window.get(), kExpandInfoZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::functionDecoCheck(TileData* tile) {
+  if (!tile || !mapU_) return;
+  const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
+  if (effect == 33) {
+    // The cross-breeding decoration starts a cross-breeding; its start reads the tile from the
+    // scene, as the decoration's bubble leaves it there.
+    selectedHybridTile = tile;
+    performCallback("hybridStart:");
+    return;
+  }
+  // The decider pays what the tap earns first; a decoration without an effect shows nothing.
+  if (!InfoWindowDeciders::needFunctionDecoInfoWindow(*this, *mapU_, *tile)) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::FunctionDecoInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  changeDefaultMode();
+  allWindowDelete();
+  setIsInputEnabled(false);
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::charaDecoCheck(TileData* tile) {
+  if (!tile || !mapU_) return;
+  fnd::RefPtr<TileData> hold(tile);
+  if (!InfoWindowDeciders::needCharaDecoInfoWindow(*this, *mapU_, *tile)) return;
+  FarmWindowRequest r;
+  r.kind = FarmWindow::CharaDecoInfo;
+  r.opener = this;
+  r.tile = tile;
+  r.mapU = mapU_.get();
+  auto window = openFarmWindow(r);
+  if (!window) return;
+  changeDefaultMode();
+  allWindowDeleteWithoutStatus();
+  if (waku_) waku_->show();
+  std::weak_ptr<bool> alive = alive_;
+  window->setCallback([this, alive] {
+    if (alive.expired()) return;
+    touchLog("f_speedup_close");
+    windowMake();
+    changeDefaultMode();
+    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+  });
+  addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+}
+
+void VLTileBaseClass::selectMarket(TileData* tile) {
+  if (!tile || !isInputEnabled() || !mapU_) return;
+  UserData& data = *user_->status();
+  if (!data.tutorialFinished() && data.tutorialStatus() != 2 && data.tutorialStatus() != 3) return;
+  if (tile->ID() != 0) {
+    if (!data.tutorialFinished() && data.tutorialStatus() != 3) return;
+    FarmWindowRequest r;
+    r.kind = FarmWindow::BakeSale;
+    r.opener = this;
+    r.marketId = tile->ID();
+    r.tile = tile;
+    r.mapU = mapU_.get();
+    auto window = openFarmWindow(r);
+    if (!window) return;
+    if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
+    allWindowDelete();
+    std::weak_ptr<bool> alive = alive_;
+    if (data.firstMarketDiscover()) {
+      window->setCallback([this, alive] { if (!alive.expired()) windowMake(); });
+    } else {
+      performCallback("finishStoryforQuest");
+      window->setCallback([this, alive] { if (!alive.expired()) performCallback("miniGameIntroTutorial"); });
+    }
+    addChild(window.get(), kDialogZ, kBakeSaleTag);
+    return;
+  }
+  // An undiscovered market: discovered now when the map allows it and fewer than six are known.
+  const size_t known = data.discoveredMarket().size();
+  const char* title = nullptr;
+  const char* content = nullptr;
+  if (!mapU_->isMarketUnlockable(*tile)) {
+    title = "bake01";
+    content = "bake02";
+  } else if (known >= 6) {
+    title = "bake107";
+    content = "bake108";
+  } else if (known == 4 && !data.seenQueen()) {
+    title = "bake105";
+    content = "bake106";
+  }
+  if (title) {
+    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(title), fnd::localized(content));
+    if (dialog) {
+      dialog->setOKCallback(VLSelector());
+      addChild(dialog.get(), kDialogZ, kDialogTag);
+    }
+    return;
+  }
+  touchPlaySound("quest_complete.caf");
+  mapU_->unlockMarket(*tile);
+  std::weak_ptr<bool> alive = alive_;
+  scheduleOnce("deferredMarketStory", [this, alive](float) {
+    if (!alive.expired()) performCallback("deferredMarketStory");
+  }, 0.5f);
+}
