@@ -60,6 +60,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kDialogZ = 1999;      // confirmation dialogs, tagged kDialogTag
   static constexpr int kGainZ = 10;          // the rising gains of coins, jewels and mushrooms
   static constexpr int kHudMenuTag = 76;     // the HUD's round buttons
+  static constexpr int kBakeSaleTag = 82;    // a bake-sale window
+  static constexpr int kTutorialArrowTag = -777;  // the tutorial's pointing arrow, on the map or the scene
   static constexpr int kStatusWindowTag = 20;  // the status window, in the status layer
   // Children of the status window.
   static constexpr int kStatusCoinLabelTag = 4, kStatusLevelLabelTag = 5, kStatusJewelLabelTag = 6;

@@ -30,7 +30,6 @@ constexpr const char* kLoopKey = "checkEvent";
 constexpr float kPollInterval = 0.125f;
 constexpr int kLevelUpTag = 37, kLevelUpZ = 20;
 constexpr int kQuestBannerTag = 40, kQuestBannerZ = 2777;
-constexpr int kBakeSaleTag = 82, kArrowTag = -777;
 constexpr int kHighestWaitingPriority = 60;
 
 using Callback = VLTileBaseClass::Callback;
@@ -256,8 +255,8 @@ void VLTileBaseClass::handleQuestCompleteEvent() {
     else statusUp2();
   } else {
     removeChildByTag(kBakeSaleTag);
-    if (eng::TileMap* m = map()) m->removeChildByTag(kArrowTag);
-    removeChildByTag(kArrowTag);
+    if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
+    removeChildByTag(kTutorialArrowTag);
     setIsInputEnabled(false);
   }
   finishEvent();

@@ -35,9 +35,7 @@ constexpr const char* kTag = "placement";
 constexpr int kExitButtonTag = 23;   // the exit button of the edit mode
 constexpr int kLevelLabelTag = 51;   // the level labels shown beside it
 constexpr int kSellWindowTag = 18;   // a sell window already open
-constexpr int kHudMenuTag = 76;      // the HUD menu
-constexpr int kTutorialArrowTag = 956317;
-constexpr int kDialogZ = 1999;
+constexpr int kTutorialShopButtonTag = 956317;
 constexpr int kJewelShopZ = 432;
 constexpr int kJewelShopTag = 48;
 constexpr int kStoryZ = 100;
@@ -299,7 +297,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
       return;
     }
     if (d && !d->tutorialFinished())
-      if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialArrowTag);
+      if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
     const eng::Vec2 anchor = mapU_->selectedTilePoint;
     if (mode == toInt(ActionMode::Plant)) {
       plantTry(mapU_->selectedFixedPoint);

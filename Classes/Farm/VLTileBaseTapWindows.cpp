@@ -15,11 +15,8 @@
 
 namespace {
 
-constexpr int kDialogZ = 1999;
 constexpr int kInfoWindowZ = 3;
 constexpr int kExpandInfoZ = 569;
-constexpr int kBakeSaleTag = 82;
-constexpr int kTutorialArrowTag = -777;
 constexpr int32_t kTutorialSpeedUp = 6;
 
 bool tutorialAllows(const UserData& data, int32_t step) {

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* kTouchLog = "farm-touch";
-constexpr int kDialogZ = 1999;
 constexpr int kDebugIdLabelTag = 2;
 constexpr int kDebugTileLabelTag = 3;
 constexpr float kExpandGlideSeconds = 0.5f;
