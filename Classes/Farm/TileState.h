@@ -51,6 +51,23 @@ enum class ActionMode : int32_t {
 
 constexpr int32_t toInt(ActionMode m) { return static_cast<int32_t>(m); }
 
+// Whether a mode places something new on the map (a seed, a decoration, a road, a character ...),
+// as opposed to normal play and moving what stands there.
+constexpr bool isPlacementMode(int32_t mode) {
+  switch (mode) {
+    case toInt(ActionMode::Plant):
+    case toInt(ActionMode::PlaceDecoration):
+    case toInt(ActionMode::PlaceAnimatedDecoration):
+    case toInt(ActionMode::PlaceRoad):
+    case toInt(ActionMode::PlantBigMushroom):
+    case toInt(ActionMode::PlaceCharacter):
+    case toInt(ActionMode::PlaceSdType15):
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Route costs the map writes into the path finder.
 namespace RouteCost {
 constexpr uint16_t Road = 1;  // roads and market paths

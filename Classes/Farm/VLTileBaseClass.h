@@ -433,6 +433,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void glideToExpansion(TileData& tile);
   void touchPlaySound(const char* name);
   void touchLog(const char* event);
+  std::function<void()> speedUpWindowClosed();
 
   // ----- placement: private state -----
   // (used by VLTileBasePlacement.cpp)

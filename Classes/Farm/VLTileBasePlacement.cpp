@@ -49,21 +49,6 @@ constexpr int pm(PopupSelectorMode m) { return static_cast<int>(m); }
 constexpr int toInt(EffectCode c) { return static_cast<int>(c); }
 constexpr int toInt(CharaUnlockState c) { return static_cast<int>(c); }
 
-bool isPlacementMode(int mode) {
-  switch (mode) {
-    case toInt(ActionMode::Plant):
-    case toInt(ActionMode::PlaceDecoration):
-    case toInt(ActionMode::PlaceAnimatedDecoration):
-    case toInt(ActionMode::PlaceRoad):
-    case toInt(ActionMode::PlantBigMushroom):
-    case toInt(ActionMode::PlaceCharacter):
-    case toInt(ActionMode::PlaceSdType15):
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isInfoWindowItem(int effectCode) {
   return effectCode == toInt(EffectCode::InfoWindow30) || effectCode == toInt(EffectCode::InfoWindow31) ||
          effectCode == toInt(EffectCode::InfoWindow32);

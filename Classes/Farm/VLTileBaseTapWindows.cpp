@@ -23,26 +23,37 @@ bool tutorialAllows(const UserData& data, int32_t step) {
   return data.tutorialFinished() || data.tutorialStatus() == step;
 }
 
+// The info window of a kind for a tile over the farm, or null when that window is not built.
+fnd::RefPtr<VLUILayer> openInfoWindow(VLTileBaseClass* farm, VLMapUtility* mapU, FarmWindow kind, TileData* tile) {
+  FarmWindowRequest r;
+  r.kind = kind;
+  r.opener = farm;
+  r.tile = tile;
+  r.mapU = mapU;
+  return openFarmWindow(r);
+}
+
 }  // namespace
 
-void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
-  if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
-  if (!InfoWindowDeciders::needCropInfoWindow(*tile)) return;
-  FarmWindowRequest r;
-  r.kind = FarmWindow::CropInfo;
-  r.opener = this;
-  r.tile = tile;
-  r.mapU = mapU_.get();
-  auto window = openFarmWindow(r);
-  if (!window) return;
+// What closing a speed-up info window does: logged, the HUD back, normal mode, and the input on
+// again when the tutorial allows it.
+std::function<void()> VLTileBaseClass::speedUpWindowClosed() {
   std::weak_ptr<bool> alive = alive_;
-  window->setCallback([this, alive] {
+  return [this, alive] {
     if (alive.expired()) return;
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
     if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
-  });
+  };
+}
+
+void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
+  if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
+  if (!InfoWindowDeciders::needCropInfoWindow(*tile)) return;
+  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::CropInfo, tile);
+  if (!window) return;
+  window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
@@ -50,12 +61,7 @@ void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
 
 void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
   if (!tile) return;
-  FarmWindowRequest r;
-  r.kind = FarmWindow::BigMushroomInfo;
-  r.opener = this;
-  r.tile = tile;
-  r.mapU = mapU_.get();
-  auto window = openFarmWindow(r);
+  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::BigMushroomInfo, tile);
   if (!window) return;
   std::weak_ptr<bool> alive = alive_;
   window->setCallback([this, alive] {
@@ -72,12 +78,7 @@ void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
 
 void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
   if (!tile || !isInputEnabled()) return;
-  FarmWindowRequest r;
-  r.kind = FarmWindow::ExpandInfo;
-  r.opener = this;
-  r.tile = tile;
-  r.mapU = mapU_.get();
-  auto window = openFarmWindow(r);
+  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::ExpandInfo, tile);
   if (!window) {
     // No window to hold the selection: the block is shown unselected again.
     if (mapU_) mapU_->unselectExpandableBlock(*tile);
@@ -106,24 +107,12 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
   }
   // The decider pays what the tap earns first; a decoration without an effect shows nothing.
   if (!InfoWindowDeciders::needFunctionDecoInfoWindow(*this, *mapU_, *tile)) return;
-  FarmWindowRequest r;
-  r.kind = FarmWindow::FunctionDecoInfo;
-  r.opener = this;
-  r.tile = tile;
-  r.mapU = mapU_.get();
-  auto window = openFarmWindow(r);
+  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::FunctionDecoInfo, tile);
   if (!window) return;
   changeDefaultMode();
   allWindowDelete();
   setIsInputEnabled(false);
-  std::weak_ptr<bool> alive = alive_;
-  window->setCallback([this, alive] {
-    if (alive.expired()) return;
-    touchLog("f_speedup_close");
-    windowMake();
-    changeDefaultMode();
-    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
-  });
+  window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
 }
 
@@ -131,24 +120,12 @@ void VLTileBaseClass::charaDecoCheck(TileData* tile) {
   if (!tile || !mapU_) return;
   fnd::RefPtr<TileData> hold(tile);
   if (!InfoWindowDeciders::needCharaDecoInfoWindow(*this, *mapU_, *tile)) return;
-  FarmWindowRequest r;
-  r.kind = FarmWindow::CharaDecoInfo;
-  r.opener = this;
-  r.tile = tile;
-  r.mapU = mapU_.get();
-  auto window = openFarmWindow(r);
+  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::CharaDecoInfo, tile);
   if (!window) return;
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
   if (waku_) waku_->show();
-  std::weak_ptr<bool> alive = alive_;
-  window->setCallback([this, alive] {
-    if (alive.expired()) return;
-    touchLog("f_speedup_close");
-    windowMake();
-    changeDefaultMode();
-    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
-  });
+  window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
 }
 

@@ -53,20 +53,7 @@ void VLTileBaseClass::registerWithTouchDispatcher() {
   registerTargeted(touchPriority(), false);
 }
 
-bool VLTileBaseClass::inPlacementMode() const {
-  switch (user_ ? user_->actionMode() : 0) {
-    case toInt(ActionMode::Plant):
-    case toInt(ActionMode::PlaceDecoration):
-    case toInt(ActionMode::PlaceAnimatedDecoration):
-    case toInt(ActionMode::PlaceRoad):
-    case toInt(ActionMode::PlantBigMushroom):
-    case toInt(ActionMode::PlaceCharacter):
-    case toInt(ActionMode::PlaceSdType15):
-      return true;
-    default:
-      return false;
-  }
-}
+bool VLTileBaseClass::inPlacementMode() const { return user_ && isPlacementMode(user_->actionMode()); }
 
 bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
   // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
