@@ -1,6 +1,6 @@
 // The game binary itself: a headless run on a fresh home draws the first scene into a PNG file and
-// leaves no save behind (the tutorial is not finished). CTest runs these with MIREL_BINARY set to
-// the built program (test "AppBinary" of Classes/CMakeLists.txt).
+// leaves no save behind (the tutorial is not finished). The program is $MIREL_BINARY, else the one
+// this build made (test_Core is built after it).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,11 @@
 
 namespace {
 
-const char* binary() { return std::getenv("MIREL_BINARY"); }
+const char* binary() {
+  if (const char* env = std::getenv("MIREL_BINARY"); env && *env) return env;
+  static const std::string built = std::string(MIREL_BINARY_DIR) + "/mirel";
+  return std::filesystem::exists(built) ? built.c_str() : nullptr;
+}
 
 // Runs the binary with arguments (paths from a scratch folder need no quoting beyond this); its
 // exit status and standard output.
@@ -31,7 +35,7 @@ int run(const std::string& args, std::string* out = nullptr) {
 }
 
 TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
-  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
   testsupport::ScratchDir scratch;
   const auto home = scratch / "home";
   const auto png = scratch / "out.png";
@@ -58,7 +62,7 @@ TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
 }
 
 TEST(AppBinary, HelpListsTheOptionsAndBadOptionsFail) {
-  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
   std::string out;
   ASSERT_EQ(run("--help", &out), 0);
   for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--home", "--settings", "--help"})
@@ -69,7 +73,7 @@ TEST(AppBinary, HelpListsTheOptionsAndBadOptionsFail) {
 }
 
 TEST(AppBinary, AScriptDrivesTheHeadlessGame) {
-  if (!binary()) GTEST_SKIP() << "MIREL_BINARY is not set (run through CTest's AppBinary test)";
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
   testsupport::ScratchDir scratch;
   const auto shot = scratch / "shot.png";
   testsupport::writeFile(scratch / "play.txt", "frames 10\ntap 240 160\nbackground\nforeground\nscreenshot " +
