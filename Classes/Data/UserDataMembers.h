@@ -130,6 +130,8 @@
   M(Date, LastPurchaseTime, setLastPurchaseTime, "LastWinTime", None, None)                              \
   M(Date, lastFirstPaidSaleDate, setLastFirstPaidSaleDate, "lastFirstPaidSaleDate", Epoch, Epoch)        \
   M(Int32, transactionCount, setTransactionCount, "transactionCount", 0, 0)                              \
+  /* the store transactions already credited (transaction id -> when), so none is credited twice */     \
+  M(Map, creditedTransactions, setCreditedTransactions, "creditedTransactions", Empty, Empty)             \
   /* roulettes and farm icons */                                                                         \
   M(Map, decoInfomation, setDecoInfomation, "decoInfomation", Empty, Empty)                              \
   M(Map, flagPurchaseLimitedDecoSeries, setFlagPurchaseLimitedDecoSeries, "flagPurchaseLimitedDecoSeries", Empty, Empty) \

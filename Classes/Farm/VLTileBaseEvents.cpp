@@ -57,6 +57,11 @@ std::unordered_map<std::string, Callback>& callbacks() {
       {"finishRatingPop", &VLTileBaseClass::finishRatingPop},
       {"questCompleteCancel", &VLTileBaseClass::questCompleteCancel},
       {"finishEvent", &VLTileBaseClass::finishEvent},
+      {"jewelWindowMake:", [](VLTileBaseClass& f) { f.jewelWindowMake(nullptr); }},
+      {"jewelWindowMake2:", [](VLTileBaseClass& f) { f.jewelWindowMake2(nullptr); }},
+      {"jewelCancelCallback:", [](VLTileBaseClass& f) { f.jewelCancelCallback(nullptr); }},
+      {"saleCallback", &VLTileBaseClass::saleCallback},
+      {"firstPaidSaleEvent", &VLTileBaseClass::firstPaidSaleEvent},
   };
   return table;
 }

@@ -1,7 +1,7 @@
 #include "FarmSceneFixture.h"
 
 #include "Data/DataTableSource.h"
-#include "Farm/InAppPurchase.h"
+#include "InAppPurchaseClient.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
 #include "Util/VLUtil.h"
@@ -12,8 +12,7 @@ void FarmSceneFixture::SetUp() {
   clock.emplace();
   audio = testsupport::useBuiltPackage();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchase::shared().stopTransactionObserver();
-  InAppPurchase::shared().setIAPdelegate(nullptr);
+  InAppPurchaseClient::setShared(&storeClient);
   store = std::make_shared<svc::FakeStore>();
   svc::Store::setShared(store);
 
@@ -24,7 +23,6 @@ void FarmSceneFixture::SetUp() {
   VLUtil::setSharedPlist(plist.get());
   User::setTableSource(plist.get());
   DataTableSource::setShared(plist.get());
-  InAppPurchase::shared().init(plist.get());
   // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
   plist->animationCashMake();
 
@@ -57,9 +55,7 @@ void FarmSceneFixture::TearDown() {
   scene = nullptr;
   eng::Director::shared().reset();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchase::shared().stopTransactionObserver();
-  InAppPurchase::shared().setIAPdelegate(nullptr);
-  InAppPurchase::shared().init(nullptr);
+  InAppPurchaseClient::setShared(nullptr);
   User::setTableSource(nullptr);
   DataTableSource::setShared(nullptr);
   VLUtil::resetShared();

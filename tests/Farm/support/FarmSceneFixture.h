@@ -1,6 +1,6 @@
 #pragma once
 // A real farm scene, headless: a phone director, the built resources and data tables, an offline
-// recording store, a fresh player (tutorial finished unless a test says otherwise) as the shared
+// recording store and purchase client, a fresh player (tutorial finished unless a test says otherwise) as the shared
 // player, and a VLTileBaseClass made by its node factory and running in a scene. Time moves only
 // through advance() / stepFrames(), which move the program's clock and the director together.
 //
@@ -26,6 +26,7 @@
 #include "User.h"
 #include "VLEventManager.h"
 #include "VLPlistClass.h"
+#include "RecordingStoreClient.h"
 #include "engine/AudioEngine.h"
 #include "engine/HeadlessClock.h"
 #include "engine/Node.h"
@@ -60,6 +61,9 @@ class FarmSceneFixture : public ::testing::Test {
   std::optional<eng::HeadlessClock> clock;
   eng::RecordingAudioBackend* audio = nullptr;
   std::shared_ptr<svc::FakeStore> store;
+  // The store purchase client the farm sees (installed as InAppPurchaseClient::shared()); a test may
+  // install another before the farm is built (in prepare) or rebuilt.
+  RecordingStoreClient storeClient;
   std::unique_ptr<VLPlistClass> plist;
   fnd::RefPtr<User> user;
   fnd::RefPtr<eng::Scene> scene;
