@@ -127,6 +127,9 @@ int runWindow(VelloranAppDelegate& delegate) {
 }  // namespace
 
 int runGame(const GameOptions& options) {
+  // A run without a window has no player to ask or hear: the services and the audio engine know
+  // it by this variable.
+  if (options.headless || options.script || options.screenshot) setenv("MIREL_HEADLESS", "1", 1);
   chooseFolders(options);
   eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());
   const std::filesystem::path resources = gameResourcesFolder();

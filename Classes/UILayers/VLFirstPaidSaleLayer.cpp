@@ -1,5 +1,7 @@
 #include "UILayers/VLFirstPaidSaleLayer.h"
 
+#include <algorithm>
+
 #include "Data/DataTableSource.h"
 #include "Data/UserLanguage.h"
 #include "UILayers/StoreWindowSupport.h"
@@ -15,6 +17,7 @@
 namespace {
 
 const eng::Color3B kBlack{0, 0, 0}, kButtonText{64, 55, 34};
+constexpr int kGiftPictureMax = 90;
 
 using storewin::label;
 using storewin::picture;
@@ -48,7 +51,8 @@ void VLFirstPaidSaleLayer::addGift(eng::Node* parent, eng::Vec2 at, eng::Vec2 na
   UserLanguage* language = user ? user->language() : nullptr;
   giftName_ = row.get(fnd::Value(language ? language->name() : "name_en")).stringValue();
   if (auto sprite = VLUtil::marketSprite(kGiftItem)) {
-    sprite->setScale(1.2f);
+    // 1.2 times the picture, but never larger than the panel's picture area.
+    sprite->setScale(std::min(1.2f, VLUtil::autoScaleSprite(sprite.get(), kGiftPictureMax)));
     sprite->setPosition(at);
     parent->addChild(sprite, 4);
   }

@@ -27,6 +27,7 @@ constexpr float kContainerW = 480, kContainerH = 320;
 constexpr eng::Vec2 kPanelPoints[3] = {{115, 146}, {242, 146}, {370, 146}};
 constexpr eng::Size kPanelSize{115, 157};
 constexpr int kPanelZ = 33, kBadgeZ = 60;
+constexpr int kItemPictureMax = 80;
 constexpr int kJewelShopZ = 4, kJewelShopTag = 48;
 const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0};
 
@@ -220,7 +221,8 @@ void VLSaleLayer::buildMarketPanels(const fnd::Value& record, int percentage, in
     rate->setPosition({105, 20});
     panel->addChild(rate, kBadgeZ);
     if (auto item = VLUtil::marketSprite(id)) {
-      item->setScale(1.13f);
+      // 1.13 times the picture, but never wider or taller than the panel's picture area.
+      item->setScale(std::min(1.13f, VLUtil::autoScaleSprite(item.get(), kItemPictureMax)));
       item->setPosition({0.5f * kPanelSize.width, 0.615f * kPanelSize.height});
       panel->addChild(item, 4);
     }
