@@ -6,11 +6,15 @@
 #include "UILayers/VLFirstPaidSaleLayer.h"
 #include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "Util/VLUtil.h"
 #include "User.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 
 namespace {
+
+constexpr int kMessageJewelShopZ = 1000, kJewelShopTag = 48;
 
 // After the tutorial: a newly taken sale that runs is announced through the event queue; without
 // one the farm keeps its input.
@@ -43,6 +47,12 @@ void registerStoreWindows() {
   });
   VLTileBaseClass::registerEventCallback("checkSaleInfo", checkSaleInfo);
   VLTileBaseClass::registerEventCallback("saleEvent", saleEvent);
+  // A message window's YES with callback id 1: the shop over the window's opener.
+  VLUImessageWindowLayer::setJewelShopOpener([](VLUILayer* opener) {
+    fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
+    User* user = VLUtil::sharedUser();
+    if (user && user->jewelwindowFlag()) opener->addChild(shop.get(), kMessageJewelShopZ, kJewelShopTag);
+  });
 }
 
 void unregisterStoreWindows() {
@@ -50,4 +60,5 @@ void unregisterStoreWindows() {
     registerFarmWindow(kind, nullptr);
   VLTileBaseClass::registerEventCallback("checkSaleInfo", {});
   VLTileBaseClass::registerEventCallback("saleEvent", {});
+  VLUImessageWindowLayer::setJewelShopOpener(nullptr);
 }

@@ -243,6 +243,22 @@ TEST_F(StorePurchaseFlow, OfflineThePurchaseSaysSoOnlyWhenAButtonStartedIt) {
   EXPECT_EQ(farm->getChildByTag(VLTileBaseClass::kDialogTag), nullptr);
 }
 
+TEST_F(StorePurchaseFlow, AMessageWindowsYesWithCallbackOneOpensTheShop) {
+  auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(farm.get(), "t", "d", VLUImessageWindowLayer::kOpenJewelShop);
+  farm->addChild(box.get(), VLUImessageWindowLayer::kZOrder, VLTileBaseClass::kDialogTag);
+  stepFrames(20);
+  box->YESCallback(nullptr);
+  advance(0.5);
+  VLUIjewelLayer* s = shop();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->zOrder(), 1000);
+  EXPECT_FALSE(farm->isInputEnabled());
+  if (auto* offer = s->getChildByTag(VLUIjewelLayer::kFirstPaidSaleTag))
+    static_cast<VLFirstPaidSaleLayer*>(offer)->quitLayer();
+  closeShop(s);
+  EXPECT_TRUE(farm->isInputEnabled());
+}
+
 TEST_F(StorePurchaseFlow, StoreThatRefusesPaymentsKeepsTheFarmUsable) {
   store->setCanMakePayments(false);
   EXPECT_EQ(openShop(), nullptr);
@@ -270,6 +286,55 @@ TEST_F(StoreWithoutPrices, TheShopIsNotShownAndTheFarmStaysUsable) {
   box->messageCancelCallback(nullptr);
   advance(0.5);
   EXPECT_TRUE(farm->isInputEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The offline store the game plays with: a purchase goes through when the player's answer (here
+// the test's) approves it, and is a cancel otherwise.
+class OfflineStorePurchase : public StoreFixture {
+ protected:
+  void prepareStore(UserData&) override {
+    offline = std::make_shared<svc::CatalogueStore>();
+    offline->loadCatalogue(std::string(MIREL_BINARY_DIR) + "/resources/products.json");
+    offline->setConfirmHook([this](const svc::Product& p, std::function<void(bool)> answer) {
+      asked.push_back(p.identifier);
+      answer(approve);
+    });
+    svc::Store::setShared(offline);
+  }
+  std::shared_ptr<svc::CatalogueStore> offline;
+  std::vector<std::string> asked;
+  bool approve = true;
+};
+
+TEST_F(OfflineStorePurchase, TheAnswerDecidesThePurchase) {
+  finishOpening();
+  stepFrames(10);
+  const int64_t jewels = data().Jewel();
+  for (bool yes : {false, true}) {
+    approve = yes;
+    VLUIjewelLayer* s = openShop();
+    ASSERT_NE(s, nullptr);
+    if (auto* offer = s->getChildByTag(VLUIjewelLayer::kFirstPaidSaleTag))
+      static_cast<VLFirstPaidSaleLayer*>(offer)->quitLayer();
+    tapRow(s, 0);
+    stepFrames(10);
+    EXPECT_EQ(data().Jewel(), yes ? jewels + 10 : jewels);
+    EXPECT_TRUE(user->purchasingFlag());
+    if (yes) {
+      ASSERT_NE(alert(), nullptr);
+      alert()->dismissWithClickedButtonIndex(0);
+      stepFrames(2);
+    } else {
+      s->jewelCancelCallback(nullptr);
+      advance(0.5);
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"mirel.jewel.10", "mirel.jewel.10"}));
+  EXPECT_TRUE(offline->pendingTransactions().empty());
 }
 
 }  // namespace
