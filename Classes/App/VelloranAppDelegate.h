@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/AppPorts.h"
+#include "InAppPurchaseClient.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 #include "services/Application.h"
@@ -53,6 +54,8 @@ class VelloranAppDelegate : public svc::ApplicationDelegate {
   void setUser(fnd::RefPtr<User> user);
   NetworkClass* network() const { return network_.get(); }
   VLPlistClass* plist() const { return plist_.get(); }
+  // The store purchase client, made by the launch (null before it).
+  InAppPurchaseClient* inappp() const { return InAppPurchaseClient::shared(); }
   AppPorts& ports() { return *ports_; }
 
   // --- pieces of the lifecycle ---

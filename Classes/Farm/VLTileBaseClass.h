@@ -327,7 +327,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kJewelShopZ = 432, kJewelShopTag = 48;
   static constexpr int kSalePopupZ = 200, kSalePopupTag = 52;
   static constexpr int kFirstPaidSaleZ = 700, kFirstPaidSaleTag = 90;
-  static constexpr int kMarketTag = 8, kGalleryTag = 81;
+  static constexpr int kMarketZ = 4, kMarketTag = 8, kGalleryTag = 81;
   // The item the first real-money purchase brings.
   static constexpr int kFirstPurchaseGiftItem = 433;
   void inAppPurchaseFailedWithError(int errorCode) override;
@@ -340,6 +340,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void jewelCancelCallback(eng::Node* sender);
   void saleCallback();
   void firstPaidSaleEvent();
+  // The decoration market over the farm (z 4, tag 8); the HUD's shop button logs and opens it.
+  void marketWindowMake(eng::Node* sender);
+  void shopCallBack(eng::Node* sender);
   // The farm's OK message box (z 1000, tag 17); none while one is open.
   void messageWindowMake(const std::string& title, const std::string& description);
 

@@ -62,6 +62,8 @@ std::unordered_map<std::string, Callback>& callbacks() {
       {"jewelCancelCallback:", [](VLTileBaseClass& f) { f.jewelCancelCallback(nullptr); }},
       {"saleCallback", &VLTileBaseClass::saleCallback},
       {"firstPaidSaleEvent", &VLTileBaseClass::firstPaidSaleEvent},
+      {"marketWindowMake:", [](VLTileBaseClass& f) { f.marketWindowMake(nullptr); }},
+      {"shopCallBack:", [](VLTileBaseClass& f) { f.shopCallBack(nullptr); }},
   };
   return table;
 }

@@ -1,7 +1,8 @@
 // The farm scene as the store's delegate: it credits a bought jewel or coin pack, saves, reports the
 // purchase and thanks the player; closing the thank-you alert after the first purchase ever gives
 // the first-purchase gift. Also the farm's openers of the jewel shop, the sale popup and the
-// first-purchase offer, and the offer's schedule. The windows themselves are opened through the
+// first-purchase offer, and the offer's schedule; the decoration market's opener, to which the
+// sale popup and the offer lead. The windows themselves are opened through the
 // farm's window seam (FarmWindows.h).
 #include <string>
 
@@ -37,11 +38,15 @@ void errorEvent(NetworkClass* network, const std::string& name, const std::strin
   if (network) network->errorEvent(name, detail);
 }
 
-// A column of the "HeartsMirel" row of an id (null when there is none).
-fnd::Value jewelRowValue(DataTableSource* tables, int rowId, const char* key) {
-  if (!tables) return {};
-  for (const fnd::Value& row : tables->getPlistArray("HeartsMirel"))
-    if (row.get("id").intValue() == rowId) return row.get(key);
+// The "HeartsMirel" row of an id: the jewel shop's own copy when it lists the row, else the
+// table's (null when there is none).
+fnd::Value jewelRow(User* user, DataTableSource* tables, int rowId) {
+  if (const fnd::Array* shop = user ? user->JewelMarketArray().array() : nullptr)
+    for (const fnd::Value& row : *shop)
+      if (row.get("id").intValue() == rowId) return row;
+  if (tables)
+    for (const fnd::Value& row : tables->getPlistArray("HeartsMirel"))
+      if (row.get("id").intValue() == rowId) return row;
   return {};
 }
 
@@ -67,10 +72,11 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
   UserData* d = user_ ? user_->status() : nullptr;
   if (!d) return;
   eng::AudioEngine::shared().playEffect("sell_object.caf");
-  const std::string cash = jewelRowValue(tables_, rowId, "cash").stringValue();
-  const int tier = jewelRowValue(tables_, rowId, "tier").intValue();
-  const int64_t amount = jewelRowValue(tables_, rowId, "virtual_currency").longLongValue();
-  switch (jewelRowValue(tables_, rowId, "spare1").intValue()) {
+  const fnd::Value row = jewelRow(user_, tables_, rowId);
+  const std::string cash = row.get("cash").stringValue();
+  const int tier = row.get("tier").intValue();
+  const int64_t amount = row.get("virtual_currency").longLongValue();
+  switch (row.get("spare1").intValue()) {
     case 1:
       d->setJewel(d->Jewel() + amount);
       d->setTotal_jewel_gained(d->total_jewel_gained() + amount);
@@ -82,6 +88,11 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
     default:
       fnd::logError(kLogTag, "jewel-shop row ", rowId, " names no currency; the purchase credits nothing");
       break;
+  }
+  // A limited pack counts its purchases, so its limit holds for paid packs as for free ones.
+  if (row.get("purchase_limit").intValue() >= 1) {
+    const fnd::Value key(rowId);
+    d->jewelPurchaseNumber().set(key, fnd::Value(d->jewelPurchaseNumber().get(key).intValue() + 1));
   }
   d->setInapp_num(d->inapp_num() + 1);
   user_->saveSettings();
@@ -186,6 +197,25 @@ void VLTileBaseClass::messageWindowMake(const std::string& title, const std::str
   if (VLUImessageWindowLayer::isShowing(this, kDialogTag)) return;
   auto box = VLUImessageWindowLayer::messageWithLayer(this, title, description);
   addChild(box.get(), VLUImessageWindowLayer::kZOrder, kDialogTag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decoration market
+
+void VLTileBaseClass::marketWindowMake(eng::Node*) {
+  stopAllActions();
+  if (!isInputEnabled() || !user_ || !user_->status()) return;
+  if (!user_->status()->tutorialFinished()) removeChildByTag(kTutorialArrowTag, true);
+  if (getChildByTag(kMarketTag)) return;
+  allWindowDelete();
+  setIsInputEnabled(false);
+  presentFarmWindow(openFarmWindow(FarmWindow::Market, this), kMarketZ, kMarketTag, nullptr);
+}
+
+void VLTileBaseClass::shopCallBack(eng::Node* sender) {
+  if (!isInputEnabled() || moveFlag) return;
+  usageLog("f_shop");
+  marketWindowMake(sender);
 }
 
 // ---------------------------------------------------------------------------------------------

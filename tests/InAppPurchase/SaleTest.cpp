@@ -192,6 +192,20 @@ TEST_F(SalePopup, AJewelPackSaleLeadsToTheShopWithTheSaleProducts) {
   EXPECT_TRUE(farm->isInputEnabled());
 }
 
+TEST_F(SalePopup, TheMarketButtonClosesThePopupAndTheFarmIsTheFarmAgain) {
+  tables->sales = {row(1, now - kHour, 2, 2, 200, 403, 406, 422)};
+  finishOpening();
+  advance(1);
+  VLSaleLayer* p = popup();
+  ASSERT_NE(p, nullptr);
+  p->gotoMarket();
+  advance(0.5);
+  EXPECT_EQ(popup(), nullptr);
+  // No market window is built yet: the farm carries on as if it had opened and closed.
+  EXPECT_TRUE(farm->isInputEnabled());
+  EXPECT_NE(farm->hudMenu(), nullptr);
+}
+
 TEST_F(SalePopup, TheCountdownStopsAtZeroAndNeverGoesBelow) {
   tables->sales = {row(1, now - kHour, 1, 3)};
   ASSERT_TRUE(VLSaleLayer::isNewSale());

@@ -124,6 +124,24 @@ TEST_F(StorePurchaseFlow, ACoinPackCreditsCoins) {
   EXPECT_EQ(data().total_coin_gained(), gained + 1000);
 }
 
+TEST_F(StorePurchaseFlow, APaidPackWithALimitSellsOutToo) {
+  // Pack 1 may be bought once.
+  fnd::Array rows = *user->JewelMarketArray().array();
+  rows[0].mutableDict()->set("purchase_limit", fnd::Value(1));
+  user->setJewelMarketArray(fnd::Value(rows));
+  farm->inAppPurchasePaymentSucceedWithItemIndex(1);
+  ASSERT_NE(alert(), nullptr);
+  alert()->dismissWithClickedButtonIndex(0);
+  stepFrames(2);
+  if (auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag))) dialog->pushOk();
+  EXPECT_EQ(data().jewelPurchaseNumber().get(fnd::Value(1)).intValue(), 1);
+  VLUIjewelLayer* s = openShopPastTheOffer();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->isSoldOut(*s->row(0, 0)));
+  tapRow(s, 0);
+  EXPECT_TRUE(client.itemIndex() == 0 && store->payments().empty());
+}
+
 TEST_F(StorePurchaseFlow, AFreeRowWithLimitOneIsThenSoldOut) {
   const int64_t jewels = data().Jewel();
   VLUIjewelLayer* s = openShopPastTheOffer();
