@@ -1,8 +1,7 @@
 #include "App/AppPorts.h"
-#include <cstdlib>
-#include <string_view>
 
 #include "App/PlaceholderScene.h"
+#include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
 #include "InAppPurchase/InAppPurchase.h"
@@ -32,7 +31,6 @@
 #include "services/Interstitial.h"
 #include "services/OfferWall.h"
 #include "services/Store.h"
-#include "ui/AlertView.h"
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
@@ -132,24 +130,6 @@ void AppPorts::showInterstitial() {
   ads.show();
 }
 
-namespace {
-
-// A run with a window asks the player before the offline store takes a purchase; a headless run
-// has no player, so the store declines (a test installs its own answer).
-bool headlessRun() {
-  const char* v = std::getenv("MIREL_HEADLESS");
-  return v && *v && std::string_view(v) != "0";
-}
-
-void askThePlayer(const svc::Product& product, std::function<void(bool)> answer) {
-  const std::string title = product.localizedTitle.empty() ? product.identifier : product.localizedTitle;
-  ui::AlertView::create(title, "Buy it from the offline store? Nothing is charged.", std::string("Cancel"), {"Buy"},
-                        [answer](ui::AlertView&, int index) { answer(index == 1); })
-      ->show();
-}
-
-}  // namespace
-
 void AppPorts::makeStore() {
   static InAppPurchase* client = new InAppPurchase;  // the process's one client, kept to the end
   client->init();
@@ -158,7 +138,8 @@ void AppPorts::makeStore() {
   if (auto* offline = dynamic_cast<svc::CatalogueStore*>(&svc::Store::shared())) {
     if (auto catalogue = fnd::Bundle::main().pathForResource("products", "json")) offline->loadCatalogue(*catalogue);
     else fnd::logError("store", "the package has no product catalogue (products.json); the store refuses payments");
-    if (!headlessRun()) offline->setConfirmHook(askThePlayer);
+    // A run with a window asks the player; a headless one has no player, so the store declines.
+    if (!StoreConfirmation::headlessRun()) offline->setConfirmHook(StoreConfirmation::askThePlayer);
   }
 }
 void AppPorts::preloadEffect(const std::string& name) { eng::AudioEngine::shared().preloadEffect(name); }
