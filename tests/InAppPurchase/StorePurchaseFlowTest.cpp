@@ -7,9 +7,15 @@
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "User.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/Renderer.h"
+#include "support/FarmScreenshot.h"
 #include "foundation/Bundle.h"
 
 namespace {
+
+constexpr int kHudJewelButtonTag = 32;
 
 class StorePurchaseFlow : public StoreFixture {
  protected:
@@ -27,6 +33,11 @@ class StorePurchaseFlow : public StoreFixture {
     stepFrames(2);
     return s;
   }
+  void screenshot(const std::string& file) {
+    eng::SoftwareRenderer r({480, 320}, 1);
+    farmshot::drawScene(r, {0, 0, 0, 255});
+    ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath(file)));
+  }
   void closeShop(VLUIjewelLayer* s) {
     s->jewelCancelCallback(nullptr);
     advance(0.5);
@@ -36,7 +47,17 @@ class StorePurchaseFlow : public StoreFixture {
 TEST_F(StorePurchaseFlow, TheHudOpensTheShopWithPricesAndTheOfferOverIt) {
   EXPECT_EQ(data().priceList().get(fnd::Value("mirel.jewel.10")).stringValue(), "$0.99");
   ASSERT_TRUE(farm->isInputEnabled());
-  VLUIjewelLayer* s = openShop();
+  // A finger on the HUD's jewel button.
+  eng::Node* button = farm->hudMenu() ? farm->hudMenu()->getChildByTag(kHudJewelButtonTag) : nullptr;
+  ASSERT_NE(button, nullptr);
+  const eng::Size bs = button->contentSize();
+  const eng::Vec2 at = button->convertToWorldSpace({bs.width / 2, bs.height / 2});
+  eng::Director& director = eng::Director::shared();
+  director.view().handleTouch(eng::TouchPhase::Began, 1, director.engineToView(at));
+  stepFrames(1);
+  director.view().handleTouch(eng::TouchPhase::Ended, 1, director.engineToView(at));
+  stepFrames(20);
+  VLUIjewelLayer* s = shop();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->zOrder(), VLTileBaseClass::kJewelShopZ);
   EXPECT_TRUE(user->jewelwindowFlag());
@@ -59,10 +80,12 @@ TEST_F(StorePurchaseFlow, TheHudOpensTheShopWithPricesAndTheOfferOverIt) {
 }
 
 TEST_F(StorePurchaseFlow, APaidRowIsCreditedThankedAndTheFirstOneBringsTheGift) {
+  ui::EngineHostView::shared().attach();  // the overlay and the alert are drawn with the scene
   const int64_t jewels = data().Jewel(), gained = data().total_jewel_gained();
   VLUIjewelLayer* s = openShopPastTheOffer();
   ASSERT_NE(s, nullptr);
   tapRow(s, 0);
+  screenshot("jewel_shop_purchasing.png");
   EXPECT_FALSE(user->purchasingFlag());
   EXPECT_TRUE(client.buttonPushed());
   EXPECT_TRUE(client.isBackgroundViewShown());
@@ -80,6 +103,7 @@ TEST_F(StorePurchaseFlow, APaidRowIsCreditedThankedAndTheFirstOneBringsTheGift) 
   EXPECT_FALSE(client.isBackgroundViewShown());
   ASSERT_NE(alert(), nullptr);
   EXPECT_EQ(alert()->title(), fnd::localized("n6title"));
+  screenshot("jewel_shop_thanks.png");
   EXPECT_FALSE(data().LastPurchaseTime());
   // Closing the thank-you alert: the shop goes, item 433 is in the warehouse, the date is set and
   // the present dialog shows; all of it is saved at once.
@@ -96,6 +120,7 @@ TEST_F(StorePurchaseFlow, APaidRowIsCreditedThankedAndTheFirstOneBringsTheGift) 
   EXPECT_EQ(saved->warehouse().get(fnd::Value("433")).intValue(), 1);
   EXPECT_TRUE(saved->LastPurchaseTime());
   EXPECT_EQ(saved->Jewel(), jewels + 10);
+  screenshot("first_purchase_gift.png");
   present->pushOk();
   EXPECT_TRUE(farm->isInputEnabled());
 
