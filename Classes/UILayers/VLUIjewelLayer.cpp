@@ -415,6 +415,13 @@ void VLUIjewelLayer::observeChange() {
 }
 
 void VLUIjewelLayer::statusUpdate() {
+  // The strip is rebuilt only when a figure on it changed (scrolling asks on every frame).
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  const std::array<int64_t, 4> shown = {d ? d->Gold() : 0, d ? d->Jewel() : 0, d ? d->mushroomMirel() : 0,
+                                        user ? user->satchelCapacity() : 0};
+  if (statusBar_ && statusBar_->parent() && shown == stripFigures_) return;
+  stripFigures_ = shown;
   if (statusBar_) statusBar_->removeFromParentAndCleanup(true);
   statusBar_ = VLUtil::marketStatusBar();
   if (!statusBar_) return;

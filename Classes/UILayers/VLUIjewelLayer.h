@@ -88,4 +88,5 @@ class VLUIjewelLayer : public VLUILayer, public eng::TableViewDataSource, public
   fnd::RefPtr<eng::Sprite> arrowL_, arrowR_, statusBar_;
   fnd::RefPtr<eng::Node> background_;
   std::vector<UserData::ObserverToken> observers_;
+  std::array<int64_t, 4> stripFigures_{};  // coins, jewels, mushrooms, capacity on the strip
 };

@@ -117,6 +117,8 @@ TEST(SalePrices, SinglePrecisionAndTruncated) {
       {100, 305, 70}, {100, 5, 100},
       // the sale popup's examples
       {150, 200, 119}, {100, 400, 59}, {1000, 300, 700}, {5, 250, 3},
+      // the same rule everywhere: 1250 at 20 % is 999, as 100 at 20 % is 79
+      {1250, 200, 999},
       // a percentage past 100 % gives no negative price
       {100, 1010, 0}};
   for (const Case& c : cases)

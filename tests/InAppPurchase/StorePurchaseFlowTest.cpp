@@ -137,6 +137,27 @@ TEST_F(StorePurchaseFlow, APaidRowIsCreditedThankedAndTheFirstOneBringsTheGift) 
   EXPECT_EQ(data().warehouse().get(fnd::Value("433")).intValue(), 1);
 }
 
+TEST_F(StorePurchaseFlow, TheScrollHintsFollowTheList) {
+  VLUIjewelLayer* s = openShopPastTheOffer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->totalItems(0), 5);
+  const float w = VLUIjewelLayer::kCellSize.width;
+  struct Case {
+    float x;
+    bool left, right;
+  } cases[] = {{0, false, true}, {-0.05f * w, false, true}, {-0.2f * w, true, true}, {-1.5f * w, true, false}};
+  for (const Case& c : cases) {
+    s->tableView()->setContentOffset({c.x, 0});
+    EXPECT_EQ(s->arrowLeft()->isVisible(), c.left) << c.x;
+    EXPECT_EQ(s->arrowRight()->isVisible(), c.right) << c.x;
+  }
+  // Two coin packs: no hints at all.
+  s->pushCoinTab();
+  s->tableView()->setContentOffset({0, 0});
+  EXPECT_FALSE(s->arrowLeft()->isVisible());
+  EXPECT_FALSE(s->arrowRight()->isVisible());
+}
+
 TEST_F(StorePurchaseFlow, ACoinPackCreditsCoins) {
   const int64_t gold = data().Gold(), gained = data().total_coin_gained();
   VLUIjewelLayer* s = openShopPastTheOffer();
