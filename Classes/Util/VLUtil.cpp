@@ -79,8 +79,10 @@ void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { reg
 void VLUtil::logEvent(std::string_view event) {
   if (registry().usageSink)
     registry().usageSink(event);
+  else if (NetworkClass* network = sharedNetWork())
+    network->logEvent(event);  // the usage log: the analytics service and the log server
   else
-    fnd::logInfo(kTag, "usage event ", event);
+    fnd::logInfo(kTag, "usage event ", event, " (no game-server client to log it)");
 }
 
 void VLUtil::resetShared() { registry() = Registry{}; }

@@ -48,8 +48,8 @@ class VLUtil : public VLUtilRules {
   static void setSharedUser(fnd::RefPtr<User> user);
   static void setSharedPlist(DataTableSource* plist);
   static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
-  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to this sink (the game-server client's
-  // usage log, once wired); without one they are only logged.
+  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to the shared game-server client's
+  // usage log, or to a sink set here instead (tests); with neither they are only logged.
   static void setUsageEventSink(std::function<void(std::string_view)> sink);
   static void logEvent(std::string_view event);
   // Drops everything set above (tests).
