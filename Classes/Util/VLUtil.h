@@ -32,6 +32,9 @@ class UserData;
 class VLUIConfirmLayer;
 class VLUILayer;
 class VelloranAppDelegate;
+namespace ui {
+class View;
+}
 
 // The XP, level and quest rules are VLUtilRules' class operations (VLUtil::addXP ...).
 class VLUtil : public VLUtilRules {
@@ -60,6 +63,9 @@ class VLUtil : public VLUtilRules {
   static void usePackageFolders(std::vector<std::filesystem::path> folders);
 
   // --- window and device ---
+  // The engine's view, where platform views (web views, text fields, ads) are added; made ready
+  // for drawing and touches on first use.
+  static ui::View* glView();
   static eng::Size winSize();
   static bool isPad();
   // The player's default font ("Cochin" when there is no player yet).
