@@ -187,7 +187,7 @@ bool buildArt(const fs::path& manifest, const fs::path& outDir, const fs::path& 
     fnd::logError(kTag, "art: ", manifest.string(), " has no images and sheets");
     return false;
   }
-  const fs::path font = json->value("emoji_font", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  const fs::path font = json->value("emoji_font", std::string(kEmojiFont));
   auto painter = Painter::open(manifest.parent_path(), font);
   if (!painter) return false;
   const fs::path cacheDir = cacheFolder;

@@ -14,6 +14,9 @@
 
 namespace resbuild {
 
+// Debian's Noto Color Emoji (fonts-noto-color-emoji), unless a manifest names another.
+inline constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
 class Painter {
  public:
   // artDir is resources/art: it holds palette.json, templates.json and templates/*.svg.
