@@ -2,6 +2,7 @@
 // callbacks, the message box's tag rule and motions, and the hint popup's one close.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "UIFixture.h"
@@ -332,4 +333,32 @@ TEST_F(DialogTest, ConnectionErrorDialogKnocksAndShowsItsTexts) {
   ASSERT_NE(dialog->titleLabel(), nullptr);
   EXPECT_EQ(dialog->titleLabel()->string(), "Connection error");
   EXPECT_FALSE(host->isInputEnabled());
+}
+
+// The sell question: its description is written from the top of its box, between the title and
+// the yes and no buttons, not behind the buttons (which the box, reaching below them, would put it).
+TEST_F(DialogTest, YesNoMessageShowsItsDescriptionAboveTheButtons) {
+  auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell this?", "It will be sold for 10 coins.",
+                                                           VLUImessageWindowLayer::kSellConfirmation);
+  host->addChild(box, VLUImessageWindowLayer::kZOrder, 17);
+  stepSeconds(0.3);
+  eng::Node* panel = box->panel();
+  ASSERT_FLOAT_EQ(panel->scale(), 1.0f);
+  eng::SoftwareRenderer renderer({480, 320}, 1);
+  renderer.beginFrame({255, 255, 255, 255});
+  eng::Director::shared().drawScene(renderer);
+  renderer.endFrame();
+  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(renderer.capturePNG(out / "sell_question.png"));
+  // Dark text pixels in the band over the buttons' tops (panel y 68) and below where the title would stand
+  // were its text centred in its box (y 108 and up).
+  const eng::Vec2 low = panel->convertToWorldSpace({42, 76}), high = panel->convertToWorldSpace({258, 106});
+  int dark = 0;
+  for (int y = int(low.y); y < int(high.y); ++y)
+    for (int x = int(low.x); x < int(high.x); ++x) {
+      const uint32_t p = renderer.pixel(x, renderer.pixelHeight() - 1 - y);
+      if ((p & 0xff) < 90 && (p >> 8 & 0xff) < 90 && (p >> 16 & 0xff) < 90) ++dark;
+    }
+  EXPECT_GT(dark, 20) << "the description shows above the buttons";
 }
