@@ -5,6 +5,7 @@
 #include "UILayers/VLFirstPaidSaleLayer.h"
 #include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
 #include "Util/VLUtil.h"
 #include "support/FarmScreenshot.h"
 #include "engine/Renderer.h"
@@ -274,6 +275,43 @@ TEST_F(FirstPurchaseOffer, TheScheduleAndTheHandOverToTheShop) {
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("jewel_shop.png")));
   s->jewelCancelCallback(nullptr);
   advance(0.5);
+  EXPECT_TRUE(farm->isInputEnabled());
+  EXPECT_NE(farm->hudMenu(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Without prices the offer's shop button shows the "n137" message over the offer, which stays;
+// closing both gives the farm its input back.
+class FirstPurchaseOfferWithoutPrices : public StoreFixture {
+ protected:
+  void prepareStore(UserData& data) override {
+    data.setLastFirstPaidSaleDate(fnd::Date::fromUnix(0));
+    store->scriptRequestFailure("offline");
+  }
+};
+
+TEST_F(FirstPurchaseOfferWithoutPrices, TheOfferStaysAndTheFarmComesBack) {
+  finishOpening();
+  advance(1);
+  ASSERT_TRUE(data().priceList().empty());
+  auto* offer = dynamic_cast<VLFirstPaidSaleLayer*>(farm->getChildByTag(VLTileBaseClass::kFirstPaidSaleTag));
+  ASSERT_NE(offer, nullptr);
+  stepFrames(10);
+  offer->gotoJewelShop();
+  stepFrames(20);
+  EXPECT_EQ(shop(), nullptr);
+  auto* box = dynamic_cast<VLUImessageWindowLayer*>(offer->getChildByTag(VLUImessageWindowLayer::kPanelTag));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(offer->isInputEnabled());
+  box->messageCancelCallback(nullptr);
+  advance(0.5);
+  EXPECT_TRUE(offer->isInputEnabled());
+  offer->quitLayer();
+  advance(0.2);
+  EXPECT_EQ(farm->getChildByTag(VLTileBaseClass::kFirstPaidSaleTag), nullptr);
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_NE(farm->hudMenu(), nullptr);
 }
