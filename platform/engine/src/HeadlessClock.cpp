@@ -20,6 +20,12 @@ void HeadlessClock::stepFrames(int n, RenderContext* ctx) {
   }
 }
 
+void HeadlessClock::advance(double seconds, RenderContext* ctx) {
+  if (seconds <= 0) return;
+  clock_->advance(seconds);
+  Director::shared().tick(seconds, ctx);
+}
+
 void HeadlessClock::advanceWallClock(double seconds) {
   if (seconds > 0) clock_->advance(seconds);
 }

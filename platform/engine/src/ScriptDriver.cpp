@@ -13,22 +13,46 @@
 
 namespace eng {
 
+const char* ScriptDriver::syntax() {
+  return "One command a line; '#' starts a comment. Points are engine points (origin bottom left);\n"
+         "a frame is 1/60 s.\n"
+         "  tap X Y [HOLD]              touch down, HOLD frames (default 1), up, one more frame\n"
+         "  down ID X Y | move ID X Y | up ID [X Y] | cancel ID\n"
+         "                              one finger phase, delivered with the next frame\n"
+         "  drag X1 Y1 X2 Y2 FRAMES     down, FRAMES even moves to the end point, up\n"
+         "  pinch CX CY FROM TO FRAMES  two fingers about (CX, CY), their distance going from\n"
+         "                              FROM to TO points over FRAMES frames, then both up\n"
+         "  frames N                    run N frames\n"
+         "  wait SECONDS                run frames for that long (whole frames)\n"
+         "  advance SECONDS             let time pass in one step: the clock moves and a running\n"
+         "                              game takes it as one long frame (due timers fire once)\n"
+         "  background | foreground     the application leaves / comes back\n"
+         "  screenshot PATH             write the next drawn frame as a PNG file\n"
+         "  dump [PATH]                 the running scene as JSON, each node with its screen box\n"
+         "                              [x, y, width, height] in engine points (to PATH, else the log)\n";
+}
+
 ScriptHooks ScriptHooks::headless(HeadlessClock& clock) {
   ScriptHooks h;
   h.stepFrames = [&clock](int n) { clock.stepFrames(n); };
-  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.advance = [&clock](double s) { clock.advance(s); };
   return h;
 }
 
 ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) {
   ScriptHooks h;
-  h.stepFrames = [&clock, &runner](int n) {
+  // A runner made with this clock moves it itself; any other runner only ticks the director.
+  const bool owns = runner.clock() == &clock;
+  h.stepFrames = [&clock, &runner, owns](int n) {
     for (int i = 0; i < n; ++i) {
-      clock.advanceWallClock(HeadlessClock::kFrame);
+      if (!owns) clock.advanceWallClock(HeadlessClock::kFrame);
       runner.stepFrames(1);
     }
   };
-  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.advance = [&clock, &runner, owns](double s) {
+    if (!owns) clock.advanceWallClock(s);
+    runner.advance(s);
+  };
   h.screenshot = [&runner](const std::string& path) { return runner.capturePNG(path); };
   return h;
 }
@@ -285,8 +309,8 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* error) {
       frames(static_cast<int>(std::lround(n[0] * 60)));
       return true;
     case ScriptCommand::Kind::Advance:
-      if (!hooks_.advanceWallClock) return fail("advance: no wall clock to move");
-      hooks_.advanceWallClock(n[0]);
+      if (!hooks_.advance) return fail("advance: no clock to move");
+      hooks_.advance(n[0]);
       return true;
     case ScriptCommand::Kind::Background:
       if (!hooks_.background) return fail("background: the application provides no hook");

@@ -89,7 +89,11 @@ class HeadlessRunner {
   // (at the director's window size and content scale) unless `render` is false. While the
   // director's animation is stopped the frames run no logic and the last picture stays.
   void stepFrames(int n = 1, bool render = true);
+  // Lets `seconds` pass in one drawn step (HeadlessClock::advance); without a headless clock the
+  // director alone takes them as one long frame.
+  void advance(double seconds, bool render = true);
   SoftwareRenderer& renderer();
+  HeadlessClock* clock() const { return clock_; }
   std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
   bool capturePNG(const std::filesystem::path& path) { return renderer().capturePNG(path); }
   Color4B clearColor = {0, 0, 0, 255};
