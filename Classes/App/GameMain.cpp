@@ -86,22 +86,19 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner(&clock);
   auto drain = [] { fnd::RunLoop::main().drain(); };
-  auto step = [&](int n) {
+  auto step = [&](int n, bool draw = true) {
     for (int i = 0; i < n; ++i) {
       drain();
       app.tick();
-      runner.stepFrames(1);
+      runner.stepFrames(1, draw);
     }
   };
   app.launch();
   drain();
   if (options.script) {
     eng::ScriptHooks hooks;
-    hooks.stepFrames = step;
-    hooks.advance = [&](double seconds) {
-      drain();
-      runner.advance(seconds);
-    };
+    hooks.stepFrames = [&](int n) { step(n); };
+    hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
     hooks.screenshot = [&](const std::string& path) {

@@ -262,22 +262,6 @@ SoftwareRenderer& HeadlessRunner::renderer() {
   return *renderer_;
 }
 
-void HeadlessRunner::advance(double seconds, bool render) {
-  if (seconds <= 0) return;
-  auto step = [&](RenderContext* ctx) {
-    if (clock_) clock_->advance(seconds, ctx);
-    else Director::shared().tick(seconds, ctx);
-  };
-  if (render && Director::shared().isAnimating()) {
-    SoftwareRenderer& r = renderer();
-    r.beginFrame(clearColor);
-    step(&r);
-    r.endFrame();
-  } else {
-    step(nullptr);
-  }
-}
-
 void HeadlessRunner::stepFrames(int n, bool render) {
   for (int i = 0; i < n; ++i) {
     if (render && Director::shared().isAnimating()) {

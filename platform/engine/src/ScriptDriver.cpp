@@ -24,8 +24,8 @@ const char* ScriptDriver::syntax() {
          "                              FROM to TO points over FRAMES frames, then both up\n"
          "  frames N                    run N frames\n"
          "  wait SECONDS                run frames for that long (whole frames)\n"
-         "  advance SECONDS             let time pass in one step: the clock moves and a running\n"
-         "                              game takes it as one long frame (due timers fire once)\n"
+         "  advance SECONDS             run frames for that long without drawing them (quick: a\n"
+         "                              game day takes seconds); every timer runs as it would\n"
          "  background | foreground     the application leaves / comes back\n"
          "  screenshot PATH             write the next drawn frame as a PNG file\n"
          "  dump [PATH]                 the running scene as JSON, each node with its screen box\n"
@@ -50,14 +50,18 @@ ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) 
     }
   };
   h.advance = [&clock, &runner, owns](double s) {
-    if (!owns) clock.advanceWallClock(s);
-    runner.advance(s);
+    for (int i = HeadlessClock::framesIn(s); i > 0; --i) {
+      if (!owns) clock.advanceWallClock(HeadlessClock::kFrame);
+      runner.stepFrames(1, false);
+    }
   };
   h.screenshot = [&runner](const std::string& path) { return runner.capturePNG(path); };
   return h;
 }
 
 namespace {
+
+constexpr double kMaxScriptSeconds = 2592000;
 
 struct CommandShape {
   const char* name;
@@ -171,7 +175,9 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
         break;
       case ScriptCommand::Kind::Wait:
       case ScriptCommand::Kind::Advance:
-        if (c.numbers[0] < 0 || c.numbers[0] > 1e9) return fail("the time must be 0 or more seconds");
+        if (c.numbers[0] < 0) return fail("the time must be 0 or more seconds");
+        // Both run every frame of the time (undrawn for advance): a month at most.
+        if (c.numbers[0] > kMaxScriptSeconds) return fail("the time must be at most 2592000 seconds (30 days)");
         break;
       default:
         break;

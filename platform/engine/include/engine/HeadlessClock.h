@@ -1,8 +1,8 @@
 #pragma once
 // Time for headless runs and tests: a manual clock installed as the program's clock, moved only
 // here. stepFrames advances wall time and the director together, exactly 1/60 s a frame;
-// advance lets a stretch of time pass in one step while the game runs; advanceWallClock lets
-// wall time pass without frames (the device asleep, the app away).
+// advance runs a stretch of frames undrawn; advanceWallClock lets wall time pass without frames
+// (the device asleep, the app away).
 
 #include <memory>
 
@@ -28,11 +28,11 @@ class HeadlessClock {
   // n frames: for each, the clock moves 1/60 s, then the director runs one frame (drawing into ctx
   // when given).
   void stepFrames(int n = 1, RenderContext* ctx = nullptr);
-  // `seconds` pass in one step: the clock moves, then the director takes them as one long frame
-  // (drawn into ctx when given), so each timer and action due by then runs, as after a stall.
-  // While the director's animation is stopped (the application away) only the clock moves. Not
-  // counted in framesStepped.
-  void advance(double seconds, RenderContext* ctx = nullptr);
+  // `seconds` of frames (rounded to whole frames) run without drawing: every timer and action
+  // runs as it would in a window, only quicker. While the director's animation is stopped (the
+  // application away) the frames run no logic and only the clock moves.
+  void advance(double seconds);
+  static int framesIn(double seconds);
   void advanceWallClock(double seconds);
   fnd::ManualClock& clock() { return *clock_; }
   unsigned long framesStepped() const { return frames_; }

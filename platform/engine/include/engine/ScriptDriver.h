@@ -10,8 +10,8 @@
 //                               from FROM to TO points over FRAMES frames, then both up
 //   frames N                    run N frames
 //   wait SECONDS                run frames for that long (rounded to whole frames)
-//   advance SECONDS             let time pass in one step: the clock moves, and a running game
-//                               takes it as one long frame (every timer due by then fires once)
+//   advance SECONDS             run frames for that long without drawing them (quick: a game
+//                               day takes seconds); every timer runs as it would
 //   background | foreground     the application leaves / comes back (application hook)
 //   screenshot PATH             capture the next drawn frame (renderer hook)
 //   dump [PATH]                 the running scene as JSON (to PATH, else to the log)
@@ -42,7 +42,7 @@ struct ScriptCommand {
 struct ScriptHooks {
   // Runs n frames. Required.
   std::function<void(int frames)> stepFrames;
-  // Lets time pass in one step (HeadlessClock::advance).
+  // Runs that long of frames without drawing them (HeadlessClock::advance).
   std::function<void(double seconds)> advance;
   std::function<void()> background;
   std::function<void()> foreground;
