@@ -64,7 +64,8 @@ std::string harvestScript(const std::string& treePoint, double seconds, const fs
          "screenshot " + (folder / "harvested.png").string() + "\n"
          "advance " + std::to_string(seconds) + "\n"
          "frames 5\n"
-         "screenshot " + (folder / "later.png").string() + "\n";
+         "screenshot " + (folder / "later.png").string() + "\n"
+         "dump " + (folder / "later.json").string() + "\n";
 }
 
 TEST(HeadlessGame, AFirstLaunchRegistersAndLogsItsStartWithThePlayersFields) {
@@ -143,6 +144,10 @@ TEST(HeadlessGame, AHarvestReachesTheUsageLogAndAdvanceRipensTheTree) {
       EXPECT_EQ(f[18], "1.0.0");
     }
     EXPECT_TRUE(harvest) << "no f_harvest line";
+    // A save made new started on this version: no version-up bonus greets it.
+    const std::string scene = e2e::fileText(scratch / "later.json");
+    EXPECT_NE(scene.find("VLTileBaseClass"), std::string::npos);
+    EXPECT_EQ(scene.find("Thanks for updating"), std::string::npos);
   }
   // The pictures are the game's screen.
   for (const char* name : {"harvested.png", "later.png"}) {
