@@ -104,6 +104,29 @@ TEST(HeadlessGame, AFirstLaunchRegistersAndLogsItsStartWithThePlayersFields) {
   EXPECT_EQ(r.log.find("transport error"), std::string::npos) << r.log;
 }
 
+TEST(HeadlessGame, AStartTwoHoursAfterTheFirstSetsTheFirstRetentionMarkerAndSavesIt) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  // Started 2 h 5 min before the headless clock's start.
+  game.makeSave(std::string(kFarmSave) + " --set StartTime=2013-06-01T07:00:00Z");
+  auto r = game.run("--headless --frames 10");
+  ASSERT_EQ(r.status, 0) << r.log;
+  auto lines = game.logServer().targets("/mirel/levellog");
+  ASSERT_EQ(lines.size(), 1u) << r.log;
+  auto f = e2e::lineFields(lines[0]);
+  ASSERT_EQ(f.size(), 55u);
+  EXPECT_EQ(f[0], "ABCDEF");
+  EXPECT_EQ(f[1], "2013-06-01");
+  EXPECT_EQ(f[2], "2");
+  EXPECT_EQ(f[10], "1");    // "1day": from one hour on
+  EXPECT_EQ(f[11], "0");    // "3days"
+  EXPECT_EQ(f[28], "7500");  // total_sec
+  auto save = game.saveDump();
+  EXPECT_EQ(save["one_day"], true);
+  EXPECT_EQ(save["three_days"], false);
+}
+
 TEST(HeadlessGame, AHarvestReachesTheUsageLogAndAdvanceRipensTheTree) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir scratch;
