@@ -32,6 +32,7 @@ class HeadlessClock {
   // runs as it would in a window, only quicker. While the director's animation is stopped (the
   // application away) the frames run no logic and only the clock moves.
   void advance(double seconds);
+  // The whole frames in `seconds` (rounded; none for 0 or less).
   static int framesIn(double seconds);
   void advanceWallClock(double seconds);
   fnd::ManualClock& clock() { return *clock_; }
