@@ -7,10 +7,13 @@
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
+#include "engine/SpriteFrame.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
 
 namespace eng {
+
+fnd::RefPtr<SpriteFrame> Node::shownFrame() const { return fnd::RefPtr<SpriteFrame>(displayFrame()); }
 
 namespace {
 // Arrival order of children across the whole tree; only its order matters.

@@ -178,6 +178,9 @@ class Node : public fnd::Ref {
   // --- hooks for sprites and progress nodes (used by frame animations and progress actions) ---
   virtual void setDisplayFrame(SpriteFrame* frame) {}
   virtual SpriteFrame* displayFrame() const { return nullptr; }
+  // What the node shows now, as a frame that can be shown again later (a frame animation that
+  // restores the original frame keeps it): the frame it shows, or one made of its picture.
+  virtual fnd::RefPtr<SpriteFrame> shownFrame() const;
   virtual void setPercentage(float percentage) {}
   virtual float percentage() const { return 0; }
   virtual void setFlipX(bool flip) {}
