@@ -49,6 +49,8 @@ fnd::RefPtr<NetworkClass> AppPorts::makeNetwork() {
     auto player = std::make_shared<UserNetworkPlayer>([] { return VLUtil::sharedUser(); },
                                                       [] { return fnd::localized("fa1_text2"); });
     network->setPlayerSource([player] { return player.get(); });
+    // The usage log reads the player of the moment (a game reset replaces it).
+    network->usageLog().setUserSource([] { return VLUtil::sharedUser(); });
   }
   return network;
 }
