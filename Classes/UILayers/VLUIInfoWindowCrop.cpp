@@ -1,0 +1,263 @@
+// The crop-field window: the crop's name and field level, the countdown to the next stage with the
+// field's harvest range, the speed-up (jewels) and the field upgrade (mushrooms).
+#include <algorithm>
+
+#include "Data/TileData.h"
+#include "Data/UserData.h"
+#include "Data/UserLanguage.h"
+#include "Farm/LimitedEventSale.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLTileBaseClass.h"
+#include "UILayers/InfoWindowRules.h"
+#include "UILayers/StoreWindowSupport.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIInfoWindow.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "VLPlistClass.h"
+#include "engine/Actions.h"
+#include "engine/TileMap.h"
+#include "foundation/Bundle.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+constexpr eng::Color3B kBlack{0, 0, 0}, kGrey{180, 180, 180};
+constexpr int kSpeedUpButtonTag = 0, kArrowTag = 777;
+
+bool isPlant(int gid) { return gid == 5 || gid == 6 || gid == 7; }
+
+UserData* statusOf(VLTileBaseClass* farm) { return farm && farm->user() ? farm->user()->status() : nullptr; }
+
+// The player's food and field-level tables, read once.
+const fnd::Array* foodRows(User& user) {
+  if (!user.foodArrayPlist().isArray() || user.foodArrayPlist().array()->empty()) {
+    fnd::Array rows;
+    if (DataTableSource* t = VLUtil::sharedPlist()) rows = t->getPlistArray("FoodMirel");
+    std::stable_sort(rows.begin(), rows.end(), [](const fnd::Value& a, const fnd::Value& b) {
+      return a.get("orders").intValue() < b.get("orders").intValue();
+    });
+    user.setFoodArrayPlist(fnd::Value(std::move(rows)));
+  }
+  return user.foodArrayPlist().array();
+}
+
+const fnd::Array* levelRows(User& user) {
+  if (!user.cropUpGradeBaseLine().isArray() || user.cropUpGradeBaseLine().array()->empty()) {
+    fnd::Array rows;
+    if (DataTableSource* t = VLUtil::sharedPlist()) rows = t->getPlistArray("CropEvoMirel");
+    user.setCropUpGradeBaseLine(fnd::Value(std::move(rows)));
+  }
+  return user.cropUpGradeBaseLine().array();
+}
+
+const fnd::Value* rowWithId(const fnd::Array* rows, int id) { return rows ? fnd::coll::firstWhere(*rows, "id", id) : nullptr; }
+
+fnd::RefPtr<eng::TextLabel> text(const std::string& s, float size) {
+  auto l = eng::TextLabel::create(s, VLUtil::defaultFontName(), size);
+  l->setColor(kBlack);
+  l->setAnchorPoint({0, 0.5f});
+  return l;
+}
+
+}  // namespace
+
+fnd::RefPtr<VLUIInfoWindow> VLUIInfoWindow::cropInfoWindow(VLTileBaseClass* farm, VLMapUtility* mapU, TileData* tile) {
+  auto w = fnd::makeRef<VLUIInfoWindow>();
+  if (!w->initCropInfoWindowWithLayer(farm, mapU, tile)) return {};
+  return w;
+}
+
+int VLUIInfoWindow::speedUpPrice() const {
+  VLTileBaseClass* f = farm();
+  const UserData* d = statusOf(f);
+  if (!tile_ || !d) return inforules::speedUpPrice(0);
+  const double left = time_ ? time_->timeIntervalSince(fnd::Date::now()) : 0;
+  int eventPrice = 0;
+  if (mapU_->tables().itemInt(tile_->ID(), "sell_flag") == 2 && LimitedEventSale::isExistSale(d))
+    eventPrice = d->limitedEventInfo().front().get("required_jewel").intValue();
+  return inforules::speedUpPrice(left, eventPrice);
+}
+
+int VLUIInfoWindow::upgradeCost() {
+  VLTileBaseClass* f = farm();
+  User* user = f ? f->user() : nullptr;
+  if (!user || !tile_) return 0;
+  const fnd::Value* food = rowWithId(foodRows(*user), tile_->ID());
+  const fnd::Value* level = rowWithId(levelRows(*user), tile_->level());
+  minHarvest_ = level ? level->get("min_harvest").intValue() : 0;
+  maxHarvest_ = level ? level->get("max_harvest").intValue() : 0;
+  return inforules::upgradeCost(food ? food->get("snack_power").intValue() : 0,
+                                level ? std::optional<int>(level->get("required_shrooms").intValue()) : std::nullopt);
+}
+
+bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUtility* mapU, TileData* tile) {
+  if (!openCommon(farm, mapU, tile)) return false;
+  eng::Sprite* p = makePanel();
+  const eng::Size ps = p->contentSize();
+  cropInfo_ = 1;
+  const int gid = tile->GID();
+  if (gid == 8 || gid == 15 || gid == 16 || gid == 17) {
+    time_ = tile->TimeCrops();
+    timeLeft_ = tile->TimeLeftCrops();
+  } else {
+    time_ = tile->Time();
+    timeLeft_ = tile->TimeLeft();
+  }
+  const FarmTables& tables = mapU->tables();
+  const int id = tile->ID();
+  User* user = farm->user();
+  UserData* d = user->status();
+  const std::string nameKey = user->language() ? user->language()->name() : "name_en";
+  auto name = text(tables.itemString(id, nameKey), 12);
+  name->setPosition({90, 64});
+  p->addChild(name.get(), 1);
+  auto level = text(fnd::str::format("(Lv %d)", {tile->level()}), 12);
+  level->setPosition({90 + name->contentSize().width + 3, 64});
+  p->addChild(level.get(), 1000, kLevelTag);
+  addCountdown(p, 85);
+  auto ornament = VLUtil::ccSpriteDirectWithFile("vert_fleuron_1.png");
+  if (ornament) {
+    ornament->setScale(0.8f);
+    ornament->setPosition({ps.width * 0.718f, ps.height * 0.55f});
+    p->addChild(ornament.get());
+  }
+  auto menu = eng::Menu::create();
+  menu->setPosition({0, 0});
+  p->addChild(menu.get(), 1, kUpgradeTag);
+  const bool eventCrop = tables.itemInt(id, "sell_flag") == 2;
+  if (!eventCrop || LimitedEventSale::isExistSale(d)) {
+    auto caption = storewin::label(fnd::localized("fa1farmbar"), {100, 60}, 12, kBlack);
+    caption->setPosition({427, 35});
+    p->addChild(caption.get(), 1);
+    auto speedUp = storewin::button("use_hearts_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { growCallback(); });
+    speedUp->setPosition({382, 48});
+    auto price = text(fnd::str::format("%d", {speedUpPrice()}), 13);
+    price->setAnchorPoint({0.5f, 0.5f});
+    price->setPosition({12, 13});
+    speedUp->addChild(price.get(), 1, kSpeedUpPriceTag);
+    menu->addChild(speedUp.get(), 1, kSpeedUpButtonTag);
+    if (!d->tutorialFinished()) {
+      if (auto arrow = VLUtil::arrowSpriteWithAction(true, true)) {
+        arrow->setPosition({23, 50});
+        arrow->setScale(0.556f);
+        arrow->setRotation(270);
+        speedUp->addChild(arrow.get(), kArrowTag);
+      }
+    }
+  }
+  auto upCaption = storewin::label(fnd::localized("fa1farmbar3"), {100, 60}, 12, kBlack);
+  upCaption->setPosition({263, 35});
+  p->addChild(upCaption.get(), 1);
+  auto upgrade = storewin::button("use_mushrooms_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { cropUpGradeCallback(); });
+  upgrade->setPosition({308, 48});
+  auto cost = text(fnd::str::format("%d", {upgradeCost()}), 13);
+  cost->setAnchorPoint({0.5f, 0.5f});
+  cost->setPosition({12, 13});
+  upgrade->addChild(cost.get(), 1, kUpgradeTag);
+  menu->addChild(upgrade.get(), 1, kUpgradeTag);
+  if (isPlant(gid)) {
+    upgrade->setEnabled(false);
+    upgrade->setColor(kGrey);
+  }
+  if (tile->level() >= inforules::kMaxFieldLevel) upgrade->setColor(kGrey);
+  finishOpening(p, kPanelTag, true, false);
+  return true;
+}
+
+void VLUIInfoWindow::growCallback() {
+  if (isClosing() || !tile_) return;
+  VLTileBaseClass* f = farm();
+  UserData* d = statusOf(f);
+  if (!d) return;
+  const int price = speedUpPrice();
+  if (d->Jewel() < price) {
+    if (NetworkClass* n = f->network()) n->logEvent("s_popupw5_need_jewel");
+    sound("knock.caf");
+    jewelShopConfirmInSendLayer();
+    return;
+  }
+  f->statusJewel(0, -price);
+  report("f_speedup", 800, 0, price);
+  sound("use_heart.caf");
+  const inforules::SpeedUpReport second = inforules::speedUpReport(tile_->GID(), price);
+  report(second.event, second.id, 0, second.jewel);
+  d->setTotal_grow(d->total_grow() + 1);
+  VLUtil::questCheck(0, 2);
+  forceGrowUp();
+  saveGame();
+}
+
+void VLUIInfoWindow::cropUpGradeCallback() {
+  VLTileBaseClass* f = farm();
+  UserData* d = statusOf(f);
+  if (!isInputEnabled() || !d || !tile_ || !d->tutorialFinished() || f->getChildByTag(kFarmJewelShopTag) ||
+      f->getChildByTag(kFarmDialogTag))
+    return;
+  if (tile_->level() >= inforules::kMaxFieldLevel) {
+    sound("knock.caf");
+    if (!farmShowsDialog()) {
+      f->stopAllActions();
+      auto dialog = VLUIConfirmLayer::layerWithLayer(f, fnd::localized("shroom03"), fnd::localized("shroom04"));
+      if (dialog) {
+        dialog->setOKCallback(VLSelector());
+        f->addChild(dialog.get(), kFarmDialogZ, kFarmDialogTag);
+      }
+    }
+    return;
+  }
+  const int cost = upgradeCost();
+  if (d->mushroomMirel() < cost) {
+    satchelConfirm();
+    return;
+  }
+  sound("use_heart.caf");
+  d->setMushroomMirel(d->mushroomMirel() - cost);
+  tile_->setLevel(tile_->level() + 1);
+  tile_->setIfFromGrowBack(true);
+  mapU_->tileUpdate(*tile_, tile_->GID(), tile_->ID());
+  eng::Node* p = panel();
+  eng::Node* menu = p ? p->getChildByTag(kUpgradeTag) : nullptr;
+  if (auto* button = menu ? dynamic_cast<eng::ImageMenuItem*>(menu->getChildByTag(kUpgradeTag)) : nullptr;
+      button && tile_->level() > 19)
+    button->setColor(kGrey);
+  if (eng::Node* level = p ? p->getChildByTag(kLevelTag) : nullptr) {
+    level->stopAllActions();
+    level->runAction(eng::Sequence::create({eng::ScaleTo::create(0, 1.3f), eng::CallFunc::create([this] { changUpgradeTextCallBack(); }),
+                                            eng::DelayTime::create(0.2f), eng::ScaleTo::create(0.1f, 1.0f)})
+                         .get());
+  }
+  f->updateCropText();
+  VLUtil::levelUpCropQuestCheck(tile_->ID(), tile_->level());
+  VLUtil::questCheck(0, 14);
+  saveGame();
+}
+
+void VLUIInfoWindow::changUpgradeTextCallBack() {
+  eng::Node* p = panel();
+  if (!p || !tile_) return;
+  const int cost = upgradeCost();
+  if (auto* level = dynamic_cast<eng::TextLabel*>(p->getChildByTag(kLevelTag)))
+    level->setString(fnd::str::format("(Lv %d)", {tile_->level()}));
+  eng::Node* menu = p->getChildByTag(kUpgradeTag);
+  eng::Node* button = menu ? menu->getChildByTag(kUpgradeTag) : nullptr;
+  if (auto* label = button ? dynamic_cast<eng::TextLabel*>(button->getChildByTag(kUpgradeTag)) : nullptr)
+    label->setString(fnd::str::format("%d", {cost}));
+}
+
+void VLUIInfoWindow::satchelConfirm() {
+  VLTileBaseClass* f = farm();
+  if (!f) return;
+  sound("button_tap1.caf");
+  auto dialog = VLUIConfirmLayer::layerWithLayer(f, fnd::localized("shroom01"), fnd::localized("shroom02"));
+  if (!dialog) return;
+  dialog->setIsYesNoLabel(true);
+  dialog->setSwapOkCancelPosition(true);
+  dialog->setRestoreInputWithOK(false);
+  f->setIsInputEnabled(false);
+  dialog->setOkCancelCallback(VLSelector([f] { f->mushroomWindowMake2(); }), VLSelector([f] { f->windowMake(); }));
+  f->addChild(dialog.get(), kFarmDialogZ, kFarmDialogTag);
+  setCallback(std::function<void()>{});
+  quitLayer2();
+}

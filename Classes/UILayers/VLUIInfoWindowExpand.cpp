@@ -1,0 +1,153 @@
+// The expansion window: the price of the next block of land and its purchase after a Yes/No
+// confirmation. One coin expansion opens per player level; any further one costs jewels.
+#include "Data/TileData.h"
+#include "Data/UserData.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLTileBaseClass.h"
+#include "UILayers/InfoWindowRules.h"
+#include "UILayers/StoreWindowSupport.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIInfoWindow.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+
+namespace {
+
+constexpr eng::Color3B kBlack{0, 0, 0};
+constexpr int kConfirmZ = 1999;
+
+inforules::NextExpansion next(User& user) {
+  const UserData& d = *user.status();
+  return inforules::nextExpansion(d.Lv(), d.expandedByDia(), d.expandedByHeart(), user.expansionCostByDiamond(),
+                                  user.expansionCostByHeart());
+}
+
+fnd::RefPtr<eng::TextLabel> box(const std::string& s, eng::Size size) {
+  auto l = eng::TextLabel::create(s, size, eng::HAlign::Left, eng::VAlign::Center, VLUtil::defaultFontName(), 12);
+  l->setColor(kBlack);
+  return l;
+}
+
+}  // namespace
+
+fnd::RefPtr<VLUIInfoWindow> VLUIInfoWindow::expandInfoWithLayer(VLTileBaseClass* farm, VLMapUtility* mapU, TileData* tile) {
+  auto w = fnd::makeRef<VLUIInfoWindow>();
+  if (!w->initExpandWindowWithLayer(farm, mapU, tile)) return {};
+  return w;
+}
+
+bool VLUIInfoWindow::initExpandWindowWithLayer(VLTileBaseClass* farm, VLMapUtility* mapU, TileData* tile) {
+  if (!openCommon(farm, mapU, tile)) return false;
+  eng::Sprite* p = makePanel();
+  const eng::Size ps = p->contentSize();
+  User* user = farm->user();
+  const UserData& d = *user->status();
+  const inforules::NextExpansion n = next(*user);
+  const eng::Size textBox{ps.width * 0.417f, ps.height * 0.44f};
+  auto caption = box(fnd::localized("exp04"), textBox);
+  caption->setPosition({ps.width * 0.45f, ps.height * 0.59f});
+  p->addChild(caption.get(), 1);
+  auto condition = box(n.coins ? fnd::str::format(fnd::localized("exp05"), {d.Lv() - d.expandedByDia()})
+                               : fnd::str::format(fnd::localized("exp06"), {d.Lv() + 1}),
+                       textBox);
+  condition->setPosition({ps.width * 0.45f, ps.height * 0.218f});
+  p->addChild(condition.get(), 1);
+  if (auto thumb = VLUtil::ccSpriteDirectWithFile("exp_thumb.png")) {
+    thumb->setPosition({ps.width * 0.142f, ps.height * 0.53f});
+    p->addChild(thumb.get(), 1);
+  }
+  if (auto ornament = VLUtil::ccSpriteDirectWithFile("vert_fleuron_1.png")) {
+    ornament->setRotation(270);
+    ornament->setScaleX(0.69f);
+    ornament->setScaleY(1.5f);
+    ornament->setPosition({ps.width * 0.32f, ps.height * 0.543f});
+    p->addChild(ornament.get(), 1);
+  }
+  auto menu = eng::Menu::create();
+  menu->setPosition({0, 0});
+  p->addChild(menu.get(), 1);
+  auto buy = storewin::button(n.coins ? "use_coins_button.png" : "use_hearts_button.png", 1.0f, 1.1f,
+                              [this](eng::MenuItem*) { confirmExpandArea(); });
+  buy->setPosition({ps.width * 0.84f, ps.height * 0.53f});
+  const eng::Size bs = buy->contentSize();
+  auto price = eng::TextLabel::create(n.price ? fnd::str::format("%d", {*n.price}) : std::string("-"), {100, 20},
+                                      eng::HAlign::Left, eng::VAlign::Center, VLUtil::defaultFontName(), 12);
+  price->setColor(kBlack);
+  price->setPosition({bs.width * 1.25f, bs.height * 0.2f});
+  buy->addChild(price.get(), 10);
+  menu->addChild(buy.get(), 1);
+  finishOpening(p, kPanelTag, false, false);
+  return true;
+}
+
+void VLUIInfoWindow::confirmExpandArea() {
+  VLTileBaseClass* f = farm();
+  if (getChildByTag(kConfirmTag) || !f || !f->user()) return;
+  const inforules::NextExpansion n = next(*f->user());
+  sound("button_tap1.caf");
+  const int price = n.price.value_or(0);
+  auto dialog = VLUIConfirmLayer::layerWithLayer(
+      this, fnd::localized("exp01"), fnd::str::format(fnd::localized(n.coins ? "exp02" : "exp03"), {price}));
+  if (!dialog) return;
+  dialog->setSwapOkCancelPosition(true);
+  dialog->setIsYesNoLabel(true);
+  dialog->setOkCancelCallback(this, &VLUIInfoWindow::expandArea, &VLUIInfoWindow::cancenExpandArea);
+  addChild(dialog.get(), kConfirmZ, kConfirmTag);
+}
+
+void VLUIInfoWindow::expandArea() {
+  VLTileBaseClass* f = farm();
+  if (!f || !f->user() || !tile_) return;
+  UserData& d = *f->user()->status();
+  const inforules::NextExpansion n = next(*f->user());
+  if (!n.price) {
+    // Without a price the land is not for sale: never given away.
+    fnd::logError("infowindow", "expansion ", n.number, " has no price in the ", n.coins ? "coin" : "jewel",
+                  " price table; nothing is bought");
+    sound("knock.caf");
+    quitLayer();
+    return;
+  }
+  const int price = *n.price;
+  if ((n.coins ? d.Gold() : d.Jewel()) < price) {
+    sound("knock.caf");
+    if (!farmShowsDialog()) {
+      if (n.coins) coinShopConfirmInSendLayer();
+      else jewelShopConfirmInSendLayer();
+    }
+    return;
+  }
+  fnd::RefPtr<TileData> hold = tile_;
+  mapU_->removeExpandableBlock({float(hold->x()), float(hold->y())});
+  if (n.coins) {
+    const int previous = d.expandedByDia();
+    f->statusUp(0, -price);
+    d.setExpandedByDia(previous + 1);
+    sound("sell_object.caf");
+    sound("quest_complete.caf");
+    report("purchase_ExpanCoin", 1501 + previous, price, 0);
+  } else {
+    const int previous = d.expandedByHeart();
+    f->statusJewel(0, -price);
+    d.setExpandedByHeart(previous + 1);
+    sound("use_heart.caf");
+    sound("quest_complete.caf");
+    setPosition(position() + eng::Vec2{0, -100});
+    runAction(eng::MoveBy::create(0.25f, {0, 100}).get());
+    report("purchase_ExpanHeart", 1651 + previous, 0, price);
+  }
+  saveGame();
+  quitLayer();
+}
+
+void VLUIInfoWindow::cancenExpandArea() {
+  VLTileBaseClass* f = farm();
+  UserData* d = f && f->user() ? f->user()->status() : nullptr;
+  if (f && d && !d->tutorialFinished() && (d->tutorialStatus() == 6 || d->tutorialStatus() == 4))
+    f->setIsInputEnabled(true);
+  quitLayer();
+}
