@@ -1,7 +1,7 @@
 // The windows a tap on an object opens over the farm: the info windows of fields, big mushrooms,
 // expansion blocks, function and character decorations, and the bake sale of a discovered market
-// (or the discovery of a new one). Each decides first whether it opens; a window not built yet
-// (null from openFarmWindow) leaves the farm as it was.
+// (or the discovery of a new one). Each decides first whether it opens; a window that could not
+// be made (null from openFarmWindow) leaves the farm as it was.
 #include "Data/UserData.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/InfoWindowDeciders.h"
@@ -23,7 +23,7 @@ bool tutorialAllows(const UserData& data, int32_t step) {
   return data.tutorialFinished() || data.tutorialStatus() == step;
 }
 
-// The info window of a kind for a tile over the farm, or null when that window is not built.
+// The info window of a kind for a tile over the farm, or null when it could not be made.
 fnd::RefPtr<VLUILayer> openInfoWindow(VLTileBaseClass* farm, VLMapUtility* mapU, FarmWindow kind, TileData* tile) {
   FarmWindowRequest r;
   r.kind = kind;
