@@ -16,6 +16,7 @@
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "engine/Actions.h"
+#include "engine/Animation.h"
 #include "engine/TileMap.h"
 #include "foundation/Bundle.h"
 #include "foundation/Str.h"
@@ -59,6 +60,26 @@ fnd::RefPtr<eng::TextLabel> text(const std::string& s, float size) {
   l->setColor(kBlack);
   l->setAnchorPoint({0, 0.5f});
   return l;
+}
+
+// The level-up effect over the field's sprite: the cached "lvup_effect" once, then gone.
+void showLevelUp(VLMapUtility& mapU, const TileData& tile) {
+  eng::Node* sprite = mapU.mapChild(int(mapU.tileTagByTilePosition({float(tile.x()), float(tile.y())})));
+  if (!sprite) return;
+  sprite->stopAllActions();
+  auto effect = eng::Sprite::create();
+  effect->setScale(0.8f);
+  const eng::Size c = sprite->contentSize();
+  const bool crop = tile.ID() >= 100 && tile.ID() <= 199;
+  effect->setPosition({c.width * 0.5f, c.height * (crop ? 0.7f : 0.85f)});
+  sprite->addChild(effect.get());
+  std::vector<eng::ActionPtr> parts;
+  if (eng::Animation* anim = eng::AnimationCache::shared().animationByName("lvup_effect")) {
+    anim->setRestoreOriginalFrame(false);
+    parts.push_back(eng::Animate::create(anim));
+  }
+  parts.push_back(eng::CallFuncN::create([](eng::Node* n) { n->removeFromParentAndCleanup(true); }));
+  effect->runAction(eng::Sequence::create(std::move(parts)).get());
 }
 
 }  // namespace
@@ -228,6 +249,7 @@ void VLUIInfoWindow::cropUpGradeCallback() {
                                             eng::DelayTime::create(0.2f), eng::ScaleTo::create(0.1f, 1.0f)})
                          .get());
   }
+  showLevelUp(*mapU_, *tile_);
   f->updateCropText();
   VLUtil::levelUpCropQuestCheck(tile_->ID(), tile_->level());
   VLUtil::questCheck(0, 14);
