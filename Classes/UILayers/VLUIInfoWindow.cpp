@@ -8,7 +8,9 @@
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
 #include "UILayers/InfoWindowRules.h"
+#include "InAppPurchaseClient.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIjewelLayer.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/Actions.h"
@@ -268,3 +270,21 @@ void VLUIInfoWindow::shopConfirm(const char* title, const char* content, bool fa
 
 void VLUIInfoWindow::coinShopConfirmInSendLayer() { shopConfirm("n80title", "n80content", false); }
 void VLUIInfoWindow::jewelShopConfirmInSendLayer() { shopConfirm("n81title", "n81content", true); }
+
+namespace {
+constexpr int kOwnShopZ = 432, kOwnShopTag = 48, kCoinTab = 1;
+}  // namespace
+
+void VLUIInfoWindow::jewelWindowMake() {
+  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  if (!store || !store->canMakePayments()) return;
+  setIsInputEnabled(false);
+  fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(this);
+  User* user = VLUtil::sharedUser();
+  if (shop && user && user->jewelwindowFlag()) addChild(shop.get(), kOwnShopZ, kOwnShopTag);
+}
+
+void VLUIInfoWindow::coinWindowMake() {
+  jewelWindowMake();
+  if (auto* shop = dynamic_cast<VLUIjewelLayer*>(getChildByTag(kOwnShopTag))) shop->setSelectedTab(kCoinTab);
+}

@@ -66,6 +66,10 @@ class VLUIInfoWindow : public VLUILayer {
   void closeLayer();
   void coinShopConfirmInSendLayer();
   void jewelShopConfirmInSendLayer();
+  // The jewel shop over the window itself (the coin tab with coinWindowMake), when the store takes
+  // payments and its prices are known.
+  void jewelWindowMake();
+  void coinWindowMake();
 
   // --- the crop field ---
   void growCallback();
