@@ -8,7 +8,7 @@
 #include "engine/Director.h"
 
 void FarmSceneFixture::SetUp() {
-  testsupport::resetPhoneDirector();
+  testsupport::resetDirector(device());
   clock.emplace();
   audio = testsupport::useBuiltPackage();
   VLEventManager::destroyFarmEventManager();
