@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Renderer.h"
+#include "engine/TextLabel.h"
 #include "support/FarmSceneFixture.h"
 #include "support/FarmScreenshot.h"
 
@@ -126,4 +127,74 @@ TEST_F(FarmStatusPicture, FullScreenShowsTheFarmWithOnlyTheReturnButton) {
   eng::Node* back = farm->hudMenu()->getChildByTag(79);
   ASSERT_TRUE(back);
   EXPECT_GT(share(r, inner(worldBox(back)), kScreen), 0.15) << "the return button shows at the top";
+}
+
+namespace {
+
+// A player with the widest figures the status window shows: six-digit coins, five-digit jewels and
+// the largest satchel's mushrooms.
+class FarmStatusFigures : public FarmStatusPicture {
+ protected:
+  void prepare(UserData& d) override {
+    d.setGold(123456);
+    d.setJewel(12345);
+    d.setMushroomMirel(80);
+  }
+  // The pixels of the status window that are text: dark in `with` and not in `without`.
+  static std::vector<bool> text(const eng::SoftwareRenderer& with, const eng::SoftwareRenderer& without) {
+    auto dark = [](uint32_t p) { return (p & 0xff) < 80 && (p >> 8 & 0xff) < 80 && (p >> 16 & 0xff) < 80; };
+    std::vector<bool> mask(size_t(with.pixelWidth()) * with.pixelHeight());
+    for (int y = 0; y < with.pixelHeight(); ++y)
+      for (int x = 0; x < with.pixelWidth(); ++x)
+        mask[size_t(y) * with.pixelWidth() + x] = dark(with.pixel(x, y)) && !dark(without.pixel(x, y));
+    return mask;
+  }
+};
+
+}  // namespace
+
+// The coins, jewels and mushrooms are written clear of the character count's "1/25": no pixel of
+// one lies on or beside a pixel of the other, however wide the figures grow.
+TEST_F(FarmStatusFigures, FiguresStandClearOfTheCharacterCount) {
+  finishOpening();
+  user->setSatchelCapacity(80);
+  farm->updateCropText();
+  eng::Node* window = farm->statusWindow();
+  ASSERT_TRUE(window);
+  std::vector<eng::Node*> figures, count;
+  for (int tag : {4, 6, 61}) {
+    ASSERT_TRUE(window->getChildByTag(tag)) << tag;
+    figures.push_back(window->getChildByTag(tag));
+  }
+  for (const auto& child : window->children())
+    for (const auto& grand : child->children())
+      if (dynamic_cast<eng::TextLabel*>(grand.get())) count.push_back(grand.get());
+  ASSERT_EQ(count.size(), 3u) << "owned, slash and all";
+  auto show = [](const std::vector<eng::Node*>& nodes, bool on) {
+    for (eng::Node* n : nodes) n->setVisible(on);
+  };
+  eng::SoftwareRenderer bare({480, 320}, 1), withFigures({480, 320}, 1), withCount({480, 320}, 1), both({480, 320}, 1);
+  show(figures, false);
+  show(count, false);
+  farmshot::drawScene(bare, kClear);
+  show(figures, true);
+  farmshot::drawScene(withFigures, kClear);
+  show(figures, false);
+  show(count, true);
+  farmshot::drawScene(withCount, kClear);
+  show(figures, true);
+  draw(both, "farm_status_wide_figures.png");
+
+  const std::vector<bool> a = text(withFigures, bare), b = text(withCount, bare);
+  const int w = bare.pixelWidth(), h = bare.pixelHeight();
+  int inked = 0, touching = 0;
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      if (!a[size_t(y) * w + x]) continue;
+      ++inked;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) touching += b[size_t(y + dy) * w + x + dx];
+    }
+  EXPECT_GT(inked, 100) << "the figures are written";
+  EXPECT_EQ(touching, 0) << "the figures touch the character count";
 }

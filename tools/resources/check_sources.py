@@ -109,7 +109,7 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
 # Pictures whose size the screens' layouts rely on: [w, h] in points.
-LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [32, 32], "xp_bar_back.png": [96, 14],
+LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [22, 22], "xp_bar_back.png": [96, 14],
                 "notification_menu.png": [300, 200], "button_yellow_x.png": [110, 40], "coin_small.png": [16, 16],
                 "heart_small.png": [16, 16], "mushroom_small.png": [16, 16], "xp_small.png": [16, 16],
                 "mirel_icon.png": [32, 32], "expandable.png": [480, 520], "marketAndFog.png": [240, 260]}

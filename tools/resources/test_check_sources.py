@@ -72,7 +72,7 @@ CASES = [
      "take turns and must be of one size"),
     ("status figures over the character count", "art/manifest.json",
      lambda d: next(e for e in d["images"] if e["name"] == "character_count.png").update(size=[64, 64]),
-     "\"character_count.png\" is [64, 64], its layout needs [32, 32]"),
+     "\"character_count.png\" is [64, 64], its layout needs [22, 22]"),
     ("tool bar buttons overlap", "art/manifest.json",
      lambda d: next(e for e in d["images"] if e["name"] == "move_tool_sell.png").update(size=[64, 64]),
      "wider than its 48-point place"),
