@@ -16,6 +16,8 @@
 #include "engine/Renderer.h"
 #include "engine/TextLabel.h"
 #include "TestSupport.h"
+#include "services/Analytics.h"
+#include "tessaly/NetworkClass.h"
 
 using uitest::UIFixture;
 
@@ -220,6 +222,29 @@ TEST_F(DialogTest, SellConfirmationYesAndNo) {
     EXPECT_EQ(box->parent(), nullptr);
     EXPECT_TRUE(host->isInputEnabled());
   }
+}
+
+TEST_F(DialogTest, SellConfirmationEventsReachTheUsageLogOfTheGameServerClient) {
+  // As in the game: no sink of its own, the shared game-server client logs the events.
+  VLUtil::setUsageEventSink(nullptr);
+  svc::RecordingAnalytics analytics;
+  auto network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
+  network->usageLog().setAnalytics(&analytics);
+  VLUtil::setSharedNetWork(network);
+  for (bool yes : {true, false}) {
+    auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell?", "Really", 2);
+    host->addChild(box, 1000, 17);
+    stepSeconds(0.25);
+    if (yes)
+      box->YESCallback(nullptr);
+    else
+      box->NOCallback(nullptr);
+    stepSeconds(0.25);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : analytics.events()) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"f_popupw2_sell_comfirmation_yes", "f_popupw2_sell_comfirmation_cancel"}));
+  VLUtil::setSharedNetWork(nullptr);
 }
 
 TEST_F(DialogTest, HintKeysAreTwoDigitsFrom01To30) {
