@@ -505,6 +505,8 @@ void VivavIzazid::resignCallBack() {
 
 void VivavIzazid::makeInternalErrorHandler() {
   errorScreen_ = true;
+  // The round has no guests: the seats were never laid.
+  charaArray_.clear();
   removeAllChildren(true);
   unscheduleAllSelectors();
   const eng::Size win = myWinSize_.width > 0 ? myWinSize_ : VLUtil::winSize();
