@@ -130,7 +130,9 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
     }
   }
 
-  auto shade = eng::GradientLayer::create({0, 0, 0, 0}, {0, 0, 0, 0});
+  // Both ends black; the layer's opacity, 0 at first, makes the shade.
+  auto shade = eng::GradientLayer::create({0, 0, 0, 255}, {0, 0, 0, 255});
+  shade->setOpacity(0);
   addChild(shade.get(), -141);
   shade->runAction(eng::FadeTo::create(1.0f, kShadeOpacity).get());
 }
