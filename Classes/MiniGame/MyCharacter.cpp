@@ -51,7 +51,8 @@ fnd::RefPtr<eng::Sprite> frameOrFile(const char* name) {
 fnd::RefPtr<eng::TextLabel> comboLabel(const std::string& text) {
   fnd::RefPtr<eng::TextLabel> label = eng::TextLabel::create(text, kComboFont, 40);
   label->setColor({0, 0, 0});
-  fnd::RefPtr<eng::TextLabel> white = eng::TextLabel::create(text, kComboFont, 40);
+  // The white copy shows the label's own rendered text (text renders white, tinted by colour).
+  fnd::RefPtr<eng::Sprite> white = eng::Sprite::createWithTexture(label->texture(), label->textureRect());
   white->setAnchorPoint({0, 0});
   white->setPosition(1, 1);
   label->addChild(white.get(), 1);

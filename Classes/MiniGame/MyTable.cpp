@@ -161,10 +161,14 @@ void MyTable::updateFoodPosition() {
     MyFood& food = *foodArray_[i];
     food.setScale(s);
     food.setPosition(legalPoint_[i]);
-    if (amountOfFood_[i]) amountOfFood_[i]->removeFromParentAndCleanup(true);
-    amountOfFood_[i] = stockLabel(food, 20 * s);
+    // A label showing another number is made anew (its shadow is a copy of the old text); one
+    // that still shows the stock stays.
+    if (!amountOfFood_[i] || amountOfFood_[i]->string() != std::to_string(stockOf(food))) {
+      if (amountOfFood_[i]) amountOfFood_[i]->removeFromParentAndCleanup(true);
+      amountOfFood_[i] = stockLabel(food, 20 * s);
+      if (targetLayer_) targetLayer_->addChild(amountOfFood_[i].get(), kLabelZ);
+    }
     amountOfFood_[i]->setPosition(legalPoint_[i] + eng::Vec2{0, 0.15f * myWinSize_.height});
-    if (targetLayer_) targetLayer_->addChild(amountOfFood_[i].get(), kLabelZ);
     const bool counts = !isPaidType(gameType_) || gameType_ == 2;
     if (counts && stockOf(food) < 1) {
       food.setColor({80, 80, 80});
