@@ -232,6 +232,9 @@ void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seat
       if (current < 0) current = 0;
       if (int(guest.maxHP() - float(current)) == 0) current = 0;
       guest.setCurrentHP(float(current));
+      // The HP the next play starts from is the guest's own until a food changes it, so a play
+      // without a hit keeps the event's progress.
+      user_->setTempCurrentHP(current);
     }
     if (record.dict() && record.dict()->contains("shrinking_speed"))
       guest.setShrinking_speed(record.get("shrinking_speed").intValue());

@@ -213,6 +213,16 @@ TEST_F(EventRoundTest, RefusedSubmissionBooksNothing) {
   EXPECT_EQ(st()->miniGameEventPlayDestroyed(), 0);
 }
 
+TEST_F(EventRoundTest, APlayWithoutAHitKeepsTheGuestsHp) {
+  st()->setMiniGameEventCurrentHP(130);
+  VivavIzazid* r = startRound(1);
+  seconds(15.1);
+  ASSERT_TRUE(r->gameStoped());
+  // Booked (the cool-down starts) with the HP the guest had.
+  ASSERT_TRUE(waitFor([&] { return st()->limitedEventPreviousDate() == fnd::Clock::shared().now(); }));
+  EXPECT_EQ(st()->miniGameEventCurrentHP(), 130);
+}
+
 TEST_F(EventRoundTest, PaidPlayIsChargedWhenAccepted) {
   user->setMusoPlayCost(4);
   st()->setJewel(10);
