@@ -6,6 +6,7 @@
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
 #include "foundation/Str.h"
+#include "engine/TextLabel.h"
 #include "MiniGameFixture.h"
 #include "crypto/Digest.h"
 #include "foundation/Clock.h"
@@ -221,6 +222,60 @@ TEST_F(EventRoundTest, APlayWithoutAHitKeepsTheGuestsHp) {
   // Booked (the cool-down starts) with the HP the guest had.
   ASSERT_TRUE(waitFor([&] { return st()->limitedEventPreviousDate() == fnd::Clock::shared().now(); }));
   EXPECT_EQ(st()->miniGameEventCurrentHP(), 130);
+}
+
+TEST_F(EventRoundTest, EveryWayAnEventRoundEnds) {
+  enum class Way { Defeat, Quit, EmptyPlates, TimeUp };
+  struct Case {
+    int type;
+    Way way;
+    const char* firstLine;  // none: the paid tutorial's own end
+  };
+  const Case cases[] = {{1, Way::Quit, "limited_event64"},        {2, Way::Defeat, "limited_event63"},
+                        {2, Way::EmptyPlates, "limited_event64"}, {2, Way::TimeUp, "limited_event64"},
+                        {3, Way::Quit, nullptr},                  {3, Way::Defeat, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(int(c.way)));
+    scene = nullptr;
+    eng::Director::shared().reset();
+    eng::DeviceProfile p;
+    eng::DeviceProfile::byName("phone", p);
+    eng::Director::shared().configure(p);
+    VivavIzazid* r = startRound(c.type, c.type != 3);
+    ASSERT_TRUE(r);
+    if (c.type == 3)
+      while (auto* page = dynamic_cast<MiniGameTutorialDescriptionLayer*>(r->tutorialPage())) {
+        frames(15);
+        page->end();
+        frames(1);
+      }
+    switch (c.way) {
+      case Way::Defeat: defeat(); break;
+      case Way::Quit: r->resignCallBack(); break;
+      case Way::EmptyPlates:
+        for (const auto& f : r->table()->foodArray()) f->setMusoCount(1);
+        for (int plate = 0; plate < 3; ++plate) {
+          flick(plate, {240, 400});
+          frames(2);
+        }
+        break;
+      case Way::TimeUp: seconds(15.1); break;
+    }
+    frames(1);
+    ASSERT_TRUE(r->gameStoped());
+    if (!c.firstLine) {
+      EXPECT_FALSE(r->result());
+      EXPECT_TRUE(r->tutorialEndArrow());
+      continue;
+    }
+    ASSERT_TRUE(r->result());
+    bool shown = false;
+    for (const auto& child : r->result()->children())
+      if (auto* l = dynamic_cast<eng::TextLabel*>(child.get())) shown |= l->string() == fnd::localized(c.firstLine);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(user->tempLastWonInEventPlay(), c.way == Way::Defeat);
+  }
+  EXPECT_TRUE(waitFor([&] { return requestsTo("/event2/result") == 4; }));
 }
 
 TEST_F(EventRoundTest, PaidPlayIsChargedWhenAccepted) {
