@@ -25,7 +25,7 @@ bool MyFood::init() {
   MySprite::init();
   disabled_ = {};
   collided_ = eaten_ = {};
-  tempEatenList_ = nullptr;
+  tempEatenList_.reset();
   lastSpeed_ = 0;
   velocity_ = {};
   windSpeed_ = nullptr;
@@ -156,8 +156,9 @@ void MyFood::checkCollison(float) {
     stopRepeatMoveBy();
     stopRepeatRotate();
     myStopAllAndMoveTo(collided_);
-    if (tempEatenList_ && std::find(tempEatenList_->begin(), tempEatenList_->end(), keep) == tempEatenList_->end())
-      tempEatenList_->push_back(keep);
+    if (std::shared_ptr<EatenList> list = tempEatenList_.lock();
+        list && std::find(list->begin(), list->end(), keep) == list->end())
+      list->push_back(keep);
   }
   if (ifOutScreen()) scheduleFadeOutAndRemoveSelf();
 }

@@ -122,7 +122,9 @@ class MyFood : public MySprite {
   std::array<eng::Vec2, 3> points_{};
   std::array<bool, 3> disabled_{};
   eng::Vec2 collided_, eaten_;
-  std::shared_ptr<EatenList> tempEatenList_;
+  // Not owned: the list holds the foods that reached a target, so a food holding it would keep
+  // both alive for ever.
+  std::weak_ptr<EatenList> tempEatenList_;
   float lastSpeed_ = 0;
   eng::Vec2 velocity_;
   std::shared_ptr<const float> windSpeed_;

@@ -379,8 +379,9 @@ void VivavIzazid::stopGameForMusoTutorial() {
   fnd::RefPtr<eng::Sprite> pressed = VLUtil::ccSpriteWithFile("minigame_arrow.png");
   if (!normal) normal = eng::Sprite::create();
   if (!pressed) pressed = eng::Sprite::create();
-  fnd::RefPtr<VivavIzazid> keep(this);
-  auto arrow = eng::ImageMenuItem::create(normal.get(), pressed.get(), [keep](eng::MenuItem*) {
+  // The arrow lives inside this layer: it holds the layer only while its action runs.
+  auto arrow = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) {
+    fnd::RefPtr<VivavIzazid> keep(this);
     keep->removeFromParentAndCleanup(true);
     eng::Director& d = eng::Director::shared();
     d.popScene();

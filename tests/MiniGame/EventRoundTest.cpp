@@ -315,3 +315,30 @@ TEST_F(EventRoundTest, PaidTutorialPagesThenEndWithoutAnything) {
   EXPECT_EQ(st()->Gold(), gold);
   EXPECT_EQ(st()->miniGameEventCurrentHP(), 123);
 }
+
+TEST_F(EventRoundTest, PaidTutorialArrowPopsBackToANewFarmThatReopensTheEvent) {
+  MiniGameRoster::build(user.get(), true);
+  auto top = eng::Scene::create();
+  eng::Director& d = eng::Director::shared();
+  d.runWithScene(top.get());
+  frames(1);
+  scene = VivavIzazid::musoTutorialScene();
+  d.pushScene(scene.get());
+  frames(1);
+  VivavIzazid* r = round();
+  ASSERT_TRUE(r);
+  while (auto* page = dynamic_cast<MiniGameTutorialDescriptionLayer*>(r->tutorialPage())) {
+    frames(15);
+    page->end();
+    frames(1);
+  }
+  r->resignCallBack();
+  ASSERT_TRUE(r->tutorialEndArrow());
+  r->tutorialEndArrow()->activate();
+  frames(2);
+  EXPECT_TRUE(user->eventMenuBack());
+  ASSERT_TRUE(d.runningScene());
+  ASSERT_FALSE(d.runningScene()->children().empty());
+  EXPECT_STREQ(d.runningScene()->children().front()->kindName(), "VLTileBaseClass");
+  EXPECT_EQ(d.sceneCount(), 1u);
+}
