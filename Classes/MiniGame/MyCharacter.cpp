@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "Data/DataTableSource.h"
@@ -47,15 +48,43 @@ fnd::RefPtr<eng::Sprite> frameOrFile(const char* name) {
   return s ? s : eng::Sprite::create();
 }
 
+// The guests' floating texts come back again and again ("×3", "+25", the three verdicts): each is
+// rendered once and later shown as a sprite of that rendering, which looks the same as a new label
+// (text renders white and takes the sprite's colour). A bounded cache: the texts are few.
+fnd::RefPtr<eng::Sprite> textSprite(const std::string& text, const std::string& font, float size) {
+  static std::map<std::string, fnd::RefPtr<eng::TextLabel>> rendered;
+  const std::string key = font + "\x1f" + std::to_string(size) + "\x1f" + text;
+  auto it = rendered.find(key);
+  if (it == rendered.end()) {
+    if (rendered.size() >= 128) rendered.clear();
+    it = rendered.emplace(key, eng::TextLabel::create(text, font, size)).first;
+  }
+  const eng::TextLabel& label = *it->second;
+  if (!label.texture()) return eng::Sprite::create();
+  return eng::Sprite::createWithTexture(label.texture(), label.textureRect());
+}
+
 // A number label of the combo font: black, with a white copy one point up and right on it.
-fnd::RefPtr<eng::TextLabel> comboLabel(const std::string& text) {
-  fnd::RefPtr<eng::TextLabel> label = eng::TextLabel::create(text, kComboFont, 40);
+fnd::RefPtr<eng::Sprite> comboLabel(const std::string& text) {
+  fnd::RefPtr<eng::Sprite> label = textSprite(text, kComboFont, 40);
   label->setColor({0, 0, 0});
-  // The white copy shows the label's own rendered text (text renders white, tinted by colour).
-  fnd::RefPtr<eng::Sprite> white = eng::Sprite::createWithTexture(label->texture(), label->textureRect());
+  fnd::RefPtr<eng::Sprite> white = label->texture() ? eng::Sprite::createWithTexture(label->texture(), label->textureRect())
+                                                    : eng::Sprite::create();
   white->setAnchorPoint({0, 0});
   white->setPosition(1, 1);
   label->addChild(white.get(), 1);
+  return label;
+}
+
+// A shaded text: the text over a copy tinted in the shade colour, one point right and down.
+fnd::RefPtr<eng::Sprite> shadedText(const std::string& text, const std::string& font, float size, eng::Color3B shade) {
+  fnd::RefPtr<eng::Sprite> label = textSprite(text, font, size);
+  if (!label->texture()) return label;
+  fnd::RefPtr<eng::Sprite> copy = eng::Sprite::createWithTexture(label->texture(), label->textureRect());
+  copy->setColor(shade);
+  copy->setAnchorPoint({0, 0});
+  copy->setPosition(1, -1);
+  label->addChild(copy.get(), ShadedLabelTTF::kShadowZ);
   return label;
 }
 }  // namespace
@@ -467,8 +496,7 @@ void MyCharacter::showDamageLabel(float g, int row) {
     text = fnd::str::format("%d", {int(g)});
     colour = kColours[2];
   }
-  fnd::RefPtr<eng::TextLabel> label =
-      ShadedLabelTTF::shadedlabelShadedWithString(text, VLUtil::defaultFontName(), 36, {0, 0, 0});
+  fnd::RefPtr<eng::Sprite> label = shadedText(text, VLUtil::defaultFontName(), 36, {0, 0, 0});
   label->setColor(colour);
   label->setPosition(myPosi_.x + 100, myPosi_.y);
   p->addChild(label.get(), kLabelZ);
@@ -509,7 +537,7 @@ void MyCharacter::makeComboWord() {
   eng::Node* p = parent();
   if (!p) return;
   const eng::Size win = myWinSize();
-  fnd::RefPtr<eng::TextLabel> word = comboLabel("\u00d7" + std::to_string(comboTime_));
+  fnd::RefPtr<eng::Sprite> word = comboLabel("\u00d7" + std::to_string(comboTime_));
   word->setScale(0.8f);
   word->setPosition(position().x - 0.08f * win.width, position().y + 0.1f * win.height);
   p->addChild(word.get(), kLabelZ);
@@ -534,7 +562,7 @@ void MyCharacter::comboDown() {
   if (n > 0) {
     const int coins = n * (n + 1) / 2;
     coinEarned_ += coins;
-    fnd::RefPtr<eng::TextLabel> payout = comboLabel(std::to_string(coins));
+    fnd::RefPtr<eng::Sprite> payout = comboLabel(std::to_string(coins));
     payout->setAnchorPoint({0, 1});
     payout->setPosition(0, contentSize().height);
     addChild(payout.get(), 10);
