@@ -20,6 +20,7 @@
 #include "foundation/Str.h"
 #include "foundation/TimeZone.h"
 #include "tessaly/NetworkClass.h"
+#include "ui/View.h"
 
 namespace {
 constexpr const char* kTag = "VLUtil";
@@ -32,6 +33,7 @@ struct Registry {
   fnd::RefPtr<NetworkClass> network;
   std::function<void(std::string_view)> usageSink;
   std::function<void(bool)> introFinished;
+  bool hostAttached = false;
 };
 
 Registry& registry() {
@@ -79,8 +81,10 @@ void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { reg
 void VLUtil::logEvent(std::string_view event) {
   if (registry().usageSink)
     registry().usageSink(event);
+  else if (NetworkClass* network = sharedNetWork())
+    network->logEvent(event);  // the usage log: the analytics service and the log server
   else
-    fnd::logInfo(kTag, "usage event ", event);
+    fnd::logInfo(kTag, "usage event ", event, " (no game-server client to log it)");
 }
 
 void VLUtil::resetShared() { registry() = Registry{}; }
@@ -92,6 +96,15 @@ void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
 }
 
 // --- window and device ---
+
+ui::View* VLUtil::glView() {
+  ui::EngineHostView& host = ui::EngineHostView::shared();
+  if (!registry().hostAttached) {
+    host.attach();
+    registry().hostAttached = true;
+  }
+  return &host;
+}
 
 eng::Size VLUtil::winSize() { return eng::Director::shared().winSize(); }
 bool VLUtil::isPad() { return eng::Director::shared().isPad(); }
