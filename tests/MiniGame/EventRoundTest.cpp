@@ -135,7 +135,8 @@ TEST_F(EventRoundTest, WinIsSubmittedBookedAndRanked) {
   EXPECT_EQ(damage, 1);
   ASSERT_TRUE(waitFor([&] { return requestsTo("/event2/result") == 1 && requestsTo("/event2/rank_my") == 1; }));
   fnd::RunLoop::main().drain();
-  ASSERT_TRUE(waitFor([&] { return st()->limitedEventRanking() == 7; }));
+  // The two replies come in either order.
+  ASSERT_TRUE(waitFor([&] { return st()->limitedEventRanking() == 7 && st()->miniGameEventPlayDamageGiven() == 301; }));
 
   testsupport::TestGameServer::Request sent;
   for (const auto& q : server.requests())

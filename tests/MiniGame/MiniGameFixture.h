@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "HeadlessGame.h"
+#include "TestSupport.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameRoster.h"
 #include "MiniGame/MyCharacter.h"
@@ -34,6 +36,11 @@
 class MiniGameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A home of this test's own: the tests of this program run in parallel processes and each
+    // saves the game.
+    home.emplace();
+    if (const char* h = std::getenv("MIREL_HOME")) savedHome = h;
+    ::setenv("MIREL_HOME", home->path().c_str(), 1);
     fnd::setLogLevel(fnd::LogLevel::Warning);
     eng::Director& d = eng::Director::shared();
     d.reset();
@@ -75,6 +82,9 @@ class MiniGameFixture : public ::testing::Test {
     user = nullptr;
     plist = nullptr;
     clock.reset();
+    if (savedHome) ::setenv("MIREL_HOME", savedHome->c_str(), 1);
+    else ::unsetenv("MIREL_HOME");
+    home.reset();
   }
 
   UserData* st() const { return user->status(); }
@@ -166,6 +176,8 @@ class MiniGameFixture : public ::testing::Test {
     return 0;
   }
 
+  std::optional<testsupport::ScratchDir> home;
+  std::optional<std::string> savedHome;
   std::optional<eng::HeadlessClock> clock;
   eng::RecordingAudioBackend* audio = nullptr;
   std::unique_ptr<VLPlistClass> plist;
