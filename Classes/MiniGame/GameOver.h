@@ -21,6 +21,8 @@ class GameOver : public VLUILayer {
   static constexpr int kMessageTag = 60;
   static constexpr int kJewelShopTag = 61;
   static constexpr int kDialogZ = 255;
+  // The card's texts: the dialogs' dark brown, readable on the light card.
+  static constexpr eng::Color3B kCardTextColor{64, 46, 32};
 
   static fnd::RefPtr<GameOver> myLayer();
 
@@ -82,7 +84,7 @@ class GameOver : public VLUILayer {
  private:
   fnd::RefPtr<eng::ImageMenuItem> makeButton(const char* file, float sx, float sy, void (GameOver::*action)());
   eng::TextLabel* addText(eng::Node* on, const std::string& text, float size, eng::Vec2 at, eng::Vec2 anchor,
-                          eng::Color3B colour = {255, 255, 255});
+                          eng::Color3B colour = kCardTextColor);
   void addFoodsUsed();
   void replaceSceneWithFade(fnd::RefPtr<eng::Scene> next);
 
