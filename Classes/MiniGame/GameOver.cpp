@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Data/UserData.h"
-#include "Farm/InAppPurchase.h"
+#include "InAppPurchaseClient.h"
 #include "Farm/VLTileBaseClass.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MyFood.h"
@@ -400,7 +400,8 @@ void GameOver::confirmToGoJewelShop() {
 }
 
 void GameOver::jewelWindowMake() {
-  if (!InAppPurchase::shared().canMakePayments()) {
+  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  if (!store || !store->canMakePayments()) {
     messageWindowMake("n50title", "n50content");
     return;
   }
