@@ -684,6 +684,7 @@ struct KeyedUnarchiver::Impl {
   size_t failures = 0;
   size_t depth = 0;
   Weight running;
+  std::vector<std::string> unusable;
 
   bool fail(std::string reason) {
     ++failures;
@@ -998,6 +999,12 @@ bool KeyedUnarchiver::decodeBool(std::string_view key) { return numberOrNull(imp
 float KeyedUnarchiver::decodeFloat(std::string_view key) { return numberOrNull(impl_->lookup(key)).floatValue(); }
 double KeyedUnarchiver::decodeDouble(std::string_view key) { return numberOrNull(impl_->lookup(key)).doubleValue(); }
 
+std::optional<Value> KeyedUnarchiver::decodeNumber(std::string_view key) {
+  const Value* v = impl_->lookup(key);
+  if (!v || !v->isNumber()) return std::nullopt;
+  return *v;
+}
+
 Value KeyedUnarchiver::decodeObject(std::string_view key) { return impl_->decodeAt(impl_->lookup(key)); }
 
 Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes) {
@@ -1020,6 +1027,13 @@ Value KeyedUnarchiver::decodeObject() {
 }
 
 bool KeyedUnarchiver::failed() const { return impl_->failures != 0; }
+void KeyedUnarchiver::noteUnusable(std::string what) {
+  // Bounded: a hostile archive may hold thousands of them; the first ones tell enough.
+  constexpr size_t kMaxNotes = 64;
+  if (impl_->unusable.size() < kMaxNotes) impl_->unusable.push_back(std::move(what));
+  else if (impl_->unusable.size() == kMaxNotes) impl_->unusable.push_back("and more values that cannot be used");
+}
+const std::vector<std::string>& KeyedUnarchiver::unusable() const { return impl_->unusable; }
 const std::string& KeyedUnarchiver::error() const { return impl_->error; }
 
 std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> bytes, std::string* error) {

@@ -110,6 +110,9 @@ class KeyedUnarchiver {
   bool decodeBool(std::string_view key);
   float decodeFloat(std::string_view key);
   double decodeDouble(std::string_view key);
+  // The number (integer, real or boolean) stored under the key, as the calls above read it;
+  // nothing when the key is absent or holds something else.
+  std::optional<Value> decodeNumber(std::string_view key);
   // Null when absent or when the object cannot be decoded (then error() tells why).
   Value decodeObject(std::string_view key);
   // The same, building only the listed classes of the program (besides the standard ones),
@@ -120,6 +123,11 @@ class KeyedUnarchiver {
 
   bool failed() const;
   const std::string& error() const;
+
+  // A reader that finds a value it cannot use (of the wrong kind) notes it here and reads on
+  // without it; the archive has not failed, but whoever keeps the bytes should know.
+  void noteUnusable(std::string what);
+  const std::vector<std::string>& unusable() const;
 
   // The object under "root"; nullopt when the archive is damaged, has no root, or the root
   // cannot be decoded.
