@@ -131,10 +131,11 @@ T integerAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view owne
 
 // An object member: the decoded object when `fits` takes it; none (null) is taken as empty; any
 // other value is noted and gives null.
+// `take`: the member keeps the value as its own (a list or map it changes in place).
 template <typename Fits>
 fnd::Value objectAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view expected, Fits fits,
-                    std::string_view owner = {}) {
-  fnd::Value v = u.decodeObject(key);
+                    std::string_view owner = {}, bool take = false) {
+  fnd::Value v = take ? u.takeObject(key) : u.decodeObject(key);
   if (v.isNull() || fits(v)) return v;
   // A value that failed to decode fails the whole archive; only a decoded one of the wrong kind is noted.
   if (!u.failed()) unusable(u, key, expected, v, owner);
@@ -347,8 +348,8 @@ struct List {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
-    const fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); });
-    return v.isArray() ? *v.array() : type();
+    fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); }, {}, true);
+    return v.isArray() ? std::move(*v.mutableArray()) : type();
   }
   static fnd::Value toValue(const type& v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, type& out) {
@@ -367,8 +368,8 @@ struct Map {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
-    const fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); });
-    return v.isDict() ? *v.dict() : type();
+    fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); }, {}, true);
+    return v.isDict() ? std::move(*v.mutableDict()) : type();
   }
   static fnd::Value toValue(const type& v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, type& out) {

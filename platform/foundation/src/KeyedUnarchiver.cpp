@@ -98,7 +98,7 @@ struct KeyedUnarchiver::Impl {
     for (uint64_t k = 0; k < n; ++k) {
       uint64_t i = start + k;
       if (i >= n) i -= n;
-      if (view.textEquals(view.at(view.ref(d, i)), key)) {
+      if (view.textEquals(view.ref(d, i), key)) {
         if (hint) *hint = i;
         return view.ref(d, n + i);
       }
@@ -109,19 +109,30 @@ struct KeyedUnarchiver::Impl {
   // The objects of the archive's "$objects", by uid.
   uint64_t objectIndex(uint64_t uid) const { return view.ref(objects, uid); }
 
-  // Class descriptions already checked, by their uid; most objects share a few classes.
-  std::unordered_map<uint64_t, std::string> classNames;
-  // Factories already looked up, by class name.
-  std::unordered_map<std::string, ClassRegistry::Factory> factories;
+  // What a class description stands for, worked out once per description: most objects share a
+  // few classes.
+  enum class Shape : uint8_t { Array, Dict, Date, Data, String, Null, Point, Program };
+  struct ClassInfo {
+    std::string name;
+    Shape shape = Shape::Program;
+    bool factoryLooked = false;
+    ClassRegistry::Factory factory;
+  };
+  std::unordered_map<uint64_t, ClassInfo> classes;
 
-  bool className(uint64_t uid, std::string& name) {
-    if (auto it = classNames.find(uid); it != classNames.end()) {
-      name = it->second;
-      return true;
-    }
-    if (!checkClass(uid, name)) return false;
-    classNames.emplace(uid, name);
-    return true;
+  ClassInfo* classInfo(uint64_t uid) {
+    if (auto it = classes.find(uid); it != classes.end()) return &it->second;
+    ClassInfo info;
+    if (!checkClass(uid, info.name)) return nullptr;
+    const std::string& n = info.name;
+    if (isArrayClass(n)) info.shape = Shape::Array;
+    else if (isDictClass(n)) info.shape = Shape::Dict;
+    else if (n == "NSDate") info.shape = Shape::Date;
+    else if (n == "NSData" || n == "NSMutableData") info.shape = Shape::Data;
+    else if (n == "NSString" || n == "NSMutableString") info.shape = Shape::String;
+    else if (n == "NSNull") info.shape = Shape::Null;
+    else if (n == "NSValue") info.shape = Shape::Point;
+    return &classes.emplace(uid, std::move(info)).first->second;
   }
 
   bool checkClass(uint64_t uid, std::string& name) {
@@ -240,10 +251,11 @@ struct KeyedUnarchiver::Impl {
     const uint64_t clsField = find(e, "$class");
     const BinaryView::Object cls = clsField == kNone ? BinaryView::Object{} : view.at(clsField);
     if (cls.kind != Kind::Uid) return fail("object " + std::to_string(uid) + " has no $class");
-    std::string name;
-    if (!className(view.uid(cls), name)) return false;
+    ClassInfo* info = classInfo(view.uid(cls));
+    if (!info) return false;
+    const std::string& name = info->name;
 
-    if (isArrayClass(name)) {
+    if (info->shape == Shape::Array) {
       BinaryView::Object items;
       if (!refs(e, "NS.objects", items)) return false;
       Array outItems;
@@ -258,7 +270,7 @@ struct KeyedUnarchiver::Impl {
       out = Value(std::move(outItems));
       return true;
     }
-    if (isDictClass(name)) {
+    if (info->shape == Shape::Dict) {
       BinaryView::Object keys, vals;
       if (!refs(e, "NS.keys", keys) || !refs(e, "NS.objects", vals)) return false;
       if (keys.count != vals.count) return fail(name + " with unequal key and value counts");
@@ -275,21 +287,21 @@ struct KeyedUnarchiver::Impl {
       out = Value(std::move(outDict));
       return true;
     }
-    if (name == "NSDate") {
+    if (info->shape == Shape::Date) {
       const uint64_t t = find(e, "NS.time");
       const BinaryView::Object time = t == kNone ? BinaryView::Object{} : view.at(t);
       if (time.kind != Kind::Real && time.kind != Kind::Integer) return fail("NSDate without NS.time");
       out = Value(Date::fromReference2001(view.scalar(time).doubleValue()));
       return true;
     }
-    if (name == "NSData" || name == "NSMutableData") {
+    if (info->shape == Shape::Data) {
       Value v;
       if (!fieldValue(e, "NS.data", v)) return false;
       if (!v.isData()) return fail(name + " without NS.data");
       out = v;
       return true;
     }
-    if (name == "NSString" || name == "NSMutableString") {
+    if (info->shape == Shape::String) {
       if (find(e, "NS.bytes") != kNone) {
         Value v;
         if (!fieldValue(e, "NS.bytes", v) || !v.isData()) return fail(name + " with bad NS.bytes");
@@ -302,11 +314,11 @@ struct KeyedUnarchiver::Impl {
       out = v;
       return true;
     }
-    if (name == "NSNull") {
+    if (info->shape == Shape::Null) {
       out = Value();
       return true;
     }
-    if (name == "NSValue") {
+    if (info->shape == Shape::Point) {
       for (const char* key : {"NS.pointval", "NS.cgpointval"}) {
         if (find(e, key) == kNone) continue;
         Value v;
@@ -320,9 +332,11 @@ struct KeyedUnarchiver::Impl {
     }
     if (generic) return decodeGeneric(name, e, out);
 
-    auto known = factories.find(name);
-    if (known == factories.end()) known = factories.emplace(name, ClassRegistry::find(name)).first;
-    const ClassRegistry::Factory& factory = known->second;
+    if (!info->factoryLooked) {
+      info->factory = ClassRegistry::find(name);
+      info->factoryLooked = true;
+    }
+    const ClassRegistry::Factory& factory = info->factory;
     if (!factory) return fail("class " + name + " is not known");
     if (!isAllowed(name)) return fail("class " + name + " is not allowed here");
     scopes.push_back(Scope{e, 0, 0});
@@ -499,6 +513,20 @@ std::optional<Value> KeyedUnarchiver::decodeNumber(std::string_view key) {
 }
 
 Value KeyedUnarchiver::decodeObject(std::string_view key) { return impl_->decodeAt(impl_->lookup(key)); }
+
+Value KeyedUnarchiver::takeObject(std::string_view key) {
+  const uint64_t field = impl_->lookup(key);
+  Value out = impl_->decodeAt(field);
+  if (field == kNone || out.isNull()) return out;
+  const BinaryView::Object f = impl_->view.at(field);
+  if (f.kind != Kind::Uid) return out;
+  const uint64_t uid = impl_->view.uid(f);
+  if (uid > 0 && uid < impl_->state.size() && impl_->state[uid] == Impl::kDone) {
+    impl_->cache[uid] = Value();
+    impl_->state[uid] = Impl::kUnseen;
+  }
+  return out;
+}
 
 Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes) {
   auto saved = impl_->allowed;

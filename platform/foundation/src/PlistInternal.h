@@ -78,6 +78,23 @@ class BinaryView {
   uint64_t uid(const Object& o) const { return be(b_.data() + o.pos, o.count); }
   // True when the object is a text equal to `s` (compared without decoding ASCII).
   bool textEquals(const Object& o, std::string_view s) const;
+  // The same for the object at an index. Short ASCII keys, what archives hold, are compared
+  // straight from the bytes.
+  bool textEquals(uint64_t index, std::string_view s) const {
+    if (index < numObjects_) {
+      const uint64_t pos = be(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
+      if (pos >= 8 && pos + 2 < tableOffset_) {
+        const uint8_t* p = b_.data() + pos;
+        uint64_t len = 0, head = 1;
+        if ((p[0] >> 4) == 0x5 && (p[0] & 0x0F) != 0x0F) len = p[0] & 0x0F;
+        else if (p[0] == 0x5F && p[1] == 0x10) len = p[2], head = 3;  // a length of one byte
+        else return textEquals(at(index), s);
+        return len == s.size() && tableOffset_ - pos - head >= len && std::memcmp(p + head, s.data(), len) == 0 &&
+               isAscii(s);
+      }
+    }
+    return textEquals(at(index), s);
+  }
   // A scalar object (text, number, boolean, data, date, null, reference) as the tree reader makes
   // it; null for collections and bad objects.
   Value scalar(const Object& o) const;
@@ -85,12 +102,25 @@ class BinaryView {
   std::string text(const Object& o) const;
 
   static uint64_t be(const uint8_t* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
+    switch (n) {
+      case 1: return p[0];
+      case 2: return uint64_t(p[0]) << 8 | p[1];
+      case 3: return uint64_t(p[0]) << 16 | uint64_t(p[1]) << 8 | p[2];
+      case 4: return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3];
+      default: {
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+      }
+    }
   }
 
  private:
+  static bool isAscii(std::string_view s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  }
   bool inObjects(uint64_t offset, uint64_t len) const {
     return offset >= 8 && offset <= tableOffset_ && len <= tableOffset_ - offset;
   }

@@ -115,6 +115,10 @@ class KeyedUnarchiver {
   std::optional<Value> decodeNumber(std::string_view key);
   // Null when absent or when the object cannot be decoded (then error() tells why).
   Value decodeObject(std::string_view key);
+  // As decodeObject, for a caller that keeps the value as its own: the reader lets go of it, so
+  // the caller can change or move it without a copy (another reference to the same object in the
+  // archive decodes it anew).
+  Value takeObject(std::string_view key);
   // The same, building only the listed classes of the program (besides the standard ones),
   // here and in everything this object holds.
   Value decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes);
