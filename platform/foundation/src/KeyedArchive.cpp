@@ -1,7 +1,9 @@
 #include "foundation/KeyedArchive.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -58,6 +60,34 @@ ClassRegistry::Factory ClassRegistry::find(std::string_view name) {
 
 namespace {
 
+// The keys of an archive's objects, each text held once and named by a number: objects share a
+// few keys, and comparing and uniquing numbers is cheaper than texts. Keys given as the same
+// literal (the usual case) are found by their address, checked against the text.
+class KeyTable {
+ public:
+  uint32_t id(std::string_view key) {
+    Slot& slot = slots_[(reinterpret_cast<uintptr_t>(key.data()) >> 3 ^ key.size() * 31) % kSlots];
+    if (slot.data == key.data() && slot.size == key.size() && texts_[slot.id] == key) return slot.id;
+    auto [it, inserted] = ids_.try_emplace(std::string(key), static_cast<uint32_t>(texts_.size()));
+    if (inserted) texts_.push_back(it->first);
+    slot = Slot{key.data(), key.size(), it->second};
+    return it->second;
+  }
+  const std::string& text(uint32_t id) const { return texts_[id]; }
+  size_t size() const { return texts_.size(); }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  struct Slot {
+    const char* data = nullptr;
+    size_t size = 0;
+    uint32_t id = 0;
+  };
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, uint32_t> ids_;
+  std::array<Slot, kSlots> slots_{};
+};
+
 // One entry of the archive as the archiver builds it: a small tree that is written straight to
 // the binary property list (and turned into a Value tree only for XML).
 struct Node {
@@ -66,9 +96,29 @@ struct Node {
   bool wide = false;
   int64_t i = 0;
   double d = 0;
-  std::string s;                  // a text, or the bytes of data
-  std::vector<Node> items;        // list elements, or map values
-  std::vector<std::string> keys;  // map keys
+  // Texts, data and collections keep their contents apart, so the many number and reference
+  // entries stay small.
+  struct Contents {
+    std::string s;               // a text, or the bytes of data
+    std::vector<Node> items;     // list elements, or map values
+    std::vector<uint32_t> keys;  // map keys, by their number in the archive's KeyTable
+  };
+  std::unique_ptr<Contents> contents;
+
+  Contents& c() {
+    if (!contents) contents = std::make_unique<Contents>();
+    return *contents;
+  }
+  const Contents& c() const {
+    static const Contents none;
+    return contents ? *contents : none;
+  }
+  std::string& s() { return c().s; }
+  const std::string& s() const { return c().s; }
+  std::vector<Node>& items() { return c().items; }
+  const std::vector<Node>& items() const { return c().items; }
+  std::vector<uint32_t>& keys() { return c().keys; }
+  const std::vector<uint32_t>& keys() const { return c().keys; }
 
   static Node uid(uint64_t u) {
     Node n;
@@ -92,7 +142,7 @@ struct Node {
   static Node text(std::string v) {
     Node n;
     n.kind = Text;
-    n.s = std::move(v);
+    n.s() = std::move(v);
     return n;
   }
   static Node map() {
@@ -120,42 +170,44 @@ struct Node {
       case Value::Kind::Data: {
         Node n;
         n.kind = Bytes;
-        n.s.assign(v.data()->begin(), v.data()->end());
+        n.s().assign(v.data()->begin(), v.data()->end());
         return n;
       }
       default: return Node();
     }
   }
   // Adds a map entry; a key already present keeps its place and takes the new value.
-  void set(std::string key, Node value) {
-    for (size_t k = 0; k < keys.size(); ++k)
-      if (keys[k] == key) {
-        items[k] = std::move(value);
+  void set(uint32_t key, Node value) {
+    std::vector<uint32_t>& ks = keys();
+    std::vector<Node>& vs = items();
+    for (size_t k = 0; k < ks.size(); ++k)
+      if (ks[k] == key) {
+        vs[k] = std::move(value);
         return;
       }
-    keys.push_back(std::move(key));
-    items.push_back(std::move(value));
+    ks.push_back(key);
+    vs.push_back(std::move(value));
   }
 
-  Value toValue() const {
+  Value toValue(const KeyTable& table) const {
     switch (kind) {
       case Bool: return Value(i != 0);
       case Int: return wide ? Value::int64(i) : Value::int32(static_cast<int32_t>(i));
       case Real: return Value(d);
       case Float: return Value(static_cast<float>(d));
-      case Text: return Value(s);
-      case Bytes: return Value(Data(s.begin(), s.end()));
+      case Text: return Value(s());
+      case Bytes: return Value(Data(s().begin(), s().end()));
       case Uid: return plist::makeUid(static_cast<uint64_t>(i));
       case List: {
         Array a;
-        a.reserve(items.size());
-        for (const Node& n : items) a.push_back(n.toValue());
+        a.reserve(items().size());
+        for (const Node& n : items()) a.push_back(n.toValue(table));
         return Value(std::move(a));
       }
       case Map: {
         Dict m;
-        m.reserve(items.size());
-        for (size_t k = 0; k < items.size(); ++k) m.set(keys[k], items[k].toValue());
+        m.reserve(items().size());
+        for (size_t k = 0; k < items().size(); ++k) m.set(table.text(keys()[k]), items()[k].toValue(table));
         return Value(std::move(m));
       }
     }
@@ -168,6 +220,7 @@ struct Node {
 // (keys and values alike), numbers and references written once.
 class NodeWriter {
  public:
+  explicit NodeWriter(const KeyTable& keys) : keys_(keys), keyObjects_(keys.size(), kNone) {}
   // `objects` is the number of archive objects, to size the tables.
   std::vector<uint8_t> run(const Node& root, size_t objects) {
     objects_.reserve(objects * 2 + 16);
@@ -242,7 +295,7 @@ class NodeWriter {
 
   uint64_t index(const Node& n) {
     switch (n.kind) {
-      case Node::Text: return textObject(n.s, &n);
+      case Node::Text: return textObject(n.s(), &n);
       case Node::Bool: return scalarObject(n, {'b', n.i ? 1u : 0u});
       case Node::Int: {
         // Small counts and coordinates fill most fields: a table spares them the hash.
@@ -280,12 +333,16 @@ class NodeWriter {
     uint64_t self = objects_.size();
     objects_.push_back(Obj{&n, nullptr});
     size_t first = refs_.size();
-    size_t count = n.kind == Node::Map ? n.keys.size() + n.items.size() : n.items.size();
+    size_t count = n.kind == Node::Map ? n.keys().size() + n.items().size() : n.items().size();
     refs_.resize(first + count);
     size_t r = first;
     if (n.kind == Node::Map)
-      for (const std::string& k : n.keys) refs_[r++] = textObject(k, nullptr);
-    for (const Node& item : n.items) {
+      for (uint32_t k : n.keys()) {
+        uint64_t& object = keyObjects_[k];
+        if (object == kNone) object = textObject(keys_.text(k), nullptr);
+        refs_[r++] = object;
+      }
+    for (const Node& item : n.items()) {
       uint64_t child = index(item);
       refs_[r++] = child;
     }
@@ -332,8 +389,8 @@ class NodeWriter {
         return;
       }
       case Node::Bytes:
-        marker(out, 0x40, n.s.size());
-        out.insert(out.end(), n.s.begin(), n.s.end());
+        marker(out, 0x40, n.s().size());
+        out.insert(out.end(), n.s().begin(), n.s().end());
         return;
       case Node::List:
       case Node::Map:
@@ -345,6 +402,8 @@ class NodeWriter {
   }
 
   static constexpr uint64_t kNone = ~uint64_t{0};
+  const KeyTable& keys_;
+  std::vector<uint64_t> keyObjects_;  // the text object of each key, once written
   std::vector<Obj> objects_;
   std::vector<uint64_t> refs_;
   std::vector<uint64_t> uidObjects_;
@@ -361,14 +420,27 @@ struct KeyedArchiver::Impl {
   struct Scope {
     Node fields = Node::map();
     size_t unkeyed = 0;
-    std::unordered_map<std::string, size_t> index;  // key positions, once the object has many keys
+    std::unordered_map<uint32_t, size_t> index;  // key positions, once the object has many keys
   };
   // Objects with more keys than this find an existing key through `index`.
   static constexpr size_t kLinearKeys = 16;
-  std::vector<Node> objects{Node::text("$null")};
+  KeyTable keys;
+  // The archive's own keys.
+  const uint32_t kClassname = keys.id("$classname"), kClasses = keys.id("$classes"), kClass = keys.id("$class"),
+                 kTime = keys.id("NS.time"), kSpecial = keys.id("NS.special"), kPointval = keys.id("NS.pointval"),
+                 kObjects = keys.id("NS.objects"), kKeys = keys.id("NS.keys"), kVersionKey = keys.id("$version"),
+                 kArchiverKey = keys.id("$archiver"), kTopKey = keys.id("$top"), kObjectsKey = keys.id("$objects");
+  std::vector<Node> objects = [] {
+    std::vector<Node> o;
+    o.push_back(Node::text("$null"));
+    return o;
+  }();
   // The top, then one scope per object being encoded: the first `open` are in use. Their
   // buffers are kept from object to object so fields do not regrow for each one.
-  std::vector<Scope> scopes{Scope{}};
+  std::vector<Scope> scopes = [] {
+    std::vector<Scope> s(1);
+    return s;
+  }();
   size_t open = 1;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
   std::unordered_map<std::string, uint64_t> textUids;
@@ -398,10 +470,10 @@ struct KeyedArchiver::Impl {
     auto it = classUids.find(name);
     if (it != classUids.end()) return it->second;
     Node classes = Node::list();
-    for (const auto& c : chain()) classes.items.push_back(Node::text(std::string(c)));
+    for (const auto& c : chain()) classes.items().push_back(Node::text(std::string(c)));
     Node d = Node::map();
-    d.set("$classname", Node::text(name));
-    d.set("$classes", std::move(classes));
+    d.set(kClassname, Node::text(name));
+    d.set(kClasses, std::move(classes));
     uint64_t uid = append(std::move(d));
     classUids.emplace(name, uid);
     return uid;
@@ -440,8 +512,8 @@ struct KeyedArchiver::Impl {
         if (it != scalarUids.end()) return it->second;
         uint64_t uid = append(Node());
         Node d = Node::map();
-        d.set("NS.time", Node::real(t, false));
-        d.set("$class", Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
+        d.set(kTime, Node::real(t, false));
+        d.set(kClass, Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
         objects[uid] = std::move(d);
         scalarUids.emplace(key, uid);
         return uid;
@@ -452,9 +524,9 @@ struct KeyedArchiver::Impl {
         if (it != pointUids.end()) return it->second;
         uint64_t uid = append(Node());
         Node d = Node::map();
-        d.set("NS.special", Node::integer(1, false));
-        d.set("NS.pointval", Node::text(text));
-        d.set("$class", Node::uid(classUid("NSValue", {"NSValue", "NSObject"})));
+        d.set(kSpecial, Node::integer(1, false));
+        d.set(kPointval, Node::text(text));
+        d.set(kClass, Node::uid(classUid("NSValue", {"NSValue", "NSObject"})));
         objects[uid] = std::move(d);
         pointUids.emplace(std::move(text), uid);
         return uid;
@@ -469,12 +541,12 @@ struct KeyedArchiver::Impl {
         identityUids.emplace(id, uid);
         ++depth;
         Node refs = Node::list();
-        refs.items.reserve(v.array()->size());
-        for (const Value& item : *v.array()) refs.items.push_back(Node::uid(ref(item, coder)));
+        refs.items().reserve(v.array()->size());
+        for (const Value& item : *v.array()) refs.items().push_back(Node::uid(ref(item, coder)));
         --depth;
         Node d = Node::map();
-        d.set("NS.objects", std::move(refs));
-        d.set("$class", Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+        d.set(kObjects, std::move(refs));
+        d.set(kClass, Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
         objects[uid] = std::move(d);
         return uid;
       }
@@ -487,19 +559,19 @@ struct KeyedArchiver::Impl {
         uint64_t uid = append(Node());
         identityUids.emplace(id, uid);
         ++depth;
-        Node keys = Node::list(), vals = Node::list();
-        keys.items.reserve(v.dict()->size());
-        vals.items.reserve(v.dict()->size());
+        Node keyRefs = Node::list(), vals = Node::list();
+        keyRefs.items().reserve(v.dict()->size());
+        vals.items().reserve(v.dict()->size());
         for (const auto& [k, item] : *v.dict()) {
           if (k.isNull()) fail("dictionary with a null key");
-          keys.items.push_back(Node::uid(ref(k, coder)));
+          keyRefs.items().push_back(Node::uid(ref(k, coder)));
         }
-        for (const auto& [k, item] : *v.dict()) vals.items.push_back(Node::uid(ref(item, coder)));
+        for (const auto& [k, item] : *v.dict()) vals.items().push_back(Node::uid(ref(item, coder)));
         --depth;
         Node d = Node::map();
-        d.set("NS.keys", std::move(keys));
-        d.set("NS.objects", std::move(vals));
-        d.set("$class", Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+        d.set(kKeys, std::move(keyRefs));
+        d.set(kObjects, std::move(vals));
+        d.set(kClass, Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
         objects[uid] = std::move(d);
         return uid;
       }
@@ -522,7 +594,7 @@ struct KeyedArchiver::Impl {
           if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
           return chain;
         });
-        fields.set("$class", Node::uid(cls));
+        fields.set(kClass, Node::uid(cls));
         objects[uid] = std::move(fields);
         return uid;
       }
@@ -535,8 +607,8 @@ struct KeyedArchiver::Impl {
   void beginScope() {
     if (open == scopes.size()) scopes.emplace_back();
     Scope& s = scopes[open++];
-    s.fields.keys.clear();
-    s.fields.items.clear();
+    s.fields.keys().clear();
+    s.fields.items().clear();
     s.index.clear();
     s.unkeyed = 0;
   }
@@ -545,49 +617,55 @@ struct KeyedArchiver::Impl {
   Node endScope() {
     Scope& s = scopes[--open];
     Node n = Node::map();
-    n.keys.reserve(s.fields.keys.size());
-    n.items.reserve(s.fields.items.size());
-    for (auto& k : s.fields.keys) n.keys.push_back(std::move(k));
-    for (auto& item : s.fields.items) n.items.push_back(std::move(item));
-    s.fields.keys.clear();
-    s.fields.items.clear();
+    n.keys().reserve(s.fields.keys().size());
+    n.items().reserve(s.fields.items().size());
+    n.keys().assign(s.fields.keys().begin(), s.fields.keys().end());
+    for (auto& item : s.fields.items()) n.items().push_back(std::move(item));
+    s.fields.keys().clear();
+    s.fields.items().clear();
     return n;
   }
 
-  void put(std::string key, Node v) {
+  // The number of a key as stored: keys that start with '$' get one more.
+  uint32_t storedKeyId(std::string_view key) {
+    if (!key.empty() && key[0] == '$') return keys.id(storedKey(key));
+    return keys.id(key);
+  }
+
+  void put(uint32_t key, Node v) {
     Scope& scope = current();
     Node& f = scope.fields;
-    if (f.keys.size() < kLinearKeys) return f.set(std::move(key), std::move(v));
+    if (f.keys().size() < kLinearKeys) return f.set(key, std::move(v));
     if (scope.index.empty())
-      for (size_t k = 0; k < f.keys.size(); ++k) scope.index.emplace(f.keys[k], k);
-    auto [it, inserted] = scope.index.try_emplace(key, f.keys.size());
+      for (size_t k = 0; k < f.keys().size(); ++k) scope.index.emplace(f.keys()[k], k);
+    auto [it, inserted] = scope.index.try_emplace(key, f.keys().size());
     if (!inserted) {
-      f.items[it->second] = std::move(v);
+      f.items()[it->second] = std::move(v);
       return;
     }
-    f.keys.push_back(std::move(key));
-    f.items.push_back(std::move(v));
+    f.keys().push_back(key);
+    f.items().push_back(std::move(v));
   }
 };
 
 KeyedArchiver::KeyedArchiver() : impl_(std::make_unique<Impl>()) {}
 KeyedArchiver::~KeyedArchiver() = default;
 
-void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(storedKey(key), Node::integer(value, false)); }
-void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(storedKey(key), Node::integer(value, true)); }
-void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(storedKey(key), Node::scalar(Value(value))); }
-void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(storedKey(key), Node::real(value, true)); }
-void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(storedKey(key), Node::real(value, false)); }
+void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(impl_->storedKeyId(key), Node::integer(value, false)); }
+void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(impl_->storedKeyId(key), Node::integer(value, true)); }
+void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(impl_->storedKeyId(key), Node::scalar(Value(value))); }
+void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(impl_->storedKeyId(key), Node::real(value, true)); }
+void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(impl_->storedKeyId(key), Node::real(value, false)); }
 
 void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
-  impl_->put(storedKey(key), Node::uid(uid));
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
 }
 
 void KeyedArchiver::encodeObject(const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
   auto& scope = impl_->current();
-  impl_->put("$" + std::to_string(scope.unkeyed++), Node::uid(uid));
+  impl_->put(impl_->keys.id("$" + std::to_string(scope.unkeyed++)), Node::uid(uid));
 }
 
 std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
@@ -599,15 +677,16 @@ std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   // The top and the objects are lent to the archive's tree while it is written, so finish can
   // be called again.
   Node archive = Node::map();
-  archive.set("$version", Node::integer(kVersion, true));
-  archive.set("$archiver", Node::text(kArchiver));
-  archive.set("$top", std::move(impl_->scopes.front().fields));
-  archive.set("$objects", Node::list());
-  archive.items[3].items = std::move(impl_->objects);
+  archive.set(impl_->kVersionKey, Node::integer(kVersion, true));
+  archive.set(impl_->kArchiverKey, Node::text(kArchiver));
+  archive.set(impl_->kTopKey, std::move(impl_->scopes.front().fields));
+  archive.set(impl_->kObjectsKey, Node::list());
+  archive.items()[3].items() = std::move(impl_->objects);
   std::vector<uint8_t> bytes =
-      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive, archive.items[3].items.size());
-  impl_->scopes.front().fields = std::move(archive.items[2]);
-  impl_->objects = std::move(archive.items[3].items);
+      format == plist::Format::XML ? plist::writeXML(archive.toValue(impl_->keys))
+                                   : NodeWriter(impl_->keys).run(archive, archive.items()[3].items().size());
+  impl_->scopes.front().fields = std::move(archive.items()[2]);
+  impl_->objects = std::move(archive.items()[3].items());
   if (bytes.empty()) impl_->fail("the archive could not be written");
   return bytes;
 }
