@@ -233,7 +233,8 @@ class NodeWriter {
     uint64_t count = objects_.size();
     refSize_ = bytesFor(count);
     std::vector<uint8_t> out;
-    out.reserve(count * 4 + 64);
+    // Most objects are a marker and a few bytes, plus their offset and the references to them.
+    out.reserve(count * 8 + refs_.size() * refSize_ + 64);
     out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
     std::vector<uint64_t> offsets(count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -267,7 +268,10 @@ class NodeWriter {
     return 8;
   }
   static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n));
+    uint8_t* p = out.data() + at;
+    for (int i = n - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
   }
   static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
     if (count < 15) {
@@ -489,11 +493,9 @@ struct KeyedArchiver::Impl {
   }
 
   uint64_t uniqueText(const std::string& text) {
-    auto it = textUids.find(text);
-    if (it != textUids.end()) return it->second;
-    uint64_t uid = append(Node::text(text));
-    textUids.emplace(text, uid);
-    return uid;
+    auto [it, inserted] = textUids.try_emplace(text, objects.size());
+    if (inserted) objects.push_back(Node::text(text));
+    return it->second;
   }
 
   uint64_t ref(const Value& v, KeyedArchiver& coder) {
