@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "foundation/Files.h"
 #include "foundation/Log.h"
 
 namespace fuzzsupport {
@@ -40,10 +40,12 @@ inline const std::filesystem::path& scratch() {
   return dir;
 }
 
+// A plain write (no flush to the disk: the fuzzers write thousands of files a second).
 inline void write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  fnd::files::writeAtomically(path, bytes);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string_view text(const uint8_t* data, size_t size) {

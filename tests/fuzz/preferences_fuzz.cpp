@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     fnd::UserDefaults defaults(dir / "prefs" / "mirel.plist");
     (void)defaults.integer("saveSlot");
-    defaults.set("saveSlot", fnd::Value(int64_t{2}));
-    defaults.synchronize();
+    (void)defaults.object("NoticeReloadDate");
     defaults.reload();
   }
   fuzzsupport::write(dir / "package" / "Info.plist", bytes);
