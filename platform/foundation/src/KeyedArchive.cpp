@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include "KeyedArchiveInternal.h"
@@ -104,6 +105,10 @@ struct Node {
     std::vector<uint32_t> keys;  // map keys, by their number in the archive's KeyTable
   };
   std::unique_ptr<Contents> contents;
+  // A map whose keys and values lie in the archive's FieldArena (the fields of the archive's
+  // objects, which would otherwise each take allocations of their own): i holds the first entry,
+  // d the count.
+  bool flat = false;
 
   Contents& c() {
     if (!contents) contents = std::make_unique<Contents>();
@@ -215,12 +220,61 @@ struct Node {
   }
 };
 
+// The keys and values of the archive's flat maps, one after another.
+struct FieldArena {
+  std::vector<uint32_t> keys;
+  std::vector<Node> items;
+
+  Node add(std::vector<uint32_t>& k, std::vector<Node>& v) {
+    Node n = Node::map();
+    n.flat = true;
+    n.i = static_cast<int64_t>(keys.size());
+    n.d = static_cast<double>(k.size());
+    keys.insert(keys.end(), k.begin(), k.end());
+    for (Node& item : v) items.push_back(std::move(item));
+    return n;
+  }
+};
+
+// The keys and values of a map node, wherever they are kept.
+struct MapView {
+  std::span<const uint32_t> keys;
+  std::span<const Node> items;
+  MapView(const Node& n, const FieldArena& arena) {
+    if (n.flat) {
+      const size_t first = static_cast<size_t>(n.i), count = static_cast<size_t>(n.d);
+      keys = std::span<const uint32_t>(arena.keys.data() + first, count);
+      items = std::span<const Node>(arena.items.data() + first, count);
+    } else {
+      keys = n.keys();
+      items = n.items();
+    }
+  }
+};
+
+Value toValue(const Node& n, const KeyTable& table, const FieldArena& arena) {
+  if (n.kind == Node::List) {
+    Array a;
+    a.reserve(n.items().size());
+    for (const Node& item : n.items()) a.push_back(toValue(item, table, arena));
+    return Value(std::move(a));
+  }
+  if (n.kind == Node::Map) {
+    MapView m(n, arena);
+    Dict d;
+    d.reserve(m.items.size());
+    for (size_t k = 0; k < m.items.size(); ++k) d.set(table.text(m.keys[k]), toValue(m.items[k], table, arena));
+    return Value(std::move(d));
+  }
+  return n.toValue(table);
+}
+
 // The binary property-list form of a Node tree, numbered and uniqued exactly as the general
 // writer numbers the equivalent Value tree: depth first with the top object first, equal texts
 // (keys and values alike), numbers and references written once.
 class NodeWriter {
  public:
-  explicit NodeWriter(const KeyTable& keys) : keys_(keys), keyObjects_(keys.size(), kNone) {}
+  NodeWriter(const KeyTable& keys, const FieldArena& arena) : keys_(keys), arena_(arena), keyObjects_(keys.size(), kNone) {}
   // `objects` is the number of archive objects, to size the tables.
   std::vector<uint8_t> run(const Node& root, size_t objects) {
     objects_.reserve(objects * 2 + 16);
@@ -337,16 +391,22 @@ class NodeWriter {
     uint64_t self = objects_.size();
     objects_.push_back(Obj{&n, nullptr});
     size_t first = refs_.size();
-    size_t count = n.kind == Node::Map ? n.keys().size() + n.items().size() : n.items().size();
+    std::span<const uint32_t> keys;
+    std::span<const Node> items = n.items();
+    if (n.kind == Node::Map) {
+      MapView m(n, arena_);
+      keys = m.keys;
+      items = m.items;
+    }
+    size_t count = keys.size() + items.size();
     refs_.resize(first + count);
     size_t r = first;
-    if (n.kind == Node::Map)
-      for (uint32_t k : n.keys()) {
-        uint64_t& object = keyObjects_[k];
-        if (object == kNone) object = textObject(keys_.text(k), nullptr);
-        refs_[r++] = object;
-      }
-    for (const Node& item : n.items()) {
+    for (uint32_t k : keys) {
+      uint64_t& object = keyObjects_[k];
+      if (object == kNone) object = textObject(keys_.text(k), nullptr);
+      refs_[r++] = object;
+    }
+    for (const Node& item : items) {
       uint64_t child = index(item);
       refs_[r++] = child;
     }
@@ -407,6 +467,7 @@ class NodeWriter {
 
   static constexpr uint64_t kNone = ~uint64_t{0};
   const KeyTable& keys_;
+  const FieldArena& arena_;
   std::vector<uint64_t> keyObjects_;  // the text object of each key, once written
   std::vector<Obj> objects_;
   std::vector<uint64_t> refs_;
@@ -429,6 +490,7 @@ struct KeyedArchiver::Impl {
   // Objects with more keys than this find an existing key through `index`.
   static constexpr size_t kLinearKeys = 16;
   KeyTable keys;
+  FieldArena arena;
   // The archive's own keys.
   const uint32_t kClassname = keys.id("$classname"), kClasses = keys.id("$classes"), kClass = keys.id("$class"),
                  kTime = keys.id("NS.time"), kSpecial = keys.id("NS.special"), kPointval = keys.id("NS.pointval"),
@@ -516,7 +578,7 @@ struct KeyedArchiver::Impl {
         Node d = Node::map();
         d.set(kTime, Node::real(t, false));
         d.set(kClass, Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
-        objects[uid] = std::move(d);
+        objects[uid] = arena.add(d.keys(), d.items());
         scalarUids.emplace(key, uid);
         return uid;
       }
@@ -588,7 +650,6 @@ struct KeyedArchiver::Impl {
         ++depth;
         beginScope();
         obj->encodeWithCoder(coder);
-        Node fields = endScope();
         --depth;
         std::string name = obj->className();
         uint64_t cls = classUid(name, [&] {
@@ -596,8 +657,8 @@ struct KeyedArchiver::Impl {
           if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
           return chain;
         });
-        fields.set(kClass, Node::uid(cls));
-        objects[uid] = std::move(fields);
+        put(kClass, Node::uid(cls));
+        objects[uid] = endScope();
         return uid;
       }
     }
@@ -618,11 +679,7 @@ struct KeyedArchiver::Impl {
   // The fields of the innermost object, in vectors of their own size.
   Node endScope() {
     Scope& s = scopes[--open];
-    Node n = Node::map();
-    n.keys().reserve(s.fields.keys().size());
-    n.items().reserve(s.fields.items().size());
-    n.keys().assign(s.fields.keys().begin(), s.fields.keys().end());
-    for (auto& item : s.fields.items()) n.items().push_back(std::move(item));
+    Node n = arena.add(s.fields.keys(), s.fields.items());
     s.fields.keys().clear();
     s.fields.items().clear();
     return n;
@@ -685,8 +742,8 @@ std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   archive.set(impl_->kObjectsKey, Node::list());
   archive.items()[3].items() = std::move(impl_->objects);
   std::vector<uint8_t> bytes =
-      format == plist::Format::XML ? plist::writeXML(archive.toValue(impl_->keys))
-                                   : NodeWriter(impl_->keys).run(archive, archive.items()[3].items().size());
+      format == plist::Format::XML ? plist::writeXML(toValue(archive, impl_->keys, impl_->arena))
+                                   : NodeWriter(impl_->keys, impl_->arena).run(archive, archive.items()[3].items().size());
   impl_->scopes.front().fields = std::move(archive.items()[2]);
   impl_->objects = std::move(archive.items()[3].items());
   if (bytes.empty()) impl_->fail("the archive could not be written");
