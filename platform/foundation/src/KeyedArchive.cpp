@@ -322,10 +322,15 @@ class NodeWriter {
     return 8;
   }
   static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n));
-    uint8_t* p = out.data() + at;
-    for (int i = n - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+    switch (n) {
+      case 1: out.push_back(static_cast<uint8_t>(v)); return;
+      case 2:
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+        return;
+      default:
+        for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
   }
   static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
     if (count < 15) {
@@ -509,7 +514,8 @@ struct KeyedArchiver::Impl {
   }();
   size_t open = 1;
   std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
-  std::unordered_map<std::string, uint64_t> textUids;
+  // Texts already written, keyed by the text of their own object (which does not move).
+  std::unordered_map<std::string_view, uint64_t> textUids;
   std::unordered_map<std::string, uint64_t> pointUids;
   std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
   std::unordered_map<std::string, uint64_t> classUids;
@@ -555,9 +561,11 @@ struct KeyedArchiver::Impl {
   }
 
   uint64_t uniqueText(const std::string& text) {
-    auto [it, inserted] = textUids.try_emplace(text, objects.size());
-    if (inserted) objects.push_back(Node::text(text));
-    return it->second;
+    if (auto it = textUids.find(std::string_view(text)); it != textUids.end()) return it->second;
+    const uint64_t uid = objects.size();
+    objects.push_back(Node::text(text));
+    textUids.emplace(std::string_view(objects.back().s()), uid);
+    return uid;
   }
 
   uint64_t ref(const Value& v, KeyedArchiver& coder) {
@@ -623,6 +631,8 @@ struct KeyedArchiver::Impl {
         uint64_t uid = append(Node());
         identityUids.emplace(id, uid);
         ++depth;
+        // A large map (the farm's tiles) adds an object or more per entry.
+        if (v.dict()->size() > 64) objects.reserve(objects.size() + 3 * v.dict()->size());
         Node keyRefs = Node::list(), vals = Node::list();
         keyRefs.items().reserve(v.dict()->size());
         vals.items().reserve(v.dict()->size());
