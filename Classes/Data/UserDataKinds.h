@@ -345,7 +345,7 @@ struct List {
   static constexpr const char* name = "list";
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
     fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); }, {}, true);
@@ -365,7 +365,7 @@ struct Map {
   static constexpr const char* name = "map";
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
     fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); }, {}, true);

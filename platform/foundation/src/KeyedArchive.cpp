@@ -568,6 +568,57 @@ struct KeyedArchiver::Impl {
     return uid;
   }
 
+  // A collection, written once however often it appears (by its address). `holder` is the value
+  // holding it, kept until the archive is finished so that no other collection can take its
+  // address meanwhile; none for one the caller keeps alive.
+  uint64_t refArray(const Array& a, const Value* holder, KeyedArchiver& coder) {
+    const void* id = &a;
+    auto it = identityUids.find(id);
+    if (it != identityUids.end()) return it->second;
+    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+    if (holder) retained.push_back(*holder);
+    uint64_t uid = append(Node());
+    identityUids.emplace(id, uid);
+    ++depth;
+    Node refs = Node::list();
+    refs.items().reserve(a.size());
+    for (const Value& item : a) refs.items().push_back(Node::uid(ref(item, coder)));
+    --depth;
+    Node d = Node::map();
+    d.set(kObjects, std::move(refs));
+    d.set(kClass, Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+    objects[uid] = std::move(d);
+    return uid;
+  }
+
+  uint64_t refDict(const Dict& m, const Value* holder, KeyedArchiver& coder) {
+    const void* id = &m;
+    auto it = identityUids.find(id);
+    if (it != identityUids.end()) return it->second;
+    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+    if (holder) retained.push_back(*holder);
+    uint64_t uid = append(Node());
+    identityUids.emplace(id, uid);
+    ++depth;
+    // A large map (the farm's tiles) adds an object or more per entry.
+    if (m.size() > 64) objects.reserve(objects.size() + 3 * m.size());
+    Node keyRefs = Node::list(), vals = Node::list();
+    keyRefs.items().reserve(m.size());
+    vals.items().reserve(m.size());
+    for (const auto& [k, item] : m) {
+      if (k.isNull()) fail("dictionary with a null key");
+      keyRefs.items().push_back(Node::uid(ref(k, coder)));
+    }
+    for (const auto& [k, item] : m) vals.items().push_back(Node::uid(ref(item, coder)));
+    --depth;
+    Node d = Node::map();
+    d.set(kKeys, std::move(keyRefs));
+    d.set(kObjects, std::move(vals));
+    d.set(kClass, Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+    objects[uid] = std::move(d);
+    return uid;
+  }
+
   uint64_t ref(const Value& v, KeyedArchiver& coder) {
     if (!error.empty()) return 0;
     switch (v.kind()) {
@@ -603,52 +654,8 @@ struct KeyedArchiver::Impl {
         pointUids.emplace(std::move(text), uid);
         return uid;
       }
-      case Value::Kind::Array: {
-        const void* id = v.array();
-        auto it = identityUids.find(id);
-        if (it != identityUids.end()) return it->second;
-        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
-        retained.push_back(v);
-        uint64_t uid = append(Node());
-        identityUids.emplace(id, uid);
-        ++depth;
-        Node refs = Node::list();
-        refs.items().reserve(v.array()->size());
-        for (const Value& item : *v.array()) refs.items().push_back(Node::uid(ref(item, coder)));
-        --depth;
-        Node d = Node::map();
-        d.set(kObjects, std::move(refs));
-        d.set(kClass, Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
-        objects[uid] = std::move(d);
-        return uid;
-      }
-      case Value::Kind::Dict: {
-        const void* id = v.dict();
-        auto it = identityUids.find(id);
-        if (it != identityUids.end()) return it->second;
-        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
-        retained.push_back(v);
-        uint64_t uid = append(Node());
-        identityUids.emplace(id, uid);
-        ++depth;
-        // A large map (the farm's tiles) adds an object or more per entry.
-        if (v.dict()->size() > 64) objects.reserve(objects.size() + 3 * v.dict()->size());
-        Node keyRefs = Node::list(), vals = Node::list();
-        keyRefs.items().reserve(v.dict()->size());
-        vals.items().reserve(v.dict()->size());
-        for (const auto& [k, item] : *v.dict()) {
-          if (k.isNull()) fail("dictionary with a null key");
-          keyRefs.items().push_back(Node::uid(ref(k, coder)));
-        }
-        for (const auto& [k, item] : *v.dict()) vals.items().push_back(Node::uid(ref(item, coder)));
-        --depth;
-        Node d = Node::map();
-        d.set(kKeys, std::move(keyRefs));
-        d.set(kObjects, std::move(vals));
-        d.set(kClass, Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
-        objects[uid] = std::move(d);
-        return uid;
-      }
+      case Value::Kind::Array: return refArray(*v.array(), &v, coder);
+      case Value::Kind::Dict: return refDict(*v.dict(), &v, coder);
       case Value::Kind::Object: {
         Codable* obj = v.object();
         auto it = identityUids.find(obj);
@@ -728,6 +735,18 @@ void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->pu
 
 void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
+}
+
+void KeyedArchiver::encodeObject(std::string_view key, const Array& list) {
+  if (!impl_->error.empty()) return;
+  uint64_t uid = impl_->refArray(list, nullptr, *this);
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
+}
+
+void KeyedArchiver::encodeObject(std::string_view key, const Dict& map) {
+  if (!impl_->error.empty()) return;
+  uint64_t uid = impl_->refDict(map, nullptr, *this);
   impl_->put(impl_->storedKeyId(key), Node::uid(uid));
 }
 

@@ -64,6 +64,10 @@ class KeyedArchiver {
   void encodeDouble(std::string_view key, double value);
   // Texts, numbers, data, dates, arrays, dictionaries, points, null and Codable objects.
   void encodeObject(std::string_view key, const Value& value);
+  // A list or map written without first copying it into a Value: it must stay alive and
+  // unchanged until finish().
+  void encodeObject(std::string_view key, const Array& list);
+  void encodeObject(std::string_view key, const Dict& map);
   // Without a key: the next of "$0", "$1", ... of the scope.
   void encodeObject(const Value& value);
 
