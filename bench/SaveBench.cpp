@@ -46,9 +46,20 @@ const fnd::RefPtr<UserData>& record() {
   return r;
 }
 
+// A folder of its own, as the game's documents folder is (a save looks through its folder for
+// temporary files an interrupted save left), removed at the end.
 std::filesystem::path benchPath() {
-  static const auto p = std::filesystem::temp_directory_path() / ("mirel-save-bench-" + std::to_string(::getpid()) + ".dat");
-  return p;
+  struct Folder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mirel-save-bench-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(dir); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Folder folder;
+  return folder.dir / "settings.dat";
 }
 
 void BM_SaveArchive(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "foundation/KeyedArchive.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -272,6 +273,33 @@ Value toValue(const Node& n, const KeyTable& table, const FieldArena& arena) {
 // The binary property-list form of a Node tree, numbered and uniqued exactly as the general
 // writer numbers the equivalent Value tree: depth first with the top object first, equal texts
 // (keys and values alike), numbers and references written once.
+// The bytes of the property list as they are written: a buffer sized up front and grown by
+// doubling.
+class ByteOut {
+ public:
+  explicit ByteOut(size_t estimate) : buf_(estimate) {}
+  void push_back(uint8_t b) {
+    if (n_ == buf_.size()) grow(1);
+    buf_[n_++] = b;
+  }
+  void append(const void* p, size_t k) {
+    if (k == 0) return;
+    if (buf_.size() - n_ < k) grow(k);
+    std::memcpy(buf_.data() + n_, p, k);
+    n_ += k;
+  }
+  size_t size() const { return n_; }
+  std::vector<uint8_t> take() {
+    buf_.resize(n_);
+    return std::move(buf_);
+  }
+
+ private:
+  void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
+  std::vector<uint8_t> buf_;
+  size_t n_ = 0;
+};
+
 class NodeWriter {
  public:
   NodeWriter(const KeyTable& keys, const FieldArena& arena) : keys_(keys), arena_(arena), keyObjects_(keys.size(), kNone) {}
@@ -286,10 +314,9 @@ class NodeWriter {
     index(root);
     uint64_t count = objects_.size();
     refSize_ = bytesFor(count);
-    std::vector<uint8_t> out;
     // Most objects are a marker and a few bytes, plus their offset and the references to them.
-    out.reserve(count * 8 + refs_.size() * refSize_ + 64);
-    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+    ByteOut out(count * 12 + refs_.size() * refSize_ + 64);
+    out.append("bplist00", 8);
     std::vector<uint64_t> offsets(count);
     for (uint64_t i = 0; i < count; ++i) {
       offsets[i] = out.size();
@@ -298,13 +325,13 @@ class NodeWriter {
     uint64_t table = out.size();
     int offsetSize = bytesFor(table);
     for (uint64_t o : offsets) be(out, o, offsetSize);
-    out.insert(out.end(), 6, 0);
+    for (int k = 0; k < 6; ++k) out.push_back(0);
     out.push_back(static_cast<uint8_t>(offsetSize));
     out.push_back(static_cast<uint8_t>(refSize_));
     be(out, count, 8);
     be(out, 0, 8);
     be(out, table, 8);
-    return out;
+    return out.take();
   }
 
  private:
@@ -321,7 +348,7 @@ class NodeWriter {
     if (v <= 0xFFFFFFFFull) return 4;
     return 8;
   }
-  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
+  static void be(ByteOut& out, uint64_t v, int n) {
     switch (n) {
       case 1: out.push_back(static_cast<uint8_t>(v)); return;
       case 2:
@@ -332,7 +359,7 @@ class NodeWriter {
         for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
   }
-  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
+  static void marker(ByteOut& out, uint8_t kind, uint64_t count) {
     if (count < 15) {
       out.push_back(static_cast<uint8_t>(kind | count));
       return;
@@ -420,8 +447,19 @@ class NodeWriter {
     return self;
   }
 
-  void write(const Obj& o, std::vector<uint8_t>& out) {
-    if (o.text) return plist::detail::appendBinaryText(*o.text, out);
+  void write(const Obj& o, ByteOut& out) {
+    if (o.text) {
+      const std::string& t = *o.text;
+      if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        marker(out, 0x50, t.size());
+        out.append(t.data(), t.size());
+      } else {
+        std::vector<uint8_t> utf16;
+        plist::detail::appendBinaryText(t, utf16);
+        out.append(utf16.data(), utf16.size());
+      }
+      return;
+    }
     const Node& n = *o.node;
     switch (n.kind) {
       case Node::Bool: out.push_back(n.i ? 0x09 : 0x08); return;
@@ -459,7 +497,7 @@ class NodeWriter {
       }
       case Node::Bytes:
         marker(out, 0x40, n.s().size());
-        out.insert(out.end(), n.s().begin(), n.s().end());
+        out.append(n.s().data(), n.s().size());
         return;
       case Node::List:
       case Node::Map:
