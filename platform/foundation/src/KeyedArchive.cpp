@@ -232,7 +232,7 @@ struct FieldArena {
     n.i = static_cast<int64_t>(keys.size());
     n.d = static_cast<double>(k.size());
     keys.insert(keys.end(), k.begin(), k.end());
-    for (Node& item : v) items.push_back(std::move(item));
+    items.insert(items.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     return n;
   }
 };
@@ -269,6 +269,65 @@ Value toValue(const Node& n, const KeyTable& table, const FieldArena& arena) {
   }
   return n.toValue(table);
 }
+
+// A map to object numbers with open addressing, for the archive's uniquing tables: tens of
+// thousands of entries per save, made and dropped at once, so no allocation per entry.
+template <typename K, typename Hash>
+class NumberMap {
+ public:
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < n * 2) want <<= 1;
+    if (want > slots_.size()) rehash(want);
+  }
+  uint64_t* find(const K& key) {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = index(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  // The entry for the key, made with `value` when missing; true when it was made.
+  std::pair<uint64_t*, bool> tryEmplace(const K& key, uint64_t value) {
+    if ((size_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = index(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = Slot{key, value, true};
+        ++size_;
+        return {&s.value, true};
+      }
+      if (s.key == key) return {&s.value, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    K key{};
+    uint64_t value = 0;
+    bool used = false;
+  };
+  size_t index(const K& key) const { return (Hash()(key) * 0x9E3779B97F4A7C15ull >> 20) & mask_; }
+  void rehash(size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.used) tryEmplace(s.key, s.value);
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+};
+
+struct PointerHash {
+  size_t operator()(const void* p) const { return std::hash<uintptr_t>()(reinterpret_cast<uintptr_t>(p) >> 4); }
+};
+using TextNumbers = NumberMap<std::string_view, std::hash<std::string_view>>;
+using ScalarNumbers = NumberMap<plist::detail::ScalarKey, plist::detail::ScalarKeyHash>;
+using IdentityNumbers = NumberMap<const void*, PointerHash>;
 
 // The binary property-list form of a Node tree, numbered and uniqued exactly as the general
 // writer numbers the equivalent Value tree: depth first with the top object first, equal texts
@@ -371,16 +430,16 @@ class NodeWriter {
   }
 
   uint64_t textObject(const std::string& text, const Node* node) {
-    auto [it, inserted] = texts_.try_emplace(std::string_view(text), objects_.size());
-    if (!inserted) return it->second;
+    auto [number, inserted] = texts_.tryEmplace(std::string_view(text), objects_.size());
+    if (!inserted) return *number;
     objects_.push_back(Obj{node, &text});
-    return it->second;
+    return *number;
   }
 
   uint64_t scalarObject(const Node& n, plist::detail::ScalarKey key) {
-    auto [it, inserted] = scalars_.try_emplace(key, objects_.size());
+    auto [number, inserted] = scalars_.tryEmplace(key, objects_.size());
     if (inserted) objects_.push_back(Obj{&n, nullptr});
-    return it->second;
+    return *number;
   }
 
   uint64_t index(const Node& n) {
@@ -436,11 +495,11 @@ class NodeWriter {
     for (uint32_t k : keys) {
       uint64_t& object = keyObjects_[k];
       if (object == kNone) object = textObject(keys_.text(k), nullptr);
-      refs_[r++] = object;
+      refs_[r++] = static_cast<uint32_t>(object);
     }
     for (const Node& item : items) {
       uint64_t child = index(item);
-      refs_[r++] = child;
+      refs_[r++] = static_cast<uint32_t>(child);
     }
     objects_[self].firstRef = static_cast<uint32_t>(first);
     objects_[self].refCount = static_cast<uint32_t>(count);
@@ -513,12 +572,12 @@ class NodeWriter {
   const FieldArena& arena_;
   std::vector<uint64_t> keyObjects_;  // the text object of each key, once written
   std::vector<Obj> objects_;
-  std::vector<uint64_t> refs_;
+  std::vector<uint32_t> refs_;  // object numbers; an archive never holds 2^32 objects
   std::vector<uint64_t> uidObjects_;
   static constexpr size_t kSmallInts = 1024;
   std::vector<uint64_t> smallInts_;
-  std::unordered_map<std::string_view, uint64_t> texts_;
-  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
+  TextNumbers texts_;
+  ScalarNumbers scalars_;
   int refSize_ = 1;
 };
 
@@ -551,11 +610,11 @@ struct KeyedArchiver::Impl {
     return s;
   }();
   size_t open = 1;
-  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
+  ScalarNumbers scalarUids;  // numbers, dates
   // Texts already written, keyed by the text of their own object (which does not move).
-  std::unordered_map<std::string_view, uint64_t> textUids;
+  TextNumbers textUids;
   std::unordered_map<std::string, uint64_t> pointUids;
-  std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
+  IdentityNumbers identityUids;  // collections and objects
   std::unordered_map<std::string, uint64_t> classUids;
   std::vector<Value> retained;  // keeps encoded collections alive so their addresses stay unique
   std::string error;
@@ -593,16 +652,16 @@ struct KeyedArchiver::Impl {
   }
 
   uint64_t uniqueScalar(const Value& v) {
-    auto [it, inserted] = scalarUids.try_emplace(plist::detail::scalarKey(v), objects.size());
+    auto [number, inserted] = scalarUids.tryEmplace(plist::detail::scalarKey(v), objects.size());
     if (inserted) objects.push_back(Node::scalar(v));
-    return it->second;
+    return *number;
   }
 
   uint64_t uniqueText(const std::string& text) {
-    if (auto it = textUids.find(std::string_view(text)); it != textUids.end()) return it->second;
+    if (uint64_t* number = textUids.find(std::string_view(text))) return *number;
     const uint64_t uid = objects.size();
     objects.push_back(Node::text(text));
-    textUids.emplace(std::string_view(objects.back().s()), uid);
+    textUids.tryEmplace(std::string_view(objects.back().s()), uid);
     return uid;
   }
 
@@ -611,12 +670,11 @@ struct KeyedArchiver::Impl {
   // address meanwhile; none for one the caller keeps alive.
   uint64_t refArray(const Array& a, const Value* holder, KeyedArchiver& coder) {
     const void* id = &a;
-    auto it = identityUids.find(id);
-    if (it != identityUids.end()) return it->second;
+    if (uint64_t* number = identityUids.find(id)) return *number;
     if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
     if (holder) retained.push_back(*holder);
     uint64_t uid = append(Node());
-    identityUids.emplace(id, uid);
+    identityUids.tryEmplace(id, uid);
     ++depth;
     Node refs = Node::list();
     refs.items().reserve(a.size());
@@ -631,12 +689,11 @@ struct KeyedArchiver::Impl {
 
   uint64_t refDict(const Dict& m, const Value* holder, KeyedArchiver& coder) {
     const void* id = &m;
-    auto it = identityUids.find(id);
-    if (it != identityUids.end()) return it->second;
+    if (uint64_t* number = identityUids.find(id)) return *number;
     if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
     if (holder) retained.push_back(*holder);
     uint64_t uid = append(Node());
-    identityUids.emplace(id, uid);
+    identityUids.tryEmplace(id, uid);
     ++depth;
     // A large map (the farm's tiles) adds an object or more per entry.
     if (m.size() > 64) objects.reserve(objects.size() + 3 * m.size());
@@ -669,14 +726,13 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Date: {
         double t = v.date()->sinceReference2001();
         auto key = plist::detail::scalarKey(v);
-        auto it = scalarUids.find(key);
-        if (it != scalarUids.end()) return it->second;
+        if (uint64_t* number = scalarUids.find(key)) return *number;
         uint64_t uid = append(Node());
         Node d = Node::map();
         d.set(kTime, Node::real(t, false));
         d.set(kClass, Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
         objects[uid] = arena.add(d.keys(), d.items());
-        scalarUids.emplace(key, uid);
+        scalarUids.tryEmplace(key, uid);
         return uid;
       }
       case Value::Kind::Point: {
@@ -696,12 +752,11 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Dict: return refDict(*v.dict(), &v, coder);
       case Value::Kind::Object: {
         Codable* obj = v.object();
-        auto it = identityUids.find(obj);
-        if (it != identityUids.end()) return it->second;
+        if (uint64_t* number = identityUids.find(obj)) return *number;
         if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
         retained.push_back(v);
         uint64_t uid = append(Node());
-        identityUids.emplace(obj, uid);
+        identityUids.tryEmplace(obj, uid);
         ++depth;
         beginScope();
         obj->encodeWithCoder(coder);
