@@ -696,7 +696,12 @@ struct KeyedArchiver::Impl {
     identityUids.tryEmplace(id, uid);
     ++depth;
     // A large map (the farm's tiles) adds an object or more per entry.
-    if (m.size() > 64) objects.reserve(objects.size() + 3 * m.size());
+    if (m.size() > 64) {
+      objects.reserve(objects.size() + 3 * m.size());
+      // Their fields: a tile record has ten, and its dates two each.
+      arena.keys.reserve(arena.keys.size() + 12 * m.size());
+      arena.items.reserve(arena.items.size() + 12 * m.size());
+    }
     Node keyRefs = Node::list(), vals = Node::list();
     keyRefs.items().reserve(m.size());
     vals.items().reserve(m.size());
