@@ -100,6 +100,7 @@ bool VLUIInfoWindow::initFunctionWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   description->setPosition({timed ? 230.0f : 215.0f, 53});
   p->addChild(description.get(), 1);
   finishOpening(p, kPanelTag, timed, false);
+  saveGame();  // what the tap paid just before the window opened
   return true;
 }
 
@@ -132,5 +133,6 @@ bool VLUIInfoWindow::initCharaWindowWithLayer(VLTileBaseClass* farm, VLMapUtilit
   label->setPosition({264, 50});
   p->addChild(label.get(), 1);
   finishOpening(p, kPanelTag, true, false);
+  saveGame();  // what the tap paid just before the window opened
   return true;
 }

@@ -1,5 +1,7 @@
 // The big-mushroom, decoration and expansion windows opened by tapping real objects: charges by
 // coins and jewels, decoration payouts, and buying land.
+#include <filesystem>
+
 #include "InfoWindowFixture.h"
 #include "Farm/FarmSprites.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -91,6 +93,31 @@ TEST_F(InfoWindowObjects, BigMushroomChargesUseTheDailySlotsInOrder) {
   const int64_t gold = data().Gold();
   w->diaChargeCallback();
   EXPECT_EQ(data().Gold(), gold) << "a full mushroom cannot be charged";
+}
+
+TEST_F(InfoWindowObjects, AChargeAndADecorationPayoutAreSavedAtOnce) {
+  const std::filesystem::path save = User::savePathForSlot(user->saveSlot());
+  TileData* m = bigMushroom(21, 0);
+  ASSERT_TRUE(m);
+  tap(spot());
+  ASSERT_TRUE(window(VLTileBaseClass::kBigMushroomInfoTag));
+  window(VLTileBaseClass::kBigMushroomInfoTag)->diaChargeCallback();
+  fnd::RefPtr<UserData> saved = user->loadSettingsFromFile(save);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Gold(), data().Gold());
+  EXPECT_EQ(saved->total_coin_spent(), data().total_coin_spent()) << "spent through the farm's status operations";
+  EXPECT_GT(data().total_coin_spent(), 0);
+  window(VLTileBaseClass::kBigMushroomInfoTag)->quitLayer();
+  settle();
+  mapU().tileDelete(*m);
+  TileData* deco = place(spot(), 10, kTeaTable);
+  ASSERT_TRUE(deco);
+  dueIn(*deco, -1);
+  tap(spot());
+  ASSERT_TRUE(window());
+  saved = user->loadSettingsFromFile(save);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Gold(), data().Gold());
 }
 
 TEST_F(InfoWindowObjects, ChargePriceByStateWithAFreeSlot) {
