@@ -269,3 +269,48 @@ TEST_F(InfoWindowObjects, TooFewCoinsForLandOffersTheShop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoWindowObjects, TouchesWaitWhileTheFarmShowsADialog) {
+  TileData* deco = place(spot(), 10, kTeaTable);
+  ASSERT_TRUE(deco);
+  dueIn(*deco, 100);
+  tap(spot());
+  VLUIInfoWindow* w = window();
+  ASSERT_TRUE(w);
+  auto dialog = VLUILayer::create();
+  farm->addChild(dialog.get(), 1000, VLTileBaseClass::kDialogTag);
+  down({240, 60});
+  up({240, 60});
+  stepFrames(1);
+  EXPECT_FALSE(w->isClosing()) << "a farm dialog holds the window's touches";
+  dialog->removeFromParent();
+  down({240, 60});
+  up({240, 60});
+  stepFrames(1);
+  EXPECT_TRUE(w->isClosing());
+  w->quitLayer();  // a second close while sliding out is ignored
+  settle();
+  EXPECT_FALSE(window());
+}
+
+class InfoWindowTutorial : public InfoWindowObjects {
+ protected:
+  bool tutorialFinished() const override { return false; }
+};
+
+TEST_F(InfoWindowTutorial, CancellingAnExpansionAtTheExpansionStepGivesTheFarmItsInput) {
+  data().setTutorialStatus(4);
+  TileData* block = expandableBlock();
+  ASSERT_TRUE(block);
+  farm->setIsInputEnabled(true);
+  tap({float(block->x()), float(block->y())});
+  VLUIInfoWindow* w = window();
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(farm->isInputEnabled());
+  w->cancenExpandArea();
+  EXPECT_TRUE(farm->isInputEnabled());
+}
+
+}  // namespace
