@@ -6,6 +6,7 @@
 #include "Data/UserData.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
+#include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
@@ -175,6 +176,8 @@ void AppPorts::reportError(const std::string& identifier, const std::string& mes
 }
 
 void AppPorts::showTitleScene() {
+  // The quest list, level-up, story and rating windows the farm opens.
+  registerProgressionWindows();
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;
   if (ud && ud->tutorialFinished() && plist) {
