@@ -17,6 +17,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/TextLayout.h"
 #include "foundation/Bundle.h"
+#include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "tessaly/NetworkClass.h"
 
@@ -203,18 +204,23 @@ void StoryPopup::nextSentence() {
   fullString_ = s.fullString;
   stringCount_ = fullString_.empty() ? 0 : 1;
   typingCarry_ = 0;
+  lastTick_ = fnd::Clock::shared().monotonic();
   showPart();
   previousLeft_ = s.leftCharacter;
   previousRight_ = s.rightCharacter;
 }
 
-void StoryPopup::updateString(float dt) {
+void StoryPopup::updateString(float) {
+  // One character every 0.01 s of the program's clock since the sentence was shown, also when a
+  // frame is longer than that; time with the input off (the skip question) does not count.
+  const double now = fnd::Clock::shared().monotonic();
+  const double elapsed = now - lastTick_;
+  lastTick_ = now;
   if (!isInputEnabled() || !targetLabel_) return;
-  // One character every 0.01 s, also when a frame is longer than that.
-  typingCarry_ += dt;
-  const int steps = int(std::floor(typingCarry_ / kTypingInterval + 1e-3f));
+  typingCarry_ += elapsed;
+  const int steps = int(std::floor(typingCarry_ / kTypingInterval + 1e-6));
   if (steps <= 0) return;
-  typingCarry_ -= float(steps) * kTypingInterval;
+  typingCarry_ -= double(steps) * kTypingInterval;
   const int before = stringCount_;
   stringCount_ = std::min(stringCount_ + steps, int(fullString_.size()) + 1);
   if (std::min(before, int(fullString_.size())) != std::min(stringCount_, int(fullString_.size()))) showPart();

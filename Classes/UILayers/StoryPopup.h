@@ -79,7 +79,7 @@ class StoryPopup : public VLUILayer {
   int currentSentenceIndex_ = 0;
   std::u32string fullString_;
   int stringCount_ = 0;
-  float typingCarry_ = 0;
+  double typingCarry_ = 0, lastTick_ = 0;
   int previousLeft_ = 0, previousRight_ = 0;
   fnd::RefPtr<eng::TextLabel> targetLabel_, nameLabel_;
   fnd::RefPtr<eng::Sprite> popupSprite_;
