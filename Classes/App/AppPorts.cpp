@@ -8,6 +8,7 @@
 #include "InAppPurchaseClient.h"
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoreWindows.h"
+#include "UILayers/VLUIReNameLayer.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
@@ -176,8 +177,10 @@ void AppPorts::reportError(const std::string& identifier, const std::string& mes
 }
 
 void AppPorts::showTitleScene() {
-  // The quest list, level-up, story and rating windows the farm opens.
+  // The quest list, level-up, story and rating windows and the status menu the farm opens; the
+  // menu's way back to the title leads here.
   registerProgressionWindows();
+  VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;
   if (ud && ud->tutorialFinished() && plist) {

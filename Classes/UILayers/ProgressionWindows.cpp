@@ -8,12 +8,14 @@
 #include "UILayers/StoryPopup.h"
 #include "UILayers/VLLevelUpLayer.h"
 #include "UILayers/VLUIQuestLayer.h"
+#include "UILayers/VLUIReNameLayer.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 
 namespace {
 
-constexpr FarmWindow kKinds[] = {FarmWindow::LevelUp, FarmWindow::Rating, FarmWindow::Story, FarmWindow::QuestList};
+constexpr FarmWindow kKinds[] = {FarmWindow::LevelUp, FarmWindow::Rating, FarmWindow::Story, FarmWindow::QuestList,
+                                 FarmWindow::StatusMenu};
 
 DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
 
@@ -42,8 +44,17 @@ void registerProgressionWindows() {
     if (!farm) return nullptr;
     return VLUIQuestLayer::layerWithMapLayer(farm);
   });
+  registerFarmWindow(FarmWindow::StatusMenu, [](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+    fnd::RefPtr<VLUIReNameLayer> menu = VLUIReNameLayer::layerWithLayer(r.opener, r.label);
+    menu->setOpenBookFuncCallback(r.openBook);
+    menu->setCharaPageFuncCallback(r.openCharaPage);
+    menu->setFarmName(r.farmName);
+    return menu;
+  });
 }
 
 void unregisterProgressionWindows() {
   for (FarmWindow kind : kKinds) registerFarmWindow(kind, nullptr);
+  VLUIReNameLayer::setTitleSceneMaker(nullptr);
+  VLUIReNameLayer::setWorldMapSceneMaker(nullptr);
 }
