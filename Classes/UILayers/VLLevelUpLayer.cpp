@@ -120,8 +120,7 @@ void VLLevelUpLayer::buildWindow() {
   addChild(shade, 0);
   shade->runAction(eng::FadeTo::create(0.25f, 120));
 
-  fnd::RefPtr<eng::Sprite> back = eng::Sprite::createWithFile("levelup.png");
-  if (!back) back = picture("levelup.png");
+  fnd::RefPtr<eng::Sprite> back = picture("levelup.png");
   back->setPosition({win.width / 2, win.height / 2});
   addChild(back, 20, kPictureTag);
   const eng::Size s = back->contentSize();

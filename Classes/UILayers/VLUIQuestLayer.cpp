@@ -139,8 +139,7 @@ bool VLUIQuestLayer::initWithMapLayer(VLTileBaseClass* farm) {
 void VLUIQuestLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   addChild(eng::ColorLayer::create({0, 0, 0, 100}), -1);
-  background_ = eng::Sprite::createWithFile("quest_menu.png");
-  if (!background_) background_ = picture("quest_menu.png");
+  background_ = picture("quest_menu.png");
   background_->setPosition({win.width / 2, win.height / 2});
   addChild(background_, 0);
   const eng::Size s = background_->contentSize();
