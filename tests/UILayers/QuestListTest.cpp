@@ -5,6 +5,8 @@
 #include "ProgressionFixture.h"
 #include "UILayers/StoryPopup.h"
 #include "UILayers/VLUIQuestLayer.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
 #include "engine/TextLabel.h"
 
 namespace {
@@ -183,6 +185,33 @@ TEST_F(TutorialQuestList, InertUntilTheQuestListStoryEnds) {
   list->questCancelCallBack();
   stepFrames(1);
   EXPECT_EQ(farm->getChildByTag(35), list);
+}
+
+}  // namespace
+
+namespace {
+
+// Taps through the engine's view, as a finger would.
+void fingerTap(eng::Vec2 p) {
+  auto& d = eng::Director::shared();
+  d.view().handleTouch(eng::TouchPhase::Began, 1, d.engineToView(p));
+  d.view().handleTouch(eng::TouchPhase::Ended, 1, d.engineToView(p));
+}
+
+TEST_F(QuestList, AFingerOnARowOpensItsPanelAndATouchAboveThePanelClosesIt) {
+  give(2);
+  VLUIQuestLayer* list = open();
+  ASSERT_NE(list, nullptr);
+  const eng::Rect row = farmshot::worldBox(list->cell(0));
+  const eng::Vec2 middle{row.origin.x + list->cellSize().width / 2, row.origin.y + list->cellSize().height / 2};
+  fingerTap(middle);
+  stepFrames(1);
+  EXPECT_EQ(list->dialogIndex(), 0);
+  advance(0.3);
+  fingerTap({240, 300});
+  stepFrames(1);
+  EXPECT_EQ(list->dialogIndex(), -1);
+  EXPECT_EQ(farm->getChildByTag(35), list) << "a touch on the list never reaches the farm";
 }
 
 }  // namespace
