@@ -8,7 +8,9 @@
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "UILayers/InfoWindows.h"
+#include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoreWindows.h"
+#include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
@@ -187,6 +189,10 @@ void AppPorts::reportError(const std::string& identifier, const std::string& mes
 }
 
 void AppPorts::showTitleScene() {
+  // The quest list, level-up, story and rating windows and the status menu the farm opens; the
+  // menu's way back to the title leads here.
+  registerProgressionWindows();
+  VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;
   if (ud && ud->tutorialFinished() && plist) {

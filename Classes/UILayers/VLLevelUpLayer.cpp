@@ -1,0 +1,286 @@
+#include "UILayers/VLLevelUpLayer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "Data/DataTableSource.h"
+#include "Data/UserData.h"
+#include "Farm/FarmSprites.h"
+#include "UILayers/StoreWindowSupport.h"
+#include "Util/VLUtil.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "engine/ColorLayer.h"
+#include "engine/Menu.h"
+#include "foundation/Date.h"
+#include "foundation/Log.h"
+
+namespace {
+
+constexpr std::array<const char*, 12> kNumerals{"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+using storewin::label;
+using storewin::picture;
+
+// Moves `delta` and back, 0.5 s each way with sine easing, forever.
+void bob(eng::Node* node, eng::Vec2 delta) {
+  node->runAction(eng::RepeatForever::create(
+      eng::Sequence::create({eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, delta)),
+                             eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-delta.x, -delta.y}))})));
+}
+
+struct SizePlace {
+  float scale;
+  eng::Vec2 at;
+};
+SizePlace bySizeType(int sizeType) {
+  switch (sizeType) {
+    case 0: return {0.75f, {73, 45}};
+    case 1: return {0.65f, {73, 56}};
+    case 2: return {0.4f, {73, 54}};
+    case 3: return {0.4f, {73, 58}};
+    default: return {0.4f, {73, 55}};
+  }
+}
+
+const fnd::Value* rowWithId(const fnd::Array& rows, int id) {
+  for (const fnd::Value& r : rows)
+    if (r.get("id").intValue() == id) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string VLLevelUpLayer::chapterNumeral(int level) {
+  if (level % 2 == 0 || level >= 24 || level < 1) return {};
+  const int k = level / 2;
+  return k < int(kNumerals.size()) ? kNumerals[size_t(k)] : std::string();
+}
+
+fnd::Array VLLevelUpLayer::grantRewards(UserData& data, DataTableSource& tables) {
+  const int level = int(data.Lv());
+  data.lastUnlockedDeco().clear();
+  data.setUnlockedArea(true);
+  data.setLastLvUpTime(fnd::Date::now());
+  fnd::Array cards;
+  if (level % 2 == 1 && level < 24) cards.push_back(fnd::Value::dict({{"id", -1}}));
+  const fnd::Array xp = tables.getPlistArray("XpLvMirel");
+  if (const fnd::Value* row = rowWithId(xp, level)) {
+    const int jewel = row->get("jewel").intValue();
+    if (jewel != 0) {
+      data.setJewel(data.Jewel() + int64_t(jewel));
+      data.setTotal_jewel_gained(data.total_jewel_gained() + int64_t(jewel));
+      cards.push_back(fnd::Value::dict({{"gain", jewel}, {"id", 0}}));
+    }
+  }
+  fnd::Array market = tables.getPlistArray("MarketSdMirel");
+  std::stable_sort(market.begin(), market.end(),
+                   [](const fnd::Value& a, const fnd::Value& b) { return a.get("id").intValue() < b.get("id").intValue(); });
+  for (const fnd::Value& row : market) {
+    if (row.get("required_lv").intValue() != level) continue;
+    const fnd::Value id(row.get("id").intValue());
+    if (data.marketUnlock().contains(id)) continue;
+    data.marketUnlock().set(id, fnd::Value(true));
+    cards.push_back(row);
+  }
+  fnd::logInfo("levelup", "level ", level, " rewards paid: ", cards.size(), " cards");
+  return cards;
+}
+
+fnd::RefPtr<VLLevelUpLayer> VLLevelUpLayer::layerWithLayer(VLUILayer* opener, fnd::Array cards) {
+  auto layer = fnd::makeRef<VLLevelUpLayer>();
+  layer->initWithLayer(opener, std::move(cards));
+  return layer;
+}
+
+VLLevelUpLayer::~VLLevelUpLayer() {
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+bool VLLevelUpLayer::initWithLayer(VLUILayer* opener, fnd::Array cards) {
+  if (!VLUILayer::init()) return false;
+  openOver(opener);
+  setTouchEnabled(true);
+  UserData* d = VLUtil::sharedUserData();
+  level_ = d ? int(d->Lv()) : 0;
+  dataSource_ = std::move(cards);
+  for (const fnd::Value& c : dataSource_)
+    if (c.get("id").intValue() == 0 && !c.get("gain").isNull()) gainedJewel_ = c.get("gain").intValue();
+  buildWindow();
+  return true;
+}
+
+void VLLevelUpLayer::buildWindow() {
+  const eng::Size win = VLUtil::winSize();
+  auto shade = eng::ColorLayer::create({0, 0, 0, 0});
+  addChild(shade, 0);
+  shade->runAction(eng::FadeTo::create(0.25f, 120));
+
+  fnd::RefPtr<eng::Sprite> back = picture("levelup.png");
+  back->setPosition({win.width / 2, win.height / 2});
+  addChild(back, 20, kPictureTag);
+  const eng::Size s = back->contentSize();
+  const eng::Vec2 o{win.width / 2 - s.width / 2, win.height / 2 - s.height / 2};
+
+  auto left = picture("overlay_left.png");
+  left->setPosition({o.x + s.width * 0.327f, o.y + s.height * 0.234f});
+  addChild(left, 105);
+  auto right = picture("overlay_right.png");
+  right->setPosition({o.x + s.width * 0.82f, o.y + s.height * 0.235f});
+  addChild(right, 105);
+  auto cloud = picture("cloud.png");
+  cloud->setPosition({o.x + s.width * 0.87f, o.y + s.height * 0.32f});
+  addChild(cloud, 105);
+  auto badge = picture("new_icon_v1.png");
+  badge->setPosition({24, 24});
+  cloud->addChild(badge, 1);
+  cloud->runAction(eng::RepeatForever::create(
+      eng::Sequence::create({eng::EaseSineInOut::create(eng::ScaleBy::create(0.5f, 1.1f)),
+                             eng::EaseSineInOut::create(eng::ScaleBy::create(0.5f, 1 / 1.1f))})));
+
+  // The close button: on a tablet at the picture's corner, on a phone at the window's.
+  auto normal = VLUtil::ccSpriteDirectWithFile("exit_button.png");
+  auto pressed = VLUtil::ccSpriteDirectWithFile("exit_button.png");
+  pressed->setScale(1.1f);
+  pressed->setPosition({-2, -2});
+  auto close = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) { finishLevelUp(); });
+  close->setAnchorPoint({1, 1});
+  const eng::Vec2 corner = VLUtil::isPad() ? eng::Vec2{s.width - 2, s.height - 2}
+                                           : eng::Vec2{win.width - 2 - o.x, win.height - 2 - o.y};
+  close->setPosition(corner);
+  auto menu = eng::Menu::create();
+  menu->setPosition({0, 0});
+  menu->addChild(close);
+  back->addChild(menu, 50);
+
+  arrowL_ = picture("arrow_next.png");
+  arrowL_->setPosition({o.x + 150, o.y + 70});
+  arrowL_->setVisible(false);
+  addChild(arrowL_, 140);
+  bob(arrowL_.get(), {-4, 0});
+  arrowR_ = picture("arrow_next.png");
+  arrowR_->setFlipX(true);
+  arrowR_->setPosition({o.x + s.width - 64, o.y + 70});
+  addChild(arrowR_, 140);
+  bob(arrowR_.get(), {4, 0});
+
+  tableView_ = eng::TableView::create(this, {275, 110});
+  tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  tableView_->setDelegate(this);
+  tableView_->setPosition({o.x + 135, o.y + 20});
+  addChild(tableView_, 100);
+  tableView_->onScroll = [this](eng::ScrollView&) { observeChange(); };
+  tableView_->reloadData();
+  observeChange();
+}
+
+void VLLevelUpLayer::observeChange() {
+  if (!tableView_ || !arrowL_ || !arrowR_) return;
+  const int n = int(dataSource_.size());
+  if (n == 0) {
+    arrowL_->setVisible(false);
+    arrowR_->setVisible(false);
+    return;
+  }
+  const float x = tableView_->container()->position().x;
+  const float w = kCellSize.width;
+  arrowL_->setVisible(x < -0.1f * w);
+  arrowR_->setVisible(x > -(w * float(n - 4)));
+}
+
+fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, unsigned index) {
+  fnd::RefPtr<eng::TableViewCell> cell = table.dequeueCell();
+  if (!cell) cell = eng::TableViewCell::create();
+  cell->removeAllChildren();
+  if (index >= dataSource_.size()) return cell;
+  const fnd::Value& c = dataSource_[index];
+  auto card = eng::Sprite::create();
+  card->setContentSize(kCellSize);
+  card->setAnchorPoint({0, 0});
+  cell->addChild(card, 0, kCardTag);
+  const int id = c.get("id").intValue();
+  if (id == -1) {
+    const std::string numeral = chapterNumeral(level_);
+    if (numeral.empty()) return cell;
+    auto page = picture("book_page.png");
+    page->setScale(0.75f);
+    page->setPosition({73, 55});
+    card->addChild(page, 10);
+    auto text = label(numeral, {120, 40}, 14, kBlack);
+    text->setPosition({page->contentSize().width * 0.5f, page->contentSize().height * 0.65f});
+    page->addChild(text, 100, kNumeralTag);
+  } else if (id == 0) {
+    auto heart = picture("heart_large.png");
+    heart->setScale(1.4f);
+    heart->setPosition({73, 55});
+    card->addChild(heart, 10);
+    const std::string gain = "+" + std::to_string(c.get("gain").intValue());
+    const eng::Vec2 at{heart->contentSize().width * 0.5f, heart->contentSize().height * 0.2f};
+    auto shadow = label(gain, {120, 40}, 14, kBlack);
+    shadow->setPosition({at.x + 1, at.y - 1});
+    heart->addChild(shadow, 99);
+    auto text = label(gain, {120, 40}, 14, kWhite);
+    text->setPosition(at);
+    heart->addChild(text, 100, kGainTag);
+  } else {
+    fillItemCard(card.get(), c);
+  }
+  return cell;
+}
+
+void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
+  const int sd = row.get("sd_type").intValue();
+  const int sizeType = row.get("size_type").intValue();
+  const bool flatLarge = row.get("tall_item").intValue() == 0 && sizeType == 2;
+  const std::string thumb = row.get("thmb_file").stringValue();
+  fnd::RefPtr<eng::Sprite> pic;
+  if (sd == 1) {
+    pic = picture(thumb);
+    pic->setScale(0.69f);
+    pic->setPosition({73, 55});
+  } else if (sd == 5) {
+    if (!VLUtil::existCheck(thumb)) return;
+    pic = AnimationDeco::initWithFileName(thumb);
+    pic->setScale(0.5f);
+    pic->setPosition({73, 72});
+  } else {
+    if (sd == 4) {
+      if (!VLUtil::existCheck(thumb)) return;
+      pic = AnimationDeco::initWithFileName(thumb);
+    } else {
+      const std::string file = row.get("anime3_file").stringValue();
+      pic = eng::Sprite::createWithFile(file);
+      if (!pic) pic = picture(file);
+    }
+    if (flatLarge) {
+      pic->setScale(0.5f);
+      pic->setPosition({73, sd == 4 ? 66.0f : 72.0f});
+    } else {
+      const SizePlace p = bySizeType(sizeType);
+      pic->setScale(p.scale);
+      pic->setPosition(p.at);
+    }
+    if (sd == 0 || sd == 7) pic->setPosition({73, 62});
+  }
+  if (pic) card->addChild(pic, 10);
+}
+
+void VLLevelUpLayer::finishLevelUp() {
+  if (!isInputEnabled() || closing_) return;
+  closing_ = true;
+  setIsInputEnabled(false);
+  if (tableView_) tableView_->setTouchEnabled(false);
+  runAction(eng::Sequence::create(
+      {eng::ScaleTo::create(0.04f, 1.1f), eng::Spawn::create({eng::ScaleTo::create(0.15f, 0.01f), eng::Hide::create()}),
+       eng::RemoveSelf::create(true)}));
+  eng::AudioEngine::shared().playEffect("button_tap1.caf");
+}
+
+void VLLevelUpLayer::onExit() {
+  if (tableView_) tableView_->onScroll = nullptr;
+  VLUILayer::onExit();
+}

@@ -1,0 +1,165 @@
+// The level-up popup: the rewards of a level (paid once, by the farm's level-up request, never by
+// building a popup), the chapter numerals, the card strip's arrows, the close motion and the
+// farm's sequence after it, with the rating popup after the level-ups to 8, 13 and 17.
+#include "Data/UserData.h"
+#include "ProgressionFixture.h"
+#include "UILayers/RatingPopup.h"
+#include "UILayers/VLLevelUpLayer.h"
+#include "engine/TextLabel.h"
+#include "services/Application.h"
+
+namespace {
+
+using progression::ProgressionFixture;
+
+fnd::Value marketRow(int id, int level) {
+  return fnd::Value::dict({{"id", id}, {"required_lv", level}, {"sd_type", 1}, {"thmb_file", "crop_cake01.png"},
+                           {"size_type", 1}, {"tall_item", 0}});
+}
+
+class LevelUpPopup : public ProgressionFixture {
+ protected:
+  void SetUp() override {
+    ProgressionFixture::SetUp();
+    finishOpening();
+    queue().removeAllEvents();
+    farm->setHandlingEvent(nullptr);
+  }
+  VLLevelUpLayer* popup() { return dynamic_cast<VLLevelUpLayer*>(farm->getChildByTag(37)); }
+  // The farm's level-up to `level`, then the popup's close button and its motion.
+  void levelUpAndClose(int level) {
+    data().setLv(level);
+    farm->levelUp();
+    ASSERT_NE(popup(), nullptr) << "level " << level;
+    popup()->finishLevelUp();
+    advance(0.5);
+  }
+};
+
+TEST(LevelUpNumerals, ChapterOfTheLevel) {
+  const std::pair<int, const char*> cases[] = {{1, "I"}, {3, "II"}, {5, "III"}, {21, "XI"}, {23, "XII"},
+                                               {25, ""}, {2, ""},   {24, ""},    {0, ""}};
+  for (auto [level, numeral] : cases) EXPECT_EQ(VLLevelUpLayer::chapterNumeral(level), numeral) << level;
+}
+
+TEST_F(LevelUpPopup, RewardsOfALevelArePaidAndUnlockedOnlyForNewItems) {
+  stub.rows["XpLvMirel"] = {fnd::Value::dict({{"id", 5}, {"jewel", 5}})};
+  stub.rows["MarketSdMirel"] = {marketRow(903, 6), marketRow(902, 5), marketRow(901, 5)};
+  stub.setFallback(plist.get());
+  data().setLv(5);
+  data().setJewel(10);
+  data().setTotal_jewel_gained(100);
+  data().marketUnlock().set(fnd::Value(902), fnd::Value(true));
+  data().lastUnlockedDeco().push_back(fnd::Value(44));
+  data().setUnlockedArea(false);
+
+  const fnd::Array cards = VLLevelUpLayer::grantRewards(data(), stub);
+  EXPECT_EQ(data().Jewel(), 15);
+  EXPECT_EQ(data().total_jewel_gained(), 105);
+  EXPECT_TRUE(data().marketUnlock().contains(fnd::Value(901)));
+  EXPECT_FALSE(data().marketUnlock().contains(fnd::Value(903)));
+  EXPECT_TRUE(data().lastUnlockedDeco().empty());
+  EXPECT_TRUE(data().unlockedArea());
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0].get("id").intValue(), -1);
+  EXPECT_EQ(cards[1].get("id").intValue(), 0);
+  EXPECT_EQ(cards[1].get("gain").intValue(), 5);
+  EXPECT_EQ(cards[2].get("id").intValue(), 901);
+
+  // The popup shows the cards and pays nothing itself, however often it is built.
+  auto a = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  auto b = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  EXPECT_EQ(data().Jewel(), 15);
+  EXPECT_EQ(a->gainedJewel(), 5);
+  scene->addChild(a.get(), 500);
+  stepFrames(2);
+  eng::TableViewCell* jewel = a->tableView()->cellAtIndex(1);
+  ASSERT_NE(jewel, nullptr);
+  auto* gain = dynamic_cast<eng::TextLabel*>(findTag(jewel, VLLevelUpLayer::kGainTag));
+  ASSERT_NE(gain, nullptr);
+  EXPECT_EQ(gain->string(), "+5");
+}
+
+TEST_F(LevelUpPopup, AnEvenLevelWithoutJewelOrItemsShowsAnEmptyStrip) {
+  stub.rows["XpLvMirel"] = {fnd::Value::dict({{"id", 4}, {"jewel", 0}})};
+  stub.rows["MarketSdMirel"] = {};
+  data().setLv(4);
+  const int64_t before = data().Jewel();
+  const fnd::Array cards = VLLevelUpLayer::grantRewards(data(), stub);
+  EXPECT_TRUE(cards.empty());
+  EXPECT_EQ(data().Jewel(), before);
+  auto p = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  EXPECT_EQ(p->numberOfCellsInTableView(*p->tableView()), 1u);
+  EXPECT_FALSE(p->arrowL()->isVisible());
+  EXPECT_FALSE(p->arrowR()->isVisible());
+}
+
+TEST_F(LevelUpPopup, ArrowsFollowTheStripOfFiveCards) {
+  fnd::Array cards;
+  for (int i = 0; i < 5; ++i) cards.push_back(marketRow(800 + i, 9));
+  auto p = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  scene->addChild(p.get(), 500);
+  stepFrames(1);
+  eng::Node* c = p->tableView()->container();
+  const std::tuple<float, bool, bool> cases[] = {{0, false, true}, {-8, false, true}, {-9, true, true},
+                                                 {-79, true, true}, {-80, true, false}};
+  for (auto [x, left, right] : cases) {
+    c->setPosition({x, c->position().y});
+    EXPECT_EQ(p->arrowL()->isVisible(), left) << x;
+    EXPECT_EQ(p->arrowR()->isVisible(), right) << x;
+  }
+}
+
+TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFarm) {
+  data().setLv(3);
+  const int64_t before = data().Jewel();
+  const int jewel = plist->getXpDictionaryByID(3).get("jewel").intValue();
+  farm->levelUp();
+  VLLevelUpLayer* p = popup();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(data().Jewel(), before + jewel);
+  EXPECT_FALSE(farm->isInputEnabled());
+  ASSERT_FALSE(p->dataSource().empty());
+  EXPECT_EQ(p->dataSource()[0].get("id").intValue(), -1);
+  advance(0.3);
+  shoot("progression_levelup.png");
+
+  p->finishLevelUp();
+  p->finishLevelUp();  // a second tap during the motion does nothing
+  advance(0.5);
+  EXPECT_EQ(popup(), nullptr);
+  EXPECT_EQ(data().Jewel(), before + jewel);
+  EXPECT_TRUE(farm->isInputEnabled());
+}
+
+TEST_F(LevelUpPopup, RatingIsOfferedAfterLevels8_13And17UntilAccepted) {
+  for (int level : {7, 8, 12, 13, 14, 16, 17}) {
+    levelUpAndClose(level);
+    RatingPopup* rating = childOf<RatingPopup>(farm.get());
+    EXPECT_EQ(rating != nullptr, level == 8 || level == 13 || level == 17) << level;
+    if (rating) {
+      rating->pushNO();
+      advance(0.5);
+      EXPECT_EQ(childOf<RatingPopup>(farm.get()), nullptr);
+      EXPECT_FALSE(data().ratingDone());
+      EXPECT_TRUE(farm->isInputEnabled());
+    }
+  }
+  // Accepting records it and opens the store's review page; no level-up asks again.
+  levelUpAndClose(8);
+  RatingPopup* rating = childOf<RatingPopup>(farm.get());
+  ASSERT_NE(rating, nullptr);
+  const size_t opened = svc::Application::shared().openURLRequests().size();
+  rating->pushOK();
+  stepFrames(1);
+  EXPECT_TRUE(data().ratingDone());
+  ASSERT_EQ(svc::Application::shared().openURLRequests().size(), opened + 1);
+  EXPECT_EQ(svc::Application::shared().openURLRequests().back(), RatingPopup::reviewPageURL());
+  EXPECT_TRUE(farm->isInputEnabled());
+  for (int level : {13, 17}) {
+    levelUpAndClose(level);
+    EXPECT_EQ(childOf<RatingPopup>(farm.get()), nullptr) << level;
+  }
+}
+
+}  // namespace

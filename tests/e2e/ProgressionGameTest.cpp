@@ -1,0 +1,53 @@
+// The quest list in the built game: the HUD's quest button opens it over the farm (a picture of
+// it is kept), and its close button gives the farm back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "GameRun.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+
+constexpr const char* kFarmSave =
+    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
+    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+constexpr int kQuestButtonTag = 21, kQuestListTag = 35;
+
+std::string middleOf(const nlohmann::json& node) {
+  const auto& b = node.at("box");
+  return std::to_string(b[0].get<double>() + b[2].get<double>() / 2) + " " +
+         std::to_string(b[1].get<double>() + b[3].get<double>() / 2);
+}
+
+nlohmann::json dumpOf(const fs::path& file) { return nlohmann::json::parse(e2e::fileText(file), nullptr, false); }
+
+TEST(ProgressionGame, TheQuestButtonOpensTheQuestListAndItsCloseButtonGivesTheFarmBack) {
+  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
+    GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.makeSave(kFarmSave);
+  const fs::path farm = dir.path() / "farm.json";
+  ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+  const nlohmann::json before = dumpOf(farm);
+  const nlohmann::json* button = e2e::findNode(before, "ImageMenuItem", kQuestButtonTag);
+  ASSERT_NE(button, nullptr) << "no quest button on the HUD";
+  EXPECT_EQ(e2e::findNode(before, "VLUIQuestLayer", kQuestListTag), nullptr);
+
+  const fs::path open = dir.path() / "open.json", shut = dir.path() / "closed.json", picture = dir.path() / "quests.png";
+  const auto r = game.runScript("frames 120\ntap " + middleOf(*button) + "\nwait 1\nscreenshot " + picture.string() +
+                                "\nframes 1\ndump " + open.string() + "\ntap 460 300\nwait 1\ndump " + shut.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(r.log.find("VLUIQuestLayer is not built yet"), std::string::npos);
+  EXPECT_NE(e2e::findNode(dumpOf(open), "VLUIQuestLayer", kQuestListTag), nullptr) << "the quest list did not open";
+  EXPECT_GT(fs::file_size(picture), 1000u);
+  const nlohmann::json after = dumpOf(shut);
+  EXPECT_EQ(e2e::findNode(after, "VLUIQuestLayer", kQuestListTag), nullptr) << "the close button left the list";
+  EXPECT_NE(e2e::findNode(after, "ImageMenuItem", kQuestButtonTag), nullptr) << "the HUD is back";
+}
+
+}  // namespace
