@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Data/DataAdditions.h"
 #include "Data/SaveFile.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
@@ -22,7 +23,7 @@ DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
-fnd::Secret User::cipherKey() { return fnd::Settings::shared().secret("cipher_key"); }
+fnd::Secret User::cipherKey() { return cipherKeySetting(); }
 
 fnd::RefPtr<User> User::init() {
   fnd::RefPtr<User> u(new User());
