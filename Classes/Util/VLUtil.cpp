@@ -5,8 +5,6 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
-#include "UILayers/VLUIConfirmLayer.h"
-#include "UILayers/VLUILayer.h"
 #include "User.h"
 #include "crypto/Digest.h"
 #include "engine/AudioEngine.h"
@@ -174,11 +172,6 @@ fnd::RefPtr<eng::Sequence> VLUtil::popupDisappearAction(eng::ActionPtr then) {
                                     eng::Hide::create()};
   if (then) parts.push_back(then);
   return eng::Sequence::create(std::move(parts));
-}
-
-fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionErrorLayer(VLUILayer* layer) {
-  eng::AudioEngine::shared().playEffect("knock.caf");
-  return VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), fnd::localized("n65content"));
 }
 
 // --- dates ---
