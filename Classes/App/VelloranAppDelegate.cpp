@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "App/PlaceholderScene.h"
 #include "Data/UserData.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -73,6 +74,9 @@ void VelloranAppDelegate::setUser(fnd::RefPtr<User> user) {
   ports_->user = user_.get();
   VLUtil::setSharedUser(user_);
 }
+
+// The title screen is the placeholder until the title scene is built.
+fnd::RefPtr<eng::Scene> VelloranAppDelegate::titleScene(User* user) { return PlaceholderScene::scene(user); }
 
 int VelloranAppDelegate::compareVersions(const std::string& a, const std::string& b) {
   auto parts = [](const std::string& s) {

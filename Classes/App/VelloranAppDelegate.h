@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/AppPorts.h"
+#include "Util/GameHost.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 #include "services/Application.h"
@@ -21,7 +22,7 @@ class User;
 class NetworkClass;
 class VLPlistClass;
 
-class VelloranAppDelegate : public svc::ApplicationDelegate {
+class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
  public:
   static constexpr double kTableRefreshInterval = 3600;    // launch refresh
   static constexpr double kRestartTableRefresh = 86400;    // refresh on a restart at the title
@@ -49,10 +50,11 @@ class VelloranAppDelegate : public svc::ApplicationDelegate {
   void didRegisterForRemoteNotifications(std::span<const uint8_t> deviceToken) override;
 
   // --- shared objects ---
-  User* user() const { return user_.get(); }
+  User* user() const override { return user_.get(); }
   void setUser(fnd::RefPtr<User> user);
-  NetworkClass* network() const { return network_.get(); }
-  VLPlistClass* plist() const { return plist_.get(); }
+  NetworkClass* network() const override { return network_.get(); }
+  VLPlistClass* plist() const override { return plist_.get(); }
+  fnd::RefPtr<eng::Scene> titleScene(User* user) override;
   AppPorts& ports() { return *ports_; }
 
   // --- pieces of the lifecycle ---

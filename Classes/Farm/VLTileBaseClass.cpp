@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "App/PlaceholderScene.h"
-#include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -17,6 +15,7 @@
 #include "Farm/VLWindowUtility.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
+#include "Util/GameHost.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "engine/Actions.h"
@@ -577,8 +576,12 @@ void VLTileBaseClass::caution() {
 
 void VLTileBaseClass::finishPopup() {
   removeChildByTag(kCautionTag);
-  // The title screen is the placeholder until the title scene is built.
-  auto title = PlaceholderScene::scene(user_);
+  // The application gives the title screen; without one (a farm alone) an empty scene stands in.
+  fnd::RefPtr<eng::Scene> title = appDelegate_ ? appDelegate_->titleScene(user_) : nullptr;
+  if (!title) {
+    fnd::logWarning(kLogTag, "no application to give the title screen; showing an empty scene");
+    title = eng::Scene::create();
+  }
   eng::Director::shared().replaceScene(eng::FadeTransition::create(3.0f, title.get(), {255, 255, 255}).get());
 }
 

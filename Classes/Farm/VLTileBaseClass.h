@@ -35,7 +35,7 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
-class VelloranAppDelegate;
+class GameHost;
 class VLMapUtility;
 class VLWindowUtility;
 class SelectorAnimations;
@@ -339,7 +339,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
  protected:
   // ----- fields of the scene, shared by every concern -----
-  VelloranAppDelegate* appDelegate_ = nullptr;
+  GameHost* appDelegate_ = nullptr;
   fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<SelectorAnimations> waku_;
   fnd::RefPtr<PopupSelector> popup_;

@@ -24,7 +24,7 @@ constexpr const char* kTag = "VLUtil";
 constexpr const char* kPlaceholder = "0.png";
 
 struct Registry {
-  VelloranAppDelegate* delegate = nullptr;
+  GameHost* delegate = nullptr;
   fnd::RefPtr<User> user;
   DataTableSource* plist = nullptr;
   fnd::RefPtr<NetworkClass> network;
@@ -63,12 +63,12 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 // --- shared objects ---
 
-VelloranAppDelegate* VLUtil::sharedAppDelegate() { return registry().delegate; }
+GameHost* VLUtil::sharedAppDelegate() { return registry().delegate; }
 User* VLUtil::sharedUser() { return registry().user.get(); }
 UserData* VLUtil::sharedUserData() { return registry().user ? registry().user->status() : nullptr; }
 DataTableSource* VLUtil::sharedPlist() { return registry().plist ? registry().plist : DataTableSource::shared(); }
 NetworkClass* VLUtil::sharedNetWork() { return registry().network.get(); }
-void VLUtil::setSharedAppDelegate(VelloranAppDelegate* delegate) { registry().delegate = delegate; }
+void VLUtil::setSharedAppDelegate(GameHost* delegate) { registry().delegate = delegate; }
 void VLUtil::setSharedUser(fnd::RefPtr<User> user) { registry().user = std::move(user); }
 void VLUtil::setSharedPlist(DataTableSource* plist) { registry().plist = plist; }
 void VLUtil::setSharedNetWork(fnd::RefPtr<NetworkClass> network) { registry().network = std::move(network); }

@@ -31,7 +31,7 @@ class User;
 class UserData;
 class VLUIConfirmLayer;
 class VLUILayer;
-class VelloranAppDelegate;
+class GameHost;
 
 // The XP, level and quest rules are VLUtilRules' class operations (VLUtil::addXP ...).
 class VLUtil : public VLUtilRules {
@@ -39,12 +39,12 @@ class VLUtil : public VLUtilRules {
   VLUtil() = delete;
 
   // --- shared objects (the delegate fills these at launch) ---
-  static VelloranAppDelegate* sharedAppDelegate();
+  static GameHost* sharedAppDelegate();
   static User* sharedUser();
   static UserData* sharedUserData();          // sharedUser()->status(), or null
   static DataTableSource* sharedPlist();      // the data-table store
   static NetworkClass* sharedNetWork();
-  static void setSharedAppDelegate(VelloranAppDelegate* delegate);
+  static void setSharedAppDelegate(GameHost* delegate);
   static void setSharedUser(fnd::RefPtr<User> user);
   static void setSharedPlist(DataTableSource* plist);
   static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
