@@ -13,6 +13,7 @@
 
 #include "App/AppPorts.h"
 #include "Util/GameHost.h"
+#include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 #include "services/Application.h"
@@ -103,5 +104,6 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
   svc::Application::BackgroundTaskId bgTask_ = svc::Application::kInvalidBackgroundTask;
   bool session_ = false;
   std::vector<std::string> permissions_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Work left with the run loop, the background and the social network is guarded by it.
+  fnd::Lifetime lifetime_;
 };

@@ -374,8 +374,6 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int _newActivityCount = 0;
   bool _harvestTouch = false;
   bool _isCrossBreedingTutorial = false;
-  // Callbacks left with timers, actions and dialogs check it before calling back.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // ----- construction and lifecycle: private state -----
   // (used by VLTileBaseClass.cpp)

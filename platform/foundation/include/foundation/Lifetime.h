@@ -42,7 +42,7 @@ class Lifetime {
   // value, gives a default one.
   template <typename F>
   auto guard(F f) const {
-    return [w = witness(), f = std::move(f)](auto&&... args) mutable {
+    return [w = witness(), f = std::move(f)](auto&&... args) {
       using R = decltype(f(std::forward<decltype(args)>(args)...));
       if (!w.alive()) {
         if constexpr (std::is_void_v<R>) return;
