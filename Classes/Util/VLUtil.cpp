@@ -46,20 +46,20 @@ bool safePictureName(std::string_view name) {
   return true;
 }
 
-std::optional<std::filesystem::path> picFile(std::string_view name) {
-  if (!safePictureName(name)) return std::nullopt;
-  auto path = fnd::files::documents() / "pic" / std::string(name);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return path;
-  return std::nullopt;
-}
-
 bool inPackage(std::string_view name) { return safePictureName(name) && eng::resolveResource(name).has_value(); }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 }  // namespace
+
+std::optional<std::filesystem::path> VLUtil::downloadedPicture(std::string_view name) {
+  if (!safePictureName(name)) return std::nullopt;
+  auto path = fnd::files::documents() / "pic" / std::string(name);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return path;
+  return std::nullopt;
+}
 
 // --- shared objects ---
 
@@ -110,7 +110,7 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteDirectWithFile(std::string_view frame) 
 std::string VLUtil::spriteSourceOf(std::string_view name) {
   if (name.empty()) return "placeholder";
   if (eng::FrameCache::shared().spriteFrameByName(name)) return "frame";
-  if (picFile(name)) return "pic";
+  if (downloadedPicture(name)) return "pic";
   if (inPackage(name)) return "package";
   return "";
 }
@@ -118,7 +118,7 @@ std::string VLUtil::spriteSourceOf(std::string_view name) {
 fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
   if (name.empty()) return eng::Sprite::createWithFile(kPlaceholder);
   if (auto* frame = eng::FrameCache::shared().spriteFrameByName(name)) return eng::Sprite::createWithSpriteFrame(frame);
-  if (auto pic = picFile(name)) {
+  if (auto pic = downloadedPicture(name)) {
     if (auto sprite = eng::Sprite::createWithFile(pic->string())) return sprite;
     fnd::logWarning(kTag, "picture ", pic->string(), " cannot be read; trying the package");
   }
@@ -131,7 +131,7 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
 bool VLUtil::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (!endsWith(name, ".png")) return true;
-  return eng::FrameCache::shared().spriteFrameByName(name) || picFile(name) || inPackage(name);
+  return eng::FrameCache::shared().spriteFrameByName(name) || downloadedPicture(name) || inPackage(name);
 }
 
 fnd::RefPtr<eng::TextLabel> VLUtil::borderingText(const std::optional<std::string>& text, eng::Color3B textColor,

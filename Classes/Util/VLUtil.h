@@ -74,6 +74,9 @@ class VLUtil : public VLUtilRules {
   static fnd::RefPtr<eng::Sprite> ccSpriteWithFile(std::string_view name);
   // Where ccSpriteWithFile finds a name: "frame", "pic", "package", "placeholder" or "" (nowhere).
   static std::string spriteSourceOf(std::string_view name);
+  // The downloaded picture of a name: the file in the documents folder's "pic"; nothing for a
+  // name that is absolute or leaves the folder, or when there is no such file.
+  static std::optional<std::filesystem::path> downloadedPicture(std::string_view name);
   // NO for an empty name; YES for a name not ending in ".png"; else whether the picture exists.
   static bool existCheck(std::string_view name);
   // A label of the text with four copies in the border colour behind it; null for no text.
