@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Data/UserData.h"
+#include "Data/UserLanguage.h"
 #include "User.h"
 #include "crypto/Cipher.h"
 #include "crypto/Random.h"
@@ -56,12 +57,17 @@ void QNLocalNotificationSetter::failedWithError(int code) { lastError_ = code; }
 
 void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entries) {
   svc::LocalNotifications& center = env_.notifications ? *env_.notifications : svc::LocalNotifications::shared();
-  UserData* record = env_.record ? env_.record() : nullptr;
+  UserData* record = env_.record ? env_.record() : (User::shared() ? User::shared()->status() : nullptr);
   // The reminders of the previous run go in either case; with the switch off none replace them,
   // so a player who turned notifications off gets no more of these.
   center.cancelWithUserInfo(kTag, fnd::Value(""));
   if (record && !record->NotificationOthers()) return;
 
+  std::string language = env_.languageName;
+  if (language.empty()) {
+    User* player = User::shared();
+    language = player && player->language() ? player->language()->name() : "name_en";
+  }
   cry::Random& random = env_.random ? *env_.random : cry::Random::shared();
   const fnd::DateFormatter format("yyyy-MM-dd HH:mm:ss");
   const fnd::Date now = fnd::Clock::shared().now();
@@ -75,7 +81,7 @@ void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entr
     n.fireDate = now + s + double(r);
     n.timeZone = fnd::TimeZone::defaultZone().name();
     n.hasAction = true;
-    n.alertBody = entry.get(env_.languageName).stringValue();
+    n.alertBody = entry.get(language).stringValue();
     n.alertAction = "open";
     n.userInfo = fnd::Value::dict({{kTag, ""}});
     center.schedule(std::move(n));

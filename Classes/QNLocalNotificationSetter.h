@@ -38,8 +38,9 @@ class QNLocalNotificationSetter : public fnd::Ref {
 
   // What the setter works with; each defaults to the program's own.
   struct Environment {
-    std::function<UserData*()> record;        // the notification switch; on when null
-    std::string languageName = "name_en";     // the entry key of the alert body (UserLanguage::name)
+    std::function<UserData*()> record;        // the notification switch; empty: the player's record
+    std::string languageName;                 // the entry key of the alert body; empty: the player's
+                                              // language (User.language.name), "name_en" without one
     fnd::Secret cipherKey;                    // empty: the game's cipher key
     fnd::URLSession* session = nullptr;
     svc::LocalNotifications* notifications = nullptr;

@@ -21,6 +21,16 @@ int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlo
 void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
 DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
+namespace {
+fnd::RefPtr<User>& sharedPlayer() {
+  static fnd::RefPtr<User> player;
+  return player;
+}
+}  // namespace
+
+User* User::shared() { return sharedPlayer().get(); }
+void User::setShared(fnd::RefPtr<User> user) { sharedPlayer() = std::move(user); }
+
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
 fnd::Secret User::cipherKey() { return cipherKeySetting(); }

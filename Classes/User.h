@@ -60,6 +60,9 @@ class User : public fnd::Ref, public tessaly::RunningPlayer {
   // The store the lookups read (the game's data-table store installs itself at launch).
   static void setTableSource(DataTableSource* source);
   static DataTableSource* tableSource();
+  // The running player object, set at launch (VLUtil::sharedUser and setSharedUser reach it).
+  static User* shared();
+  static void setShared(fnd::RefPtr<User> user);
 
   // Constant touch priorities; the setters store nothing the getters read.
   int touchPriority() const { return 0; }

@@ -82,10 +82,11 @@ std::optional<std::filesystem::path> VLPlistClass::packagePath(const std::string
 }
 
 std::optional<fnd::Array> VLPlistClass::readTableFile(const std::filesystem::path& path) const {
-  auto size = fnd::files::fileSize(path);
-  if (!size || *size < kMinTableBytes) return std::nullopt;
+  // A table is a file that deciphers (or reads plain) to an array, whatever its size: a small
+  // table of one or two rows is as good as a large one, and an empty, cut or error reply never
+  // decodes.
   auto bytes = fnd::files::readAll(path);
-  if (!bytes) return std::nullopt;
+  if (!bytes || bytes->empty()) return std::nullopt;
   return convertEncryptedNSDataToNSArray(*bytes, options_.cipherKey.reveal());
 }
 
@@ -98,12 +99,12 @@ std::optional<fnd::Array> VLPlistClass::loadPlistArray(std::string_view nameView
     std::filesystem::path stored = storedPath(name);
     if (fnd::files::exists(stored)) {
       if (auto rows = readTableFile(stored)) return rows;
-      fnd::logWarning("VLPlistClass", "table " + name + ": the stored copy is not a valid table, the package's is used");
+      fnd::logError("VLPlistClass", "table " + name + ": the stored copy is damaged (not a table), the package's is used");
     }
   }
   if (auto dat = packagePath(package + ".dat")) {
     if (auto rows = readTableFile(*dat)) return rows;
-    fnd::logWarning("VLPlistClass", "table " + package + ".dat is not a valid table, trying " + package + ".plist");
+    fnd::logError("VLPlistClass", "table " + package + ".dat is damaged (not a table), trying " + package + ".plist");
   }
   if (auto plistFile = packagePath(package + ".plist")) {
     if (auto bytes = fnd::files::readAll(*plistFile)) {

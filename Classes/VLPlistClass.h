@@ -49,8 +49,6 @@ class VLPlistClass : public DataTableSource, private NKOUrlDownloadDelegate {
 
   // The tables refreshed from the static-content host, with their download tags.
   static constexpr const char* kRefreshedTables[] = {"Sales", "Invitation", "DecoRoulette", "event"};
-  // A table file shorter than this is no table (an empty or cut reply).
-  static constexpr uint64_t kMinTableBytes = 100;
 
   VLPlistClass();
   explicit VLPlistClass(Options options);

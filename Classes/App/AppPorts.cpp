@@ -23,6 +23,7 @@
 #include "foundation/TimeZone.h"
 #include "foundation/Url.h"
 #include "services/Analytics.h"
+#include "services/CrashReporter.h"
 #include "services/Application.h"
 #include "services/Device.h"
 #include "services/Interstitial.h"
@@ -30,6 +31,8 @@
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
 
 AppPorts::AppPorts() = default;
 AppPorts::~AppPorts() = default;
@@ -42,6 +45,8 @@ fnd::RefPtr<NetworkClass> AppPorts::makeNetwork() {
     auto player = std::make_shared<UserNetworkPlayer>([] { return VLUtil::sharedUser(); },
                                                       [] { return fnd::localized("fa1_text2"); });
     network->setPlayerSource([player] { return player.get(); });
+    // The usage log reads the player of the moment (a game reset replaces it).
+    network->usageLog().setUserSource([] { return VLUtil::sharedUser(); });
   }
   return network;
 }
@@ -108,6 +113,12 @@ void AppPorts::refreshQuestFromPlist() {
   if (user && VLUtil::sharedPlist()) VLUtil::refreshQuestFromPlist();
 }
 
+void AppPorts::installCrashReporter(std::function<std::string(const svc::UncaughtException&)> hook) {
+  svc::CrashReporter::install(std::move(hook));
+  fnd::logDebug("app", "crash reporter installed");
+}
+void AppPorts::uninstallCrashReporter() { svc::CrashReporter::uninstall(); }
+
 void AppPorts::startAnalytics() { svc::Analytics::shared().startSession(fnd::Settings::shared().string("analytics_key")); }
 
 void AppPorts::connectOfferWall() {
@@ -117,6 +128,19 @@ void AppPorts::connectOfferWall() {
 }
 void AppPorts::requestOfferWallPoints() { svc::OfferWall::shared().requestPoints(); }
 void AppPorts::spendOfferWallPoints(int points) { svc::OfferWall::shared().spendPoints(points); }
+
+void AppPorts::addOfferWallDisplayAd() {
+  fnd::RefPtr<ui::ViewController> controller = fnd::makeRef<ui::ViewController>();
+  ui::View& holder = controller->view();
+  // The offline wall shows no ad: an empty view stands in its place. The holder covers only the
+  // ad, so every other touch still reaches the engine.
+  fnd::RefPtr<ui::View> ad = ui::View::create();
+  holder.setFrame(ad->frame());
+  holder.addSubview(ad.get());
+  VLUtil::glView()->addSubview(&holder);
+  fnd::logDebug("app", "offer-wall display-ad view added (", svc::OfferWall::shared().hasDisplayAd() ? "ad" : "empty",
+                ")");
+}
 
 void AppPorts::showInterstitial() {
   const fnd::Settings& s = fnd::Settings::shared();
@@ -153,6 +177,10 @@ void AppPorts::showTitleScene() {
 }
 void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }
+void AppPorts::playMusicLoop(const std::string& name) {
+  fnd::logDebug("app", "music: the intro ended, ", name, " loops");
+  eng::AudioEngine::shared().playBackgroundMusic(name, true);
+}
 
 void AppPorts::pushFarmEvent(int64_t value, int priority, const std::string& callback) {
   VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(static_cast<int32_t>(value), priority, callback));

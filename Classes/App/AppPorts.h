@@ -15,6 +15,9 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
+namespace svc {
+struct UncaughtException;
+}
 
 class AppPorts {
  public:
@@ -50,10 +53,15 @@ class AppPorts {
   virtual void refreshQuestFromPlist();
 
   // --- outside services ---
+  // The uncaught-exception reporter; the hook gives the game's text for the report.
+  virtual void installCrashReporter(std::function<std::string(const svc::UncaughtException&)> hook);
+  virtual void uninstallCrashReporter();
   virtual void startAnalytics();
   virtual void connectOfferWall();
   virtual void requestOfferWallPoints();
   virtual void spendOfferWallPoints(int points);
+  // A plain view controller's view on the engine's view, holding the offer wall's display ad.
+  virtual void addOfferWallDisplayAd();
   virtual void showInterstitial();
   virtual void makeStore();
   virtual void preloadEffect(const std::string& name);
@@ -64,6 +72,8 @@ class AppPorts {
   virtual void showTitleScene();
   virtual void stopMusic();
   virtual void resumeMusic();
+  // The looping part of the title or main music, started when its intro has ended.
+  virtual void playMusicLoop(const std::string& name);
   // A deferred farm event (value, priority, callback name); runs when a farm scene takes events.
   virtual void pushFarmEvent(int64_t value, int priority, const std::string& callback);
   virtual void postNotification(const std::string& name);

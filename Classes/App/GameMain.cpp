@@ -2,23 +2,32 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "User.h"
 #include "Util/VLUtil.h"
+#include "crypto/Random.h"
+#include "crypto/Uuid.h"
 #include "engine/AppWindow.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FontRegistry.h"
 #include "engine/HeadlessClock.h"
+#include "engine/Resources.h"
 #include "engine/ScriptDriver.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
 #include "foundation/Locale.h"
 #include "foundation/Log.h"
+#include "foundation/Plist.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "services/Application.h"
@@ -46,6 +55,22 @@ void setUpGameResources(const std::filesystem::path& folder) {
   // A new player record is named after the default farm name in the player's language.
   UserData::Environment environment;
   environment.defaultFarmName = [] { return fnd::localized("fa1_text2"); };
+  // ... and carries the version of the table set in the package, read from the package's own
+  // "PlistVersion.plist" (the table store may not exist yet when the record is made).
+  environment.packageVersion = []() -> std::optional<std::vector<int32_t>> {
+    auto found = eng::resolveResource("PlistVersion.plist");
+    if (!found) {
+      fnd::logWarning("app", "the package has no PlistVersion.plist; a new record gets table version 0.0.0");
+      return std::nullopt;
+    }
+    auto bytes = fnd::files::readAll(found->path);
+    auto rows = bytes ? fnd::plist::parse(*bytes) : std::nullopt;
+    if (!rows || !rows->isArray()) {
+      fnd::logError("app", found->path.string(), " is not an array of rows; a new record gets table version 0.0.0");
+      return std::nullopt;
+    }
+    return UserData::versionFromRows(*rows->array());
+  };
   UserData::setEnvironment(std::move(environment));
 }
 
@@ -57,23 +82,23 @@ void chooseFolders(const GameOptions& options) {
   if (options.home || options.settings) fnd::Settings::shared().reload();
 }
 
-int runHeadless(const GameOptions& options, VelloranAppDelegate& delegate) {
+int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   svc::Application& app = svc::Application::shared();
-  eng::HeadlessRunner runner;
+  eng::HeadlessRunner runner(&clock);
   auto drain = [] { fnd::RunLoop::main().drain(); };
-  auto step = [&](int n) {
+  auto step = [&](int n, bool draw = true) {
     for (int i = 0; i < n; ++i) {
       drain();
       app.tick();
-      runner.stepFrames(1);
+      runner.stepFrames(1, draw);
     }
   };
   app.launch();
   drain();
   if (options.script) {
     eng::ScriptHooks hooks;
-    hooks.stepFrames = step;
-    hooks.advanceWallClock = [](double) {};
+    hooks.stepFrames = [&](int n) { step(n); };
+    hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
     hooks.screenshot = [&](const std::string& path) {
@@ -127,6 +152,33 @@ int runWindow(VelloranAppDelegate& delegate) {
 }  // namespace
 
 int runGame(const GameOptions& options) {
+  const bool headless = options.headless || options.script || options.screenshot;
+  // A script is read before anything starts, so a missing or broken one changes nothing.
+  if (options.script) {
+    std::vector<eng::ScriptCommand> commands;
+    std::string error;
+    std::ifstream in(*options.script, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "mirel: cannot read the script %s\n", options.script->c_str());
+      return kBadScriptStatus;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!eng::ScriptDriver::parse(text.str(), commands, &error)) {
+      std::fprintf(stderr, "mirel: script %s: %s\n", options.script->c_str(), error.c_str());
+      return kBadScriptStatus;
+    }
+  }
+  // Headless, every "now" of the game is read from one clock that only the frames and the
+  // script move, from a fixed start, and the random service starts from a fixed seed: the same
+  // script makes the same save and the same pictures on any machine. In the window the system
+  // clock and the system's entropy serve.
+  std::optional<eng::HeadlessClock> clock;
+  if (headless) {
+    clock.emplace(std::make_shared<fnd::ManualClock>(fnd::Date::fromUnix(kHeadlessStartUnix)));
+    cry::Random::shared().seed(kHeadlessRandomSeed);
+    cry::drawUuidsFromRandom(true);
+  }
   chooseFolders(options);
   eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());
   const std::filesystem::path resources = gameResourcesFolder();
@@ -137,8 +189,8 @@ int runGame(const GameOptions& options) {
   VelloranAppDelegate delegate;
   svc::Application::shared().setDelegate(&delegate);
   int status = 0;
-  if (options.headless || options.script || options.screenshot) {
-    status = runHeadless(options, delegate);
+  if (headless) {
+    status = runHeadless(options, *clock);
   } else {
     status = runWindow(delegate);
     if (status < 0) {
@@ -153,5 +205,6 @@ int runGame(const GameOptions& options) {
   VLUtil::resetShared();
   // The audio device closes here, while SDL is still up, not in the static destructors at exit.
   eng::AudioEngine::shared().setBackend(nullptr);
+  if (headless) cry::drawUuidsFromRandom(false);
   return status;
 }

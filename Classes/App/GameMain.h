@@ -1,6 +1,7 @@
 #pragma once
 // Runs the game as the binary does: settings and folders, resources, the application delegate,
 // then the window loop or a headless run. Returns the process's exit status.
+#include <cstdint>
 #include <filesystem>
 
 #include "App/GameOptions.h"
@@ -11,4 +12,9 @@ std::filesystem::path gameResourcesFolder();
 void setUpGameResources(const std::filesystem::path& folder);
 // The exit status when a window was asked for and no display exists.
 constexpr int kNoDisplayStatus = 3;
+// The exit status when the script cannot be read or parsed (nothing has started then).
+constexpr int kBadScriptStatus = 2;
+// Where the clock of a headless run starts (2013-06-01 09:05:00 UTC), and the random seed.
+constexpr double kHeadlessStartUnix = 1370077500.0;
+constexpr uint64_t kHeadlessRandomSeed = 1;
 int runGame(const GameOptions& options);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/ScriptDriver.h"
+
 bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, std::string* error) {
   out = GameOptions{};
   auto fail = [&](std::string message) {
@@ -46,7 +48,7 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
 }
 
 std::string GameOptions::usage() {
-  return "usage: mirel [options]\n"
+  return std::string("usage: mirel [options]\n") +
          "  (no options)          open a window when a display exists and start the game\n"
          "  --headless            run without a window (no display needed)\n"
          "  --frames N            headless: run N frames of 1/60 s (default 120)\n"
@@ -58,5 +60,10 @@ std::string GameOptions::usage() {
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"
          "  --help                this text\n"
-         "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n";
+         "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n"
+         "Headless, the game's clock starts at 2013-06-01 09:05:00 UTC and moves only with the\n"
+         "frames and the script's advance; the random draws start from a fixed seed, so one\n"
+         "script gives the same save and pictures on every machine (with the same TZ and LANG).\n"
+         "\nScript commands (--script FILE):\n" +
+         eng::ScriptDriver::syntax();
 }

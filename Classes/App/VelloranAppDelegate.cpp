@@ -18,7 +18,9 @@
 #include "foundation/Settings.h"
 #include "foundation/TimeZone.h"
 #include "foundation/UserDefaults.h"
+#include "services/CrashReporter.h"
 #include "services/LocalNotifications.h"
+#include "services/OfferWall.h"
 #include "tessaly/NetworkClass.h"
 
 namespace {
@@ -63,6 +65,8 @@ VelloranAppDelegate::VelloranAppDelegate(std::unique_ptr<AppPorts> ports)
 
 VelloranAppDelegate::~VelloranAppDelegate() {
   lifetime_.end();
+  if (crashReporterInstalled_) ports_->uninstallCrashReporter();
+  VLUtil::setIntroFinishedHandler(nullptr);
   if (VLUtil::sharedAppDelegate() == this) VLUtil::setSharedAppDelegate(nullptr);
   if (plist_ && User::tableSource() == plist_.get()) User::setTableSource(nullptr);
   if (plist_ && VLUtil::sharedPlist() == plist_.get()) VLUtil::setSharedPlist(nullptr);
@@ -106,6 +110,12 @@ int VelloranAppDelegate::compareVersions(const std::string& a, const std::string
 void VelloranAppDelegate::didFinishLaunching() {
   VLUtil::setSharedAppDelegate(this);
   eng::Director& director = eng::Director::shared();
+  // An uncaught exception is reported with the state of play before the program ends.
+  ports_->installCrashReporter([this](const svc::UncaughtException& e) {
+    uncaughtException(e.name, e.reason, e.callStackSymbols);
+    return crashReportText(e.callStackSymbols, eng::Director::shared().enableRetina(true));
+  });
+  crashReporterInstalled_ = true;
   ports_->startAnalytics();
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
@@ -132,7 +142,15 @@ void VelloranAppDelegate::didFinishLaunching() {
 
   request_tapjoy_point_ = true;
   auto& center = fnd::NotificationCenter::defaultCenter();
+  using Wall = svc::OfferWall;
+  center.addObserver(Wall::kPointsUpdatedNotification, nullptr,
+                     [this](const fnd::Notification& n) { getUpdatedPoints(n.userInfo.get("points").intValue()); }, this);
+  center.addObserver(Wall::kSpendSucceededNotification, nullptr, [this](const fnd::Notification&) { successSpendPoints(); },
+                     this);
+  for (const char* failed : {Wall::kSpendErrorNotification, Wall::kAwardErrorNotification})
+    center.addObserver(failed, nullptr, [this](const fnd::Notification&) { spendPointsError(); }, this);
   ports_->requestOfferWallPoints();
+  ports_->addOfferWallDisplayAd();
 
   plist_ = ports_->makePlist();
   ports_->plist = plist_.get();
@@ -162,6 +180,10 @@ void VelloranAppDelegate::didFinishLaunching() {
   if (FB35OpenSessionWithAllowLoginUI(false)) FB35RequestForFriends();
 
   if (user_) user_->setValidForAutoCollectMushrooms(false);
+  VLUtil::setIntroFinishedHandler(lifetime_.guard([this](bool titleIntro) {
+    if (titleIntro) introTitleMusicDidFinished();
+    else introMainMusicDidFinished();
+  }));
   ports_->animationCashMake();
   if (!ud || !ud->MusicOFF())
     for (const auto& name : effectNames()) ports_->preloadEffect(name);
@@ -332,6 +354,7 @@ void VelloranAppDelegate::sendProviderDeviceToken(std::optional<std::vector<uint
 // --- offer wall ---
 
 void VelloranAppDelegate::getUpdatedPoints(int balance) {
+  fnd::logDebug("app", "offer wall: ", balance, " points reported", request_tapjoy_point_ ? "" : " (not asked for; ignored)");
   if (!request_tapjoy_point_) return;
   request_tapjoy_point_ = false;
   getTapPoints_ = balance;
@@ -363,6 +386,9 @@ void VelloranAppDelegate::spendPointsError() {
   user_->saveSettings();
   ports_->pushFarmEvent(d, kEventPriorityNormal, "startTapjoyResult");
 }
+
+void VelloranAppDelegate::introTitleMusicDidFinished() { ports_->playMusicLoop("mirel_title_loop.aifc"); }
+void VelloranAppDelegate::introMainMusicDidFinished() { ports_->playMusicLoop("mirel_main_loop.aifc"); }
 
 // --- 30-day reminder ---
 

@@ -70,6 +70,9 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
   void getUpdatedPoints(int balance);
   void successSpendPoints();
   void spendPointsError();
+  // The audio engine's completions of the two intros: the looping part follows.
+  void introTitleMusicDidFinished();
+  void introMainMusicDidFinished();
   bool requestTapjoyPoint() const { return request_tapjoy_point_; }
   // The crash report text for the current player; symbol lines from the call stack.
   std::string crashReportText(const std::vector<std::string>& symbols, bool retina) const;
@@ -99,6 +102,7 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
   fnd::RefPtr<NetworkClass> network_;
   std::unique_ptr<VLPlistClass> plist_;
   bool started_ = false;
+  bool crashReporterInstalled_ = false;
   bool request_tapjoy_point_ = false;
   int getTapPoints_ = 0;
   svc::Application::BackgroundTaskId bgTask_ = svc::Application::kInvalidBackgroundTask;

@@ -219,6 +219,8 @@ bool VLTileBaseClass::init() {
     return false;
   }
   mapU_->setMainScene(this);
+  // A bought expansion block advances the land-expansion quests.
+  mapU_->onLandExpanded = [] { VLUtil::questCheck(0, QuestType::ExpandLand); };
   step("mapModel");
 
   user_->setFriendsMode(false);

@@ -15,8 +15,11 @@ constexpr const char* kPanelFrame = "notification_menu.png";
 constexpr const char* kButtonFrame = "button_yellow_x.png";
 constexpr eng::Color3B kBlack{0, 0, 0};
 
+// A word-wrapped label in a box, centred across it and written from the box's top down: the
+// yes/no description's box (216 x 128 at y 48) reaches below the buttons (y 50), so its text
+// starts at the top of the box, under the title, and stays clear of them.
 fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, float size) {
-  auto label = eng::TextLabel::create(text, box, eng::HAlign::Center, eng::VAlign::Center, VLUtil::defaultFontName(), size);
+  auto label = eng::TextLabel::create(text, box, eng::HAlign::Center, eng::VAlign::Top, VLUtil::defaultFontName(), size);
   label->setColor(kBlack);
   return label;
 }

@@ -18,6 +18,7 @@
 #include "foundation/Str.h"
 #include "foundation/TimeZone.h"
 #include "tessaly/NetworkClass.h"
+#include "ui/View.h"
 
 namespace {
 constexpr const char* kTag = "VLUtil";
@@ -25,11 +26,11 @@ constexpr const char* kPlaceholder = "0.png";
 
 struct Registry {
   GameHost* delegate = nullptr;
-  fnd::RefPtr<User> user;
   DataTableSource* plist = nullptr;
   fnd::RefPtr<NetworkClass> network;
   std::function<void(std::string_view)> usageSink;
   std::function<void(bool)> introFinished;
+  bool hostAttached = false;
 };
 
 Registry& registry() {
@@ -64,12 +65,12 @@ std::optional<std::filesystem::path> VLUtil::downloadedPicture(std::string_view 
 // --- shared objects ---
 
 GameHost* VLUtil::sharedAppDelegate() { return registry().delegate; }
-User* VLUtil::sharedUser() { return registry().user.get(); }
-UserData* VLUtil::sharedUserData() { return registry().user ? registry().user->status() : nullptr; }
+User* VLUtil::sharedUser() { return User::shared(); }
+UserData* VLUtil::sharedUserData() { return User::shared() ? User::shared()->status() : nullptr; }
 DataTableSource* VLUtil::sharedPlist() { return registry().plist ? registry().plist : DataTableSource::shared(); }
 NetworkClass* VLUtil::sharedNetWork() { return registry().network.get(); }
 void VLUtil::setSharedAppDelegate(GameHost* delegate) { registry().delegate = delegate; }
-void VLUtil::setSharedUser(fnd::RefPtr<User> user) { registry().user = std::move(user); }
+void VLUtil::setSharedUser(fnd::RefPtr<User> user) { User::setShared(std::move(user)); }
 void VLUtil::setSharedPlist(DataTableSource* plist) { registry().plist = plist; }
 void VLUtil::setSharedNetWork(fnd::RefPtr<NetworkClass> network) { registry().network = std::move(network); }
 void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { registry().usageSink = std::move(sink); }
@@ -77,11 +78,16 @@ void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { reg
 void VLUtil::logEvent(std::string_view event) {
   if (registry().usageSink)
     registry().usageSink(event);
+  else if (NetworkClass* network = sharedNetWork())
+    network->logEvent(event);  // the usage log: the analytics service and the log server
   else
-    fnd::logInfo(kTag, "usage event ", event);
+    fnd::logInfo(kTag, "usage event ", event, " (no game-server client to log it)");
 }
 
-void VLUtil::resetShared() { registry() = Registry{}; }
+void VLUtil::resetShared() {
+  registry() = Registry{};
+  User::setShared(nullptr);
+}
 
 void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
   fnd::Bundle::main().setSearchPaths(folders);
@@ -90,6 +96,15 @@ void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
 }
 
 // --- window and device ---
+
+ui::View* VLUtil::glView() {
+  ui::EngineHostView& host = ui::EngineHostView::shared();
+  if (!registry().hostAttached) {
+    host.attach();
+    registry().hostAttached = true;
+  }
+  return &host;
+}
 
 eng::Size VLUtil::winSize() { return eng::Director::shared().winSize(); }
 bool VLUtil::isPad() { return eng::Director::shared().isPad(); }

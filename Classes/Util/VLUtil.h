@@ -32,6 +32,9 @@ class UserData;
 class VLUIConfirmLayer;
 class VLUILayer;
 class GameHost;
+namespace ui {
+class View;
+}
 
 // The XP, level and quest rules are VLUtilRules' class operations (VLUtil::addXP ...).
 class VLUtil : public VLUtilRules {
@@ -48,8 +51,8 @@ class VLUtil : public VLUtilRules {
   static void setSharedUser(fnd::RefPtr<User> user);
   static void setSharedPlist(DataTableSource* plist);
   static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
-  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to this sink (the game-server client's
-  // usage log, once wired); without one they are only logged.
+  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to the shared game-server client's
+  // usage log, or to a sink set here instead (tests); with neither they are only logged.
   static void setUsageEventSink(std::function<void(std::string_view)> sink);
   static void logEvent(std::string_view event);
   // Drops everything set above (tests).
@@ -60,6 +63,9 @@ class VLUtil : public VLUtilRules {
   static void usePackageFolders(std::vector<std::filesystem::path> folders);
 
   // --- window and device ---
+  // The engine's view, where platform views (web views, text fields, ads) are added; made ready
+  // for drawing and touches on first use.
+  static ui::View* glView();
   static eng::Size winSize();
   static bool isPad();
   // The player's default font ("Cochin" when there is no player yet).

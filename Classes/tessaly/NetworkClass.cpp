@@ -192,6 +192,14 @@ void NetworkClass::sendAsync(const fnd::URLRequest& request, std::function<void(
 
 std::optional<std::string> NetworkClass::signedText(const std::string& what, const std::string& pathAndQuery,
                                                     int timeOut) {
+  // Without a game server (the shipped settings) nothing is sent; that is said once, not as a
+  // transport error at every request.
+  if (serverURL().empty()) {
+    if (!offlineNoted_.exchange(true))
+      fnd::logInfo(kTag, "no game server is configured (server_domain is empty): registration, friends and "
+                         "other game-server requests stay offline");
+    return std::nullopt;
+  }
   fnd::URLResult result = sendSync(signedRequest(pathAndQuery, timeOut));
   std::string reason;
   auto body = tessaly::receivedText(result, &reason);

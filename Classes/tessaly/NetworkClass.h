@@ -198,6 +198,7 @@ class NetworkClass : public fnd::Ref {
   std::function<int32_t()> random_;
   std::function<std::optional<double>()> serverDate_;
   std::recursive_mutex registrationMutex_;  // one registration at a time
+  std::atomic<bool> offlineNoted_{false};   // "no game server" said once
 
   std::string hostname_;
   std::optional<std::string> MAChash_;

@@ -80,8 +80,28 @@ TEST(AppBinary, AScriptDrivesTheHeadlessGame) {
                                                    shot.string() + "\n");
   ASSERT_EQ(run("--script '" + (scratch / "play.txt").string() + "' --home '" + (scratch / "home").string() + "'"), 0);
   EXPECT_TRUE(std::filesystem::exists(shot));
-  testsupport::writeFile(scratch / "bad.txt", "tap nowhere\n");
-  EXPECT_EQ(run("--script '" + (scratch / "bad.txt").string() + "' --home '" + (scratch / "home").string() + "'"), 1);
+}
+
+TEST(AppBinary, AMissingOrBrokenScriptIsRefusedBeforeTheGameStarts) {
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
+  testsupport::ScratchDir scratch;
+  const auto home = scratch / "home";
+  testsupport::writeFile(scratch / "bad.txt", "frames 5\ntap nowhere\n");
+  for (const char* script : {"bad.txt", "missing.txt"}) {
+    SCOPED_TRACE(script);
+    EXPECT_EQ(run("--script '" + (scratch / script).string() + "' --home '" + home.string() + "'"), 2);
+    // Nothing ran: the game made no files in its home.
+    EXPECT_FALSE(std::filesystem::exists(home));
+  }
+}
+
+TEST(AppBinary, HelpGivesTheScriptCommands) {
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
+  std::string out;
+  ASSERT_EQ(run("--help", &out), 0);
+  for (const char* syntax : {"tap X Y [HOLD]", "drag X1 Y1 X2 Y2 FRAMES", "pinch CX CY FROM TO FRAMES", "frames N",
+                             "wait SECONDS", "advance SECONDS", "screenshot PATH", "dump [PATH]", "[x, y, width, height]"})
+    EXPECT_NE(out.find(syntax), std::string::npos) << syntax;
 }
 
 }  // namespace

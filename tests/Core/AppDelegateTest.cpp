@@ -21,6 +21,10 @@
 #include "foundation/Settings.h"
 #include "foundation/UserDefaults.h"
 #include "services/Application.h"
+#include "ui/View.h"
+#include "services/OfferWall.h"
+#include "services/CrashReporter.h"
+#include "engine/AudioEngine.h"
 #include "services/LocalNotifications.h"
 #include "services/SocialNetwork.h"
 
@@ -65,6 +69,13 @@ struct RecordingPorts : AppPorts {
     return tokenTaken;
   }
   void logEvent(const std::string& e) override { rec("log:" + e); }
+  std::function<std::string(const svc::UncaughtException&)> crashHook;
+  void installCrashReporter(std::function<std::string(const svc::UncaughtException&)> hook) override {
+    rec("installCrashReporter");
+    crashHook = std::move(hook);
+  }
+  void uninstallCrashReporter() override { crashHook = nullptr; }
+  void addOfferWallDisplayAd() override { rec("addOfferWallDisplayAd"); }
   void temporaryClear() override { rec("temporaryClear"); }
   void downloadPlists() override { rec("downloadPlists"); }
   void resetPlistCashe() override { rec("resetPlistCashe"); }
@@ -141,8 +152,9 @@ class AppDelegateTest : public ::testing::Test {
 
 TEST_F(AppDelegateTest, FirstLaunchRunsTheStartUpInOrder) {
   launch();
-  Calls expected = {"startAnalytics", "makeUser", "makeNetwork", "connectOfferWall", "startNotifier", "dnsCheck",
-                    "newUUID", "requestMyCode", "requestOfferWallPoints", "makePlist", "refreshQuestFromPlist",
+  Calls expected = {"installCrashReporter", "startAnalytics", "makeUser", "makeNetwork", "connectOfferWall",
+                    "startNotifier", "dnsCheck", "newUUID", "requestMyCode", "requestOfferWallPoints",
+                    "addOfferWallDisplayAd", "makePlist", "refreshQuestFromPlist",
                     "log:start", "makeStore", "temporaryClear", "downloadPlists", "animationCashMake"};
   for (const auto& e : VelloranAppDelegate::effectNames()) expected.push_back("preload:" + e);
   for (const char* c : {"registerRemote:7", "showTitleScene", "showInterstitial"}) expected.push_back(c);
@@ -563,3 +575,102 @@ TEST_F(AppDelegateTest, LoginStateChangesArePostedEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launch with the offer wall itself: its answers arrive as notifications on the main queue.
+struct WallPorts : RecordingPorts {
+  using RecordingPorts::RecordingPorts;
+  void connectOfferWall() override { AppPorts::connectOfferWall(); }
+  void requestOfferWallPoints() override { AppPorts::requestOfferWallPoints(); }
+  void spendOfferWallPoints(int p) override {
+    rec("spend:" + std::to_string(p));
+    AppPorts::spendOfferWallPoints(p);
+  }
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, TheOfferWallsAnswersAreHeardAtLaunch) {
+  struct Case {
+    bool spendFails;
+    int64_t jewels;
+    int lastTapPoints;
+  };
+  for (const Case& c : {Case{false, 15, 0}, Case{true, 15, 5}}) {
+    SCOPED_TRACE(c.spendFails);
+    auto wall = std::make_shared<svc::LocalOfferWall>();
+    wall->setBalance(5);
+    if (c.spendFails) wall->failNextSpend();
+    svc::OfferWall::setShared(wall);
+    delegate.reset();
+    calls.clear();
+    player = User::initForRestart();
+    auto p = std::make_unique<WallPorts>(calls, player);
+    delegate = std::make_unique<VelloranAppDelegate>(std::move(p));
+    veteran();
+    ud().setJewel(10);
+    ud().setLastTapPoints(0);
+    delegate->didFinishLaunching();
+    for (int i = 0; i < 5; ++i) drain();  // connect, points report, spend answer
+    EXPECT_TRUE(has("spend:5"));
+    EXPECT_EQ(ud().Jewel(), c.jewels);
+    EXPECT_EQ(ud().lastTapPoints(), c.lastTapPoints);
+    EXPECT_EQ(wall->balance(), c.spendFails ? 5 : 0);
+    EXPECT_TRUE(has("event:startTapjoyResult:5:57"));
+  }
+  svc::OfferWall::setShared(nullptr);
+}
+
+TEST_F(AppDelegateTest, TheCrashReporterIsInstalledFirstAndReportsThePlayer) {
+  veteran();
+  launch();
+  ASSERT_EQ(calls.front(), "installCrashReporter");
+  ASSERT_TRUE(ports->crashHook);
+  svc::UncaughtException e{"std::runtime_error", "boom", {}};
+  std::string text = ports->crashHook(e);
+  EXPECT_EQ(text.rfind("CODE0:Lv:", 0), 0u) << text;
+  EXPECT_TRUE(has("error:std::runtime_error:boom"));
+}
+
+TEST_F(AppDelegateTest, TheTitleAndMainIntrosGiveWayToTheirLoops) {
+  auto backend = std::make_unique<eng::RecordingAudioBackend>();
+  eng::RecordingAudioBackend* audio = backend.get();
+  eng::AudioEngine::shared().setBackend(std::move(backend));
+  veteran();
+  launch();
+  struct Case {
+    bool title;
+    const char* intro;
+    const char* loop;
+  };
+  for (const Case& c : {Case{true, "mirel_title_intro.aifc", "mirel_title_loop.aifc"},
+                        Case{false, "mirel_main_intro.aifc", "mirel_main_loop.aifc"}}) {
+    SCOPED_TRACE(c.intro);
+    eng::AudioEngine::shared().stopBackgroundMusic();
+    VLUtil::audioMethod(c.title);
+    EXPECT_EQ(audio->currentMusic(), c.intro);
+    ASSERT_TRUE(audio->finishMusic());
+    drain();
+    EXPECT_EQ(audio->currentMusic(), c.loop);
+    EXPECT_TRUE(audio->musicLoops());
+    EXPECT_FALSE(audio->finishMusic());  // a loop never ends by itself
+  }
+  eng::AudioEngine::shared().setBackend(nullptr);
+}
+
+TEST(AppPortsTest, TheDisplayAdViewStandsOnTheEnginesViewAndTakesNoTouches) {
+  eng::Director::shared().reset();
+  ui::EngineHostView& host = ui::EngineHostView::shared();
+  host.reset();
+  AppPorts ports;
+  ports.addOfferWallDisplayAd();
+  ASSERT_EQ(host.subviews().size(), 1u);
+  ui::View* holder = host.subviews().front().get();
+  EXPECT_EQ(holder->kind(), ui::View::Kind::Plain);
+  ASSERT_EQ(holder->subviews().size(), 1u);  // the wall's ad: an empty view offline
+  EXPECT_EQ(holder->subviews().front()->frame().size, eng::Size(0, 0));
+  EXPECT_FALSE(host.routeTouch(eng::TouchPhase::Began, 1, {100, 100}));  // the engine keeps the touch
+  host.reset();
+  VLUtil::resetShared();
+}

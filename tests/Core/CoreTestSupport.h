@@ -21,7 +21,7 @@ namespace coretest {
 
 inline const char* kKey = "TEST-ONLY-cipher-key-24c";
 
-// Rows with the given ids, each padded so any table is well above the 100-byte minimum.
+// Rows with the given ids, each with a name and some padding, as real rows carry.
 inline fnd::Array rows(std::initializer_list<int> ids, const std::string& mark = "") {
   fnd::Array out;
   for (int id : ids)

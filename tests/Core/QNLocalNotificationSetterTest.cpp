@@ -4,6 +4,9 @@
 
 #include "CoreTestSupport.h"
 #include "Data/UserData.h"
+#include "Data/UserLanguage.h"
+#include "User.h"
+#include "Util/VLUtil.h"
 #include "QNLocalNotificationSetter.h"
 #include "TestSupport.h"
 #include "crypto/Random.h"
@@ -193,3 +196,23 @@ TEST_F(QNLocalNotificationSetterTest, FailuresLeaveThePreviousReminders) {
 }
 
 }  // namespace
+
+TEST_F(QNLocalNotificationSetterTest, TheDefaultsAreThePlayersLanguageAndSwitch) {
+  // As the title scene makes it: nothing but the services given, the rest from the player.
+  fnd::RefPtr<User> player = User::initForRestart();
+  player->setLanguage(fnd::makeRef<UserLanguage>("ja"));
+  VLUtil::setSharedUser(player);
+  QNLocalNotificationSetter::Environment env;
+  env.notifications = &center_;
+  env.random = &random_;
+  auto s = fnd::makeRef<QNLocalNotificationSetter>(env);
+  fnd::Array future{fnd::Value::dict({{"set_localtime", at(86400)}, {"name_en", "en"}, {"name_ja", "ja"}})};
+  player->status()->setNotificationOthers(false);
+  s->setEventLocalNotification(future);
+  EXPECT_TRUE(tagged().empty());
+  player->status()->setNotificationOthers(true);
+  s->setEventLocalNotification(future);
+  ASSERT_EQ(tagged().size(), 1u);
+  EXPECT_EQ(tagged().front().alertBody, "ja");
+  VLUtil::resetShared();
+}

@@ -5,7 +5,10 @@
 #include "CoreTestSupport.h"
 #include "Data/UserData.h"
 #include "TestSupport.h"
+#include "User.h"
 #include "VLPlistClass.h"
+#include "crypto/Cipher.h"
+#include "foundation/Plist.h"
 #include "engine/Animation.h"
 #include "engine/Resources.h"
 
@@ -166,7 +169,7 @@ TEST_F(VLPlistClassTest, StoredCopiesWaitForTheTutorial) {
   EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 8);
 }
 
-TEST_F(VLPlistClassTest, StoredCopyMustHoldAtLeastAHundredBytes) {
+TEST_F(VLPlistClassTest, ATableIsWhatDecodesWhateverItsSize) {
   VLPlistClass store(options());
   // A plain table in the text form, padded with blanks to an exact size.
   auto sized = [](size_t size) {
@@ -174,14 +177,49 @@ TEST_F(VLPlistClassTest, StoredCopyMustHoldAtLeastAHundredBytes) {
     text.insert(1, std::string(size - text.size(), ' '));
     return std::vector<uint8_t>(text.begin(), text.end());
   };
+  // One short row, binary and enciphered: well under 100 bytes, as the shipped "Chara" table is.
+  const std::vector<uint8_t> small =
+      *cry::AES128EncryptWithKey(fnd::plist::writeBinary(fnd::Value(fnd::Array{fnd::Value::dict({{"id", 9}})})), coretest::kKey);
+  ASSERT_LT(small.size(), 100u);
   struct Case {
-    size_t size;
-    int64_t expected;
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int64_t expected;  // 5: refused, the package's copy answers
+    bool logged;
   };
-  for (Case c : {Case{99, 5}, Case{100, 9}, Case{180, 9}}) {
-    write(store.storedPath("Sales"), sized(c.size));
-    EXPECT_EQ(lastId(store.loadPlistArray("Sales")), c.expected) << c.size;
+  for (const Case& c : {Case{"one enciphered row", small, 9, false}, Case{"99 bytes plain", sized(99), 9, false},
+                        Case{"11 bytes plain", sized(11), 9, false}, Case{"180 bytes plain", sized(180), 9, false},
+                        Case{"damaged", std::vector<uint8_t>(96, 'q'), 5, true},
+                        Case{"cut short", std::vector<uint8_t>(small.begin(), small.begin() + 32), 5, true},
+                        Case{"empty", {}, 5, true}}) {
+    SCOPED_TRACE(c.what);
+    write(store.storedPath("Sales"), c.bytes);
+    testsupport::LogCapture log;
+    EXPECT_EQ(lastId(store.loadPlistArray("Sales")), c.expected);
+    EXPECT_EQ(log.contains(fnd::LogLevel::Error, "damaged"), c.logged);
   }
+}
+
+TEST_F(VLPlistClassTest, TheShippedTablesLoad) {
+  // Every table the build ships, small ones ("Chara") included, with the game's own key.
+  const std::filesystem::path shipped = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
+  if (!std::filesystem::exists(shipped / "Chara.dat")) GTEST_SKIP() << "the resources are not built";
+  VLPlistClass::Options o = options();
+  o.packageDir = shipped;
+  o.cipherKey = User::cipherKey();
+  VLPlistClass store(o);
+  testsupport::LogCapture log;
+  size_t tables = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+    if (entry.path().extension() != ".dat") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_TRUE(store.readTableFile(entry.path()).has_value());
+    ++tables;
+  }
+  EXPECT_GT(tables, 10u);
+  EXPECT_LT(std::filesystem::file_size(shipped / "Chara.dat"), 100u);
+  EXPECT_FALSE(store.charaPlistCache().empty());
+  EXPECT_FALSE(log.contains(fnd::LogLevel::Error, "Chara"));
 }
 
 TEST_F(VLPlistClassTest, RecoveryModeReadsTheOldPackageTables) {

@@ -51,6 +51,41 @@ TEST(MirelctlSave, ANewSaveIsNamedAfterTheLocalizedDefaultFarmNameAndMakesItsFol
   EXPECT_EQ(nlohmann::json::parse(dump.out)["farmName"], "My Farm");
 }
 
+TEST(MirelctlSave, ANewSaveCarriesThePackageTableVersionAndOwesNoVersionBonus) {
+  ScratchDir dir;
+  const std::string file = (dir / "settings.dat").string();
+  ASSERT_EQ(mirelctl("save new " + file + " --set tutorialFinished=1").status, 0);
+  const auto json = nlohmann::json::parse(mirelctl("save dump " + file).out);
+  // The shipped "PlistVersion" table's last row.
+  EXPECT_EQ(json["major"], 1);
+  EXPECT_EQ(json["minor"], 0);
+  EXPECT_EQ(json["build"], 0);
+  // Started on the shipped version (key 15 for "1.5"): no "Thanks for updating" bonus is due.
+  EXPECT_EQ(json["versionUpBonusFlags"].dump(), R"({"15":false})") << json["versionUpBonusFlags"].dump();
+}
+
+TEST(MirelctlSave, AnExistingFileIsReplacedOnlyWithForce) {
+  ScratchDir dir;
+  const std::string file = (dir / "settings.dat").string();
+  ASSERT_EQ(mirelctl("save new " + file + " --set Lv=7").status, 0);
+  auto refused = mirelctl("save new " + file + " --set Lv=9");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.out.find("--force"), std::string::npos) << refused.out;
+  EXPECT_EQ(nlohmann::json::parse(mirelctl("save dump " + file).out)["Lv"], 7);
+  ASSERT_EQ(mirelctl("save new " + file + " --force --set Lv=9").status, 0);
+  EXPECT_EQ(nlohmann::json::parse(mirelctl("save dump " + file).out)["Lv"], 9);
+}
+
+TEST(MirelctlHelp, GoesToStandardOutputAndAMistakeToStandardError) {
+  auto help = testsupport::runMirelctl("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("mirelctl save new FILE [--force]"), std::string::npos) << help.out;
+  auto none = testsupport::runMirelctl("");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.out.empty()) << none.out;
+  EXPECT_EQ(testsupport::runMirelctl("bogus").status, 2);
+}
+
 TEST(MirelctlSave, DumpOfATextThatIsNoUtf8) {
   ScratchDir dir;
   const std::string file = (dir / "settings.dat").string();

@@ -199,3 +199,14 @@ TEST_F(FarmPlacementScene, TheLastStoredPieceOfAnItemOffTheMarketLeavesTheMarket
 }
 
 }  // namespace
+
+TEST_F(FarmPlacementScene, BuyingLandAdvancesTheLandQuest) {
+  addQuest(9010, QuestType::ExpandLand, 0);
+  addQuest(9011, QuestType::PlaceItem, 0);
+  VLMapUtility* m = farm->mapU();
+  ASSERT_TRUE(m->tileDataByTilePosition({46, 40}));  // a block next to the start
+  m->removeExpandableBlock({46, 40});
+  EXPECT_FALSE(m->tileDataByTilePosition({46, 40}));
+  EXPECT_EQ(progress(9010), 1);
+  EXPECT_EQ(progress(9011), 0);
+}

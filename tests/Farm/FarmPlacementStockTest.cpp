@@ -76,9 +76,13 @@ TEST_F(FarmPlacementTest, SellQuestionThenSaleOfAPickedUpObject) {
   EXPECT_EQ(box->callbackid(), VLUImessageWindowLayer::kSellConfirmation);
   EXPECT_EQ(box->zOrder(), 1000);
   EXPECT_FALSE(farm->isInputEnabled());
-  // The YES of the question sells.
+  // The YES of the question sells; the box's own event reaches the game's usage log.
+  VLUtil::setSharedNetWork(network);
+  clearLogs();
   box->YESCallback(nullptr);
   testsupport::stepFrames(30);
+  EXPECT_EQ(events("f_popupw2_sell_comfirmation_yes").size(), 1u);
+  VLUtil::setSharedNetWork(nullptr);
   EXPECT_EQ(data().purchaseNumber().get(kLimited).intValue(), 1);
   EXPECT_EQ(user->actionMode(), 0);
   EXPECT_EQ(farm->moving(), nullptr);

@@ -112,9 +112,9 @@ TEST_F(FarmSprites, RabbitMidWalkAmongCropBubbles) {
   farmshot::drawScene(r, {0, 0, 0, 255});
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("farm_scene_rabbit_walk_bubbles.png")));
 
-  EXPECT_GT(share(r, worldBox(rabbit), 0xf5f0e6), 0.15) << "the rabbit's fur";
+  EXPECT_GT(share(r, worldBox(rabbit), 0xdcdcdc), 0.06) << "the rabbit's light grey fur";
   for (eng::Vec2 t : {eng::Vec2{38, 42}, eng::Vec2{42, 42}})
-    EXPECT_GT(share(r, worldBox(bubbleAt(t)), 0xf4d27a), 0.1) << "bubble at " << t.x << "," << t.y;
+    EXPECT_GT(share(r, worldBox(bubbleAt(t)), 0xfbe3b4), 0.1) << "bubble at " << t.x << "," << t.y;
   EXPECT_TRUE(showsWalkFrame(rabbit));
   // The cake's bubble stands on its field (behind the others here).
   AnimationDeco* cake = mapU->tileSprite(*mapU->tileDataByTilePosition({42, 40}));

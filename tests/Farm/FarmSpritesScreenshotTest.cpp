@@ -69,14 +69,14 @@ TEST_F(SpritesPicture, RabbitMidWalkAmongCropBubbles) {
   farmshot::drawScene(r, kGrass);
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("farm_rabbit_walk_bubbles.png")));
 
-  // The rabbit's fur fills much of its box; the bubbles show their yellow and their crop's colour.
+  // The rabbit's light grey fur shows in its box; the bubbles show their cream and their sweet's colour.
   const eng::Rect rabbitBox = worldBox(rabbit);
   EXPECT_GT(rabbitBox.size.width, 20);
-  EXPECT_GT(share(r, rabbitBox, 0xf5f0e6), 0.2) << "rabbit";
-  for (auto [bubble, crop] : {std::pair{pastry, 0xe0a860u}, {sweets, 0xb58ee8u}}) {
+  EXPECT_GT(share(r, rabbitBox, 0xdcdcdc), 0.06) << "rabbit";
+  for (auto [bubble, crop] : {std::pair{pastry, 0xd80820u}, {sweets, 0xf8a8a0u}}) {
     const eng::Rect box = worldBox(bubble);
-    EXPECT_GT(share(r, box, 0xf4d27a), 0.1);
-    EXPECT_GT(share(r, box, crop), 0.05);
+    EXPECT_GT(share(r, box, 0xfbe3b4), 0.1);
+    EXPECT_GT(share(r, box, crop), 0.003) << "the sweet in the bubble";
   }
   // Away from the sprites only the grass shows.
   EXPECT_GT(share(r, {0, 0, 40, 40}, 0x285a28, 2), 0.99);

@@ -11,8 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kPanel = 0xf4d27a;   // the status window's and the round buttons' placeholder colour
-constexpr uint32_t kHeart = 0xe8506a;   // the jewel-shop button
+// The faces of the pictures, in the palette's swatches (resources/art/palette.json).
+constexpr uint32_t kPanel = 0xfbe3b4;   // a window's cream face: the status window
+constexpr uint32_t kLit = 0xffcf4a;     // the status window's lit face while it blinks; the shop's gold button
+constexpr uint32_t kHeart = 0xf49cc0;   // the jewel-shop button's pink
+constexpr uint32_t kGame = 0xf7a04a;    // the mini-game button's orange
+constexpr uint32_t kScreen = 0x62b2ee;  // the full-screen and return buttons' blue
 constexpr eng::Color4B kClear{10, 10, 30, 255};
 
 using farmshot::inner;
@@ -45,15 +49,16 @@ TEST_F(FarmStatusPicture, FarmWithItsStatusWindowAndButtonsAtPhoneSize) {
   const eng::Rect box = worldBox(window);
   EXPECT_NEAR(box.origin.x, 3, 0.5);
   EXPECT_NEAR(box.origin.y + box.size.height, 316, 0.5);
-  EXPECT_GT(share(r, box, kPanel), 0.4) << "status window";
-  // The jewel shop's heart at the top right, the shop's and the mini-game's buttons at the bottom.
-  for (auto [tag, colour, least] : {std::tuple{32, kHeart, 0.3}, {24, kPanel, 0.5}, {53, kPanel, 0.5}, {78, kPanel, 0.5}}) {
+  EXPECT_GT(share(r, box, kPanel) + share(r, box, kLit), 0.4) << "status window, lit or not";
+  // The jewel shop's heart at the top right, the shop's and the mini-game's buttons at the bottom,
+  // the full-screen button at the top: each in its own colour.
+  for (auto [tag, colour, least] : {std::tuple{32, kHeart, 0.2}, {24, kLit, 0.05}, {53, kGame, 0.1}, {78, kScreen, 0.3}}) {
     eng::Node* b = farm->hudMenu()->getChildByTag(tag);
     ASSERT_TRUE(b) << tag;
     EXPECT_GT(share(r, inner(worldBox(b)), colour), least) << "button " << tag;
   }
   EXPECT_GT(share(r, {440, 284, 24, 24}, kHeart), 0.3) << "the heart where the jewel shop's button belongs";
-  EXPECT_GT(share(r, {438, 18, 24, 20}, kPanel), 0.5) << "the shop button where it belongs";
+  EXPECT_GT(share(r, {438, 18, 24, 20}, kLit), 0.15) << "the shop button where it belongs";
   // The middle of the screen shows the farm, not the HUD.
   EXPECT_LT(share(r, {200, 120, 80, 80}, kPanel), 0.2);
 }
@@ -62,15 +67,15 @@ TEST_F(FarmStatusPicture, FullScreenShowsTheFarmWithOnlyTheReturnButton) {
   finishOpening();
   eng::SoftwareRenderer before({480, 320}, 1);
   draw(before, "farm_status_hud_before_full_screen.png");
-  const double windowShare = share(before, {10, 230, 120, 80}, kPanel);
+  const double windowShare = share(before, {10, 230, 120, 80}, kPanel) + share(before, {10, 230, 120, 80}, kLit);
   ASSERT_GT(windowShare, 0.4);
 
   farm->pushFullScreen();
   eng::SoftwareRenderer r({480, 320}, 1);
   draw(r, "farm_full_screen.png");
-  EXPECT_LT(share(r, {10, 230, 120, 80}, kPanel), windowShare / 4) << "the status window is gone";
+  EXPECT_LT(share(r, {10, 230, 120, 80}, kPanel) + share(r, {10, 230, 120, 80}, kLit), windowShare / 4) << "the status window is gone";
   EXPECT_LT(share(r, {440, 284, 24, 24}, kHeart), 0.05) << "the jewel button is gone";
   eng::Node* back = farm->hudMenu()->getChildByTag(79);
   ASSERT_TRUE(back);
-  EXPECT_GT(share(r, inner(worldBox(back)), kPanel), 0.5) << "the return button shows at the top";
+  EXPECT_GT(share(r, inner(worldBox(back)), kScreen), 0.15) << "the return button shows at the top";
 }

@@ -29,13 +29,15 @@ Rgb tinted(Rgb c, Rgb t) { return {c.r * t.r / 255, c.g * t.g / 255, c.b * t.b /
                                        << ", " << want.g << ", " << want.b << ")";
 }
 
-// The not-OK tint (183, 78, 91) over the sandy grid picture: red well above green and blue.
+// The not-OK tint (183, 78, 91) over the light sand grid picture: red well above green and blue.
 ::testing::AssertionResult reddish(Rgb c) {
   if (c.r >= c.g + 40 && c.r >= c.b + 40) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << c.r << ", " << c.g << ", " << c.b << ") is not red";
 }
 
-constexpr Rgb kButtonPicture{244, 210, 122}; // the tool bar buttons' colour
+// The tool bar's buttons are told apart by colour (the palette's swatches): accept green, sell gold.
+constexpr Rgb kAcceptPicture{124, 201, 90};
+constexpr Rgb kSellPicture{255, 207, 74};
 constexpr Rgb kDisabled{166, 166, 166};
 constexpr int kBeanPot = 404;  // a 2 x 2 decoration of the item table
 
@@ -111,19 +113,21 @@ TEST_F(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
     EXPECT_FALSE(reddish(at(before, p)));
   }
 
-  // The buttons stand beside the cursor: accept in its own colour, sell (off for a purchase) grey.
-  auto buttonCentre = [&](int tag) {
+  // The buttons stand beside the cursor: accept in its own colour, sell (off for a purchase) greyed.
+  // Each is read on its face below its icon.
+  auto buttonAt = [&](int tag, float up) {
     eng::Node* b = bar->accepts()->getChildByTag(tag);
     const eng::Size s = b->contentSize();
-    return b->convertToWorldSpace({s.width / 2, s.height / 2});
+    return b->convertToWorldSpace({s.width / 2, s.height * up});
   };
-  const eng::Vec2 accept = buttonCentre(PopupSelector::kAccept);
-  const eng::Vec2 sell = buttonCentre(PopupSelector::kSell);
+  const eng::Vec2 accept = buttonAt(PopupSelector::kAccept, 0.5f);
+  const eng::Vec2 acceptFace = buttonAt(PopupSelector::kAccept, 0.16f);
+  const eng::Vec2 sellFace = buttonAt(PopupSelector::kSell, 0.16f);
   ASSERT_TRUE(accept.x > 0 && accept.x < win.width && accept.y > 0 && accept.y < win.height);
   EXPECT_NEAR(accept.y, cursorOnScreen.y - 60 - 7, 1);
-  EXPECT_TRUE(near(at(after, accept), kButtonPicture, 6));
-  EXPECT_TRUE(near(at(after, sell), tinted(kButtonPicture, kDisabled), 6));
-  EXPECT_FALSE(near(at(before, accept), kButtonPicture, 6));
+  EXPECT_TRUE(near(at(after, acceptFace), kAcceptPicture, 6));
+  EXPECT_TRUE(near(at(after, sellFace), tinted(kSellPicture, kDisabled), 6));
+  EXPECT_FALSE(near(at(before, acceptFace), kAcceptPicture, 6));
 
   // Told that it fits, the same corners turn to the OK tint (117, 226, 225): blue-green over red.
   waku->setOK(true);

@@ -2,6 +2,7 @@
 // callbacks, the message box's tag rule and motions, and the hint popup's one close.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "UIFixture.h"
@@ -11,6 +12,8 @@
 #include "engine/Renderer.h"
 #include "engine/TextLabel.h"
 #include "TestSupport.h"
+#include "services/Analytics.h"
+#include "tessaly/NetworkClass.h"
 
 using uitest::UIFixture;
 
@@ -217,6 +220,29 @@ TEST_F(DialogTest, SellConfirmationYesAndNo) {
   }
 }
 
+TEST_F(DialogTest, SellConfirmationEventsReachTheUsageLogOfTheGameServerClient) {
+  // As in the game: no sink of its own, the shared game-server client logs the events.
+  VLUtil::setUsageEventSink(nullptr);
+  svc::RecordingAnalytics analytics;
+  auto network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
+  network->usageLog().setAnalytics(&analytics);
+  VLUtil::setSharedNetWork(network);
+  for (bool yes : {true, false}) {
+    auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell?", "Really", 2);
+    host->addChild(box, 1000, 17);
+    stepSeconds(0.25);
+    if (yes)
+      box->YESCallback(nullptr);
+    else
+      box->NOCallback(nullptr);
+    stepSeconds(0.25);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : analytics.events()) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"f_popupw2_sell_comfirmation_yes", "f_popupw2_sell_comfirmation_cancel"}));
+  VLUtil::setSharedNetWork(nullptr);
+}
+
 TEST_F(DialogTest, HintKeysAreTwoDigitsFrom01To30) {
   std::set<std::string> seen;
   for (int n : {1, 9, 10, 30}) seen.insert(VLUIHintPopup::hintKey(n));
@@ -307,4 +333,32 @@ TEST_F(DialogTest, ConnectionErrorDialogKnocksAndShowsItsTexts) {
   ASSERT_NE(dialog->titleLabel(), nullptr);
   EXPECT_EQ(dialog->titleLabel()->string(), "Connection error");
   EXPECT_FALSE(host->isInputEnabled());
+}
+
+// The sell question: its description is written from the top of its box, between the title and
+// the yes and no buttons, not behind the buttons (which the box, reaching below them, would put it).
+TEST_F(DialogTest, YesNoMessageShowsItsDescriptionAboveTheButtons) {
+  auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell this?", "It will be sold for 10 coins.",
+                                                           VLUImessageWindowLayer::kSellConfirmation);
+  host->addChild(box, VLUImessageWindowLayer::kZOrder, 17);
+  stepSeconds(0.3);
+  eng::Node* panel = box->panel();
+  ASSERT_FLOAT_EQ(panel->scale(), 1.0f);
+  eng::SoftwareRenderer renderer({480, 320}, 1);
+  renderer.beginFrame({255, 255, 255, 255});
+  eng::Director::shared().drawScene(renderer);
+  renderer.endFrame();
+  const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(renderer.capturePNG(out / "sell_question.png"));
+  // Dark text pixels in the band over the buttons' tops (panel y 68) and below where the title would stand
+  // were its text centred in its box (y 108 and up).
+  const eng::Vec2 low = panel->convertToWorldSpace({42, 76}), high = panel->convertToWorldSpace({258, 106});
+  int dark = 0;
+  for (int y = int(low.y); y < int(high.y); ++y)
+    for (int x = int(low.x); x < int(high.x); ++x) {
+      const uint32_t p = renderer.pixel(x, renderer.pixelHeight() - 1 - y);
+      if ((p & 0xff) < 90 && (p >> 8 & 0xff) < 90 && (p >> 16 & 0xff) < 90) ++dark;
+    }
+  EXPECT_GT(dark, 20) << "the description shows above the buttons";
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "AudioTestSupport.h"
+#include "TestSupport.h"
 #include "engine/AudioEngine.h"
 
 using namespace eng;
@@ -68,4 +73,40 @@ TEST(AudioSdl, PlaysATinyWavWithTheDummyDriver) {
 
   engine.playBackgroundMusic("absent.aifc", false);
   EXPECT_FALSE(engine.isBackgroundMusicPlaying());
+}
+
+TEST(AudioSdl, TheSoundLibrarysOwnMessagesGoToTheLogNotTheConsole) {
+  // ALSA on a device that does not exist complains as it does on a machine without a sound card.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "mirel_no_such_pcm", 1);
+  testsupport::ScratchDir scratch;
+  const auto errFile = scratch / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* capture = std::fopen(errFile.c_str(), "w");
+  ASSERT_TRUE(capture);
+  ::dup2(::fileno(capture), 2);
+  std::unique_ptr<AudioBackend> backend;
+  {
+    testsupport::LogCapture log;
+    backend = makeSdlAudioBackend();
+    backend.reset();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(capture);
+    bool alsaLines = false, loud = false;
+    for (const auto& line : log.lines()) {
+      if (line.message.rfind("ALSA: ", 0) != 0) continue;  // the library's own, not our summary
+      alsaLines = true;
+      if (line.level != fnd::LogLevel::Debug) loud = true;
+    }
+    if (log.contains(fnd::LogLevel::Warning, "cannot start SDL audio"))
+      GTEST_SKIP() << "this SDL has no ALSA driver";
+    EXPECT_TRUE(alsaLines);
+    EXPECT_FALSE(loud);
+  }
+  EXPECT_EQ(testsupport::readFile(errFile).find("ALSA lib"), std::string::npos) << testsupport::readFile(errFile);
+  unsetenv("AUDIODEV");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "E1Fixture.h"
+#include "engine/Sprite.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
 #include "engine/SpriteFrame.h"
@@ -283,6 +284,50 @@ TEST_F(ActionTest, AnimateShowsFramesInTurnAndKeepsTheLast) {
   EXPECT_EQ(probe->getActionByTag(777), walk.get());
   probe->stopActionByTag(777);
   EXPECT_EQ(probe->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, AnimateRestoresThePictureOfASpriteMadeFromAFileOrTexture) {
+  // Pictures 8 x 6 pixels: at 1 point a pixel, and as "@2x" art at 2 pixels a point.
+  auto image = [] { return Image{8, 6, std::vector<uint32_t>(48, packRGBA(200, 10, 10, 255))}; };
+  auto plain = Texture::create(image(), 1, "plain.png");
+  auto retina = Texture::create(image(), 2, "retina@2x.png");
+  auto atlas = Texture::create(Image{16, 16, std::vector<uint32_t>(256, packRGBA(10, 10, 200, 255))}, 1, "atlas.png");
+  auto other = SpriteFrame::create(atlas.get(), Rect(0, 0, 5, 5));
+  auto animation = Animation::create(std::vector<SpriteFrame*>{other.get()}, 0.1f);
+  animation->setRestoreOriginalFrame(true);
+  struct Case {
+    const char* what;
+    fnd::RefPtr<Sprite> sprite;
+  };
+  for (const Case& c : {Case{"whole texture", Sprite::createWithTexture(plain.get())},
+                        Case{"part of a texture", Sprite::createWithTexture(plain.get(), Rect(2, 1, 4, 3))},
+                        Case{"@2x texture", Sprite::createWithTexture(retina.get())},
+                        Case{"trimmed frame", Sprite::createWithSpriteFrame(SpriteFrame::create(
+                                                  atlas.get(), Rect(4, 4, 6, 6), false, {1, -1}, {10, 10}).get())}}) {
+    SCOPED_TRACE(c.what);
+    Sprite& s = *c.sprite;
+    scene->addChild(c.sprite);
+    const Texture* texture = s.texture();
+    const Rect rect = s.textureRect();
+    const Size size = s.contentSize();
+    Vec2 corners[4], uv[4];
+    ASSERT_TRUE(s.quad(corners, uv));
+    s.runAction(Animate::create(animation.get()));
+    step(2);
+    EXPECT_EQ(s.texture(), atlas.get());  // the animation's frame shows meanwhile
+    step(10);
+    EXPECT_EQ(s.numberOfRunningActions(), 0u);
+    EXPECT_EQ(s.texture(), texture);
+    EXPECT_EQ(s.textureRect(), rect);
+    EXPECT_EQ(s.contentSize(), size);
+    Vec2 corners2[4], uv2[4];
+    ASSERT_TRUE(s.quad(corners2, uv2));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(corners2[i], corners[i]) << i;
+      EXPECT_EQ(uv2[i], uv[i]) << i;
+    }
+    s.removeFromParent();
+  }
 }
 
 TEST_F(ActionTest, RouletteTurnEasedInAndOutOverARepeat) {

@@ -202,3 +202,27 @@ TEST_F(NodeTest, JsonDumpOfTheTree) {
   EXPECT_FALSE(c.contains("opacity"));  // plain nodes have no colour of their own
   EXPECT_EQ(nlohmann::json::parse(root->dumpJsonText()), j);
 }
+
+TEST_F(NodeTest, TheDumpGivesEachNodeItsBoxOnTheScreen) {
+  auto root = Layer::create();  // a layer is placed by its corner, whatever its anchor
+  root->setPosition({100, 50});
+  auto box = Node::create();
+  box->setContentSize({40, 20});
+  box->setAnchorPoint({0.5f, 0.5f});
+  box->setPosition({10, 10});
+  box->setScale(2);
+  root->addChild(box);
+  auto inner = Node::create();  // a corner of its parent, turned a quarter
+  inner->setContentSize({10, 4});
+  inner->setRotation(90);
+  box->addChild(inner);
+  auto j = root->dumpJson();
+  EXPECT_EQ(j["box"], nlohmann::json::array({100, 50, 480, 320}));
+  // 80 x 40 about (110, 60).
+  const auto& b = j["children"][0];
+  EXPECT_EQ(b["box"], nlohmann::json::array({70, 40, 80, 40}));
+  // Turned clockwise about the parent's lower left corner (70, 40): 8 wide, 20 high, below it.
+  EXPECT_EQ(b["children"][0]["box"], nlohmann::json::array({70, 20, 8, 20}));
+  // A subtree dumped on its own still gives screen boxes.
+  EXPECT_EQ(box->dumpJson()["box"], b["box"]);
+}

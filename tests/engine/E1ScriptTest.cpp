@@ -56,6 +56,7 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
       {"dump a b", "line 1: dump takes one path"},
       {"background now", "line 1: background takes no arguments"},
       {"wait -2", "line 1: the time must be 0 or more seconds"},
+      {"advance 2592001", "line 1: the time must be at most 2592000 seconds (30 days)"},
       {"tap nan 3", "line 1: \"nan\" is not a number"},
       {"up 1 2", "line 1: up needs an id, or an id and a point"},
   };
@@ -98,7 +99,8 @@ TEST_F(ScriptRunTest, RunsTapsFramesWallTimeAndHooks) {
   ASSERT_TRUE(driver.run(&err)) << err;
   // Down delivered on the first frame, up on the second.
   EXPECT_EQ(events, (std::vector<std::string>{"tap@2", "bg", "fg", "shot a.png"}));
-  EXPECT_EQ(clock.framesStepped(), 12u);
+  // The hour of advance ran as frames too.
+  EXPECT_EQ(clock.framesStepped(), 12u + 3600 * 60);
   EXPECT_NEAR(fnd::Clock::shared().now().unix() - wall0, 3600 + 12.0 / 60, 1e-6);
   auto j = nlohmann::json::parse(dumped);
   EXPECT_EQ(j["kind"], "Scene");
@@ -158,4 +160,41 @@ TEST_F(ScriptRunTest, HeadlessRunnerDrawsAndCaptures) {
   EXPECT_EQ(px[1], 0);
   std::filesystem::remove(path);
   EXPECT_EQ(clock.framesStepped(), 0u);  // the runner stepped, the clock only moved wall time
+}
+
+namespace {
+class ScriptAdvanceTest : public e1test::EngineFixture {};
+}  // namespace
+
+TEST_F(ScriptAdvanceTest, AdvanceRunsEveryTimerUndrawnAndOnlyTheClockMovesWhileStopped) {
+  HeadlessClock clock;
+  auto node = Node::create();
+  scene->addChild(node);
+  std::vector<double> fired;  // wall seconds since the start at each fire
+  const double start = fnd::Clock::shared().now().unix();
+  node->schedule("poll", [&](float) { fired.push_back(fnd::Clock::shared().now().unix() - start); }, 180);
+  ScriptDriver driver(ScriptHooks::headless(clock));
+  std::string err;
+  ASSERT_TRUE(driver.load("advance 400\n", &err)) << err;
+  ASSERT_TRUE(driver.run(&err)) << err;
+  // Both fires of the 400 s, each at its own time, as frames in a window would give them.
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_NEAR(fired[0], 180, 0.05);
+  EXPECT_NEAR(fired[1], 360, 0.05);
+  EXPECT_NEAR(fnd::Clock::shared().now().unix() - start, 400, 1e-6);
+
+  // The application away: the clock moves, no timer runs.
+  Director::shared().stopAnimation();
+  clock.advance(400);
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_NEAR(fnd::Clock::shared().now().unix() - start, 800, 1e-6);
+  Director::shared().startAnimation();
+}
+
+TEST(ManualClockTest, AManyFramesLongDayAddsUpExactly) {
+  fnd::ManualClock clock(fnd::Date::fromUnix(1370077500.0));
+  const double mono = clock.monotonic();
+  for (int i = 0; i < 86400 * 60; ++i) clock.advance(HeadlessClock::kFrame);
+  EXPECT_NEAR(clock.now().unix() - 1370077500.0, 86400, 1e-4);
+  EXPECT_NEAR(clock.monotonic() - mono, 86400, 1e-4);
 }

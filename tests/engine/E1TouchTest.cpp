@@ -115,10 +115,11 @@ TEST_F(EngineFixture, RegistrationDuringDispatchWaitsForItsEnd) {
   d.addTargetedDelegate(&a, -10, true);
   a.onBegan = [&] {
     d.addTargetedDelegate(&late, -100, true);  // deferred: not asked for this touch
-    d.removeDelegate(&b);                      // removed: not called again, not even now
+    d.removeDelegate(&b);                      // deferred: still asked by this walk, then gone
   };
   Director::shared().view().handleTouch(TouchPhase::Began, 1, {0, 0});
-  EXPECT_EQ(log, (Log{"A.began"}));
+  EXPECT_EQ(log, (Log{"A.began", "B.began"}));
+  EXPECT_FALSE(d.isRegistered(&b));
   log.clear();
   a.onBegan = nullptr;
   Director::shared().view().handleTouch(TouchPhase::Began, 2, {0, 0});
@@ -263,4 +264,64 @@ TEST_F(EngineFixture, PlatformViewsSeeTouchesFirst) {
   EXPECT_EQ(log, (Log{"alert", "A.began", "A.ended"}));
   view.setPlatformViewInput(nullptr);
   Director::shared().touchDispatcher().removeDelegate(&a);
+}
+
+TEST_F(EngineFixture, AHandlerSwitchedOffDuringADispatchHearsTheEndOfItsTouch) {
+  // A non-swallowing handler ahead of another turns the other off while the end of a touch both
+  // claimed is handed out, and again while a move is: the other still hears that phase, and
+  // nothing after it.
+  struct Case {
+    TouchPhase switchOffIn;
+    Log expected;
+  };
+  for (const Case& c : {Case{TouchPhase::Ended, {"front.began", "back.began", "front.moved", "back.moved", "front.ended",
+                                                 "back.ended"}},
+                        Case{TouchPhase::Moved, {"front.began", "back.began", "front.moved", "back.moved",
+                                                 "front.ended"}}}) {
+    Log log;
+    TouchDispatcher& d = Director::shared().touchDispatcher();
+    struct Front : TargetedProbe {
+      using TargetedProbe::TargetedProbe;
+      std::function<void(TouchPhase)> onPhase;
+      void onTouchMoved(Touch& t) override {
+        TargetedProbe::onTouchMoved(t);
+        onPhase(TouchPhase::Moved);
+      }
+      void onTouchEnded(Touch& t) override {
+        TargetedProbe::onTouchEnded(t);
+        onPhase(TouchPhase::Ended);
+      }
+    };
+    Front front("front", true, &log);
+    TargetedProbe back("back", true, &log);
+    d.addTargetedDelegate(&back, 0, true);
+    d.addTargetedDelegate(&front, -128, false);
+    front.onPhase = [&](TouchPhase p) {
+      if (p == c.switchOffIn) d.removeDelegate(&back);
+    };
+    EngineView& view = Director::shared().view();
+    view.handleTouch(TouchPhase::Began, 1, {0, 0});
+    view.handleTouch(TouchPhase::Moved, 1, {3, 0});
+    view.handleTouch(TouchPhase::Ended, 1, {3, 0});
+    EXPECT_EQ(log, c.expected);
+    EXPECT_FALSE(d.isRegistered(&back));
+    d.removeDelegate(&front);
+  }
+}
+
+TEST_F(EngineFixture, APriorityChangeDuringADispatchKeepsTheClaim) {
+  Log log;
+  TouchDispatcher& d = Director::shared().touchDispatcher();
+  TargetedProbe a("A", true, &log), b("B", false, &log);
+  d.addTargetedDelegate(&a, 0, true);
+  d.addTargetedDelegate(&b, -5, false);
+  a.onBegan = [&] { d.setPriority(-10, &a); };
+  EngineView& view = Director::shared().view();
+  view.handleTouch(TouchPhase::Began, 1, {0, 0});
+  view.handleTouch(TouchPhase::Ended, 1, {0, 0});  // A, now first, still owns its touch
+  a.onBegan = nullptr;
+  view.handleTouch(TouchPhase::Began, 2, {0, 0});
+  EXPECT_EQ(log, (Log{"B.began", "A.began", "A.ended", "A.began"}));
+  d.removeDelegate(&a);
+  d.removeDelegate(&b);
 }

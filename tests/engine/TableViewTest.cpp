@@ -9,6 +9,7 @@
 
 #include "E1Fixture.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/TableView.h"
 #include "engine/TouchDispatcher.h"
 
@@ -242,4 +243,29 @@ TEST_F(TableViewTest, SceneDumpShowsTheCellsInUse) {
   for (const auto& c : j["children"][0]["children"]) idx.push_back(c["idx"].get<unsigned>());
   std::sort(idx.begin(), idx.end());
   EXPECT_EQ(idx, range(0, 2));
+}
+
+TEST_F(TableViewTest, AMenuItemOverTheTableThatTurnsItsTouchesOffLeavesTheTapWhole) {
+  // A window's non-swallowing menu over its table: the item under the finger switches the
+  // table's touches off when the touch ends. The table claimed that touch too, so it still hears
+  // the end: it stops dragging and the cell is touched.
+  Source src(10, {100, 40});
+  auto t = TableView::create(&src, {100, 100});
+  t->setDelegate(&src);
+  t->setVerticalFillOrder(TableView::FillOrder::TopDown);
+  t->reloadData();
+  scene->addChild(t);
+  auto item = MenuItem::create([&](MenuItem*) { t->setTouchEnabled(false); });
+  item->setContentSize({100, 100});
+  item->setAnchorPoint({0, 0});
+  auto menu = Menu::create({item.get()});
+  menu->setPosition({0, 0});
+  menu->setSwallowsTouches(false);
+  scene->addChild(menu);
+  tap({50, 90});
+  EXPECT_EQ(src.touched, (std::vector<unsigned>{0}));
+  EXPECT_FALSE(t->isDragging());
+  EXPECT_FALSE(Director::shared().touchDispatcher().isRegistered(t.get()));
+  tap({50, 90});  // switched off now
+  EXPECT_EQ(src.touched, (std::vector<unsigned>{0}));
 }

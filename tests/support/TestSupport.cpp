@@ -41,4 +41,29 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+LogCapture::LogCapture() : oldLevel_(fnd::logLevel()) {
+  fnd::setLogLevel(fnd::LogLevel::Debug);
+  old_ = fnd::setLogSink([this](fnd::LogLevel level, std::string_view tag, std::string_view message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back({level, std::string(tag), std::string(message)});
+  });
+}
+
+LogCapture::~LogCapture() {
+  fnd::setLogSink(old_);
+  fnd::setLogLevel(oldLevel_);
+}
+
+std::vector<LogCapture::Line> LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+bool LogCapture::contains(fnd::LogLevel level, const std::string& text) const {
+  for (const Line& l : lines())
+    if (l.level == level && (l.tag.find(text) != std::string::npos || l.message.find(text) != std::string::npos))
+      return true;
+  return false;
+}
+
 }  // namespace testsupport

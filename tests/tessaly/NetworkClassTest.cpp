@@ -222,6 +222,28 @@ TEST_F(NetworkClassTest, RegistrationRequestAndReplyRule) {
                                    "&oudid=OUDID0123&os=6.1&lang=zh-Hans&country=JP&model=iPhone5%2C2");
 }
 
+TEST_F(NetworkClassTest, WithoutAGameServerNothingIsSentAndThatIsSaidOnce) {
+  NetworkClass::Config config;
+  config.checksumSecret = fnd::Secret(kSecret);
+  config.bundleVersion = "1.5";
+  auto offline = fnd::makeRef<NetworkClass>(config, std::make_unique<tessaly::ManualReachability>(0x2));
+  offline->setPlayerSource([this] { return &player_; });
+  std::vector<std::pair<fnd::LogLevel, std::string>> lines;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view message) {
+    lines.emplace_back(level, std::string(message));
+  });
+  player_.UserCode = std::nullopt;
+  EXPECT_FALSE(offline->requestMyCode());
+  EXPECT_FALSE(offline->requestMyCode());
+  player_.UserCode = "ABCDEF";
+  EXPECT_FALSE(offline->updateMyCode());
+  fnd::setLogSink(old);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, fnd::LogLevel::Info);
+  EXPECT_NE(lines[0].second.find("no game server is configured"), std::string::npos) << lines[0].second;
+  EXPECT_EQ(server_.requestCount(), 0u);
+}
+
 TEST_F(NetworkClassTest, CodeUpdate) {
   server_.setReply("/registration2/code", "SUCCESS");
   EXPECT_TRUE(net_->updateMyCode());

@@ -1,5 +1,5 @@
-// Placeholder pictures whose ground lies off their centre: the shape fills only the picture's
-// footprint, the rest stays transparent; a footprint outside the picture fails the step.
+// Pictures whose ground lies off their centre: the template is drawn over the picture's
+// footprint only, the rest stays transparent; a footprint outside the picture fails the step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A manifest of one picture beside the game's own templates and palette.
 int runArt(const fs::path& manifest, const fs::path& out) {
+  const fs::path art = fs::path(MIREL_SOURCE_DIR) / "resources" / "art";
+  const fs::path dir = manifest.parent_path();
+  fs::copy_file(art / "palette.json", dir / "palette.json", fs::copy_options::overwrite_existing);
+  fs::copy_file(art / "templates.json", dir / "templates.json", fs::copy_options::overwrite_existing);
+  fs::copy(art / "templates", dir / "templates", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const fs::path resbuild = fs::path(MIREL_BINARY_DIR) / "tools" / "resbuild" / "resbuild";
   const std::string command = "'" + resbuild.string() + "' art '" + manifest.string() + "' '" + out.string() + "'";
   return std::system(command.c_str());
@@ -21,7 +27,7 @@ int runArt(const fs::path& manifest, const fs::path& out) {
 
 std::string manifestWith(const std::string& footprint) {
   return "{\"sheets\": [], \"images\": [{\"name\": \"block.png\", \"size\": [40, 60], \"footprint\": " + footprint +
-         ", \"shape\": \"diamond\", \"colour\": \"#9ccf5e\", \"label\": \"\", \"sheet\": \"\"}]}";
+         ", \"template\": \"tile\", \"palette\": \"block\", \"sheet\": \"\"}]}";
 }
 
 }  // namespace

@@ -25,15 +25,20 @@ int fail(const std::string& message) {
 
 }  // namespace mirelctl
 
-static void usage() {
-  std::fprintf(stderr, "usage: mirelctl <command> [arguments]\n");
-  for (const auto& c : mirelctl::commands()) std::fprintf(stderr, "  mirelctl %s %s\n", c.name, c.usage);
+// The command list: on standard output when asked for, on standard error after a mistake.
+static void usage(FILE* to) {
+  std::fprintf(to, "usage: mirelctl <command> [arguments]\n");
+  for (const auto& c : mirelctl::commands()) std::fprintf(to, "  mirelctl %s %s\n", c.name, c.usage);
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
-    usage();
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    usage(stderr);
+    return 2;
+  }
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    usage(stdout);
+    return 0;
   }
   for (const auto& c : mirelctl::commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) {
@@ -42,6 +47,6 @@ int main(int argc, char** argv) {
     }
   }
   mirelctl::fail(std::string("unknown command '") + argv[1] + "'");
-  usage();
+  usage(stderr);
   return 2;
 }

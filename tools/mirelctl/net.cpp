@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Command.h"
+#include "foundation/Clock.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/RequestSigning.h"
 
@@ -17,7 +18,7 @@ namespace {
 int netCommand(const mirelctl::Args& args) {
   if (args.empty() || args[0] != "sign") return mirelctl::fail("net: expected 'sign PATH [--time T]'");
   std::string path;
-  long long seconds = static_cast<long long>(std::time(nullptr));
+  long long seconds = static_cast<long long>(fnd::Clock::shared().now().unix());
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--time") {
       if (i + 1 >= args.size()) return mirelctl::fail("net sign: --time needs a value");

@@ -11,6 +11,7 @@
 #include "Data/SaveFile.h"
 #include "Data/TileData.h"
 #include "Data/UserData.h"
+#include "Farm/VLTileBaseClass.h"
 #include "User.h"
 #include "foundation/Files.h"
 
@@ -29,13 +30,22 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::stri
 }
 
 int saveNew(const Args& args) {
-  if (args.size() < 2) return fail("usage: mirelctl save new FILE [--set MEMBER=VALUE ...]");
+  if (args.size() < 2) return fail("usage: mirelctl save new FILE [--force] [--set MEMBER=VALUE ...]");
   const std::string path = args[1];
-  // A new record takes its defaults in the player's language, as the game's does (the farm name).
+  // A new record takes its defaults in the player's language, as the game's does (the farm name),
+  // and the table-set version of the package.
   setUpGameResources(gameResourcesFolder());
   auto record = fnd::makeRef<UserData>();
+  // A player who starts on this version is owed no version-up bonus: the game notes that when the
+  // farm first opens during the tutorial, which a made record may already have finished.
+  record->versionUpBonusFlags().set(fnd::Value::int32(VLTileBaseClass::versionBonusKey()), fnd::Value(false));
+  bool force = false;
   for (size_t i = 2; i < args.size(); ++i) {
     std::string assignment = args[i];
+    if (assignment == "--force") {
+      force = true;
+      continue;
+    }
     if (assignment == "--set") {
       if (++i >= args.size()) return fail("--set needs MEMBER=VALUE");
       assignment = args[i];
@@ -53,8 +63,10 @@ int saveNew(const Args& args) {
     if (!value || !member->set(*record, *value))
       return fail("'" + assignment.substr(eq + 1) + "' is not a value for " + name + " (" + member->kind + ")");
   }
-  // The game's documents folder may not exist before its first run.
   std::error_code ec;
+  if (!force && std::filesystem::exists(path, ec))
+    return fail(path + " exists; give --force to replace it");
+  // The game's documents folder may not exist before its first run.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec)
     return fail("cannot make the folder " + folder.string() + ": " + ec.message());
@@ -100,7 +112,7 @@ int snapshot(const Args& args) {
 
 }  // namespace
 
-MIRELCTL_COMMAND("save", "new FILE [--set MEMBER=VALUE ...] | dump FILE | check FILE", save);
+MIRELCTL_COMMAND("save", "new FILE [--force] [--set MEMBER=VALUE ...] | dump FILE | check FILE", save);
 MIRELCTL_COMMAND("snapshot", "dump FILE", snapshot);
 
 }  // namespace mirelctl

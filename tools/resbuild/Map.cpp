@@ -1,12 +1,14 @@
 // The farm map "square.tmx": an isometric map with the tile sets and the three layers the game
 // reads. The game draws everything that stands on the map itself; the layers hold the ground art
 // ("base"), the cleared plots ("land", empty at first) and the logic cells ("hatake", empty).
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include <zlib.h>
 
 #include "Image.h"
+#include "Painter.h"
 #include "ResBuild.h"
 #include "foundation/Log.h"
 #include "foundation/Plist.h"
@@ -15,17 +17,6 @@ namespace resbuild {
 
 namespace {
 constexpr const char* kTag = "resbuild";
-
-void diamond(Image& img, int x0, int y0, int w, int h, uint32_t fill, uint32_t edge) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float u = std::fabs((x + 0.5f) / w - 0.5f) * 2, v = std::fabs((y + 0.5f) / h - 0.5f) * 2;
-      if (u + v > 1) continue;
-      uint32_t c = u + v > 0.94f ? edge : fill;
-      int px = x0 + x, py = y0 + y;
-      if (px >= 0 && py >= 0 && px < img.width && py < img.height) img.pixels[size_t(py) * img.width + px] = c;
-    }
-}
 
 std::string base64(const std::vector<uint8_t>& bytes) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -121,16 +112,37 @@ bool buildMap(const fs::path& mapJson, const fs::path& outDir) {
   x << "</map>\n";
   bool ok = writeFile(outDir / "square.tmx", x.str());
 
-  // Tile-set pictures.
+  // Tile-set pictures, drawn from the looks the map names (templates and palette of resources/art).
+  auto painter = Painter::open(mapJson.parent_path().parent_path() / "art", kEmojiFont);
+  const Json pictures = m.value("tile_pictures", Json::object());
+  if (!painter || !pictures.contains("tiles_base.png") || !pictures.contains("tiles_land.png")) {
+    fnd::logError(kTag, "map: the tile pictures cannot be drawn (art templates or \"tile_pictures\" missing)");
+    return false;
+  }
+  auto drawn = [&](const Json& look, int w, int h) -> std::optional<Image> {
+    Json entry = look;
+    entry["name"] = "map tile";
+    return painter->draw(entry, w, h);
+  };
+  auto paste = [](Image& into, const Image& part, int x0, int y0) {
+    for (int y = 0; y < part.height; ++y)
+      std::copy_n(&part.pixels[size_t(y) * part.width], part.width, &into.pixels[size_t(y0 + y) * into.width + x0]);
+  };
   Image hatakeTiles = blank(tw * 32, th);
   // The game writes a cleared 2 x 2 plot anchored at tile (x, y) into cell (x - 1, y + 2); the
   // picture stands on that cell's bottom edge, so the plot's soil is centred across the picture's
   // width on its bottom edge.
   Image landTile = blank(240, 100);
-  diamond(landTile, 40, 20, 160, 80, rgba(160, 120, 80, 255), rgba(110, 80, 50, 255));
+  const Json& landLook = pictures["tiles_land.png"];
+  const Json fp = landLook.value("footprint", Json::array({40, 20, 160, 80}));
+  auto soil = drawn(landLook, fp[2].get<int>(), fp[3].get<int>());
+  if (soil) paste(landTile, *soil, fp[0].get<int>(), fp[1].get<int>());
   Image baseTiles = blank(tw * 4, th);
-  const uint32_t fills[4] = {rgba(140, 200, 90, 255), rgba(156, 212, 104, 255), rgba(186, 205, 101, 255), rgba(70, 130, 60, 255)};
-  for (int i = 0; i < 4; ++i) diamond(baseTiles, i * tw, 0, tw, th, fills[i], fills[i]);
+  const Json& groundLooks = pictures["tiles_base.png"];
+  for (int i = 0; i < 4 && i < int(groundLooks.size()); ++i)
+    if (auto tile = drawn(groundLooks[size_t(i)], tw, th)) paste(baseTiles, *tile, i * tw, 0);
+    else ok = false;
+  ok = soil && groundLooks.size() == 4 && ok;
   ok = writeFile(outDir / "tiles_hatake.png", encodePNG(hatakeTiles)) && ok;
   ok = writeFile(outDir / "tiles_land.png", encodePNG(landTile)) && ok;
   ok = writeFile(outDir / "tiles_base.png", encodePNG(baseTiles)) && ok;

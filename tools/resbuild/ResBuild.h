@@ -42,9 +42,11 @@ bool buildStrings(const fs::path& stringsJson, const fs::path& outDir);
 // The text of one strings file: "key" = "value"; lines, sorted by key, escaped.
 std::string stringsFileText(const std::vector<std::pair<std::string, std::string>>& entries);
 
-// Art: placeholder pictures for every manifest entry; sheets as "<sheet>.plist" frame lists
-// (format 2) with a ".pvr.ccz" (or ".png") texture; loose pictures as PNG (or JPEG-named PNG).
-bool buildArt(const fs::path& manifest, const fs::path& outDir);
+// Art: every manifest entry drawn from its template, palette and glyphs (resources/art);
+// sheets as "<sheet>.plist" frame lists (format 2) with a ".pvr.ccz" (or ".png") texture; loose
+// pictures as PNG (or JPEG-named PNG). Drawn pictures are kept in cacheFolder (none: no cache)
+// under the hash of what they are drawn from, so only changed pictures are drawn again.
+bool buildArt(const fs::path& manifest, const fs::path& outDir, const fs::path& cacheFolder = {});
 
 // Sounds: each effect and music piece as a 16-bit mono WAV named after its stem ("ding.caf" ->
 // "ding.wav"), where the audio engine looks for it.

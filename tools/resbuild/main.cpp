@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   } else if (step == "strings") {
     ok = resbuild::buildStrings(source, out);
   } else if (step == "art") {
-    ok = resbuild::buildArt(source, out);
+    // With a stamp (the build's own run) drawn pictures are cached beside the stamps.
+    ok = resbuild::buildArt(source, out, argc == 5 ? std::filesystem::path(argv[4]).parent_path() / "art-cache" : std::filesystem::path());
   } else if (step == "sounds") {
     ok = resbuild::buildSounds(source, out);
   } else if (step == "map") {

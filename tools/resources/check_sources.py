@@ -108,9 +108,21 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "place_object.caf", "put.m4a", "quest_complete.caf", "re.caf", "sell_object.caf", "set_down.caf",
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
-# The shapes the art builder draws.
-SHAPES = {"rect", "roundrect", "circle", "diamond", "star", "heart", "arrow", "mushroom", "rabbit", "plant", "sprout",
-          "young", "fruiting", "deco", "card", "house", "basket", "leaf"}
+# Pictures whose size the screens' layouts rely on: [w, h] in points.
+LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [32, 32], "xp_bar_back.png": [96, 14],
+                "notification_menu.png": [300, 200], "button_yellow_x.png": [110, 40], "coin_small.png": [16, 16],
+                "heart_small.png": [16, 16], "mushroom_small.png": [16, 16], "xp_small.png": [16, 16],
+                "mirel_icon.png": [32, 32], "expandable.png": [480, 520], "marketAndFog.png": [240, 260]}
+# The tool bar's buttons stand 48 points apart: none may be wider.
+TOOL_BAR = ["move_tool_confirm.png", "move_tool_cancel.png", "move_tool_flip.png", "move_tool_sell.png", "move_tool_box.png"]
+# Pictures that take turns in one sprite (blinks, lit and unlit states) are of one size.
+SAME_SIZE = [("main_status_270.png", "main_status_270_x.png"), ("xp_bar_back.png", "xp_bar_front.png"),
+             ("quest_icon.png", "quest_icon_x.png"), ("mini_game.png", "mini_game_x.png"),
+             ("event_icon.png", "event_icon_light.png"), ("event_hearts_button.png", "event_hearts_button_light.png"),
+             ("heartbar_empty.png", "heartbar_full.png"), ("hp_bar_bar.png", "hp_bar_hp.png"),
+             ("cross_bar.png", "cross_bar_front.png"), ("heart_empty.png", "heart_full.png")]
+# Keys of the old placeholder generator: a picture with a printed label or a bare shape has no authored look.
+RETIRED_KEYS = {"label", "shape", "colour"}
 # The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
 # them (or be loose files), because the farm finds them by name without loading anything else.
 FARM_SHEETS = {"mirel_common", "mirel_cake", "mirel_expandable", "mirel_decos", "mirel_decos2", "mirel_roads_fences",
@@ -401,11 +413,80 @@ class Checker:
                            % (k, l, marks[l], marks["en"]))
 
     # -- pictures, sounds, map, particles
+    def art_looks(self):
+        """The templates (name -> SVG text) and palette swatches the pictures are drawn from."""
+        templates, swatches = {}, set()
+        kinds = self.load("art", "templates.json")
+        palette = self.load("art", "palette.json")
+        if isinstance(kinds, dict):
+            for name, t in kinds.get("templates", {}).items():
+                path = os.path.join(self.root, "art", "templates", t.get("file", name + ".svg"))
+                if self.check(os.path.exists(path), "art: template \"%s\" has no file %s" % (name, path)):
+                    with open(path, encoding="utf-8") as f:
+                        templates[name] = f.read()
+        if isinstance(palette, dict):
+            swatches = set(palette.get("swatches", {}))
+            known = set(palette.get("colours", {})) | set(palette.get("numbers", {})) | {"w", "h", "fill", "dark", "light"}
+            for name, svg in templates.items():
+                # Words drawn by a template would show in every picture of its kind.
+                self.check("<text" not in svg, "art: template \"%s\" draws text" % name)
+                for hole in re.findall(r"\{\{(.*?)\}\}", svg):
+                    names = set(re.findall(r"[A-Za-z_]\w*", hole)) - {"min", "max", "sin", "cos", "abs", "round"}
+                    self.check(names <= known, "art: template \"%s\" has a hole {{%s}} with unknown names %s"
+                               % (name, hole, sorted(names - known)))
+        return templates, swatches
+
+    def check_look(self, e, looks):
+        """Every picture is drawn from an authored source: a template in a palette swatch, glyphs, or both."""
+        n = e.get("name")
+        templates, swatches = looks
+        retired = RETIRED_KEYS & set(e)
+        self.check(not retired, "art: \"%s\" still has placeholder keys %s" % (n, sorted(retired)))
+        t = e.get("template")
+        self.check(t == "none" or t in templates, "art: \"%s\" has no authored source: template %r unknown" % (n, t))
+        self.check(e.get("palette", "cream") in swatches, "art: \"%s\" names an unknown swatch %r" % (n, e.get("palette")))
+        glyphs = ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
+        for g in glyphs:
+            code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
+            self.check(isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code) is not None,
+                       "art: \"%s\" has a glyph that is not a code point: %r" % (n, g))
+            if isinstance(g, dict) and "box" in g:
+                self.check(isinstance(g["box"], list) and len(g["box"]) == 4, "art: \"%s\" has a bad glyph box" % n)
+        vars_ = e.get("vars", {})
+        self.check(isinstance(vars_, dict) and all(isinstance(v, (int, float)) for v in vars_.values()),
+                   "art: \"%s\" has template vars that are not numbers" % n)
+        if t == "none" and not glyphs:
+            self.check(e.get("blank") is True, "art: \"%s\" has no authored source: no template and no glyph" % n)
+
+    def check_sizes(self, images):
+        size = {e.get("name"): e.get("size") for e in images}
+        for n, want in LAYOUT_SIZES.items():
+            self.check(size.get(n) == want, "art: \"%s\" is %s, its layout needs %s" % (n, size.get(n), want))
+        for n in TOOL_BAR:
+            s = size.get(n)
+            self.check(isinstance(s, list) and s[0] <= 48 and s[1] <= 48, "art: tool bar button \"%s\" is %s, wider than its 48-point place" % (n, s))
+        for a, b in SAME_SIZE:
+            self.check(size.get(a) == size.get(b), "art: \"%s\" %s and \"%s\" %s take turns and must be of one size"
+                       % (a, size.get(a), b, size.get(b)))
+        # An object stands on its footprint: its picture is as wide as its diamond of tiles (80 points a tile)
+        # and the footprint part of the picture (the whole of it by default) is at least half as deep.
+        for r in self.tables.get("MarketSdMirel", []):
+            if r.get("sd_type") not in (1, 2) or not isinstance(r.get("size"), int):
+                continue
+            tiles = r["size"] // 10
+            for col in ("anime1_file", "anime2_file", "anime3_file", "anime4_file"):
+                s = size.get(r.get(col))
+                if isinstance(s, list):
+                    self.check(s[0] == 80 * tiles and s[1] >= 40 * tiles,
+                               "art: \"%s\" (MarketSdMirel %s) is %s, not standing on its %dx%d-tile footprint (%d points wide)"
+                               % (r.get(col), r.get("id"), s, tiles, tiles, 80 * tiles))
+
     def check_art(self):
         art = self.load("art", "manifest.json")
         if not isinstance(art, dict):
             return set()
         images, sheets = art.get("images", []), {s.get("name") for s in art.get("sheets", [])}
+        looks = self.art_looks()
         names = set()
         for e in images:
             n = e.get("name")
@@ -427,11 +508,10 @@ class Checker:
                         drawn = f[2:]
                 self.check(drawn[0] <= 2560 and drawn[1] <= 320, "art: \"%s\" is larger than a screen" % n)
             self.check(e.get("sheet", "") == "" or e.get("sheet") in sheets, "art: \"%s\" names an unknown sheet" % n)
-            self.check(e.get("shape") in SHAPES, "art: \"%s\" has an unknown shape %r" % (n, e.get("shape")))
-            self.check(isinstance(e.get("colour"), str) and re.fullmatch(r"#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?", e.get("colour")) is not None,
-                       "art: \"%s\" needs a colour #rrggbb or #rrggbbaa" % n)
+            self.check_look(e, looks)
         for s in SHEETS:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
+        self.check_sizes(images)
         fixed_path = os.path.join(self.root, "art", "names.txt")
         if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
             with open(fixed_path, encoding="utf-8") as f:

@@ -57,6 +57,29 @@ CASES = [
     ("footprint outside the picture", "art/manifest.json",
      lambda d: next(e for e in d["images"] if e["name"] == "expandable.png").update(footprint=[0, 300, 480, 240]),
      "\"expandable.png\" has a footprint outside the picture"),
+    ("picture without an authored source", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "coin_small.png").update(template="none", glyph=None) or
+     next(e for e in d["images"] if e["name"] == "coin_small.png").pop("glyph"),
+     "\"coin_small.png\" has no authored source"),
+    ("picture template unknown", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "exit_button.png").update(template="box"),
+     "\"exit_button.png\" has no authored source: template 'box' unknown"),
+    ("label printed into a picture", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "button_yellow_x.png").update(label="button yellow x"),
+     "\"button_yellow_x.png\" still has placeholder keys ['label']"),
+    ("blink pictures of two sizes", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "main_status_270_x.png").update(size=[64, 64]),
+     "take turns and must be of one size"),
+    ("status figures over the character count", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "character_count.png").update(size=[64, 64]),
+     "\"character_count.png\" is [64, 64], its layout needs [32, 32]"),
+    ("tool bar buttons overlap", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "move_tool_sell.png").update(size=[64, 64]),
+     "wider than its 48-point place"),
+    ("object off its footprint", "art/manifest.json",
+     lambda d: next(e for e in d["images"] if e["name"] == "deco_fountain.png").update(size=[120, 120]),
+     "not standing on its 2x2-tile footprint"),
+    ("template with words", "art/templates/panel.svg", None, "template \"panel\" draws text"),
     ("sound missing", "sounds/manifest.json", lambda d: d["effects"].pop(0), "\"bean_plant.caf\" missing"),
     ("featured tiles overlap", "featured/featured.json", lambda d: d["tiles"].append(dict(d["tiles"][0], x=39)), "overlaps the tile"),
     ("a feature loses its rows", "tables/QuestMirel.json", lambda d: d.remove(row(d, 30)), "quest_type 29"),
@@ -75,7 +98,13 @@ class CheckSourcesTest(unittest.TestCase):
             with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
                 root = os.path.join(tmp, "resources")
                 shutil.copytree(RESOURCES, root)
-                edit_json(root, rel, change)
+                if change is None:  # a template: words written into it
+                    with open(os.path.join(root, rel), encoding="utf-8") as f:
+                        svg = f.read()
+                    with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
+                        f.write(svg.replace("</svg>", "<text x=\"4\" y=\"12\">PANEL</text></svg>"))
+                else:
+                    edit_json(root, rel, change)
                 problems = check_sources.Checker(root).run()
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected a report containing %r, got %r" % (what, expected, problems[:5]))

@@ -3,10 +3,12 @@
 #include <openssl/rand.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "crypto/Digest.h"
+#include "crypto/Random.h"
 #include "foundation/Log.h"
 
 namespace cry {
@@ -35,8 +37,21 @@ std::string uuidStringFromBytes(std::array<uint8_t, 16> b) {
          h.substr(20, 12);
 }
 
+namespace {
+std::atomic<bool> fromRandom{false};
+}  // namespace
+
+void drawUuidsFromRandom(bool on) { fromRandom = on; }
+
 std::string newUuidString() {
   std::array<uint8_t, 16> bytes{};
+  if (fromRandom) {
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+      const uint32_t draw = Random::shared().arc4random();
+      for (size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+    }
+    return uuidStringFromBytes(bytes);
+  }
   if (!systemEntropy(bytes.data(), bytes.size()))
     fnd::logError("crypto", "no entropy source for a new UUID");
   return uuidStringFromBytes(bytes);

@@ -249,7 +249,7 @@ fnd::RefPtr<Action> Animate::reverse() const {
 
 void Animate::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
-  original_ = target->displayFrame();
+  original_ = restore_ ? target->shownFrame() : nullptr;
   shown_ = -1;
 }
 
@@ -265,7 +265,7 @@ void Animate::update(float t) {
 }
 
 void Animate::stop() {
-  if (restore_ && target_ && original_) target_->setDisplayFrame(original_);
+  if (restore_ && target_ && original_) target_->setDisplayFrame(original_.get());
   ActionInterval::stop();
 }
 

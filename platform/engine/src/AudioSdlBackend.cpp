@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +20,29 @@ namespace {
 
 constexpr const char* kTag = "audio";
 constexpr int kChannels = 32;
+
+// ALSA writes its own complaints ("cannot find card '0'" and a dozen more) straight to the console
+// when SDL probes it on a machine without a sound card. They go to our logger instead, at the
+// debug level: the one line that matters (no audio device) is ours.
+extern "C" void alsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  if (err)
+    fnd::logDebug(kTag, "ALSA: ", text, " (", snd_strerror(err), ")");
+  else
+    fnd::logDebug(kTag, "ALSA: ", text);
+}
+
+void quietAlsa() {
+  static const bool once = [] {
+    snd_lib_error_set_handler(&alsaMessage);
+    return true;
+  }();
+  (void)once;
+}
 
 int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -136,6 +163,7 @@ class SdlAudioBackend final : public AudioBackend {
   SdlAudioBackend() = default;
 
   bool start() {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       fnd::logWarning(kTag, "cannot start SDL audio: ", SDL_GetError());
       return false;

@@ -2,6 +2,8 @@
 
 #include "engine/Director.h"
 
+#include <cmath>
+
 namespace eng {
 
 HeadlessClock::HeadlessClock() : HeadlessClock(std::make_shared<fnd::ManualClock>()) {}
@@ -19,6 +21,12 @@ void HeadlessClock::stepFrames(int n, RenderContext* ctx) {
     Director::shared().tick(kFrame, ctx);
   }
 }
+
+int HeadlessClock::framesIn(double seconds) {
+  return seconds > 0 ? static_cast<int>(std::lround(seconds / kFrame)) : 0;
+}
+
+void HeadlessClock::advance(double seconds) { stepFrames(framesIn(seconds)); }
 
 void HeadlessClock::advanceWallClock(double seconds) {
   if (seconds > 0) clock_->advance(seconds);

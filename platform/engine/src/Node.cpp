@@ -1,15 +1,19 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
+#include "engine/SpriteFrame.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
 
 namespace eng {
+
+fnd::RefPtr<SpriteFrame> Node::shownFrame() const { return fnd::RefPtr<SpriteFrame>(displayFrame()); }
 
 namespace {
 // Arrival order of children across the whole tree; only its order matters.
@@ -328,6 +332,13 @@ void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
 // --- inspection ---
 
 nlohmann::json Node::dumpJson() const {
+  Affine parentToWorld = Affine::identity();
+  if (parent_) parentToWorld = parent_->nodeToWorldTransform();
+  return dumpJsonIn(parentToWorld);
+}
+
+nlohmann::json Node::dumpJsonIn(const Affine& parentToWorld) const {
+  const Affine world = nodeToParentTransform().then(parentToWorld);
   nlohmann::json j;
   j["kind"] = kindName();
   j["tag"] = tag_;
@@ -341,6 +352,20 @@ nlohmann::json Node::dumpJson() const {
     j["scale"] = {scaleX_, scaleY_};
   j["rotation"] = rotation_;
   j["visible"] = visible_;
+  {
+    const Vec2 c[4] = {world.apply({0, 0}), world.apply({size_.width, 0}), world.apply({size_.width, size_.height}),
+                       world.apply({0, size_.height})};
+    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+    for (const Vec2& p : c) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    // Hundredths: enough to aim a tap, and free of float noise in the text.
+    auto r = [](float v) { return std::round(double(v) * 100) / 100; };
+    j["box"] = {r(minX), r(minY), r(maxX - minX), r(maxY - minY)};
+  }
   if (auto* t = dynamic_cast<const Tintable*>(this)) {
     Color3B c = t->color();
     j["color"] = {c.r, c.g, c.b};
@@ -349,7 +374,7 @@ nlohmann::json Node::dumpJson() const {
   describe(j);
   if (!children_.empty()) {
     nlohmann::json kids = nlohmann::json::array();
-    for (auto& c : children_) kids.push_back(c->dumpJson());
+    for (auto& c : children_) kids.push_back(c->dumpJsonIn(world));
     j["children"] = std::move(kids);
   }
   return j;

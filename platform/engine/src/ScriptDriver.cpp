@@ -13,27 +13,55 @@
 
 namespace eng {
 
+const char* ScriptDriver::syntax() {
+  return "One command a line; '#' starts a comment. Points are engine points (origin bottom left);\n"
+         "a frame is 1/60 s.\n"
+         "  tap X Y [HOLD]              touch down, HOLD frames (default 1), up, one more frame\n"
+         "  down ID X Y | move ID X Y | up ID [X Y] | cancel ID\n"
+         "                              one finger phase, delivered with the next frame\n"
+         "  drag X1 Y1 X2 Y2 FRAMES     down, FRAMES even moves to the end point, up\n"
+         "  pinch CX CY FROM TO FRAMES  two fingers about (CX, CY), their distance going from\n"
+         "                              FROM to TO points over FRAMES frames, then both up\n"
+         "  frames N                    run N frames\n"
+         "  wait SECONDS                run frames for that long (whole frames)\n"
+         "  advance SECONDS             run frames for that long without drawing them (quick: a\n"
+         "                              game day takes seconds); every timer runs as it would\n"
+         "  background | foreground     the application leaves / comes back\n"
+         "  screenshot PATH             write the next drawn frame as a PNG file\n"
+         "  dump [PATH]                 the running scene as JSON, each node with its screen box\n"
+         "                              [x, y, width, height] in engine points (to PATH, else the log)\n";
+}
+
 ScriptHooks ScriptHooks::headless(HeadlessClock& clock) {
   ScriptHooks h;
   h.stepFrames = [&clock](int n) { clock.stepFrames(n); };
-  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.advance = [&clock](double s) { clock.advance(s); };
   return h;
 }
 
 ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) {
   ScriptHooks h;
-  h.stepFrames = [&clock, &runner](int n) {
+  // A runner made with this clock moves it itself; any other runner only ticks the director.
+  const bool owns = runner.clock() == &clock;
+  h.stepFrames = [&clock, &runner, owns](int n) {
     for (int i = 0; i < n; ++i) {
-      clock.advanceWallClock(HeadlessClock::kFrame);
+      if (!owns) clock.advanceWallClock(HeadlessClock::kFrame);
       runner.stepFrames(1);
     }
   };
-  h.advanceWallClock = [&clock](double s) { clock.advanceWallClock(s); };
+  h.advance = [&clock, &runner, owns](double s) {
+    for (int i = HeadlessClock::framesIn(s); i > 0; --i) {
+      if (!owns) clock.advanceWallClock(HeadlessClock::kFrame);
+      runner.stepFrames(1, false);
+    }
+  };
   h.screenshot = [&runner](const std::string& path) { return runner.capturePNG(path); };
   return h;
 }
 
 namespace {
+
+constexpr double kMaxScriptSeconds = 2592000;
 
 struct CommandShape {
   const char* name;
@@ -147,7 +175,9 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
         break;
       case ScriptCommand::Kind::Wait:
       case ScriptCommand::Kind::Advance:
-        if (c.numbers[0] < 0 || c.numbers[0] > 1e9) return fail("the time must be 0 or more seconds");
+        if (c.numbers[0] < 0) return fail("the time must be 0 or more seconds");
+        // Both run every frame of the time (undrawn for advance): a month at most.
+        if (c.numbers[0] > kMaxScriptSeconds) return fail("the time must be at most 2592000 seconds (30 days)");
         break;
       default:
         break;
@@ -285,8 +315,8 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* error) {
       frames(static_cast<int>(std::lround(n[0] * 60)));
       return true;
     case ScriptCommand::Kind::Advance:
-      if (!hooks_.advanceWallClock) return fail("advance: no wall clock to move");
-      hooks_.advanceWallClock(n[0]);
+      if (!hooks_.advance) return fail("advance: no clock to move");
+      hooks_.advance(n[0]);
       return true;
     case ScriptCommand::Kind::Background:
       if (!hooks_.background) return fail("background: the application provides no hook");

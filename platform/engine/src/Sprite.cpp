@@ -78,6 +78,15 @@ SpriteFrame* Sprite::displayFrame() const {
   return nullptr;
 }
 
+fnd::RefPtr<SpriteFrame> Sprite::shownFrame() const {
+  if (SpriteFrame* f = displayFrame()) return fnd::RefPtr<SpriteFrame>(f);
+  const float s = texture_ ? texture_->scale() : 1;
+  const Size cs = contentSize();
+  return SpriteFrame::create(texture_.get(),
+                             Rect(rect_.origin.x * s, rect_.origin.y * s, rect_.size.width * s, rect_.size.height * s),
+                             rotated_, {frameOffset_.x * s, frameOffset_.y * s}, {cs.width * s, cs.height * s});
+}
+
 bool Sprite::showsFrame(SpriteFrame* frame) const {
   return frame && frame->texture() == texture_.get() && frame->rect() == rect_ && frame->rotated() == rotated_;
 }

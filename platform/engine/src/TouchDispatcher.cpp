@@ -1,6 +1,7 @@
 #include "engine/TouchDispatcher.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace eng {
 
@@ -12,7 +13,10 @@ struct TouchDispatcher::Handler {
   int priority = 0;
   bool swallows = false;
   unsigned sequence = 0;  // registration order; later = asked first at equal priority
+  // Removed: no longer registered, dropped from the lists once no dispatch walks them. A walk
+  // that was under way when it was removed still calls it to its end.
   bool dead = false;
+  std::optional<int> newPriority;  // a priority change made during a dispatch, applied after it
   std::vector<fnd::RefPtr<Touch>> claimed;
 
   bool claims(const Touch* t) const {
@@ -85,26 +89,13 @@ void TouchDispatcher::removeAll() {
 }
 
 void TouchDispatcher::setPriority(int priority, const void* delegate) {
-  auto change = [&](std::vector<std::shared_ptr<Handler>>& list) {
-    std::vector<std::shared_ptr<Handler>> moved;
-    for (auto& h : list)
-      if (!h->dead && (h->key == delegate || h->keepAlive == delegate)) {
-        auto copy = std::make_shared<Handler>(*h);
-        copy->priority = priority;
-        h->dead = true;
-        moved.push_back(copy);
-      }
-    for (auto& h : moved) {
-      if (dispatching_)
-        pendingAdds_.push_back(h);
-      else
-        insert(h);
-    }
-  };
   for (auto& h : pendingAdds_)
     if (h->key == delegate || h->keepAlive == delegate) h->priority = priority;
-  change(targeted_);
-  change(standard_);
+  // The handler keeps its claims and its place in a walk under way; the lists are re-sorted once
+  // no dispatch walks them.
+  for (auto* list : {&targeted_, &standard_})
+    for (auto& h : *list)
+      if (!h->dead && (h->key == delegate || h->keepAlive == delegate)) h->newPriority = priority;
   if (!dispatching_) applyPending();
 }
 
@@ -120,6 +111,16 @@ void TouchDispatcher::applyPending() {
   auto deadPred = [](const std::shared_ptr<Handler>& h) { return h->dead; };
   std::erase_if(targeted_, deadPred);
   std::erase_if(standard_, deadPred);
+  std::vector<std::shared_ptr<Handler>> moved;
+  for (auto* list : {&targeted_, &standard_})
+    std::erase_if(*list, [&](const std::shared_ptr<Handler>& h) {
+      if (!h->newPriority) return false;
+      h->priority = *h->newPriority;
+      h->newPriority.reset();
+      moved.push_back(h);
+      return true;
+    });
+  for (auto& h : moved) insert(h);
   auto adds = std::move(pendingAdds_);
   pendingAdds_.clear();
   for (auto& h : adds) insert(h);
@@ -130,8 +131,14 @@ void TouchDispatcher::dispatch(const TouchSet& touches, TouchPhase phase) {
   ++dispatching_;
   // Held for the whole dispatch: the touches and every handler's owner.
   std::vector<fnd::RefPtr<Touch>> holdTouches(touches.begin(), touches.end());
-  std::vector<std::shared_ptr<Handler>> targeted = targeted_;
-  std::vector<std::shared_ptr<Handler>> standard = standard_;
+  // The handlers registered when the walk begins. One removed or switched off during the walk
+  // is still called to its end (a menu item that turns a table's touches off must not cost the
+  // table the end of the touch it claimed); one added during the walk waits for the next.
+  std::vector<std::shared_ptr<Handler>> targeted, standard;
+  for (auto& h : targeted_)
+    if (!h->dead) targeted.push_back(h);
+  for (auto& h : standard_)
+    if (!h->dead) standard.push_back(h);
   std::vector<fnd::RefPtr<fnd::Ref>> holdOwners;
   for (auto& h : targeted)
     if (h->keepAlive) holdOwners.emplace_back(h->keepAlive);
@@ -141,11 +148,10 @@ void TouchDispatcher::dispatch(const TouchSet& touches, TouchPhase phase) {
   TouchSet remaining = touches;
   for (Touch* touch : touches) {
     for (auto& h : targeted) {
-      if (h->dead) continue;
       bool claimed = false;
       if (phase == TouchPhase::Began) {
         if (h->targeted->onTouchBegan(*touch)) {
-          if (!h->dead) h->claimed.emplace_back(touch);
+          h->claimed.emplace_back(touch);
           claimed = true;
         }
       } else if (h->claims(touch)) {
@@ -169,7 +175,6 @@ void TouchDispatcher::dispatch(const TouchSet& touches, TouchPhase phase) {
 
   if (!remaining.empty()) {
     for (auto& h : standard) {
-      if (h->dead) continue;
       switch (phase) {
         case TouchPhase::Began: h->standard->onTouchesBegan(remaining); break;
         case TouchPhase::Moved: h->standard->onTouchesMoved(remaining); break;

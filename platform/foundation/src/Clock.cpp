@@ -81,16 +81,16 @@ int64_t Clock::bootTimeUnix() const {
   return boot;
 }
 
-ManualClock::ManualClock(Date start) : wall_(start.unix()), boot_(static_cast<int64_t>(start.unix()) - 86400) {}
+ManualClock::ManualClock(Date start) : wallStart_(start.unix()), boot_(static_cast<int64_t>(start.unix()) - 86400) {}
 
 Date ManualClock::now() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Date::fromUnix(wall_);
+  return Date::fromUnix(wallStart_ + passed_);
 }
 
 double ManualClock::monotonic() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return mono_;
+  return monoStart_ + passed_;
 }
 
 int64_t ManualClock::bootTimeUnix() const {
@@ -100,13 +100,13 @@ int64_t ManualClock::bootTimeUnix() const {
 
 void ManualClock::setNow(Date date) {
   std::lock_guard<std::mutex> lock(mutex_);
-  wall_ = date.unix();
+  // Only the wall clock jumps: the monotonic clock keeps its reading.
+  wallStart_ = date.unix() - passed_;
 }
 
 void ManualClock::advance(double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
-  wall_ += seconds;
-  mono_ += seconds;
+  passed_ += seconds;
 }
 
 void ManualClock::setBootTime(int64_t unixSeconds) {

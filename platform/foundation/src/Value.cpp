@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "foundation/Clock.h"
 #include "foundation/Str.h"
 
 namespace fnd {
@@ -33,8 +33,8 @@ Date Date::now() {
     std::lock_guard<std::mutex> lock(nowMutex());
     if (nowSource()) return nowSource()();
   }
-  auto t = std::chrono::system_clock::now().time_since_epoch();
-  return fromUnix(std::chrono::duration<double>(t).count());
+  // The program's one clock (the system clock unless another is installed).
+  return Clock::shared().now();
 }
 
 Date::NowSource Date::setNowSource(NowSource source) {

@@ -7,8 +7,10 @@
 
 namespace cry {
 
-// A new UUID from the operating system's entropy source.
+// A new UUID from the operating system's entropy source, or from the shared random service while
+// drawUuidsFromRandom is on (so that a run with a seeded service makes the same identifiers).
 std::string newUuidString();
+void drawUuidsFromRandom(bool on);
 
 // The UUID text of 16 bytes, with the version (4) and variant (10xx) bits set; lets a test
 // harness make reproducible identifiers from its own draws.

@@ -13,12 +13,12 @@
 
 #include "engine/Action.h"
 #include "engine/Geometry.h"
+#include "engine/SpriteFrame.h"
 
 namespace eng {
 
 class Animation;
 class Node;
-class SpriteFrame;
 class Tintable;
 
 using ActionPtr = fnd::RefPtr<FiniteTimeAction>;
@@ -222,8 +222,8 @@ class DelayTime : public ActionInterval {
 
 // Shows frames one after the other through the target's setDisplayFrame. Frame i stays for
 // delays[i] seconds (or one common delay). At the end the last frame stays, unless
-// restoreOriginalFrame, which puts back the frame shown before the animation (the frame cache
-// keeps frames alive).
+// restoreOriginalFrame, which puts back what was shown before the animation (kept by the action,
+// whether the target showed a cached frame or the picture of a file or texture).
 class Animate : public ActionInterval {
  public:
   // The animation's frames at its delay, with its restore flag.
@@ -268,7 +268,7 @@ class Animate : public ActionInterval {
   std::vector<float> delays_;
   std::vector<double> starts_;  // each frame's start as a fraction of the duration
   bool restore_;
-  SpriteFrame* original_ = nullptr;
+  fnd::RefPtr<SpriteFrame> original_;
   int shown_ = -1;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/HeadlessClock.h"
 #include "engine/Renderer.h"
 #include "engine/WheelPinch.h"
 
@@ -89,7 +90,10 @@ class HeadlessRunner {
   // (at the director's window size and content scale) unless `render` is false. While the
   // director's animation is stopped the frames run no logic and the last picture stays.
   void stepFrames(int n = 1, bool render = true);
+  // `seconds` of frames (whole frames) run without drawing, as HeadlessClock::advance.
+  void advance(double seconds) { stepFrames(HeadlessClock::framesIn(seconds), false); }
   SoftwareRenderer& renderer();
+  HeadlessClock* clock() const { return clock_; }
   std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
   bool capturePNG(const std::filesystem::path& path) { return renderer().capturePNG(path); }
   Color4B clearColor = {0, 0, 0, 255};

@@ -1,7 +1,8 @@
 #pragma once
 // Time for headless runs and tests: a manual clock installed as the program's clock, moved only
 // here. stepFrames advances wall time and the director together, exactly 1/60 s a frame;
-// advanceWallClock lets wall time pass without frames (the device asleep, the app away).
+// advance runs a stretch of frames undrawn; advanceWallClock lets wall time pass without frames
+// (the device asleep, the app away).
 
 #include <memory>
 
@@ -27,6 +28,12 @@ class HeadlessClock {
   // n frames: for each, the clock moves 1/60 s, then the director runs one frame (drawing into ctx
   // when given).
   void stepFrames(int n = 1, RenderContext* ctx = nullptr);
+  // `seconds` of frames (rounded to whole frames) run without drawing: every timer and action
+  // runs as it would in a window, only quicker. While the director's animation is stopped (the
+  // application away) the frames run no logic and only the clock moves.
+  void advance(double seconds);
+  // The whole frames in `seconds` (rounded; none for 0 or less).
+  static int framesIn(double seconds);
   void advanceWallClock(double seconds);
   fnd::ManualClock& clock() { return *clock_; }
   unsigned long framesStepped() const { return frames_; }

@@ -178,6 +178,9 @@ class Node : public fnd::Ref {
   // --- hooks for sprites and progress nodes (used by frame animations and progress actions) ---
   virtual void setDisplayFrame(SpriteFrame* frame) {}
   virtual SpriteFrame* displayFrame() const { return nullptr; }
+  // What the node shows now, as a frame that can be shown again later (a frame animation that
+  // restores the original frame keeps it): the frame it shows, or one made of its picture.
+  virtual fnd::RefPtr<SpriteFrame> shownFrame() const;
   virtual void setPercentage(float percentage) {}
   virtual float percentage() const { return 0; }
   virtual void setFlipX(bool flip) {}
@@ -191,11 +194,14 @@ class Node : public fnd::Ref {
   // Adds this kind's own fields ("text", "image", "frame", "enabled" ...) to the dump of the node.
   virtual void describe(nlohmann::json& out) const {}
   // The whole subtree as JSON: kind, tag, z, position, anchor, size, scale, rotation, visible,
-  // colour and opacity (tintable nodes), the kind's own fields, children.
+  // colour and opacity (tintable nodes), the kind's own fields, children. "box" is the node's
+  // content rectangle on the screen, [x, y, width, height] in engine points (the smallest upright
+  // rectangle holding it), so a script can tell where to tap.
   nlohmann::json dumpJson() const;
   std::string dumpJsonText(int indent = 2) const;
 
  protected:
+  nlohmann::json dumpJsonIn(const Affine& parentToWorld) const;
   // Called when the position changed; notifies the observers.
   void positionDidChange(Vec2 oldPosition);
   // The children as held RefPtrs, for walks that may change the tree.

@@ -10,7 +10,8 @@
 //                               from FROM to TO points over FRAMES frames, then both up
 //   frames N                    run N frames
 //   wait SECONDS                run frames for that long (rounded to whole frames)
-//   advance SECONDS             let wall-clock time pass without frames
+//   advance SECONDS             run frames for that long without drawing them (quick: a game
+//                               day takes seconds); every timer runs as it would
 //   background | foreground     the application leaves / comes back (application hook)
 //   screenshot PATH             capture the next drawn frame (renderer hook)
 //   dump [PATH]                 the running scene as JSON (to PATH, else to the log)
@@ -41,8 +42,8 @@ struct ScriptCommand {
 struct ScriptHooks {
   // Runs n frames. Required.
   std::function<void(int frames)> stepFrames;
-  // Lets wall time pass without frames.
-  std::function<void(double seconds)> advanceWallClock;
+  // Runs that long of frames without drawing them (HeadlessClock::advance).
+  std::function<void(double seconds)> advance;
   std::function<void()> background;
   std::function<void()> foreground;
   // Captures the screen to a PNG file; false on failure.
@@ -50,9 +51,10 @@ struct ScriptHooks {
   // Receives a dump; when unset, a dump with a path is written there and one without is logged.
   std::function<void(const std::string& json, const std::string& path)> dump;
 
-  // Frames and wall time through a headless clock.
+  // Frames and time through a headless clock.
   static ScriptHooks headless(HeadlessClock& clock);
-  // The same, each frame drawn by the headless runner, whose frame the screenshot captures.
+  // The same, each frame drawn by the headless runner, whose frame the screenshot captures (a
+  // runner made with the clock moves it itself).
   static ScriptHooks headless(HeadlessClock& clock, HeadlessRunner& runner);
 };
 
@@ -70,6 +72,8 @@ class ScriptDriver {
   bool run(std::string* error);
 
   static bool parse(std::string_view text, std::vector<ScriptCommand>& out, std::string* error);
+  // The commands and their arguments, one a line, for a program's help text.
+  static const char* syntax();
 
  private:
   bool execute(const ScriptCommand& c, std::string* error);

@@ -40,6 +40,9 @@ class Sprite : public Node, public TintState {
   void setDisplayFrame(SpriteFrame* frame) override;
   void setSpriteFrame(SpriteFrame* frame) { setDisplayFrame(frame); }
   SpriteFrame* displayFrame() const override;
+  // A sprite made from a file or a texture shows no frame of its own: its texture, rectangle and
+  // trim become a new frame.
+  fnd::RefPtr<SpriteFrame> shownFrame() const override;
   bool showsFrame(SpriteFrame* frame) const;
 
   void setFlipX(bool flip) override;

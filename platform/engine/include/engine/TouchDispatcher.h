@@ -7,8 +7,10 @@
 // Targeted: a handler answering true to `onTouchBegan` claims that touch and alone receives its later
 // phases. A claiming handler that swallows takes the touch out of the set that the handlers after it
 // (targeted and standard) see. Standard handlers get the remaining touches of every phase.
-// Registrations made during a dispatch take effect when it ends; a handler removed during a dispatch
-// is not called again, not even by that dispatch.
+// Changes made during a dispatch take effect when it ends: a handler added then is first asked by
+// the next dispatch; a handler removed (or switched off) then, or given a new priority, is still
+// called, in its old place, until that dispatch ends, so it hears the end of a touch it claimed
+// even when the handler before it turned it off.
 
 #include <memory>
 #include <vector>

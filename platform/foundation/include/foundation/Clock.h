@@ -46,8 +46,12 @@ class ManualClock : public Clock {
 
  private:
   mutable std::mutex mutex_;
-  double wall_;
-  double mono_ = 1000.0;
+  // The wall time is kept as a start plus the time passed since, so that millions of small steps
+  // (1/60 s frames) add up exactly enough: a large number plus a small step loses the step's
+  // low digits at every addition.
+  double wallStart_;
+  double passed_ = 0;
+  double monoStart_ = 1000.0;
   int64_t boot_;
 };
 

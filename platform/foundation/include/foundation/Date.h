@@ -19,8 +19,8 @@ class Date {
 
   constexpr Date() = default;  // the reference date, 2001-01-01 00:00:00 UTC
 
-  // The current date from the installed time source (the system clock unless a test or the
-  // program's clock replaced it).
+  // The current date from the installed time source: fnd::Clock::shared() unless a test set a
+  // source of its own.
   static Date now();
   static constexpr Date fromUnix(double seconds) { return Date(seconds - kUnixOffset); }
   static constexpr Date fromReference2001(double seconds) { return Date(seconds); }
@@ -39,7 +39,7 @@ class Date {
   constexpr auto operator<=>(const Date&) const = default;
   constexpr bool operator==(const Date&) const = default;
 
-  // Replaces the source of now() (nullptr restores the system clock). Returns the old source.
+  // Replaces the source of now() (nullptr restores the program's clock). Returns the old source.
   using NowSource = std::function<Date()>;
   static NowSource setNowSource(NowSource source);
 

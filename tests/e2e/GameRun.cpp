@@ -1,0 +1,127 @@
+#include "GameRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Mirelctl.h"
+#include "TestSupport.h"
+
+// The game-server stand-in of the client's own tests, compiled into this program here.
+#include "../tessaly/support/TestGameServer.cpp"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+RecordingServer::RecordingServer() {
+  server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    std::string target = req.target.empty() ? req.path : req.target;
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back(req.method + " " + target);
+  });
+  auto none = [](const httplib::Request&, httplib::Response& res) { res.status = 404; };
+  server_.Get(".*", none);
+  server_.Post(".*", none);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+RecordingServer::~RecordingServer() {
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::string> RecordingServer::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_;
+}
+
+std::vector<std::string> RecordingServer::targets(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& r : requests())
+    if (r.rfind("GET " + prefix, 0) == 0) out.push_back(r.substr(4));
+  return out;
+}
+
+std::vector<std::string> lineFields(const std::string& target) {
+  std::vector<std::string> out;
+  const size_t q = target.find("?i=");
+  if (q == std::string::npos) return out;
+  std::string rest = target.substr(q + 3);
+  if (rest.empty() || rest[0] != '!') return out;
+  size_t i = 1;
+  while (true) {
+    const size_t j = rest.find('!', i);
+    out.push_back(rest.substr(i, j == std::string::npos ? std::string::npos : j - i));
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  return out;
+}
+
+GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home"), settings_(folder / "settings.json") {
+  fs::create_directories(home_ / "Documents");
+  nlohmann::json s;
+  s["server_domain"] = "127.0.0.1";
+  s["game_server"] = game_.origin();
+  s["test_game_server"] = game_.origin();
+  s["log_server"] = log_.origin();
+  s["debug_log_server"] = log_.origin();
+  s["static_host"] = static_.origin();
+  s["push_service"] = static_.origin();
+  testsupport::writeFile(settings_, s.dump(2));
+}
+
+RunResult GameRun::run(const std::string& arguments) {
+  const fs::path out = folder_ / "game.log";
+  const std::string command = "cd '" + folder_.string() +
+                              "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy '" +
+                              std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" + settings_.string() +
+                              "' --home '" + home_.string() + "' " + arguments + " >'" + out.string() + "' 2>&1";
+  RunResult r;
+  const int raw = std::system(command.c_str());
+  r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.log = fileText(out);
+  return r;
+}
+
+RunResult GameRun::runScript(const std::string& script) {
+  const fs::path file = folder_ / "play.txt";
+  testsupport::writeFile(file, script);
+  return run("--script '" + file.string() + "'");
+}
+
+void GameRun::makeSave(const std::string& sets) {
+  auto made = testsupport::runMirelctl("save new '" + savePath().string() + "' --force " + sets, true);
+  ASSERT_EQ(made.status, 0) << made.out;
+}
+
+nlohmann::json GameRun::saveDump() {
+  auto dump = testsupport::runMirelctl("save dump '" + savePath().string() + "'", true);
+  EXPECT_EQ(dump.status, 0) << dump.out;
+  return dump.status == 0 ? nlohmann::json::parse(dump.out, nullptr, false) : nlohmann::json();
+}
+
+const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag) {
+  if (!node.is_object()) return nullptr;
+  if (node.value("kind", "") == kind && node.value("tag", 0) == tag) return &node;
+  if (node.contains("children"))
+    for (const auto& c : node["children"])
+      if (const nlohmann::json* hit = findNode(c, kind, tag)) return hit;
+  return nullptr;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace e2e

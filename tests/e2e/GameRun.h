@@ -1,0 +1,85 @@
+#pragma once
+// The built game run as a player's machine would run it, headless, against servers on 127.0.0.1:
+// a game server that checks every signature (TestGameServer), a log server and a static-content
+// host that record every request. Each run gets a home folder and a settings file naming the
+// three servers; what the servers received, the save (through mirelctl) and the pictures are
+// there to look at afterwards.
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../tessaly/support/TestGameServer.h"
+
+namespace e2e {
+
+// The shipped test settings' request-checksum secret and bundle version.
+inline constexpr const char* kChecksumSecret = "testonlychecksumsecret0notforrelease0000000046";
+inline constexpr const char* kBundleVersion = "1.5";
+
+// An HTTP server on 127.0.0.1 at a free port that answers 404 to everything and keeps each
+// request's method and target (path and query, as sent).
+class RecordingServer {
+ public:
+  RecordingServer();
+  ~RecordingServer();
+  RecordingServer(const RecordingServer&) = delete;
+  RecordingServer& operator=(const RecordingServer&) = delete;
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // "GET /mirel/levellog?i=..." for each request so far.
+  std::vector<std::string> requests() const;
+  // The targets of the GET requests whose path starts with `prefix`.
+  std::vector<std::string> targets(const std::string& prefix) const;
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> log_;
+};
+
+// The "!"-separated fields of a log-server line ("/mirel/levellog?i=!A!B" gives {"A", "B"}).
+std::vector<std::string> lineFields(const std::string& target);
+
+struct RunResult {
+  int status = -1;
+  std::string log;  // the game's standard output and error
+};
+
+class GameRun {
+ public:
+  // Servers and a home folder under `folder`.
+  explicit GameRun(const std::filesystem::path& folder);
+  const std::filesystem::path& home() const { return home_; }
+  std::filesystem::path savePath() const { return home_ / "Documents" / "settings.dat"; }
+  testsupport::TestGameServer& gameServer() { return game_; }
+  RecordingServer& logServer() { return log_; }
+  RecordingServer& staticHost() { return static_; }
+
+  // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
+  RunResult run(const std::string& arguments);
+  // Runs the game with a script written to a file of the run's folder.
+  RunResult runScript(const std::string& script);
+  // "mirelctl save new" of this run's save with the given "--set" words.
+  void makeSave(const std::string& sets);
+  // The save as "mirelctl save dump" gives it.
+  nlohmann::json saveDump();
+
+ private:
+  std::filesystem::path folder_, home_, settings_;
+  testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
+  RecordingServer log_, static_;
+};
+
+// The node of that kind and tag in a scene dump (depth first), or null.
+const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
+std::string fileText(const std::filesystem::path& path);
+
+}  // namespace e2e
