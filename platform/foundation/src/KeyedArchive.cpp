@@ -1,7 +1,6 @@
 #include "foundation/KeyedArchive.h"
 
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -94,8 +93,9 @@ ClassRegistry::Factory ClassRegistry::find(std::string_view name) {
 
 namespace {
 
-// One entry of the archive as the archiver builds it: a small tree that is written straight to
-// the binary property list (and turned into a Value tree only for XML).
+// One entry of the archive as the archiver builds it: a small tree that keeps what a Value cannot
+// tell apart while the objects are encoded (references, 32- or 64-bit numbers), turned into a
+// Value tree for the property-list writer.
 struct Node {
   enum Kind : uint8_t { Bool, Int, Real, Float, Text, Bytes, Uid, List, Map };
   Kind kind = Int;
@@ -197,198 +197,6 @@ struct Node {
     }
     return Value();
   }
-};
-
-// The binary property-list form of a Node tree, numbered and uniqued exactly as the general
-// writer numbers the equivalent Value tree: depth first with the top object first, equal texts
-// (keys and values alike), numbers and references written once.
-class NodeWriter {
- public:
-  // `objects` is the number of archive objects, to size the tables.
-  std::vector<uint8_t> run(const Node& root, size_t objects) {
-    objects_.reserve(objects * 2 + 16);
-    refs_.reserve(objects * 6 + 16);
-    uidObjects_.assign(objects + 1, kNone);
-    smallInts_.assign(kSmallInts, kNone);
-    texts_.reserve(objects / 4 + 16);
-    scalars_.reserve(objects / 4 + 16);
-    index(root);
-    uint64_t count = objects_.size();
-    refSize_ = bytesFor(count);
-    std::vector<uint8_t> out;
-    out.reserve(count * 4 + 64);
-    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
-    std::vector<uint64_t> offsets(count);
-    for (uint64_t i = 0; i < count; ++i) {
-      offsets[i] = out.size();
-      write(objects_[i], out);
-    }
-    uint64_t table = out.size();
-    int offsetSize = bytesFor(table);
-    for (uint64_t o : offsets) be(out, o, offsetSize);
-    out.insert(out.end(), 6, 0);
-    out.push_back(static_cast<uint8_t>(offsetSize));
-    out.push_back(static_cast<uint8_t>(refSize_));
-    be(out, count, 8);
-    be(out, 0, 8);
-    be(out, table, 8);
-    return out;
-  }
-
- private:
-  struct Obj {
-    const Node* node;             // null for a key text
-    const std::string* text;      // the text of a key or a text node
-    uint32_t firstRef = 0;        // children in refs_: list items, or keys then values
-    uint32_t refCount = 0;
-  };
-
-  static int bytesFor(uint64_t v) {
-    if (v <= 0xFF) return 1;
-    if (v <= 0xFFFF) return 2;
-    if (v <= 0xFFFFFFFFull) return 4;
-    return 8;
-  }
-  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
-    if (count < 15) {
-      out.push_back(static_cast<uint8_t>(kind | count));
-      return;
-    }
-    out.push_back(static_cast<uint8_t>(kind | 0x0F));
-    int n = bytesFor(count);
-    out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
-    be(out, count, n);
-  }
-
-  uint64_t textObject(const std::string& text, const Node* node) {
-    auto [it, inserted] = texts_.try_emplace(std::string_view(text), objects_.size());
-    if (!inserted) return it->second;
-    objects_.push_back(Obj{node, &text});
-    return it->second;
-  }
-
-  uint64_t scalarObject(const Node& n, plist::detail::ScalarKey key) {
-    auto [it, inserted] = scalars_.try_emplace(key, objects_.size());
-    if (inserted) objects_.push_back(Obj{&n, nullptr});
-    return it->second;
-  }
-
-  uint64_t index(const Node& n) {
-    switch (n.kind) {
-      case Node::Text: return textObject(n.s, &n);
-      case Node::Bool: return scalarObject(n, {'b', n.i ? 1u : 0u});
-      case Node::Int: {
-        // Small counts and coordinates fill most fields: a table spares them the hash.
-        if (n.i < 0 || n.i >= static_cast<int64_t>(kSmallInts)) return scalarObject(n, {'i', static_cast<uint64_t>(n.i)});
-        uint64_t& slot = smallInts_[static_cast<size_t>(n.i)];
-        if (slot == kNone) {
-          slot = objects_.size();
-          objects_.push_back(Obj{&n, nullptr});
-        }
-        return slot;
-      }
-      case Node::Real:
-      case Node::Float: {
-        uint64_t bits;
-        std::memcpy(&bits, &n.d, 8);
-        return scalarObject(n, {n.kind == Node::Float ? 'f' : 'r', bits});
-      }
-      case Node::Uid: {
-        // References are dense, so they are uniqued by a table rather than a hash.
-        auto u = static_cast<uint64_t>(n.i);
-        if (u >= uidObjects_.size()) return scalarObject(n, {'u', u});
-        if (uidObjects_[u] == kNone) {
-          uidObjects_[u] = objects_.size();
-          objects_.push_back(Obj{&n, nullptr});
-        }
-        return uidObjects_[u];
-      }
-      case Node::Bytes: {
-        objects_.push_back(Obj{&n, nullptr});
-        return objects_.size() - 1;
-      }
-      case Node::List:
-      case Node::Map: break;
-    }
-    uint64_t self = objects_.size();
-    objects_.push_back(Obj{&n, nullptr});
-    size_t first = refs_.size();
-    size_t count = n.kind == Node::Map ? n.keys.size() + n.items.size() : n.items.size();
-    refs_.resize(first + count);
-    size_t r = first;
-    if (n.kind == Node::Map)
-      for (const std::string& k : n.keys) refs_[r++] = textObject(k, nullptr);
-    for (const Node& item : n.items) {
-      uint64_t child = index(item);
-      refs_[r++] = child;
-    }
-    objects_[self].firstRef = static_cast<uint32_t>(first);
-    objects_[self].refCount = static_cast<uint32_t>(count);
-    return self;
-  }
-
-  void write(const Obj& o, std::vector<uint8_t>& out) {
-    if (o.text) return plist::detail::appendBinaryText(*o.text, out);
-    const Node& n = *o.node;
-    switch (n.kind) {
-      case Node::Bool: out.push_back(n.i ? 0x09 : 0x08); return;
-      case Node::Int: {
-        if (n.i < 0) {
-          out.push_back(0x13);
-          be(out, static_cast<uint64_t>(n.i), 8);
-          return;
-        }
-        int w = bytesFor(static_cast<uint64_t>(n.i));
-        out.push_back(static_cast<uint8_t>(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
-        be(out, static_cast<uint64_t>(n.i), w);
-        return;
-      }
-      case Node::Float: {
-        float f = static_cast<float>(n.d);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        out.push_back(0x22);
-        be(out, bits, 4);
-        return;
-      }
-      case Node::Real: {
-        uint64_t bits;
-        std::memcpy(&bits, &n.d, 8);
-        out.push_back(0x23);
-        be(out, bits, 8);
-        return;
-      }
-      case Node::Uid: {
-        int w = bytesFor(static_cast<uint64_t>(n.i));
-        out.push_back(static_cast<uint8_t>(0x80 | (w - 1)));
-        be(out, static_cast<uint64_t>(n.i), w);
-        return;
-      }
-      case Node::Bytes:
-        marker(out, 0x40, n.s.size());
-        out.insert(out.end(), n.s.begin(), n.s.end());
-        return;
-      case Node::List:
-      case Node::Map:
-        marker(out, n.kind == Node::List ? 0xA0 : 0xD0, n.kind == Node::List ? o.refCount : o.refCount / 2);
-        for (uint32_t r = 0; r < o.refCount; ++r) be(out, refs_[o.firstRef + r], refSize_);
-        return;
-      case Node::Text: return;
-    }
-  }
-
-  static constexpr uint64_t kNone = ~uint64_t{0};
-  std::vector<Obj> objects_;
-  std::vector<uint64_t> refs_;
-  std::vector<uint64_t> uidObjects_;
-  static constexpr size_t kSmallInts = 1024;
-  std::vector<uint64_t> smallInts_;
-  std::unordered_map<std::string_view, uint64_t> texts_;
-  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
-  int refSize_ = 1;
 };
 
 }  // namespace
@@ -640,8 +448,8 @@ std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   archive.set("$top", std::move(impl_->scopes.front().fields));
   archive.set("$objects", Node::list());
   archive.items[3].items = std::move(impl_->objects);
-  std::vector<uint8_t> bytes =
-      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive, archive.items[3].items.size());
+  const Value tree = archive.toValue();
+  std::vector<uint8_t> bytes = format == plist::Format::XML ? plist::writeXML(tree) : plist::writeBinary(tree);
   impl_->scopes.front().fields = std::move(archive.items[2]);
   impl_->objects = std::move(archive.items[3].items);
   if (bytes.empty()) impl_->fail("the archive could not be written");
