@@ -6,7 +6,9 @@
 
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/Locale.h"
 #include "foundation/RunLoop.h"
+#include "services/Device.h"
 #include "tessaly/Digest.h"
 #include "tessaly/EventReplies.h"
 #include "tessaly/PlatformGlue.h"
@@ -91,6 +93,27 @@ int64_t NetworkClass::nowSeconds() const { return static_cast<int64_t>(tessaly::
 // ---------------------------------------------------------------------------------------------
 // Set-up and identity
 
+namespace {
+std::optional<std::string> hardwareAddressText(const std::string& interfaceName) {
+  if (auto address = svc::Device::hardwareAddressOf(interfaceName)) return svc::Device::hardwareAddressText(*address);
+  return std::nullopt;
+}
+}  // namespace
+
+tessaly::DeviceFacts tessaly::DeviceFacts::current(const std::string& macInterface) {
+  DeviceFacts f;
+  f.macAddress = hardwareAddressText(macInterface);
+  if (auto shared = svc::DeviceIdentifierProvider::shared().identifier(); shared && !shared->empty())
+    f.crossAppId = sha256Hex("mirel-device:" + *shared).substr(0, 40);
+  const svc::Device& device = svc::Device::current();
+  if (!device.systemVersion().empty()) f.systemVersion = device.systemVersion();
+  if (!device.machine().empty()) f.machine = device.machine();
+  auto languages = fnd::Locale::preferredLanguages();
+  if (!languages.empty()) f.language = languages.front();
+  f.countryCode = fnd::Locale::current().countryCode();
+  return f;
+}
+
 bool NetworkClass::startNotifier() {
   if (!facts_) facts_ = tessaly::DeviceFacts::current(config_.hardwareInterface);
   MAChash_ = hashedMAC();
@@ -128,7 +151,7 @@ std::string NetworkClass::serverURL() const {
 }
 
 std::optional<std::string> NetworkClass::getMACAddress() const {
-  return facts_ ? facts_->macAddress : tessaly::macAddressOf(config_.hardwareInterface);
+  return facts_ ? facts_->macAddress : hardwareAddressText(config_.hardwareInterface);
 }
 
 std::string NetworkClass::hashedMAC() const {
