@@ -1,12 +1,10 @@
 #include "tessaly/NetworkClass.h"
 
-#include <arpa/inet.h>
-
 #include <filesystem>
 
 #include "foundation/Files.h"
-#include "foundation/Log.h"
 #include "foundation/Locale.h"
+#include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "services/Device.h"
 #include "tessaly/Digest.h"
@@ -45,32 +43,6 @@ NetworkClass::Config NetworkClass::Config::fromSettings() {
   c.hardwareInterface = s.string("hardware_interface");
   c.staticHost = s.host("static_host");
   return c;
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForInternetConnection() {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::Internet));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithAddress(const sockaddr_in& address) {
-  // A link-local address is reached only over the local link; any other through the internet.
-  uint32_t a = ntohl(address.sin_addr.s_addr);
-  auto target = (a & 0xFFFF0000u) == 0xA9FE0000u ? tessaly::SystemReachability::Target::LocalWiFi
-                                                 : tessaly::SystemReachability::Target::Internet;
-  return fnd::makeRef<NetworkClass>(Config::fromSettings(), std::make_unique<tessaly::SystemReachability>(target));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithHostName(const std::string& host) {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::Host, host));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForLocalWiFi() {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::LocalWiFi), true);
 }
 
 NetworkClass::NetworkClass(Config config, std::unique_ptr<tessaly::ReachabilityWatcher> watcher, bool localWiFi)
