@@ -12,7 +12,6 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
-#include "Farm/InAppPurchase.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
@@ -75,7 +74,6 @@ struct FullFarm {
     VLUtil::setSharedPlist(plist.get());
     User::setTableSource(plist.get());
     DataTableSource::setShared(plist.get());
-    InAppPurchase::shared().init(plist.get());
 
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
@@ -96,8 +94,6 @@ struct FullFarm {
     scene = nullptr;
     eng::Director::shared().reset();
     VLEventManager::destroyFarmEventManager();
-    InAppPurchase::shared().stopTransactionObserver();
-    InAppPurchase::shared().init(nullptr);
     User::setTableSource(nullptr);
     DataTableSource::setShared(nullptr);
     VLUtil::resetShared();

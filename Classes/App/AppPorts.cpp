@@ -1,9 +1,14 @@
 #include "App/AppPorts.h"
 
 #include "App/PlaceholderScene.h"
+#include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
-#include "Farm/InAppPurchase.h"
+#include "InAppPurchase/InAppPurchase.h"
+#include "InAppPurchaseClient.h"
+#include "MiniGame/MiniGameLinks.h"
+#include "UILayers/StoreWindows.h"
+#include "UILayers/VLUIjewelLayer.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
@@ -28,6 +33,7 @@
 #include "services/Device.h"
 #include "services/Interstitial.h"
 #include "services/OfferWall.h"
+#include "services/Store.h"
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
@@ -150,7 +156,26 @@ void AppPorts::showInterstitial() {
   ads.show();
 }
 
-void AppPorts::makeStore() { InAppPurchase::shared().init(plist); }
+void AppPorts::makeStore() {
+  static InAppPurchase* client = new InAppPurchase;  // the process's one client, kept to the end
+  client->init();
+  InAppPurchaseClient::setShared(client);
+  registerStoreWindows();
+  // The mini-game's result screen sends a player short of jewels to the same shop.
+  MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
+    fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
+    if (!shop) return nullptr;
+    shop->setSelectedTab(tab);
+    shop->setCallback(std::move(onClose));
+    return shop;
+  };
+  if (auto* offline = dynamic_cast<svc::CatalogueStore*>(&svc::Store::shared())) {
+    if (auto catalogue = fnd::Bundle::main().pathForResource("products", "json")) offline->loadCatalogue(*catalogue);
+    else fnd::logError("store", "the package has no product catalogue (products.json); the store refuses payments");
+    // A run with a window asks the player; a headless one has no player, so the store declines.
+    if (!StoreConfirmation::headlessRun()) offline->setConfirmHook(StoreConfirmation::askThePlayer);
+  }
+}
 void AppPorts::preloadEffect(const std::string& name) { eng::AudioEngine::shared().preloadEffect(name); }
 void AppPorts::registerForRemoteNotifications(unsigned types) {
   svc::Application::shared().registerForRemoteNotifications(types);

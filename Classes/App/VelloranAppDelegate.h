@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/AppPorts.h"
+#include "InAppPurchaseClient.h"
 #include "Util/GameHost.h"
 #include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
@@ -56,6 +57,8 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
   NetworkClass* network() const override { return network_.get(); }
   VLPlistClass* plist() const override { return plist_.get(); }
   fnd::RefPtr<eng::Scene> titleScene(User* user) override;
+  // The store purchase client, made by the launch (null before it).
+  InAppPurchaseClient* inappp() const { return InAppPurchaseClient::shared(); }
   AppPorts& ports() { return *ports_; }
 
   // --- pieces of the lifecycle ---

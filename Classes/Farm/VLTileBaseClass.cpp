@@ -1,6 +1,7 @@
 // The farm scene's construction, tear-down, application hooks, "updatetiles" refresh, character
 // repair and version bonus.
 #include "Farm/VLTileBaseClass.h"
+#include "InAppPurchaseClient.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,9 +144,11 @@ bool VLTileBaseClass::init() {
   if (user_->cropUpGradeBaseLine().isNull()) user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
   step("tableCaches");
 
-  InAppPurchase& store = InAppPurchase::shared();
-  store.startTransactionObserver();
-  store.setIAPdelegate(this);
+  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  if (store) {
+    store->startTransactionObserver();
+    store->setIAPdelegate(this);
+  }
   step("storeObserver");
 
   loadSheets();
@@ -174,7 +177,7 @@ bool VLTileBaseClass::init() {
   windowMake();
   winU_->initMarketArray();
   winU_->initJewelMarketArray();
-  store.checkPrices();
+  if (store) store->checkPrices();
   step("windowMake");
 
   popup_ = PopupSelector::initWithMapLayer(this);
@@ -357,7 +360,6 @@ void VLTileBaseClass::goCheckTut() {
 // they exist; the farm enters them by name.
 void VLTileBaseClass::eventPlayFromTileBase2() { performCallback("eventPlayFromTileBase2"); }
 void VLTileBaseClass::beginScheduleActivityUpdate() { performCallback("beginScheduleActivityUpdate"); }
-void VLTileBaseClass::checkFirstPaidSaleInfo() { performCallback("checkFirstPaidSaleInfo"); }
 void VLTileBaseClass::checkSaleInfo() { performCallback("checkSaleInfo"); }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,10 +389,10 @@ VLTileBaseClass::~VLTileBaseClass() {
   removeApplicationObservers();
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
-  InAppPurchase& store = InAppPurchase::shared();
-  if (store.IAPdelegate() == static_cast<InAppPurchaseDelegate*>(this)) {
-    store.stopTransactionObserver();
-    store.setIAPdelegate(nullptr);
+  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  if (store && store->IAPdelegate() == static_cast<InAppPurchaseDelegate*>(this)) {
+    store->stopTransactionObserver();
+    store->setIAPdelegate(nullptr);
   }
   if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
 }
@@ -528,11 +530,15 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     changeDefaultMode();
     user_->saveSettings();
   }
-  InAppPurchase::shared().stopTransactionObserver();
+  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
 }
 
-void VLTileBaseClass::applicationWillEnterForeground() { InAppPurchase::shared().startTransactionObserver(); }
-void VLTileBaseClass::applicationWillTerminate() { InAppPurchase::shared().stopTransactionObserver(); }
+void VLTileBaseClass::applicationWillEnterForeground() {
+  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->startTransactionObserver();
+}
+void VLTileBaseClass::applicationWillTerminate() {
+  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The blocking notice

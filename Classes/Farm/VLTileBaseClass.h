@@ -13,6 +13,7 @@
 //   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
 //   VLTileBaseHarvest.cpp      crop, decoration and character harvest
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
+//   VLTileBaseStore.cpp        the store's delegate, the jewel shop, sale and first-purchase openers
 // Main thread only.
 
 #include <functional>
@@ -22,8 +23,8 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/TileData.h"
-#include "Farm/InAppPurchase.h"
 #include "Farm/TileState.h"
+#include "InAppPurchaseDelegate.h"
 #include "UILayers/VLUILayer.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
@@ -321,6 +322,29 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void confirmToGoCoinShop();
   // The number of regular mushrooms the map may hold: 2 more than twice the land expansions bought.
   int mushroomCap() const;
+
+  // ===== the store's delegate and the shop openers (VLTileBaseStore.cpp) =====
+  static constexpr int kJewelShopZ = 432, kJewelShopTag = 48;
+  static constexpr int kSalePopupZ = 200, kSalePopupTag = 52;
+  static constexpr int kFirstPaidSaleZ = 700, kFirstPaidSaleTag = 90;
+  static constexpr int kMarketZ = 4, kMarketTag = 8, kGalleryTag = 81;
+  // The item the first real-money purchase brings.
+  static constexpr int kFirstPurchaseGiftItem = 433;
+  void inAppPurchaseFailedWithError(int errorCode) override;
+  void inAppPurchasePaymentSucceedWithItemIndex(int rowId) override;
+  // The thank-you alert of a purchase closed (any button).
+  void alertViewClickedButtonAtIndex(int buttonIndex);
+  void jewelWindowMake(eng::Node* sender);
+  void jewelWindowMake2(eng::Node* sender);
+  // The jewel shop (tag 48) closed: the farm's HUD and input back.
+  void jewelCancelCallback(eng::Node* sender);
+  void saleCallback();
+  void firstPaidSaleEvent();
+  // The decoration market over the farm (z 4, tag 8); the HUD's shop button logs and opens it.
+  void marketWindowMake(eng::Node* sender);
+  void shopCallBack(eng::Node* sender);
+  // The farm's OK message box (z 1000, tag 17); none while one is open.
+  void messageWindowMake(const std::string& title, const std::string& description);
 
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }

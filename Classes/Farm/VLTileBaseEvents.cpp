@@ -57,6 +57,13 @@ std::unordered_map<std::string, Callback>& callbacks() {
       {"finishRatingPop", &VLTileBaseClass::finishRatingPop},
       {"questCompleteCancel", &VLTileBaseClass::questCompleteCancel},
       {"finishEvent", &VLTileBaseClass::finishEvent},
+      {"jewelWindowMake:", [](VLTileBaseClass& f) { f.jewelWindowMake(nullptr); }},
+      {"jewelWindowMake2:", [](VLTileBaseClass& f) { f.jewelWindowMake2(nullptr); }},
+      {"jewelCancelCallback:", [](VLTileBaseClass& f) { f.jewelCancelCallback(nullptr); }},
+      {"saleCallback", &VLTileBaseClass::saleCallback},
+      {"firstPaidSaleEvent", &VLTileBaseClass::firstPaidSaleEvent},
+      {"marketWindowMake:", [](VLTileBaseClass& f) { f.marketWindowMake(nullptr); }},
+      {"shopCallBack:", [](VLTileBaseClass& f) { f.shopCallBack(nullptr); }},
   };
   return table;
 }

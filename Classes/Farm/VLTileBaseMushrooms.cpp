@@ -37,7 +37,6 @@ constexpr int kFindTries = 30;
 constexpr int kMapWidth = 80;
 constexpr int kMushroomGID = 25;
 constexpr int kFirstBigKind = 10;  // fast pops carry ids 10-12, regular ones 0-2
-constexpr int kJewelShopZ = 432, kJewelShopTag = 48;
 constexpr double kAwayMinimum = 1200;   // seconds away before anything is credited
 constexpr double kAwayPerDraw = 800;    // one kind drawn per started 800 s away
 constexpr double kCreditedSlack = 60;   // a credit this close after going away was for this absence
@@ -419,11 +418,5 @@ void VLTileBaseClass::confirmToGoShop(const char* titleKey, const char* contentK
   else VLUtil::logEvent(logName);
 }
 
-// The jewel shop over the farm; without one the farm keeps its input.
-void VLTileBaseClass::mushroomJewelShop() {
-  auto shop = openFarmWindow(FarmWindow::JewelShop, this);
-  if (!shop) return;
-  stopAllActions();
-  setIsInputEnabled(false);
-  addChild(shop.get(), kJewelShopZ, kJewelShopTag);
-}
+// The jewel shop over the farm, when the store can show it.
+void VLTileBaseClass::mushroomJewelShop() { jewelWindowMake2(nullptr); }

@@ -36,8 +36,6 @@ constexpr int kExitButtonTag = 23;   // the exit button of the edit mode
 constexpr int kLevelLabelTag = 51;   // the level labels shown beside it
 constexpr int kSellWindowTag = 18;   // a sell window already open
 constexpr int kTutorialShopButtonTag = 956317;
-constexpr int kJewelShopZ = 432;
-constexpr int kJewelShopTag = 48;
 constexpr int kStoryZ = 100;
 
 constexpr int kNoSeries = 2147483647;
@@ -93,12 +91,7 @@ void VLTileBaseClass::placementMessage(const std::string& titleKey, const std::s
 
 void VLTileBaseClass::placementJewelShop() {
   placementLog("f_jewel_p");
-  auto shop = openFarmWindow(FarmWindow::JewelShop, this);
-  // Without a shop the farm keeps its input: nothing would give it back.
-  if (!shop) return;
-  stopAllActions();
-  setIsInputEnabled(false);
-  addChild(shop.get(), kJewelShopZ, kJewelShopTag);
+  jewelWindowMake2(nullptr);
 }
 
 void VLTileBaseClass::placementCountPurchase(int itemId) {

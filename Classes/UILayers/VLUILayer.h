@@ -96,6 +96,8 @@ class VLUILayer : public eng::Layer {
     setCallback(std::function<void()>([keep, selector] { (keep.get()->*selector)(); }));
   }
   bool hasCallback() const { return static_cast<bool>(finish_); }
+  // The finish callback itself (empty when none), for a window that hands it on to another.
+  const std::function<void()>& finishCallback() const { return finish_; }
 
   // --- image buttons ---
   // A button from one picture: normal, pressed (scale 1.05 about its centre) and, with a tag, a

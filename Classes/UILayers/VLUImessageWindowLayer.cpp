@@ -10,6 +10,17 @@
 #include "foundation/Log.h"
 
 namespace {
+std::function<void(VLUILayer*)>& jewelShopOpener() {
+  static std::function<void(VLUILayer*)> open;
+  return open;
+}
+}  // namespace
+
+void VLUImessageWindowLayer::setJewelShopOpener(std::function<void(VLUILayer* opener)> open) {
+  jewelShopOpener() = std::move(open);
+}
+
+namespace {
 constexpr const char* kTag = "VLUImessageWindowLayer";
 constexpr const char* kPanelFrame = "notification_menu.png";
 constexpr const char* kButtonFrame = "button_yellow_x.png";
@@ -163,6 +174,15 @@ void VLUImessageWindowLayer::YESCallback(eng::MenuItem*) {
   if (!isInputEnabled() || closing_) return;
   if (callbackid_ == kSellConfirmation) {
     closeWith([this] { sellOutCallback(nullptr); });
+  } else if (callbackid_ == kOpenJewelShop) {
+    closeWith([this] {
+      fnd::RefPtr<VLUImessageWindowLayer> hold(this);
+      VLUILayer* opener = sendLayer();
+      fnd::RefPtr<VLUILayer> holdOpener(opener);
+      removeFromParentAndCleanup(true);
+      restoreOpenerInput();
+      if (opener && jewelShopOpener()) jewelShopOpener()(opener);
+    });
   } else {
     closeWith([this] {
       removeFromParentAndCleanup(true);

@@ -1,10 +1,12 @@
 #pragma once
 // VLUImessageWindowLayer: the message box of the farm, the shops and the mini-game screens: OK
-// only, or YES / NO for the farm's sale confirmation (callback id 2). The panel carries tag 17;
+// only, or YES / NO for the farm's sale confirmation (callback id 2) or the way to the jewel shop
+// (callback id 1). The panel carries tag 17;
 // callers test their own child tag (17, or 60 on the mini-game and event screens) and open no second
 // box while one is there; a box made over an opener that already shows a tag-17 child is left empty
 // and leaves the opener's input alone.
 
+#include <functional>
 #include <string>
 
 #include "UILayers/VLUILayer.h"
@@ -15,6 +17,10 @@ class VLUImessageWindowLayer : public VLUILayer {
   static constexpr int kPanelTag = 17;
   static constexpr int kDimTag = 33;
   static constexpr int kSellConfirmation = 2;
+  // Callback id 1: YES opens the jewel shop over the opener, through the opener the shop's room
+  // installs (none installed: YES only closes).
+  static constexpr int kOpenJewelShop = 1;
+  static void setJewelShopOpener(std::function<void(VLUILayer* opener)> open);
   static constexpr int kZOrder = 1000;
 
   static fnd::RefPtr<VLUImessageWindowLayer> create() { return fnd::makeRef<VLUImessageWindowLayer>(); }

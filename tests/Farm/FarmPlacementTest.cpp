@@ -4,6 +4,7 @@
 #include "FarmPlacementFixture.h"
 
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
 
 namespace {
 
@@ -111,8 +112,13 @@ TEST_F(FarmPlacementTest, ShortOfJewelsOffersTheShopAndKeepsTheFarmUsable) {
   EXPECT_TRUE(dialog->isYesNoLabel());
   EXPECT_TRUE(dialog->swapOkCancelPosition());
   EXPECT_FALSE(farm->isInputEnabled());
-  // The shop is not there yet: the OK closes the dialog and the farm takes touches again.
+  // No store that takes payments: the OK leads to the message saying so, whose OK gives the farm
+  // its touches back.
   dialog->pushOk();
+  testsupport::stepFrames(30);
+  auto* box = dynamic_cast<VLUImessageWindowLayer*>(farm->getChildByTag(17));
+  ASSERT_NE(box, nullptr);
+  box->messageCancelCallback(nullptr);
   testsupport::stepFrames(30);
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_EQ(events("f_jewel_p").size(), 1u);

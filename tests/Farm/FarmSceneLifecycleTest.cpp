@@ -2,7 +2,6 @@
 // states, the application hooks and the tear-down.
 #include "support/FarmSceneFixture.h"
 
-#include "Farm/InAppPurchase.h"
 #include "Farm/SelectorAnimations.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "foundation/NotificationCenter.h"
@@ -110,26 +109,18 @@ TEST_F(FarmCharacterRepair, CharactersWhoseDecorationIsGoneCanBePlacedAgain) {
 }
 
 TEST_F(FarmSceneFixture, StoreObservedWhileTheFarmShowsAndInTheForeground) {
-  InAppPurchase& iap = InAppPurchase::shared();
-  EXPECT_TRUE(iap.isObserving());
+  RecordingStoreClient& iap = storeClient;
+  EXPECT_TRUE(iap.observing);
   EXPECT_EQ(iap.IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
   // The jewel packs' prices were asked for.
-  ASSERT_FALSE(store->productRequests().empty());
-  EXPECT_TRUE(store->productRequests().back().count("mirel.jewel.10"));
+  EXPECT_EQ(iap.priceChecks, 1);
   fnd::NotificationCenter& center = fnd::NotificationCenter::defaultCenter();
   center.post(svc::Application::kDidEnterBackgroundNotification);
-  EXPECT_FALSE(iap.isObserving());
+  EXPECT_FALSE(iap.observing);
   center.post(svc::Application::kWillEnterForegroundNotification);
-  EXPECT_TRUE(iap.isObserving());
+  EXPECT_TRUE(iap.observing);
   center.post(svc::Application::kWillTerminateNotification);
-  EXPECT_FALSE(iap.isObserving());
-}
-
-TEST_F(FarmSceneFixture, PricesLandInThePriceList) {
-  store->setCatalogue({svc::Product{"mirel.jewel.10", 0.99, fnd::Locale::named("en_US"), "USD", "10 jewels", ""}});
-  InAppPurchase::shared().checkPrices();
-  stepFrames(2);
-  EXPECT_EQ(data().priceList().get(fnd::Value("mirel.jewel.10")).stringValue(), "$0.99");
+  EXPECT_FALSE(iap.observing);
 }
 
 TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
@@ -152,7 +143,7 @@ TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
   farm = nullptr;
   scene = nullptr;
   stepFrames(2);
-  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), nullptr);
+  EXPECT_EQ(storeClient.IAPdelegate(), nullptr);
 }
 
 // A farm scene with an object lifted for moving, as the move tool leaves it.
@@ -221,12 +212,12 @@ TEST_F(FarmSceneFixture, ANewFarmSceneTakesTheQueueAndTheStoreFromTheOldOne) {
   stepFrames(2);
   ASSERT_NE(farm, old);
   EXPECT_EQ(queue().eventReciever(), farm.get());
-  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  EXPECT_EQ(storeClient.IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
   old = nullptr;  // the old scene goes
   stepFrames(2);
   EXPECT_EQ(queue().eventReciever(), farm.get());
-  EXPECT_EQ(InAppPurchase::shared().IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
-  EXPECT_TRUE(InAppPurchase::shared().isObserving());
+  EXPECT_EQ(storeClient.IAPdelegate(), static_cast<InAppPurchaseDelegate*>(farm.get()));
+  EXPECT_TRUE(storeClient.observing);
 }
 
 }  // namespace

@@ -439,6 +439,8 @@ class BinaryWriter {
     return true;
   }
 
+  // Also the keyed archiver's text form (appendBinaryText).
+ public:
   static void writeText(const std::string& s, std::vector<uint8_t>& out) {
     bool ascii = true;
     for (char c : s)
@@ -561,5 +563,7 @@ class BinaryWriter {
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error) {
   return BinaryWriter().run(value, out, error);
 }
+
+void appendBinaryText(const std::string& text, std::vector<uint8_t>& out) { BinaryWriter::writeText(text, out); }
 
 }  // namespace fnd::plist::detail

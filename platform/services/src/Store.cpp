@@ -197,10 +197,12 @@ void QueueStore::restoreCompletedTransactions() {
   RestoreAnswer answer = answerRestore();
   std::vector<PaymentTransaction> restored;
   if (!answer.failure) {
-    for (const auto& product : answer.productIdentifiers) {
+    for (size_t i = 0; i < answer.productIdentifiers.size(); ++i) {
       PaymentTransaction t;
       t.transactionIdentifier = nextTransactionId();
-      t.productIdentifier = product;
+      t.productIdentifier = answer.productIdentifiers[i];
+      if (i < answer.originalTransactionIdentifiers.size())
+        t.originalTransactionIdentifier = answer.originalTransactionIdentifiers[i];
       t.state = PaymentTransaction::State::Restored;
       t.transactionDate = fnd::Date::now();
       queue_.push_back(t);
@@ -264,6 +266,7 @@ void QueueStore::save() const {
                      {"date", t.transactionDate.sinceReference2001()}};
     if (t.errorCode) j["error"] = *t.errorCode;
     if (!t.errorDescription.empty()) j["description"] = t.errorDescription;
+    if (!t.originalTransactionIdentifier.empty()) j["original"] = t.originalTransactionIdentifier;
     doc["transactions"].push_back(std::move(j));
   }
   if (!detail::writeFileAtomically(*queueFile_, doc.dump(1)))
@@ -289,10 +292,13 @@ void QueueStore::load() {
     PaymentTransaction t;
     t.transactionIdentifier = j["id"].get<std::string>();
     t.productIdentifier = j["product"].get<std::string>();
-    t.state = stateFromText(j.value("state", std::string()));
+    // A "state" that is no text (a damaged file) reads as a purchase still running.
+    t.state = stateFromText(j.contains("state") && j["state"].is_string() ? j["state"].get<std::string>() : std::string());
     if (j.contains("date") && j["date"].is_number()) t.transactionDate = fnd::Date::fromReference2001(j["date"].get<double>());
     if (j.contains("error") && j["error"].is_number_integer()) t.errorCode = j["error"].get<int>();
     if (j.contains("description") && j["description"].is_string()) t.errorDescription = j["description"].get<std::string>();
+    if (j.contains("original") && j["original"].is_string())
+      t.originalTransactionIdentifier = j["original"].get<std::string>();
     // A purchase interrupted before the player answered never happened: it failed as cancelled.
     if (t.state == PaymentTransaction::State::Purchasing) {
       t.state = PaymentTransaction::State::Failed;
@@ -421,12 +427,12 @@ void FakeStore::scriptNextPayment(PaymentTransaction::State state, std::optional
   scriptedPayments_.push_back({state, errorCode, std::move(errorDescription)});
 }
 
-void FakeStore::scriptRestore(std::vector<std::string> productIdentifiers) {
-  scriptedRestores_.push_back({std::move(productIdentifiers), std::nullopt});
+void FakeStore::scriptRestore(std::vector<std::string> productIdentifiers, std::vector<std::string> originals) {
+  scriptedRestores_.push_back({std::move(productIdentifiers), std::move(originals), std::nullopt});
 }
 
 void FakeStore::scriptRestoreFailure(std::string localizedDescription) {
-  scriptedRestores_.push_back({{}, std::move(localizedDescription)});
+  scriptedRestores_.push_back({{}, {}, std::move(localizedDescription)});
 }
 
 void FakeStore::finishTransaction(const std::string& transactionIdentifier) {

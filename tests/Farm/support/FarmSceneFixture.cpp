@@ -1,19 +1,19 @@
 #include "FarmSceneFixture.h"
 
 #include "Data/DataTableSource.h"
-#include "Farm/InAppPurchase.h"
+#include "InAppPurchaseClient.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
+#include "foundation/Bundle.h"
 
 void FarmSceneFixture::SetUp() {
-  testsupport::resetPhoneDirector();
+  testsupport::resetDirector(device());
   clock.emplace();
   audio = testsupport::useBuiltPackage();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchase::shared().stopTransactionObserver();
-  InAppPurchase::shared().setIAPdelegate(nullptr);
+  InAppPurchaseClient::setShared(&storeClient);
   store = std::make_shared<svc::FakeStore>();
   svc::Store::setShared(store);
 
@@ -24,10 +24,13 @@ void FarmSceneFixture::SetUp() {
   VLUtil::setSharedPlist(plist.get());
   User::setTableSource(plist.get());
   DataTableSource::setShared(plist.get());
-  InAppPurchase::shared().init(plist.get());
   // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
   plist->animationCashMake();
 
+  // A new player's farm is named in the player's language, as the game's launch arranges.
+  UserData::Environment environment;
+  environment.defaultFarmName = [] { return fnd::localized("fa1_text2"); };
+  UserData::setEnvironment(std::move(environment));
   user = User::initForRestart();
   user->status()->setTutorialFinished(tutorialFinished());
   VLUtil::setSharedUser(user);
@@ -57,15 +60,14 @@ void FarmSceneFixture::TearDown() {
   scene = nullptr;
   eng::Director::shared().reset();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchase::shared().stopTransactionObserver();
-  InAppPurchase::shared().setIAPdelegate(nullptr);
-  InAppPurchase::shared().init(nullptr);
+  InAppPurchaseClient::setShared(nullptr);
   User::setTableSource(nullptr);
   DataTableSource::setShared(nullptr);
   VLUtil::resetShared();
   VLUtil::usePackageFolders({});
   svc::Store::setShared(nullptr);
   user = nullptr;
+  UserData::setEnvironment({});
   plist = nullptr;
   clock.reset();
 }

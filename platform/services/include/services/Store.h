@@ -54,6 +54,8 @@ struct PaymentTransaction {
   std::optional<int> errorCode;  // Failed only
   std::string errorDescription;  // Failed only
   fnd::Date transactionDate;
+  // Restored only: the transaction of the purchase it restores (empty when the store gave none).
+  std::string originalTransactionIdentifier;
 };
 
 const char* toString(PaymentTransaction::State state);
@@ -128,6 +130,7 @@ class QueueStore : public Store {
   };
   struct RestoreAnswer {
     std::vector<std::string> productIdentifiers;  // one restored transaction each
+    std::vector<std::string> originalTransactionIdentifiers;  // parallel to the products, may be shorter
     std::optional<std::string> failure;
   };
 
@@ -203,8 +206,9 @@ class FakeStore : public QueueStore {
   // The outcome of the next payment (in order of addPayment). Failed takes a store error code.
   void scriptNextPayment(PaymentTransaction::State state, std::optional<int> errorCode = std::nullopt,
                          std::string errorDescription = {});
-  // The next restore brings back transactions of these products, or fails.
-  void scriptRestore(std::vector<std::string> productIdentifiers);
+  // The next restore brings back transactions of these products (each restoring the transaction
+  // of the same place in `originals`, when given), or fails.
+  void scriptRestore(std::vector<std::string> productIdentifiers, std::vector<std::string> originals = {});
   void scriptRestoreFailure(std::string localizedDescription);
   // Delivers a batch of several transactions at once, as the store may after a restart.
   void deliverTransactions(std::vector<PaymentTransaction> transactions) { enqueueBatch(std::move(transactions)); }

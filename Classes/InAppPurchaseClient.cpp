@@ -1,0 +1,8 @@
+#include "InAppPurchaseClient.h"
+
+namespace {
+InAppPurchaseClient* gClient = nullptr;
+}
+
+InAppPurchaseClient* InAppPurchaseClient::shared() { return gClient; }
+void InAppPurchaseClient::setShared(InAppPurchaseClient* client) { gClient = client; }

@@ -1,0 +1,66 @@
+#include "UILayers/StoreWindowSupport.h"
+
+#include "Data/UserData.h"
+#include "UILayers/VLUIjewelLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "VLEvent.h"
+#include "VLEventManager.h"
+#include "foundation/Bundle.h"
+
+namespace storewin {
+
+fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float fontSize, eng::Color3B color,
+                                  eng::HAlign align) {
+  auto l = eng::TextLabel::create(text, box, align, eng::VAlign::Center, VLUtil::defaultFontName(), fontSize);
+  l->setAnchorPoint({0.5f, 0.5f});
+  l->setColor(color);
+  return l;
+}
+
+fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
+  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
+  return eng::Sprite::create();
+}
+
+fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,
+                                       eng::MenuItem::Callback tap) {
+  auto normal = picture(file);
+  auto selected = picture(file);
+  normal->setScale(normalScale);
+  selected->setScale(selectedScale);
+  auto item = eng::ImageMenuItem::create(normal.get(), selected.get(), std::move(tap));
+  // The pressed picture grows about the button's centre.
+  const eng::Size n = normal->contentSize();
+  selected->setPosition({-(selectedScale - normalScale) * n.width / 2, -(selectedScale - normalScale) * n.height / 2});
+  return item;
+}
+
+void handOverToJewelShop(VLUILayer& popup, int z, int tag) {
+  VLUILayer* opener = popup.sendLayer();
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!opener || !d) return;
+  if (d->priceList().empty()) {
+    // The shop has no prices to show: the popup keeps the player, and the message holds it.
+    if (!VLUImessageWindowLayer::isShowing(&popup))
+      popup.addChild(VLUImessageWindowLayer::messageWithLayer(&popup, fnd::localized("n137title"),
+                                                              fnd::localized("n137content")).get(),
+                     VLUImessageWindowLayer::kZOrder, VLUImessageWindowLayer::kPanelTag);
+    return;
+  }
+  VLEventManager::farmEventManager().pushEventAndExecute(
+      VLEvent::eventWithValue(0, EventPriority::Immediate, "allWindowDelete"));
+  fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
+  if (!user->jewelwindowFlag()) return;
+  opener->addChild(shop.get(), z, tag);
+  if (popup.hasCallback()) shop->setCallback(popup.finishCallback());
+  popup.setIsInputEnabled(false);
+  popup.setSendLayer(nullptr);
+  popup.setCallback(std::function<void()>{});
+  fnd::RefPtr<VLUILayer> hold(&popup);
+  popup.removeFromParentAndCleanup(true);
+}
+
+}  // namespace storewin

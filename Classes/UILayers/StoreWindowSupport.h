@@ -1,0 +1,28 @@
+#pragma once
+// What the jewel shop, the sale popup and the first-purchase offer build alike: centred labels in
+// the player's font, pictures that keep their place when missing, image buttons, and the hand-over
+// from a popup to the jewel shop.
+#include <string>
+#include <string_view>
+
+#include "UILayers/VLUILayer.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+
+namespace storewin {
+
+// A label of the text in a box, centred (anchor 0.5, 0.5), in the player's font.
+fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float fontSize, eng::Color3B color,
+                                  eng::HAlign align = eng::HAlign::Center);
+// The picture, or an empty sprite when it is found nowhere (logged by the factory).
+fnd::RefPtr<eng::Sprite> picture(std::string_view name);
+// A button of one picture: normal at `normalScale`, pressed at `selectedScale` about its centre.
+fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,
+                                       eng::MenuItem::Callback tap);
+// A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
+// opener and, when it shows, added there at z and tag with the popup's finish callback, and the
+// popup goes. Without prices the popup stays and says so over itself.
+void handOverToJewelShop(VLUILayer& popup, int z, int tag);
+
+}  // namespace storewin
