@@ -6,7 +6,6 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "User.h"
-#include "Util/VLUtil.h"
 #include "crypto/Cipher.h"
 #include "crypto/Random.h"
 #include "foundation/Clock.h"
@@ -58,7 +57,7 @@ void QNLocalNotificationSetter::failedWithError(int code) { lastError_ = code; }
 
 void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entries) {
   svc::LocalNotifications& center = env_.notifications ? *env_.notifications : svc::LocalNotifications::shared();
-  UserData* record = env_.record ? env_.record() : VLUtil::sharedUserData();
+  UserData* record = env_.record ? env_.record() : (User::shared() ? User::shared()->status() : nullptr);
   // The reminders of the previous run go in either case; with the switch off none replace them,
   // so a player who turned notifications off gets no more of these.
   center.cancelWithUserInfo(kTag, fnd::Value(""));
@@ -66,7 +65,7 @@ void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entr
 
   std::string language = env_.languageName;
   if (language.empty()) {
-    User* player = VLUtil::sharedUser();
+    User* player = User::shared();
     language = player && player->language() ? player->language()->name() : "name_en";
   }
   cry::Random& random = env_.random ? *env_.random : cry::Random::shared();

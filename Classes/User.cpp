@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Data/DataAdditions.h"
 #include "Data/SaveFile.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
@@ -20,9 +21,19 @@ int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlo
 void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
 DataTableSource* User::tableSource() { return DataTableSource::shared(); }
 
+namespace {
+fnd::RefPtr<User>& sharedPlayer() {
+  static fnd::RefPtr<User> player;
+  return player;
+}
+}  // namespace
+
+User* User::shared() { return sharedPlayer().get(); }
+void User::setShared(fnd::RefPtr<User> user) { sharedPlayer() = std::move(user); }
+
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
-fnd::Secret User::cipherKey() { return fnd::Settings::shared().secret("cipher_key"); }
+fnd::Secret User::cipherKey() { return cipherKeySetting(); }
 
 fnd::RefPtr<User> User::init() {
   fnd::RefPtr<User> u(new User());

@@ -22,12 +22,13 @@
 #include "foundation/Ref.h"
 #include "foundation/Settings.h"
 #include "foundation/Value.h"
+#include "tessaly/RunningPlayer.h"
 
 // The mini-game's foods and guests (sprites of the mini-game's own classes), built from the tables
 // when the mini-game menu or an event opens; the rounds take these very objects.
 using MiniGameSprites = std::vector<fnd::RefPtr<eng::Sprite>>;
 
-class User : public fnd::Ref {
+class User : public fnd::Ref, public tessaly::RunningPlayer {
  public:
   // At launch: the slot's saved record, or a new one; expandLevel 1.
   static fnd::RefPtr<User> init();
@@ -51,10 +52,10 @@ class User : public fnd::Ref {
   // The cipher key string of the save file, the data tables and the notification schedule.
   static fnd::Secret cipherKey();
 
-  void setupFriendDictionary();
+  void setupFriendDictionary() override;
   void setupDefaultFont() { defaultFontName_ = "Cochin"; }
   // Keeps the last 8 event names, oldest first.
-  void pushLogEvent(std::string_view event);
+  void pushLogEvent(std::string_view event) override;
 
   // Table lookups, each built from the data-table store on first read and then kept.
   const fnd::Dict& expansionCostByDiamond();
@@ -64,6 +65,9 @@ class User : public fnd::Ref {
   // The store the lookups read (the game's data-table store installs itself at launch).
   static void setTableSource(DataTableSource* source);
   static DataTableSource* tableSource();
+  // The running player object, set at launch (VLUtil::sharedUser and setSharedUser reach it).
+  static User* shared();
+  static void setShared(fnd::RefPtr<User> user);
 
   // Constant touch priorities; the setters store nothing the getters read.
   int touchPriority() const { return 0; }
@@ -75,6 +79,9 @@ class User : public fnd::Ref {
 
   // The record and the language.
   UserData* status() const { return status_.get(); }
+  UserData* playerRecord() const override { return status(); }
+  bool showsFriendFarm() const override { return friendsMode(); }
+  int64_t nextLevelXP() const override { return xp_to_next_level(); }
   void setStatus(fnd::RefPtr<UserData> record) { status_ = std::move(record); }
   UserLanguage* language() const { return language_.get(); }
   void setLanguage(fnd::RefPtr<UserLanguage> language) { language_ = std::move(language); }

@@ -64,7 +64,7 @@ class VLPlistClass : public DataTableSource, private NKOUrlDownloadDelegate {
   std::optional<fnd::Array> bookPlistArray(std::string_view languagePrefix);
 
   // Id lookups; a null value for an unknown id or a missing column.
-  fnd::Value getMarketkeyvalueByID(int id, std::string_view key);
+  fnd::Value getMarketkeyvalueByID(int id, std::string_view key) override;
   fnd::Value getMarketkeyDictionaryByID(int id);
   fnd::Value getFoodMirelkeyvalueByID(int id, std::string_view key);
   fnd::Value getXpDictionaryByID(int level);

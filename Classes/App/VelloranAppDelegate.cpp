@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "App/PlaceholderScene.h"
 #include "Data/UserData.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -63,7 +64,7 @@ VelloranAppDelegate::VelloranAppDelegate(std::unique_ptr<AppPorts> ports)
     : ports_(ports ? std::move(ports) : std::make_unique<AppPorts>()) {}
 
 VelloranAppDelegate::~VelloranAppDelegate() {
-  *alive_ = false;
+  lifetime_.end();
   if (crashReporterInstalled_) ports_->uninstallCrashReporter();
   VLUtil::setIntroFinishedHandler(nullptr);
   if (VLUtil::sharedAppDelegate() == this) VLUtil::setSharedAppDelegate(nullptr);
@@ -77,6 +78,9 @@ void VelloranAppDelegate::setUser(fnd::RefPtr<User> user) {
   ports_->user = user_.get();
   VLUtil::setSharedUser(user_);
 }
+
+// The title screen is the placeholder until the title scene is built.
+fnd::RefPtr<eng::Scene> VelloranAppDelegate::titleScene(User* user) { return PlaceholderScene::scene(user); }
 
 int VelloranAppDelegate::compareVersions(const std::string& a, const std::string& b) {
   auto parts = [](const std::string& s) {
@@ -176,12 +180,10 @@ void VelloranAppDelegate::didFinishLaunching() {
   if (FB35OpenSessionWithAllowLoginUI(false)) FB35RequestForFriends();
 
   if (user_) user_->setValidForAutoCollectMushrooms(false);
-  std::weak_ptr<bool> aliveForMusic = alive_;
-  VLUtil::setIntroFinishedHandler([this, aliveForMusic](bool titleIntro) {
-    if (aliveForMusic.expired()) return;
+  VLUtil::setIntroFinishedHandler(lifetime_.guard([this](bool titleIntro) {
     if (titleIntro) introTitleMusicDidFinished();
     else introMainMusicDidFinished();
-  });
+  }));
   ports_->animationCashMake();
   if (!ud || !ud->MusicOFF())
     for (const auto& name : effectNames()) ports_->preloadEffect(name);
@@ -201,9 +203,8 @@ void VelloranAppDelegate::didFinishLaunching() {
   }
   ports_->showInterstitial();
 
-  std::weak_ptr<bool> alive = alive_;
-  ports_->runInBackground([this, alive] { if (!alive.expired()) requestMyCode(); });
-  ports_->runInBackground([this, alive] { if (!alive.expired()) cancelLocalNotifications(); });
+  ports_->runInBackground(lifetime_.guard([this] { requestMyCode(); }));
+  ports_->runInBackground(lifetime_.guard([this] { cancelLocalNotifications(); }));
 }
 
 void VelloranAppDelegate::refreshTablesAtLaunch(const std::string& version) {
@@ -264,16 +265,14 @@ void VelloranAppDelegate::didEnterBackground() {
       fnd::logError("app", "The game could not be saved on entering the background");
   }
   svc::Application& app = svc::Application::shared();
-  std::weak_ptr<bool> alive = alive_;
-  auto end = [this, alive] {
-    fnd::RunLoop::main().post([this, alive] {
-      if (alive.expired()) return;
-      if (bgTask_ != svc::Application::kInvalidBackgroundTask) {
-        svc::Application::shared().endBackgroundTask(bgTask_);
-        bgTask_ = svc::Application::kInvalidBackgroundTask;
-      }
-    });
-  };
+  // The end may come on any thread, after the delegate is gone: the guard is made here.
+  auto finish = lifetime_.guard([this] {
+    if (bgTask_ != svc::Application::kInvalidBackgroundTask) {
+      svc::Application::shared().endBackgroundTask(bgTask_);
+      bgTask_ = svc::Application::kInvalidBackgroundTask;
+    }
+  });
+  auto end = [finish] { fnd::RunLoop::main().post(finish); };
   bgTask_ = app.beginBackgroundTask(end);
   fnd::dispatch::async_global(end);
 }
@@ -294,8 +293,7 @@ void VelloranAppDelegate::willEnterForeground() {
   request_tapjoy_point_ = true;
   if (!clock || away) restartAtTitle(reachable);
   else ports_->postNotification("updatetiles");
-  std::weak_ptr<bool> alive = alive_;
-  ports_->runInBackground([this, alive] { if (!alive.expired()) cancelLocalNotifications(); });
+  ports_->runInBackground(lifetime_.guard([this] { cancelLocalNotifications(); }));
 }
 
 void VelloranAppDelegate::restartAtTitle(bool reachable) {
@@ -410,10 +408,9 @@ void VelloranAppDelegate::cancelLocalNotifications() {
   n.applicationIconBadgeNumber = 1;
   notes.schedule(std::move(n));
   const int count = static_cast<int>(notes.count());
-  std::weak_ptr<bool> alive = alive_;
-  fnd::RunLoop::main().post([this, alive, count] {
-    if (!alive.expired() && user_) user_->setNotification_count(count);
-  });
+  fnd::RunLoop::main().post(lifetime_.guard([this, count] {
+    if (user_) user_->setNotification_count(count);
+  }));
 }
 
 bool VelloranAppDelegate::checkConsistenceWithDate() {
@@ -462,11 +459,10 @@ std::string VelloranAppDelegate::loginStateNotificationName() {
 
 bool VelloranAppDelegate::FB35OpenSessionWithAllowLoginUI(bool allowLoginUI) {
   permissions_ = {"email", "user_likes"};
-  std::weak_ptr<bool> alive = alive_;
   return svc::SocialNetwork::shared().openActiveSession(
-      permissions_, allowLoginUI, [this, alive](svc::SocialNetwork::SessionState state, std::optional<std::string> error) {
-        if (!alive.expired()) FB35SessionStateChanged(state, error);
-      });
+      permissions_, allowLoginUI, lifetime_.guard([this](svc::SocialNetwork::SessionState state, std::optional<std::string> error) {
+        FB35SessionStateChanged(state, error);
+      }));
 }
 
 void VelloranAppDelegate::FB35SessionStateChanged(svc::SocialNetwork::SessionState state,
@@ -484,26 +480,25 @@ void VelloranAppDelegate::FB35SessionStateChanged(svc::SocialNetwork::SessionSta
 }
 
 void VelloranAppDelegate::FB35RequestForFriends() {
-  std::weak_ptr<bool> alive = alive_;
   svc::SocialNetwork::shared().graphRequest(
-      "/me?fields=id,name", [this, alive](std::optional<fnd::Value> me, std::optional<std::string> error) {
-        if (alive.expired() || error || !me) return;
+      "/me?fields=id,name", lifetime_.guard([this](std::optional<fnd::Value> me, std::optional<std::string> error) {
+        if (error || !me) return;
         UserData* ud = user_ ? user_->status() : nullptr;
         if (!ud) return;
         ud->setFb_id(me->get("id").stringValue());
         ud->setFb_name(me->get("name").stringValue());
         svc::SocialNetwork::shared().graphRequest(
             "/me/friends?fields=name,installed,gender,first_name,middle_name,last_name,timezone,birthday,quotes",
-            [this, alive](std::optional<fnd::Value> result, std::optional<std::string> error2) {
-              if (alive.expired() || error2 || !result) return;
+            lifetime_.guard([this](std::optional<fnd::Value> result, std::optional<std::string> error2) {
+              if (error2 || !result) return;
               const fnd::Array* data = result->get("data").array();
               if (!data) return;
               fnd::Array installed;
               for (const auto& f : *data)
                 if (f.get("installed").intValue() == 1) installed.push_back(f);
               if (!installed.empty() && FB35SaveFriendsDataToUserStatus(&installed)) FB35SendDataToServer();
-            });
-      });
+            }));
+      }));
 }
 
 bool VelloranAppDelegate::FB35SaveFriendsDataToUserStatus(const fnd::Array* friends) {

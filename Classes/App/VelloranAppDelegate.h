@@ -13,6 +13,8 @@
 
 #include "App/AppPorts.h"
 #include "InAppPurchaseClient.h"
+#include "Util/GameHost.h"
+#include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 #include "services/Application.h"
@@ -22,7 +24,7 @@ class User;
 class NetworkClass;
 class VLPlistClass;
 
-class VelloranAppDelegate : public svc::ApplicationDelegate {
+class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
  public:
   static constexpr double kTableRefreshInterval = 3600;    // launch refresh
   static constexpr double kRestartTableRefresh = 86400;    // refresh on a restart at the title
@@ -50,10 +52,11 @@ class VelloranAppDelegate : public svc::ApplicationDelegate {
   void didRegisterForRemoteNotifications(std::span<const uint8_t> deviceToken) override;
 
   // --- shared objects ---
-  User* user() const { return user_.get(); }
+  User* user() const override { return user_.get(); }
   void setUser(fnd::RefPtr<User> user);
-  NetworkClass* network() const { return network_.get(); }
-  VLPlistClass* plist() const { return plist_.get(); }
+  NetworkClass* network() const override { return network_.get(); }
+  VLPlistClass* plist() const override { return plist_.get(); }
+  fnd::RefPtr<eng::Scene> titleScene(User* user) override;
   // The store purchase client, made by the launch (null before it).
   InAppPurchaseClient* inappp() const { return InAppPurchaseClient::shared(); }
   AppPorts& ports() { return *ports_; }
@@ -108,5 +111,6 @@ class VelloranAppDelegate : public svc::ApplicationDelegate {
   svc::Application::BackgroundTaskId bgTask_ = svc::Application::kInvalidBackgroundTask;
   bool session_ = false;
   std::vector<std::string> permissions_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Work left with the run loop, the background and the social network is guarded by it.
+  fnd::Lifetime lifetime_;
 };

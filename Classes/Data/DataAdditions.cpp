@@ -1,6 +1,5 @@
 #include "Data/DataAdditions.h"
 
-#include "User.h"
 #include "crypto/Cipher.h"
 #include "foundation/Plist.h"
 
@@ -14,6 +13,8 @@ std::optional<fnd::Array> arrayFrom(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+fnd::Secret cipherKeySetting() { return fnd::Settings::shared().secret("cipher_key"); }
+
 std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data, std::string_view keyString) {
   if (auto decrypted = cry::AES128DecryptWithKey(data, keyString)) {
     if (auto rows = arrayFrom(*decrypted)) return rows;
@@ -22,5 +23,5 @@ std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_
 }
 
 std::optional<fnd::Array> convertEncryptedNSDataToNSArray(std::span<const uint8_t> data) {
-  return convertEncryptedNSDataToNSArray(data, User::cipherKey().reveal());
+  return convertEncryptedNSDataToNSArray(data, cipherKeySetting().reveal());
 }

@@ -7,7 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/Settings.h"
 #include "foundation/Value.h"
+
+// The cipher key string of the save file, the data tables and the notification schedule: the
+// setting "cipher_key".
+fnd::Secret cipherKeySetting();
 
 // The array of an enciphered table: decrypted with AES-128 and the cipher key string, then read
 // as a property list. Tables that are stored plain are read as they are: when decryption fails,

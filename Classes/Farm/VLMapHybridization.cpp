@@ -34,12 +34,11 @@ void VLMapUtility::putHybridizationBubble(TileData& r, AnimationDeco* s, const c
   const int tag = int(tileTagByTilePosition(t));
   removeBubbleItem(tag);
   fnd::RefPtr<eng::MenuItem> item;
-  std::weak_ptr<bool> alive = alive_;
   const int x = r.x(), y = r.y();
-  auto tap = [this, alive, x, y](eng::MenuItem*) {
-    if (alive.expired() || !onHybridizationBubbleClick) return;
+  auto tap = lifetime_.guard([this, x, y](eng::MenuItem*) {
+    if (!onHybridizationBubbleClick) return;
     if (TileData* rec = tileDataByTilePosition({float(x), float(y)})) onHybridizationBubbleClick(*rec);
-  };
+  });
   auto picture1 = AnimationDeco::animationDecoWithFile(picture);
   if (bobs) {
     auto picture2 = AnimationDeco::animationDecoWithFile(picture);
@@ -83,13 +82,11 @@ void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
     ring->setPercentage(percent);
     // Re-armed by each check: a wait, then the next check.
     if (!s->getActionByTag(kHybridCheckTag)) {
-      std::weak_ptr<bool> alive = alive_;
       auto seq = eng::Sequence::create({eng::DelayTime::create(percent < 1 ? 5.0f : 600.0f),
-                                        eng::CallFuncN::create([this, alive](eng::Node* n) {
-                                          if (alive.expired()) return;
+                                        eng::CallFuncN::create(lifetime_.guard([this](eng::Node* n) {
                                           n->stopActionByTag(kHybridCheckTag);
                                           hybridizationDecoCheck(static_cast<AnimationDeco*>(n));
-                                        })});
+                                        }))});
       seq->setTag(kHybridCheckTag);
       s->runAction(seq.get());
     }

@@ -126,10 +126,9 @@ void VLMapUtility::animationDecoAI(AnimationDeco* sprite) {
   eng::ActionPtr move;
   if (w.glide) move = eng::MoveBy::create(seconds, step);
   else move = eng::JumpBy::create(seconds, step, w.height, w.jumpsNum * g / w.jumpsDen);
-  std::weak_ptr<bool> alive = alive_;
-  auto again = eng::CallFuncN::create([this, alive](eng::Node* n) {
-    if (!alive.expired()) animationDecoAI(dynamic_cast<AnimationDeco*>(n));
-  });
+  auto again = eng::CallFuncN::create(lifetime_.guard([this](eng::Node* n) {
+    animationDecoAI(dynamic_cast<AnimationDeco*>(n));
+  }));
   sprite->runAction(eng::Sequence::create({move, again}).get());
 }
 
@@ -148,10 +147,9 @@ void VLMapUtility::putAnimationDeco(int itemId, int tagId) {
   s->setPosition(positionAt(*tile));
   s->setTileSize(tables_->itemInt(itemId, "size"));
   s->setID(itemId);
-  std::weak_ptr<bool> alive = alive_;
-  auto start = eng::CallFuncN::create([this, alive](eng::Node* n) {
-    if (!alive.expired()) animationDecoAI(dynamic_cast<AnimationDeco*>(n));
-  });
+  auto start = eng::CallFuncN::create(lifetime_.guard([this](eng::Node* n) {
+    animationDecoAI(dynamic_cast<AnimationDeco*>(n));
+  }));
   s->runAction(eng::Sequence::create({eng::DelayTime::create(float(2 * unit())), start}).get());
   addToMap(s.get(), kFlyingDecoZ, animDecoTag(tagId));
   map_->sortAllChildren();
@@ -178,12 +176,11 @@ void VLMapUtility::addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* p
   const eng::Vec2 t = tileOf(tile);
   const int tag = int(tileTagByTilePosition(t));
   removeBubbleItem(tag);
-  std::weak_ptr<bool> alive = alive_;
-  auto tap = [this, alive, crop](eng::MenuItem* item) {
-    if (alive.expired() || !mainScene_) return;
+  auto tap = lifetime_.guard([this, crop](eng::MenuItem* item) {
+    if (!mainScene_) return;
     if (crop) mainScene_->harvestCropCallback(item);
     else mainScene_->harvestDecoCallback(item);
-  };
+  });
   auto item = eng::ImageMenuItem::create(normal, pressed, tap);
   item->setUserObject(fnd::RefPtr<fnd::Ref>(&tile));
   item->setPosition(positionAt(t) + eng::Vec2(0, rise));

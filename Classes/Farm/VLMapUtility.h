@@ -26,6 +26,7 @@
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
 #include "engine/TileMap.h"
+#include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
 #include "foundation/Value.h"
 
@@ -230,8 +231,8 @@ class VLMapUtility : public fnd::Ref {
   std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
   bool expandableSelected_ = false;
   mutable std::unordered_map<int, fnd::RefPtr<eng::Node>> byTag_;
-  // Callbacks left on the map (bubble items, refresh actions) check it before calling back.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Callbacks left on the map (bubble items, refresh actions) are guarded by it.
+  fnd::Lifetime lifetime_;
 
  public:
   eng::Vec2 touchScreenPoint, mapTouchPoint, mapFixedPoint, tilePoint, selectedTilePoint, selectedFixedPoint;

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "App/PlaceholderScene.h"
-#include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -18,6 +16,7 @@
 #include "Farm/VLWindowUtility.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
+#include "Util/GameHost.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "engine/Actions.h"
@@ -250,8 +249,7 @@ bool VLTileBaseClass::init() {
   mapU_->setupMapBoundary();
   step("mapBoundary");
 
-  std::weak_ptr<bool> alive = alive_;
-  schedule("repositionSprite", [this, alive](float dt) { if (!alive.expired()) repositionSprite(dt); }, 0.1f);
+  schedule("repositionSprite", lifetime_.guard([this](float dt) { repositionSprite(dt); }), 0.1f);
   step("repositionSchedule");
 
   ensureRabbit();
@@ -270,9 +268,9 @@ bool VLTileBaseClass::init() {
   step("friendQuests");
 
   currentScale = map->scale();
-  pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>([this, alive](eng::PinchGestureRecognizer& r) {
-    if (!alive.expired()) makepinch(r);
-  });
+  pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>(lifetime_.guard([this](eng::PinchGestureRecognizer& r) {
+    makepinch(r);
+  }));
   eng::Director::shared().view().addGestureRecognizer(pinchRecognizer.get());
   step("pinch");
 
@@ -282,9 +280,9 @@ bool VLTileBaseClass::init() {
   }
 
   fade->runAction(eng::Sequence::create({eng::FadeOut::create(1.0f), eng::DelayTime::create(0.6f),
-                                         eng::CallFunc::create([this, alive] {
-                                           if (!alive.expired()) setInputEnalded();
-                                         })}).get());
+                                         eng::CallFunc::create(lifetime_.guard([this] {
+                                           setInputEnalded();
+                                         }))}).get());
   step("entryFadeRuns");
 
   goCheckTut();
@@ -387,7 +385,7 @@ void VLTileBaseClass::onExit() {
 VLTileBaseClass::VLTileBaseClass() = default;
 
 VLTileBaseClass::~VLTileBaseClass() {
-  *alive_ = false;
+  lifetime_.end();
   removeApplicationObservers();
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
@@ -415,11 +413,10 @@ void VLTileBaseClass::addApplicationObservers() {
   if (observing_) return;
   observing_ = true;
   fnd::NotificationCenter& center = fnd::NotificationCenter::defaultCenter();
-  std::weak_ptr<bool> alive = alive_;
-  auto hook = [this, alive](void (VLTileBaseClass::*op)()) {
-    return [this, alive, op](const fnd::Notification&) {
-      if (!alive.expired()) (this->*op)();
-    };
+  auto hook = [this](void (VLTileBaseClass::*op)()) {
+    return lifetime_.guard([this, op](const fnd::Notification&) {
+      (this->*op)();
+    });
   };
   center.addObserver("updatetiles", nullptr, hook(&VLTileBaseClass::updateTiles), this);
   center.addObserver(svc::Application::kDidEnterBackgroundNotification, nullptr,
@@ -564,12 +561,11 @@ void VLTileBaseClass::caution() {
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
   back->addChild(menu.get());
-  std::weak_ptr<bool> alive = alive_;
   auto normal = VLUtil::ccSpriteWithFile("button_yellow_x.png");
   auto pressed = VLUtil::ccSpriteWithFile("button_yellow_x.png");
-  auto ok = eng::ImageMenuItem::create(normal.get(), pressed.get(), nullptr, [this, alive](eng::MenuItem*) {
-                                         if (!alive.expired()) finishPopup();
-                                       });
+  auto ok = eng::ImageMenuItem::create(normal.get(), pressed.get(), nullptr, lifetime_.guard([this](eng::MenuItem*) {
+                                         finishPopup();
+                                       }));
   if (ok) {
     if (auto label = eng::TextLabel::create("OK", VLUtil::defaultFontName(), 18)) {
       label->setColor({0, 0, 0});
@@ -585,8 +581,12 @@ void VLTileBaseClass::caution() {
 
 void VLTileBaseClass::finishPopup() {
   removeChildByTag(kCautionTag);
-  // The title screen is the placeholder until the title scene is built.
-  auto title = PlaceholderScene::scene(user_);
+  // The application gives the title screen; without one (a farm alone) an empty scene stands in.
+  fnd::RefPtr<eng::Scene> title = appDelegate_ ? appDelegate_->titleScene(user_) : nullptr;
+  if (!title) {
+    fnd::logWarning(kLogTag, "no application to give the title screen; showing an empty scene");
+    title = eng::Scene::create();
+  }
   eng::Director::shared().replaceScene(eng::FadeTransition::create(3.0f, title.get(), {255, 255, 255}).get());
 }
 

@@ -36,7 +36,7 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
-class VelloranAppDelegate;
+class GameHost;
 class VLMapUtility;
 class VLWindowUtility;
 class SelectorAnimations;
@@ -363,7 +363,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
  protected:
   // ----- fields of the scene, shared by every concern -----
-  VelloranAppDelegate* appDelegate_ = nullptr;
+  GameHost* appDelegate_ = nullptr;
   fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<SelectorAnimations> waku_;
   fnd::RefPtr<PopupSelector> popup_;
@@ -398,8 +398,6 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int _newActivityCount = 0;
   bool _harvestTouch = false;
   bool _isCrossBreedingTutorial = false;
-  // Callbacks left with timers, actions and dialogs check it before calling back.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // ----- construction and lifecycle: private state -----
   // (used by VLTileBaseClass.cpp)

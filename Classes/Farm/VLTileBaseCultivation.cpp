@@ -178,8 +178,7 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
   const fnd::Array& cue = user_->status()->plowCue();
   const int mode = cue.empty() ? 0 : jobMode(cue.front());
   const int send = plowSendId_;
-  std::weak_ptr<bool> alive = alive_;
-  auto current = [this, alive, send] { return !alive.expired() && *alive.lock() && send == plowSendId_; };
+  auto current = lifetime_.guard([this, send] { return send == plowSendId_; });
   if (mode == kPlantMode && !skip) {
     std::vector<eng::ActionPtr> parts;
     parts.push_back(eng::CallFunc::create([this, current] {
@@ -225,10 +224,9 @@ void VLTileBaseClass::plowAction() {
   if (!_mirel) return plowed();
   playSound("set_down.caf");
   const int send = plowSendId_;
-  std::weak_ptr<bool> alive = alive_;
-  _mirel->setPlowedHandler([this, alive, send] {
-    if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
-  });
+  _mirel->setPlowedHandler(lifetime_.guard([this, send] {
+    if (send == plowSendId_) plowed();
+  }));
   _mirel->plow();
   // The planting animation is the rabbit's looping-tag action until it calls back.
   if (plowPhase_ != PlowPhase::None) {
@@ -240,21 +238,19 @@ void VLTileBaseClass::plowAction() {
 
 void VLTileBaseClass::constructAction() {
   playSound("set_down.caf");
-  std::weak_ptr<bool> alive = alive_;
   const int send = plowSendId_;
-  runAction(eng::Sequence::create({eng::DelayTime::create(1.5f), eng::CallFunc::create([this, alive, send] {
-                                     if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
-                                   })})
+  runAction(eng::Sequence::create({eng::DelayTime::create(1.5f), eng::CallFunc::create(lifetime_.guard([this, send] {
+                                     if (send == plowSendId_) plowed();
+                                   }))})
                 .get());
 }
 
 void VLTileBaseClass::waterAction(eng::Node*) {
   if (_mirel) _mirel->water();
-  std::weak_ptr<bool> alive = alive_;
   const int send = plowSendId_;
-  runAction(eng::Sequence::create({eng::DelayTime::create(4.5f), eng::CallFunc::create([this, alive, send] {
-                                     if (auto a = alive.lock(); a && *a && send == plowSendId_) plowed();
-                                   })})
+  runAction(eng::Sequence::create({eng::DelayTime::create(4.5f), eng::CallFunc::create(lifetime_.guard([this, send] {
+                                     if (send == plowSendId_) plowed();
+                                   }))})
                 .get());
 }
 
@@ -390,10 +386,9 @@ void VLTileBaseClass::fufuMove(eng::Vec2 t) {
     else _mirel->rightWalk();
   }
   _mirel->stopActionByTag(kFufuMoveTag);
-  std::weak_ptr<bool> alive = alive_;
-  auto arrived = eng::CallFunc::create([this, alive] {
-    if (auto a = alive.lock(); a && *a) fufuMoved();
-  });
+  auto arrived = eng::CallFunc::create(lifetime_.guard([this] {
+    fufuMoved();
+  }));
   fnd::RefPtr<eng::Action> walk = rabbitWalk(t, arrived, {0, 0}, false);
   walk->setTag(kFufuMoveTag);
   _mirel->runAction(walk.get());

@@ -87,11 +87,10 @@ void VLTileBaseClass::performEventOperation(const std::string& operation, VLEven
   // A push from a worker thread restarts the loop on the main thread: the scene's timers are
   // the main thread's.
   if (!fnd::isMainThread()) {
-    std::weak_ptr<bool> alive = alive_;
     fnd::RefPtr<VLEvent> held(event);
-    fnd::dispatch::async_main([this, alive, operation, held] {
-      if (auto a = alive.lock(); a && *a) performEventOperation(operation, held.get());
-    });
+    fnd::dispatch::async_main(lifetime_.guard([this, operation, held] {
+      performEventOperation(operation, held.get());
+    }));
     return;
   }
   if (operation == "handleEvent:") handleEvent(event);
@@ -105,8 +104,7 @@ void VLTileBaseClass::performEventOperation(const std::string& operation, VLEven
 
 void VLTileBaseClass::startEventRoop() {
   unschedule(kLoopKey);
-  std::weak_ptr<bool> alive = alive_;
-  schedule(kLoopKey, [this, alive](float) { if (!alive.expired()) checkEvent(); }, kPollInterval);
+  schedule(kLoopKey, lifetime_.guard([this](float) { checkEvent(); }), kPollInterval);
 }
 
 void VLTileBaseClass::stopEventRoop() { unschedule(kLoopKey); }
@@ -197,7 +195,6 @@ void VLTileBaseClass::levelUpStoryStart() {
     allWindowDelete();
     if (story) {
       eng::AudioEngine::shared().stopBackgroundMusic();
-      std::weak_ptr<bool> alive = alive_;
       fnd::RefPtr<VLTileBaseClass> keep(this);
       story->setCallback([keep] {
         if (!keep->performCallback("tutorialCrossBreedingEnd")) keep->levelUpEnd();
@@ -338,8 +335,7 @@ void VLTileBaseClass::handlePresentDecoEvent() {
   const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
   if (changePresentMode(itemId)) {
     if (popup_) {
-      std::weak_ptr<bool> alive = alive_;
-      popup_->setCallback([this, alive] { if (!alive.expired()) cancelPresentDecoEvent(); });
+      popup_->setCallback(lifetime_.guard([this] { cancelPresentDecoEvent(); }));
       popup_->setSelectorFlag(1);
     }
   } else {

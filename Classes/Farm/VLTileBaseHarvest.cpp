@@ -93,9 +93,9 @@ void VLTileBaseClass::harvestSparkle(const TileData& field) {
     anim->setRestoreOriginalFrame(false);
     parts.push_back(eng::Animate::create(anim));
   }
-  std::weak_ptr<bool> alive = alive_;
-  parts.push_back(eng::CallFuncN::create([this, alive](eng::Node* n) {
-    if (auto a = alive.lock(); a && *a) removeSelf(n);
+  // Without the farm any more, the sparkle still leaves its parent.
+  parts.push_back(eng::CallFuncN::create([farm = fnd::WeakRef<VLTileBaseClass>(this)](eng::Node* n) {
+    if (VLTileBaseClass* f = farm.get()) f->removeSelf(n);
     else n->removeFromParent();
   }));
   sparkle->runAction(eng::Sequence::create(std::move(parts)).get());

@@ -78,8 +78,7 @@ int VLTileBaseClass::mushroomCap() const {
 // The register of free cells
 
 void VLTileBaseClass::beginFindingEmptySpace() {
-  std::weak_ptr<bool> alive = alive_;
-  schedule(kFindKey, [this, alive](float) { if (!alive.expired()) findEmptySpace(); }, kFindInterval);
+  schedule(kFindKey, lifetime_.guard([this](float) { findEmptySpace(); }), kFindInterval);
 }
 
 bool VLTileBaseClass::addEmptySpace(eng::Vec2 tile) {
@@ -126,8 +125,7 @@ void VLTileBaseClass::scheduleMushroomPopup() {
   validateEmptySpaces();
   unschedule(kPopKey);
   const int popped = user_ && user_->status() ? user_->status()->poppedMushrooms() : 0;
-  std::weak_ptr<bool> alive = alive_;
-  schedule(kPopKey, [this, alive](float) { if (!alive.expired()) scheduleMushroomPopupN(); },
+  schedule(kPopKey, lifetime_.guard([this](float) { scheduleMushroomPopupN(); }),
            VLUtil::getNextPopUppingInteval(mushroomCap(), popped));
 }
 
@@ -142,8 +140,7 @@ void VLTileBaseClass::scheduleMushroomPopupN() {
   const int cap = mushroomCap();
   if (data.poppedMushrooms() >= cap) return;
   // The interval may change with the count; the timer keeps running in any case.
-  std::weak_ptr<bool> alive = alive_;
-  schedule(kPopKey, [this, alive](float) { if (!alive.expired()) scheduleMushroomPopupN(); },
+  schedule(kPopKey, lifetime_.guard([this](float) { scheduleMushroomPopupN(); }),
            VLUtil::getNextPopUppingInteval(cap, data.poppedMushrooms()));
   if (isMoveMode(user_->actionMode())) return;
   validateEmptySpaces();
@@ -178,10 +175,9 @@ void VLTileBaseClass::mushroomActivationEvent() {
 void VLTileBaseClass::runFastMushroomPopup(TileData* big) {
   stopActionByTag(kFastPopTag);
   fnd::RefPtr<TileData> keep(big);
-  std::weak_ptr<bool> alive = alive_;
-  auto chain = eng::Sequence::create({eng::DelayTime::create(kFastPopDelay), eng::CallFunc::create([this, alive, keep] {
-                                        if (!alive.expired()) fastMushroomPopup(keep.get());
-                                      })});
+  auto chain = eng::Sequence::create({eng::DelayTime::create(kFastPopDelay), eng::CallFunc::create(lifetime_.guard([this, keep] {
+                                        fastMushroomPopup(keep.get());
+                                      }))});
   chain->setTag(kFastPopTag);
   runAction(chain.get());
 }
@@ -257,10 +253,9 @@ void VLTileBaseClass::harvestMushroom(TileData* mushroom) {
     const float d = std::hypot(target.x - rabbit.x, target.y - rabbit.y);
     steps.push_back(eng::MoveTo::create(d / 150, target));
   }
-  std::weak_ptr<bool> alive = alive_;
-  steps.push_back(eng::CallFunc::create([this, alive, keep] {
-    if (!alive.expired()) harvestMushroomAction(keep.get());
-  }));
+  steps.push_back(eng::CallFunc::create(lifetime_.guard([this, keep] {
+    harvestMushroomAction(keep.get());
+  })));
   auto walk = eng::Sequence::create(std::move(steps));
   walk->setTag(kPickWalkTag);
   _mirel->runAction(walk.get());
@@ -287,10 +282,9 @@ void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
     data.setGold(data.Gold() + given);
     if (given > 0) data.setTotal_coin_gained(data.total_coin_gained() + given);
     showMushroomGain({float(at.x), float(at.y)}, given, true);
-    std::weak_ptr<bool> alive = alive_;
-    runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::CallFunc::create([this, alive] {
-                                       if (!alive.expired()) statusUp2();
-                                     })}).get());
+    runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::CallFunc::create(lifetime_.guard([this] {
+                                       statusUp2();
+                                     }))}).get());
   }
 
   if (_mirel) {

@@ -336,9 +336,9 @@ bool VLTileBaseClass::acceptDecoration(int id, int mode) {
       if (auto story = openFarmWindow(request)) {
         setIsInputEnabled(false);
         allWindowDelete();
-        story->setCallback([this, alive = alive_] {
-          if (*alive) performCallback("tutorialCrossBreedingEnd2");
-        });
+        story->setCallback(lifetime_.guard([this] {
+          performCallback("tutorialCrossBreedingEnd2");
+        }));
         addChild(story.get(), kStoryZ);
       } else {
         performCallback("tutorialCrossBreedingEnd2");

@@ -200,10 +200,9 @@ void VLTileBaseClass::statusMake() {
     window = w.get();
     const eng::Size ws = w->contentSize();
 
-    std::weak_ptr<bool> alive = alive_;
-    auto item = pictureButton("main_status_270.png", 1.0f, [this, alive](eng::MenuItem*) {
-      if (!alive.expired()) pushStatusBar();
-    });
+    auto item = pictureButton("main_status_270.png", 1.0f, lifetime_.guard([this](eng::MenuItem*) {
+      pushStatusBar();
+    }));
     item->selectedImage()->setScale(1.0425f);
     item->setTag(kStatusButtonTag);
     _statusWindowMenu = eng::Menu::create({item.get()});
@@ -353,15 +352,13 @@ void VLTileBaseClass::windowMake() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
   const eng::Vec2 top(win.width / 2, win.height - 16);
-  std::weak_ptr<bool> alive = alive_;
-  auto perform = [this, alive](std::string name) {
-    return [this, alive, name](eng::MenuItem*) {
-      if (alive.expired()) return;
+  auto perform = [this](std::string name) {
+    return lifetime_.guard([this, name](eng::MenuItem*) {
       if (name == "questWindowMake:") questWindowMake(nullptr);
       else if (name == "rouletteWindowMake") rouletteWindowMake();
       else if (name == "pushFullScreen") pushFullScreen();
       else if (!performCallback(name)) fnd::logInfo(kLog, "the HUD button's ", name, " is not built yet");
-    };
+    });
   };
 
   eng::Node* full = menu->getChildByTag(kFullScreenTag);

@@ -99,11 +99,10 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
   statusUp2();
   if (network_)
     network_->purchaseEvent("purchase_market_jewel", rowId + kPurchaseReportBase, cash, 0, 0, tier);
-  std::weak_ptr<bool> alive = alive_;
   ui::AlertView::create(fnd::localized("n6title"), fnd::localized("n6content"), std::nullopt, {"OK"},
-                        [this, alive](ui::AlertView&, int index) {
-                          if (!alive.expired()) alertViewClickedButtonAtIndex(index);
-                        })
+                        lifetime_.guard([this](ui::AlertView&, int index) {
+                          alertViewClickedButtonAtIndex(index);
+                        }))
       ->show();
 }
 
@@ -170,13 +169,11 @@ void VLTileBaseClass::jewelWindowMake2(eng::Node*) {
   fnd::RefPtr<VLUILayer> shop = openFarmWindow(FarmWindow::JewelShop, this);
   if (shop && user_->jewelwindowFlag()) {
     setIsInputEnabled(false);
-    std::weak_ptr<bool> alive = alive_;
-    shop->setCallback([this, alive] {
-      if (alive.expired()) return;
+    shop->setCallback(lifetime_.guard([this] {
       changeDefaultMode();
       windowMake();
       setIsInputEnabled(true);
-    });
+    }));
     addChild(shop.get(), kJewelShopZ, kJewelShopTag);
     return;
   }

@@ -38,14 +38,12 @@ fnd::RefPtr<VLUILayer> openInfoWindow(VLTileBaseClass* farm, VLMapUtility* mapU,
 // What closing a speed-up info window does: logged, the HUD back, normal mode, and the input on
 // again when the tutorial allows it.
 std::function<void()> VLTileBaseClass::speedUpWindowClosed() {
-  std::weak_ptr<bool> alive = alive_;
-  return [this, alive] {
-    if (alive.expired()) return;
+  return lifetime_.guard([this] {
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
     if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
-  };
+  });
 }
 
 void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
@@ -63,14 +61,12 @@ void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
   if (!tile) return;
   auto window = openInfoWindow(this, mapU_.get(), FarmWindow::BigMushroomInfo, tile);
   if (!window) return;
-  std::weak_ptr<bool> alive = alive_;
-  window->setCallback([this, alive] {
-    if (alive.expired()) return;
+  window->setCallback(lifetime_.guard([this] {
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
     if (user_->status()->tutorialFinished()) setIsInputEnabled(true);
-  });
+  }));
   addChild(window.get(), kInfoWindowZ, kBigMushroomInfoTag);
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
@@ -86,12 +82,10 @@ void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
   }
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
-  std::weak_ptr<bool> alive = alive_;
-  window->setCallback([this, alive] {
-    if (alive.expired()) return;
+  window->setCallback(lifetime_.guard([this] {
     windowMake();
     changeDefaultMode();
-  });
+  }));
   addChild(window.get(), kExpandInfoZ, kInfoWindowTag);
 }
 
@@ -145,12 +139,11 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
     if (!window) return;
     if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
     allWindowDelete();
-    std::weak_ptr<bool> alive = alive_;
     if (data.firstMarketDiscover()) {
-      window->setCallback([this, alive] { if (!alive.expired()) windowMake(); });
+      window->setCallback(lifetime_.guard([this] { windowMake(); }));
     } else {
       performCallback("finishStoryforQuest");
-      window->setCallback([this, alive] { if (!alive.expired()) performCallback("miniGameIntroTutorial"); });
+      window->setCallback(lifetime_.guard([this] { performCallback("miniGameIntroTutorial"); }));
     }
     addChild(window.get(), kDialogZ, kBakeSaleTag);
     return;
@@ -179,8 +172,7 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
   }
   touchPlaySound("quest_complete.caf");
   mapU_->unlockMarket(*tile);
-  std::weak_ptr<bool> alive = alive_;
-  scheduleOnce("deferredMarketStory", [this, alive](float) {
-    if (!alive.expired()) performCallback("deferredMarketStory");
-  }, 0.5f);
+  scheduleOnce("deferredMarketStory", lifetime_.guard([this](float) {
+    performCallback("deferredMarketStory");
+  }), 0.5f);
 }

@@ -86,8 +86,7 @@ bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
 
   if (moveFlag || !enableMoveTool_ || !user_->status()->tutorialFinished()) return true;
   unschedule(kLongTouchKey);
-  std::weak_ptr<bool> alive = alive_;
-  schedule(kLongTouchKey, [this, alive](float dt) { if (!alive.expired()) longTouch(dt); }, kLongTouchSeconds);
+  schedule(kLongTouchKey, lifetime_.guard([this](float dt) { longTouch(dt); }), kLongTouchSeconds);
   return true;
 }
 
@@ -127,8 +126,7 @@ void VLTileBaseClass::onTouchEnded(eng::Touch& touch) {
   if (isPinching || isDragging_ || multiTouch_) {
     isPinching = false;
     isDragging_ = false;
-    std::weak_ptr<bool> alive = alive_;
-    schedule(kDeaccelerateKey, [this, alive](float dt) { if (!alive.expired()) deaccelerateScrolling(dt); }, 0);
+    schedule(kDeaccelerateKey, lifetime_.guard([this](float dt) { deaccelerateScrolling(dt); }), 0);
     return;
   }
   eng::TileMap* m = map();

@@ -103,9 +103,8 @@ void VLTileBaseClass::pushStatusBar() {
   r.opener = this;
   r.label = name;
   r.farmName = user_->status()->farmName();
-  std::weak_ptr<bool> alive = alive_;
-  r.openBook = [this, alive] { if (!alive.expired()) openPictureBook(); };
-  r.openCharaPage = [this, alive] { if (!alive.expired()) MirelCharacterGallaryMake(); };
+  r.openBook = lifetime_.guard([this] { openPictureBook(); });
+  r.openCharaPage = lifetime_.guard([this] { MirelCharacterGallaryMake(); });
   fnd::RefPtr<VLUILayer> menu = openFarmWindow(r);
   allWindowDelete();
   presentFarmWindow(menu, kStatusMenu.z, kStatusMenu.tag, &VLTileBaseClass::closeStatusMenu);

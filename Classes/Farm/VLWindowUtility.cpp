@@ -2,16 +2,15 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 
 #include "Farm/LimitedEventSale.h"
-#include "User.h"
 #include "Farm/FarmSprites.h"
+#include "User.h"
+#include "Util/VLUtil.h"
 #include "engine/Menu.h"
 #include "engine/Resources.h"
 #include "engine/SpriteFrame.h"
 #include "foundation/Bundle.h"
-#include "foundation/Files.h"
 #include "foundation/Str.h"
 #include "foundation/TimeZone.h"
 #include "services/LocalNotifications.h"
@@ -29,8 +28,7 @@ bool VLWindowUtility::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (name.size() < 4 || name.substr(name.size() - 4) != ".png") return true;
   if (eng::FrameCache::shared().spriteFrameByName(name)) return true;
-  std::error_code ec;
-  if (std::filesystem::exists(fnd::files::documents() / "pic" / std::string(name), ec)) return true;
+  if (VLUtil::downloadedPicture(name)) return true;
   if (eng::resolveResource(name)) return true;
   ++tagNum_;
   return false;

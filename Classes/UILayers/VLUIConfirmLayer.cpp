@@ -166,3 +166,9 @@ void VLUIConfirmLayer::cleanup() {
   cancelCallback_.reset();
   VLUILayer::cleanup();
 }
+
+// VLUtil's network-error dialog is built here, beside the dialog, so the utilities include no dialog.
+fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionErrorLayer(VLUILayer* layer) {
+  eng::AudioEngine::shared().playEffect("knock.caf");
+  return VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), fnd::localized("n65content"));
+}

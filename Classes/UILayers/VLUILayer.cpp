@@ -50,12 +50,9 @@ bool VLUILayer::initWithLayer(VLUILayer* opener) {
   return true;
 }
 
-VLUILayer* VLUILayer::sendLayer() const { return sendLayerAlive_.expired() ? nullptr : sendLayer_; }
+VLUILayer* VLUILayer::sendLayer() const { return sendLayer_.get(); }
 
-void VLUILayer::setSendLayer(VLUILayer* opener) {
-  sendLayer_ = opener;
-  sendLayerAlive_ = opener ? std::weak_ptr<int>(opener->alive_) : std::weak_ptr<int>();
-}
+void VLUILayer::setSendLayer(VLUILayer* opener) { sendLayer_ = opener; }
 
 void VLUILayer::openOver(VLUILayer* opener) {
   setSendLayer(opener);

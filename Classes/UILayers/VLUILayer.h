@@ -20,6 +20,7 @@
 
 #include "engine/Menu.h"
 #include "engine/Node.h"
+#include "foundation/Lifetime.h"
 
 // A target and an operation with no argument. The target is kept alive while the selector is held;
 // an empty selector performs nothing.
@@ -66,6 +67,9 @@ class VLUILayer : public eng::Layer {
   // --- properties ---
   VLUILayer* sendLayer() const;
   void setSendLayer(VLUILayer* opener);
+  // The layer's lifetime: weak references to the layer (a sendLayer) and the callbacks it guards
+  // end with it.
+  const fnd::Lifetime& lifetime() const { return lifetime_; }
   eng::Menu* defaultMenu() const { return defaultMenu_.get(); }
   bool isInputEnabled() const { return inputEnabled_; }
   virtual void setIsInputEnabled(bool enabled) { inputEnabled_ = enabled; }
@@ -120,6 +124,9 @@ class VLUILayer : public eng::Layer {
   const char* kindName() const override { return "VLUILayer"; }
 
  protected:
+  // Guards the callbacks the layer leaves with timers, actions and dialogs; a subclass whose
+  // destructor does more than release members ends it first.
+  fnd::Lifetime lifetime_;
   eng::ImageMenuItem* makeMenuItem(std::string_view file, eng::MenuItem::Callback callback,
                                    const std::optional<std::string>& text, bool withDisabled,
                                    std::optional<int> tag);
@@ -127,9 +134,7 @@ class VLUILayer : public eng::Layer {
  private:
   void ensureMenu();
   fnd::RefPtr<eng::Menu> defaultMenu_;
-  VLUILayer* sendLayer_ = nullptr;
-  std::weak_ptr<int> sendLayerAlive_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  fnd::WeakRef<VLUILayer> sendLayer_;
   std::function<void()> finish_;
   int touchPriority_ = 0;
   bool inputEnabled_ = false;

@@ -5,8 +5,6 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
-#include "UILayers/VLUIConfirmLayer.h"
-#include "UILayers/VLUILayer.h"
 #include "User.h"
 #include "crypto/Digest.h"
 #include "engine/AudioEngine.h"
@@ -27,8 +25,7 @@ constexpr const char* kTag = "VLUtil";
 constexpr const char* kPlaceholder = "0.png";
 
 struct Registry {
-  VelloranAppDelegate* delegate = nullptr;
-  fnd::RefPtr<User> user;
+  GameHost* delegate = nullptr;
   DataTableSource* plist = nullptr;
   fnd::RefPtr<NetworkClass> network;
   std::function<void(std::string_view)> usageSink;
@@ -50,14 +47,6 @@ bool safePictureName(std::string_view name) {
   return true;
 }
 
-std::optional<std::filesystem::path> picFile(std::string_view name) {
-  if (!safePictureName(name)) return std::nullopt;
-  auto path = fnd::files::documents() / "pic" / std::string(name);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return path;
-  return std::nullopt;
-}
-
 bool inPackage(std::string_view name) { return safePictureName(name) && eng::resolveResource(name).has_value(); }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -65,15 +54,23 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 }
 }  // namespace
 
+std::optional<std::filesystem::path> VLUtil::downloadedPicture(std::string_view name) {
+  if (!safePictureName(name)) return std::nullopt;
+  auto path = fnd::files::documents() / "pic" / std::string(name);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return path;
+  return std::nullopt;
+}
+
 // --- shared objects ---
 
-VelloranAppDelegate* VLUtil::sharedAppDelegate() { return registry().delegate; }
-User* VLUtil::sharedUser() { return registry().user.get(); }
-UserData* VLUtil::sharedUserData() { return registry().user ? registry().user->status() : nullptr; }
+GameHost* VLUtil::sharedAppDelegate() { return registry().delegate; }
+User* VLUtil::sharedUser() { return User::shared(); }
+UserData* VLUtil::sharedUserData() { return User::shared() ? User::shared()->status() : nullptr; }
 DataTableSource* VLUtil::sharedPlist() { return registry().plist ? registry().plist : DataTableSource::shared(); }
 NetworkClass* VLUtil::sharedNetWork() { return registry().network.get(); }
-void VLUtil::setSharedAppDelegate(VelloranAppDelegate* delegate) { registry().delegate = delegate; }
-void VLUtil::setSharedUser(fnd::RefPtr<User> user) { registry().user = std::move(user); }
+void VLUtil::setSharedAppDelegate(GameHost* delegate) { registry().delegate = delegate; }
+void VLUtil::setSharedUser(fnd::RefPtr<User> user) { User::setShared(std::move(user)); }
 void VLUtil::setSharedPlist(DataTableSource* plist) { registry().plist = plist; }
 void VLUtil::setSharedNetWork(fnd::RefPtr<NetworkClass> network) { registry().network = std::move(network); }
 void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { registry().usageSink = std::move(sink); }
@@ -87,7 +84,10 @@ void VLUtil::logEvent(std::string_view event) {
     fnd::logInfo(kTag, "usage event ", event, " (no game-server client to log it)");
 }
 
-void VLUtil::resetShared() { registry() = Registry{}; }
+void VLUtil::resetShared() {
+  registry() = Registry{};
+  User::setShared(nullptr);
+}
 
 void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
   fnd::Bundle::main().setSearchPaths(folders);
@@ -125,7 +125,7 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteDirectWithFile(std::string_view frame) 
 std::string VLUtil::spriteSourceOf(std::string_view name) {
   if (name.empty()) return "placeholder";
   if (eng::FrameCache::shared().spriteFrameByName(name)) return "frame";
-  if (picFile(name)) return "pic";
+  if (downloadedPicture(name)) return "pic";
   if (inPackage(name)) return "package";
   return "";
 }
@@ -133,7 +133,7 @@ std::string VLUtil::spriteSourceOf(std::string_view name) {
 fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
   if (name.empty()) return eng::Sprite::createWithFile(kPlaceholder);
   if (auto* frame = eng::FrameCache::shared().spriteFrameByName(name)) return eng::Sprite::createWithSpriteFrame(frame);
-  if (auto pic = picFile(name)) {
+  if (auto pic = downloadedPicture(name)) {
     if (auto sprite = eng::Sprite::createWithFile(pic->string())) return sprite;
     fnd::logWarning(kTag, "picture ", pic->string(), " cannot be read; trying the package");
   }
@@ -146,7 +146,7 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
 bool VLUtil::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (!endsWith(name, ".png")) return true;
-  return eng::FrameCache::shared().spriteFrameByName(name) || picFile(name) || inPackage(name);
+  return eng::FrameCache::shared().spriteFrameByName(name) || downloadedPicture(name) || inPackage(name);
 }
 
 fnd::RefPtr<eng::TextLabel> VLUtil::borderingText(const std::optional<std::string>& text, eng::Color3B textColor,
@@ -187,11 +187,6 @@ fnd::RefPtr<eng::Sequence> VLUtil::popupDisappearAction(eng::ActionPtr then) {
                                     eng::Hide::create()};
   if (then) parts.push_back(then);
   return eng::Sequence::create(std::move(parts));
-}
-
-fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionErrorLayer(VLUILayer* layer) {
-  eng::AudioEngine::shared().playEffect("knock.caf");
-  return VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), fnd::localized("n65content"));
 }
 
 // --- dates ---

@@ -31,7 +31,7 @@ class User;
 class UserData;
 class VLUIConfirmLayer;
 class VLUILayer;
-class VelloranAppDelegate;
+class GameHost;
 namespace ui {
 class View;
 }
@@ -42,12 +42,12 @@ class VLUtil : public VLUtilRules {
   VLUtil() = delete;
 
   // --- shared objects (the delegate fills these at launch) ---
-  static VelloranAppDelegate* sharedAppDelegate();
+  static GameHost* sharedAppDelegate();
   static User* sharedUser();
   static UserData* sharedUserData();          // sharedUser()->status(), or null
   static DataTableSource* sharedPlist();      // the data-table store
   static NetworkClass* sharedNetWork();
-  static void setSharedAppDelegate(VelloranAppDelegate* delegate);
+  static void setSharedAppDelegate(GameHost* delegate);
   static void setSharedUser(fnd::RefPtr<User> user);
   static void setSharedPlist(DataTableSource* plist);
   static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
@@ -80,6 +80,9 @@ class VLUtil : public VLUtilRules {
   static fnd::RefPtr<eng::Sprite> ccSpriteWithFile(std::string_view name);
   // Where ccSpriteWithFile finds a name: "frame", "pic", "package", "placeholder" or "" (nowhere).
   static std::string spriteSourceOf(std::string_view name);
+  // The downloaded picture of a name: the file in the documents folder's "pic"; nothing for a
+  // name that is absolute or leaves the folder, or when there is no such file.
+  static std::optional<std::filesystem::path> downloadedPicture(std::string_view name);
   // NO for an empty name; YES for a name not ending in ".png"; else whether the picture exists.
   static bool existCheck(std::string_view name);
   // A label of the text with four copies in the border colour behind it; null for no text.

@@ -4,13 +4,12 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserLanguage.h"
-#include "Farm/FarmSprites.h"
 #include "User.h"
+#include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
-#include "foundation/Files.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -50,7 +49,9 @@ fnd::RefPtr<AnimationDeco> VLUtil::animationDecoWithFile(std::string_view name) 
   const std::string source = spriteSourceOf(name);
   if (source == "frame") return AnimationDeco::animationDecoWithFile(name);
   if (source == "pic" || source == "package") {
-    std::string file = source == "pic" ? (fnd::files::documents() / "pic" / std::string(name)).string() : std::string(name);
+    std::string file = std::string(name);
+    if (source == "pic")
+      if (auto downloaded = downloadedPicture(name)) file = downloaded->string();
     if (eng::Texture* texture = eng::TextureCache::shared().addImage(file)) {
       auto deco = AnimationDeco::animationDecoWithFile(name);
       showTexture(deco.get(), texture);

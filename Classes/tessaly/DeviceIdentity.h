@@ -1,8 +1,8 @@
 #pragma once
 // What the game server is told about the device: the hardware address behind the hashed
 // identifier, the identifier shared across applications, the advertising identifier, the
-// system version, language, country and hardware model. Read once from the machine (or given
-// by a test) and handed to NetworkClass.
+// system version, language, country and hardware model. Read once from the platform's device
+// (or given by a test) and handed to NetworkClass.
 
 #include <cstdint>
 #include <optional>
@@ -21,13 +21,12 @@ struct DeviceFacts {
   std::optional<std::string> countryCode;    // of the current locale ("JP")
   std::optional<std::string> machine;        // hardware model
 
-  // This machine: the address of the named interface, the machine id as the shared
-  // identifier (hashed, never sent as it is), no advertising service, uname's release and
-  // machine, and the first preferred language and the country of the current locale.
+  // This machine as the platform's device tells it: the address of the named interface, the
+  // device identifier the programs of the machine share as the cross-application identifier (the
+  // first 40 digits of a SHA-256 of it, never sent as it is), no advertising service, the system
+  // release and the machine, and the first preferred language and the country of the current
+  // locale.
   static DeviceFacts current(const std::string& macInterface);
 };
-
-// The hardware address of an interface as "%02x:%02x:...", or nothing.
-std::optional<std::string> macAddressOf(const std::string& interfaceName);
 
 }  // namespace tessaly

@@ -1,15 +1,15 @@
 #include "tessaly/FarmUpload.h"
 
 #include "Data/FarmSnapshot.h"
-#include "User.h"
 #include "foundation/Log.h"
 #include "tessaly/NetworkClass.h"
+#include "tessaly/RunningPlayer.h"
 
 namespace tessaly {
 
-bool sendFarmData(User& user, NetworkClass& network) {
-  if (user.friendsMode() || !user.status()) return false;
-  std::vector<uint8_t> archive = FarmSnapshot::fromRecord(*user.status(), network.config().bundleVersion).archive();
+bool sendFarmData(RunningPlayer& user, NetworkClass& network) {
+  if (user.showsFriendFarm() || !user.playerRecord()) return false;
+  std::vector<uint8_t> archive = FarmSnapshot::fromRecord(*user.playerRecord(), network.config().bundleVersion).archive();
   if (archive.empty()) {
     fnd::logError("net", "farm upload: the snapshot could not be archived");
     return false;

@@ -1,12 +1,12 @@
 #include "tessaly/NetworkClass.h"
 
-#include <arpa/inet.h>
-
 #include <filesystem>
 
 #include "foundation/Files.h"
+#include "foundation/Locale.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
+#include "services/Device.h"
 #include "tessaly/Digest.h"
 #include "tessaly/EventReplies.h"
 #include "tessaly/PlatformGlue.h"
@@ -45,32 +45,6 @@ NetworkClass::Config NetworkClass::Config::fromSettings() {
   return c;
 }
 
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForInternetConnection() {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::Internet));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithAddress(const sockaddr_in& address) {
-  // A link-local address is reached only over the local link; any other through the internet.
-  uint32_t a = ntohl(address.sin_addr.s_addr);
-  auto target = (a & 0xFFFF0000u) == 0xA9FE0000u ? tessaly::SystemReachability::Target::LocalWiFi
-                                                 : tessaly::SystemReachability::Target::Internet;
-  return fnd::makeRef<NetworkClass>(Config::fromSettings(), std::make_unique<tessaly::SystemReachability>(target));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityWithHostName(const std::string& host) {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::Host, host));
-}
-
-fnd::RefPtr<NetworkClass> NetworkClass::reachabilityForLocalWiFi() {
-  return fnd::makeRef<NetworkClass>(
-      Config::fromSettings(),
-      std::make_unique<tessaly::SystemReachability>(tessaly::SystemReachability::Target::LocalWiFi), true);
-}
-
 NetworkClass::NetworkClass(Config config, std::unique_ptr<tessaly::ReachabilityWatcher> watcher, bool localWiFi)
     : config_(std::move(config)), watcher_(std::move(watcher)), localWiFiRef_(localWiFi) {}
 
@@ -90,6 +64,27 @@ int64_t NetworkClass::nowSeconds() const { return static_cast<int64_t>(tessaly::
 
 // ---------------------------------------------------------------------------------------------
 // Set-up and identity
+
+namespace {
+std::optional<std::string> hardwareAddressText(const std::string& interfaceName) {
+  if (auto address = svc::Device::hardwareAddressOf(interfaceName)) return svc::Device::hardwareAddressText(*address);
+  return std::nullopt;
+}
+}  // namespace
+
+tessaly::DeviceFacts tessaly::DeviceFacts::current(const std::string& macInterface) {
+  DeviceFacts f;
+  f.macAddress = hardwareAddressText(macInterface);
+  if (auto shared = svc::DeviceIdentifierProvider::shared().identifier(); shared && !shared->empty())
+    f.crossAppId = sha256Hex("mirel-device:" + *shared).substr(0, 40);
+  const svc::Device& device = svc::Device::current();
+  if (!device.systemVersion().empty()) f.systemVersion = device.systemVersion();
+  if (!device.machine().empty()) f.machine = device.machine();
+  auto languages = fnd::Locale::preferredLanguages();
+  if (!languages.empty()) f.language = languages.front();
+  f.countryCode = fnd::Locale::current().countryCode();
+  return f;
+}
 
 bool NetworkClass::startNotifier() {
   if (!facts_) facts_ = tessaly::DeviceFacts::current(config_.hardwareInterface);
@@ -128,7 +123,7 @@ std::string NetworkClass::serverURL() const {
 }
 
 std::optional<std::string> NetworkClass::getMACAddress() const {
-  return facts_ ? facts_->macAddress : tessaly::macAddressOf(config_.hardwareInterface);
+  return facts_ ? facts_->macAddress : hardwareAddressText(config_.hardwareInterface);
 }
 
 std::string NetworkClass::hashedMAC() const {

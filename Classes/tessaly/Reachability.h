@@ -1,7 +1,7 @@
 #pragma once
-// Network availability. A watcher reports the platform's reachability flags (the bit layout of
-// the reachability flags of the original platform, which the game's rules are written against)
-// and calls back when they change; NetworkClass maps them to a NetworkStatus.
+// Network availability as the game-server client sees it. A watcher reports the platform's
+// reachability flags (svc::Reachability's bits, which the game's rules are written against) and
+// calls back when they change; NetworkClass maps them to a NetworkStatus.
 
 #include <cstdint>
 #include <functional>
@@ -10,21 +10,35 @@
 #include <optional>
 #include <string>
 
+#include "services/Reachability.h"
+
 namespace tessaly {
 
 enum class NetworkStatus : int { None = 0, WiFi = 1, Mobile = 2 };
 
 // Flag bits.
-inline constexpr uint32_t kFlagReachable = 0x2;
-inline constexpr uint32_t kFlagConnectionRequired = 0x4;
-inline constexpr uint32_t kFlagConnectionOnTraffic = 0x8;
-inline constexpr uint32_t kFlagInterventionRequired = 0x10;
-inline constexpr uint32_t kFlagConnectionOnDemand = 0x20;
-inline constexpr uint32_t kFlagIsDirect = 0x20000;
-inline constexpr uint32_t kFlagIsWWAN = 0x40000;
+inline constexpr uint32_t kFlagReachable = svc::Reachability::kReachable;
+inline constexpr uint32_t kFlagConnectionRequired = svc::Reachability::kConnectionRequired;
+inline constexpr uint32_t kFlagConnectionOnTraffic = svc::Reachability::kConnectionOnTraffic;
+inline constexpr uint32_t kFlagInterventionRequired = svc::Reachability::kInterventionRequired;
+inline constexpr uint32_t kFlagConnectionOnDemand = svc::Reachability::kConnectionOnDemand;
+inline constexpr uint32_t kFlagIsDirect = svc::Reachability::kIsDirect;
+inline constexpr uint32_t kFlagIsWWAN = svc::Reachability::kIsWWAN;
 
-NetworkStatus networkStatusForFlags(uint32_t flags);
-NetworkStatus localWiFiStatusForFlags(uint32_t flags);
+// The status of the internet route: none unless reachable; mobile over WWAN; Wi-Fi when no
+// connection is required, or when one is made on traffic or demand without the user.
+constexpr NetworkStatus networkStatusForFlags(uint32_t flags) {
+  if (!(flags & kFlagReachable)) return NetworkStatus::None;
+  if (flags & kFlagIsWWAN) return NetworkStatus::Mobile;
+  if (!(flags & kFlagConnectionRequired)) return NetworkStatus::WiFi;
+  if ((flags & (kFlagConnectionOnTraffic | kFlagConnectionOnDemand)) && !(flags & kFlagInterventionRequired))
+    return NetworkStatus::WiFi;
+  return NetworkStatus::None;
+}
+// The local link: Wi-Fi when reachable directly.
+constexpr NetworkStatus localWiFiStatusForFlags(uint32_t flags) {
+  return (flags & kFlagReachable) && (flags & kFlagIsDirect) ? NetworkStatus::WiFi : NetworkStatus::None;
+}
 
 // One watched address or host.
 class ReachabilityWatcher {
@@ -37,25 +51,23 @@ class ReachabilityWatcher {
   virtual void unschedule() = 0;
 };
 
-// The watcher of this machine: reachable when an interface other than loopback is up and
-// running with an address of the watched family (a host name is reachable when it resolves
-// through such an interface). Changes are noticed whenever the flags are read or poll() runs.
-class SystemReachability : public ReachabilityWatcher {
+// The watcher of this machine: the flags of one of the platform's probes (svc::Reachability's
+// interface, link-local or host probe), read afresh at each call. Changes are noticed whenever
+// the flags are read or poll() runs.
+class ProbeReachability : public ReachabilityWatcher {
  public:
-  enum class Target { Internet, LocalWiFi, Host };
-  explicit SystemReachability(Target target, std::string host = {});
+  explicit ProbeReachability(svc::Reachability::Probe probe);
   std::optional<uint32_t> flags() override;
   bool schedule(std::function<void()> onChange) override;
   void unschedule() override;
   void poll();
 
  private:
-  uint32_t readFlags() const;
-  Target target_;
-  std::string host_;
+  std::optional<uint32_t> readFlags() const;
+  svc::Reachability::Probe probe_;
   std::mutex mutex_;
   std::function<void()> onChange_;
-  std::optional<uint32_t> last_;
+  std::optional<std::optional<uint32_t>> last_;
 };
 
 // A watcher whose flags are set by hand: tests and the headless harness.

@@ -4,8 +4,6 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
-#include "User.h"
-#include "VLPlistClass.h"
 #include "foundation/Clock.h"
 #include "foundation/DateFormatter.h"
 #include "foundation/Log.h"
@@ -15,6 +13,7 @@
 #include "services/Analytics.h"
 #include "tessaly/PlatformGlue.h"
 #include "tessaly/RequestSigning.h"
+#include "tessaly/RunningPlayer.h"
 
 namespace tessaly {
 
@@ -91,14 +90,9 @@ UsageLog::Config UsageLog::Config::fromSettings() {
 
 UsageLog::UsageLog(Config config) : config_(std::move(config)) {
   names_ = [](int32_t id) -> std::optional<std::string> {
-    DataTableSource* source = User::tableSource();
+    DataTableSource* source = DataTableSource::shared();
     fnd::Value name;
-    if (auto* store = dynamic_cast<VLPlistClass*>(source)) {
-      name = store->getMarketkeyvalueByID(id, "name_en");
-    } else if (source) {
-      fnd::Array rows = source->getPlistArray("MarketSdMirel");
-      if (const fnd::Value* row = fnd::coll::firstWhere(rows, "id", id)) name = row->get("name_en");
-    }
+    if (source) name = source->getMarketkeyvalueByID(id, "name_en");
     if (!name.isString()) return std::nullopt;
     return *name.string();
   };
@@ -106,7 +100,7 @@ UsageLog::UsageLog(Config config) : config_(std::move(config)) {
 
 UsageLog::~UsageLog() { waitForLines(); }
 
-void UsageLog::setUserSource(std::function<User*()> user) { user_ = std::move(user); }
+void UsageLog::setUserSource(std::function<RunningPlayer*()> user) { user_ = std::move(user); }
 void UsageLog::setDeviceSource(std::function<LogDevice()> device) { device_ = std::move(device); }
 void UsageLog::setItemNames(std::function<std::optional<std::string>(int32_t)> names) { names_ = std::move(names); }
 void UsageLog::setAnalytics(svc::Analytics* analytics) { analytics_ = analytics; }
@@ -116,10 +110,10 @@ void UsageLog::setSession(fnd::URLSession* session) {
 void UsageLog::setSessionSource(std::function<fnd::URLSession*()> session) { session_ = std::move(session); }
 void UsageLog::setDebugUserSource(std::function<bool()> debugUser) { debugUser_ = std::move(debugUser); }
 
-User* UsageLog::user() const { return user_ ? user_() : nullptr; }
+RunningPlayer* UsageLog::user() const { return user_ ? user_() : nullptr; }
 UserData* UsageLog::data() const {
-  User* u = user();
-  return u ? u->status() : nullptr;
+  RunningPlayer* u = user();
+  return u ? u->playerRecord() : nullptr;
 }
 LogDevice UsageLog::device() const { return device_ ? device_() : LogDevice{}; }
 
@@ -192,7 +186,7 @@ std::string UsageLog::field(const std::optional<std::string>& value) {
 LogRecord UsageLog::eventRecord(std::string_view name, bool withMarkers) const {
   LogRecord r;
   UserData* d = data();
-  User* u = user();
+  RunningPlayer* u = user();
   LogDevice dev = device();
   const fnd::Date at = now();
   auto put = [&](const char* key, const std::optional<std::string>& value) {
@@ -248,7 +242,7 @@ LogRecord UsageLog::eventRecord(std::string_view name, bool withMarkers) const {
     put("total_notification_sent", std::to_string(d->total_notification_sent()));
     put("inapp_num", std::to_string(d->inapp_num()));
   }
-  if (u) put("xp_to_next_level", std::to_string(u->xp_to_next_level()));
+  if (u) put("xp_to_next_level", std::to_string(u->nextLevelXP()));
   return r;
 }
 
@@ -310,7 +304,7 @@ void UsageLog::analytics(std::string_view name, const LogRecord& record, std::in
 
 void UsageLog::logEvent(std::string_view name) {
   if (name.empty()) return;
-  User* u = user();
+  RunningPlayer* u = user();
   UserData* d = data();
   if (u) u->pushLogEvent(name);
   if (d && d->StartTime()) setRetentionMarkers(*d, now().unix() - d->StartTime()->unix());
@@ -324,7 +318,7 @@ void UsageLog::logEvent(std::string_view name) {
 
 void UsageLog::logEventWithID(std::string_view name, int32_t plistId) {
   if (name.empty()) return;
-  User* u = user();
+  RunningPlayer* u = user();
   UserData* d = data();
   if (u) u->pushLogEvent(name);
   LogRecord record = eventRecord(name, false);
@@ -336,7 +330,7 @@ void UsageLog::logEventWithID(std::string_view name, int32_t plistId) {
 void UsageLog::errorEvent(std::string_view name, std::string_view) {
   // The error text stays on the device: it is not sent anywhere.
   if (name.empty()) return;
-  User* u = user();
+  RunningPlayer* u = user();
   UserData* d = data();
   if (u) u->pushLogEvent(name);
   if (d && d->StartTime()) setRetentionMarkers(*d, now().unix() - d->StartTime()->unix());

@@ -27,13 +27,14 @@
 #include "foundation/Url.h"
 #include "tessaly/Reachability.h"
 
-class User;
 class UserData;
 namespace svc {
 class Analytics;
 }
 
 namespace tessaly {
+
+class RunningPlayer;
 
 // The event record: named text values; a missing value has no entry.
 using LogRecord = std::map<std::string, std::string>;
@@ -64,7 +65,7 @@ class UsageLog {
   UsageLog& operator=(const UsageLog&) = delete;
 
   // Collaborators (set at launch; tests give their own).
-  void setUserSource(std::function<User*()> user);
+  void setUserSource(std::function<RunningPlayer*()> user);
   void setDeviceSource(std::function<LogDevice()> device);
   // The English name ("name_en") of a market item, or nothing (default: the "MarketSdMirel" row
   // of the data-table store).
@@ -106,7 +107,7 @@ class UsageLog {
   std::string purchaseLineURL(const LogRecord& record) const;
 
  private:
-  User* user() const;
+  RunningPlayer* user() const;
   UserData* data() const;
   LogDevice device() const;
   std::string logHost() const;
@@ -117,7 +118,7 @@ class UsageLog {
   void reap(bool all);
 
   Config config_;
-  std::function<User*()> user_;
+  std::function<RunningPlayer*()> user_;
   std::function<LogDevice()> device_;
   std::function<std::optional<std::string>(int32_t)> names_;
   std::function<bool()> debugUser_;

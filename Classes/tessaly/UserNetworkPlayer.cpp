@@ -1,14 +1,14 @@
 #include "tessaly/UserNetworkPlayer.h"
 
 #include "Data/UserData.h"
-#include "User.h"
+#include "tessaly/RunningPlayer.h"
 
-UserNetworkPlayer::UserNetworkPlayer(std::function<User*()> user, std::function<std::string()> defaultFarmName)
+UserNetworkPlayer::UserNetworkPlayer(std::function<tessaly::RunningPlayer*()> user, std::function<std::string()> defaultFarmName)
     : user_(std::move(user)), defaultFarmName_(std::move(defaultFarmName)) {}
 
 UserData* UserNetworkPlayer::record() const {
-  User* u = user_ ? user_() : nullptr;
-  return u ? u->status() : nullptr;
+  tessaly::RunningPlayer* u = user_ ? user_() : nullptr;
+  return u ? u->playerRecord() : nullptr;
 }
 
 bool UserNetworkPlayer::debugMode() const { return record() && record()->DebugMode(); }
@@ -66,7 +66,7 @@ void UserNetworkPlayer::setActivityPlistUpdateDate(double unixSeconds) {
   if (UserData* r = record()) r->setActivityPlistUpdateDate(fnd::Date::fromUnix(unixSeconds));
 }
 void UserNetworkPlayer::setupFriendDictionary() {
-  if (User* u = user_ ? user_() : nullptr) u->setupFriendDictionary();
+  if (tessaly::RunningPlayer* u = user_ ? user_() : nullptr) u->setupFriendDictionary();
 }
 
 int32_t UserNetworkPlayer::miniGameEventCurrentId() const { return record() ? record()->miniGameEventCurrentId() : 0; }

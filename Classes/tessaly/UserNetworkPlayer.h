@@ -7,13 +7,15 @@
 
 #include "tessaly/NetworkPlayer.h"
 
-class User;
+namespace tessaly {
+class RunningPlayer;
+}
 
 class UserNetworkPlayer : public NetworkPlayer {
  public:
   // `user` gives the running player object (none while there is none); `defaultFarmName` the
   // localized text of "fa1_text2".
-  UserNetworkPlayer(std::function<User*()> user, std::function<std::string()> defaultFarmName);
+  UserNetworkPlayer(std::function<tessaly::RunningPlayer*()> user, std::function<std::string()> defaultFarmName);
 
   bool debugMode() const override;
   bool timeCheatOff() const override;
@@ -41,6 +43,6 @@ class UserNetworkPlayer : public NetworkPlayer {
 
  private:
   class UserData* record() const;
-  std::function<User*()> user_;
+  std::function<tessaly::RunningPlayer*()> user_;
   std::function<std::string()> defaultFarmName_;
 };

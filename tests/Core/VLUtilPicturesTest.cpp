@@ -5,8 +5,8 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserLanguage.h"
-#include "Farm/FarmSprites.h"
 #include "User.h"
+#include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Farm/VLWindowUtility.h"
 #include "User.h"
+#include "foundation/Files.h"
 
 namespace {
 
@@ -121,6 +125,14 @@ TEST(MarketList, PictureChecks) {
   EXPECT_TRUE(w.existCheck("animation_name"));
   EXPECT_FALSE(w.existCheck("no_such_picture.png"));
   EXPECT_EQ(w.tagNum(), 101);
+  // A downloaded picture counts; a name that leaves the pictures folder does not, file or no file.
+  const std::filesystem::path docs = fnd::files::documents();
+  std::filesystem::create_directories(docs / "pic");
+  std::ofstream(docs / "pic" / "downloaded_check.png") << "png";
+  std::ofstream(docs / "escaped_check.png") << "png";
+  EXPECT_TRUE(w.existCheck("downloaded_check.png"));
+  EXPECT_FALSE(w.existCheck("../escaped_check.png"));
+  EXPECT_EQ(w.tagNum(), 102);
 }
 
 }  // namespace

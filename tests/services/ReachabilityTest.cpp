@@ -81,6 +81,12 @@ TEST(Reachability, TheNotifierPostsChangesOnTheMainLoop) {
   EXPECT_EQ(notices.objects[0], &r);
 }
 
+TEST(Reachability, TheLinkLocalProbeAnswersReachableAndDirectOrNot) {
+  std::optional<uint32_t> flags = Reachability::linkLocalProbe()();
+  ASSERT_TRUE(flags);
+  EXPECT_TRUE(*flags == 0u || *flags == (Reachability::kReachable | Reachability::kIsDirect)) << *flags;
+}
+
 TEST(Reachability, HostProbeOnALocalPort) {
   int server = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(server, 0);

@@ -6,12 +6,14 @@
 #include <regex>
 
 #include "foundation/Locale.h"
+#include "services/Device.h"
 #include "tessaly/DeviceIdentity.h"
+#include "tessaly/Digest.h"
 
 TEST(DeviceIdentity, HardwareAddressOfAnInterface) {
-  EXPECT_EQ(tessaly::macAddressOf("lo"), "00:00:00:00:00:00");
-  EXPECT_FALSE(tessaly::macAddressOf("no-such-if0"));
-  EXPECT_FALSE(tessaly::macAddressOf(""));
+  EXPECT_EQ(tessaly::DeviceFacts::current("lo").macAddress, "00:00:00:00:00:00");
+  EXPECT_FALSE(tessaly::DeviceFacts::current("no-such-if0").macAddress);
+  EXPECT_FALSE(tessaly::DeviceFacts::current("").macAddress);
 }
 
 TEST(DeviceIdentity, FactsOfThisMachine) {
@@ -34,4 +36,19 @@ TEST(DeviceIdentity, FactsOfThisMachine) {
   if (f.crossAppId) {
     EXPECT_TRUE(std::regex_match(*f.crossAppId, std::regex("[0-9a-f]{40}")));
   }
+}
+
+TEST(DeviceIdentity, TheCrossApplicationIdentifierIsADigestOfThePlatformsDeviceIdentifier) {
+  svc::DeviceIdentifierProvider::setShared(std::make_shared<svc::FixedDeviceIdentifier>("DEVICE-1"));
+  const auto first = tessaly::DeviceFacts::current("lo").crossAppId;
+  svc::DeviceIdentifierProvider::setShared(std::make_shared<svc::FixedDeviceIdentifier>("DEVICE-2"));
+  const auto second = tessaly::DeviceFacts::current("lo").crossAppId;
+  svc::DeviceIdentifierProvider::setShared(std::make_shared<svc::FixedDeviceIdentifier>(std::nullopt));
+  const auto none = tessaly::DeviceFacts::current("lo").crossAppId;
+  svc::DeviceIdentifierProvider::setShared(nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, tessaly::sha256Hex("mirel-device:DEVICE-1").substr(0, 40));
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->find("DEVICE"), std::string::npos);
+  EXPECT_FALSE(none);
 }

@@ -123,6 +123,29 @@ TEST(Reachability, ManualWatcherReportsChangesOnly) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST(Reachability, ProbeWatcherReadsThePlatformProbeAfreshAndReportsChangesOnly) {
+  std::optional<uint32_t> probed = 0x2;
+  int probes = 0;
+  ProbeReachability watcher([&] {
+    ++probes;
+    return probed;
+  });
+  int changes = 0;
+  ASSERT_TRUE(watcher.schedule([&] { ++changes; }));
+  EXPECT_EQ(watcher.flags(), 0x2u);
+  EXPECT_EQ(changes, 0);
+  probed = 0x40002;
+  EXPECT_EQ(watcher.flags(), 0x40002u);
+  probed = std::nullopt;
+  watcher.poll();
+  EXPECT_EQ(changes, 2);
+  watcher.unschedule();
+  probed = 0x2;
+  EXPECT_EQ(watcher.flags(), 0x2u);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(probes, 5);
+}
+
 TEST(UploadBody, FarmSnapshotBytes) {
   UploadFields f{"ABCDEF", 1700000000, "1.5", "MACHASH", "OUDID", "farmdata", "farmdata.plist"};
   std::vector<uint8_t> file = {'b', 'p', 0x00, 0xff};

@@ -47,23 +47,19 @@ std::optional<std::filesystem::path> resolveSoundFile(std::span<const std::files
 
 // --- engine ---
 
-struct AudioEngine::Liveness {
-  AudioEngine* engine;
-};
-
 AudioEngine& AudioEngine::shared() {
   static AudioEngine instance;
   return instance;
 }
 
-AudioEngine::AudioEngine() : alive_(std::make_shared<Liveness>(Liveness{this})) {}
+AudioEngine::AudioEngine() = default;
 
 AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend) : AudioEngine() {
   setBackend(std::move(backend));
 }
 
 AudioEngine::~AudioEngine() {
-  alive_.reset();
+  lifetime_.end();
   backend_.reset();
 }
 
@@ -76,12 +72,9 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
 }
 
 void AudioEngine::attach() {
-  std::weak_ptr<Liveness> weak = alive_;
-  backend_->setMusicFinishedHandler([weak](uint64_t token) {
-    postToMainQueue([weak, token] {
-      if (auto alive = weak.lock()) alive->engine->musicEnded(token);
-    });
-  });
+  // The backend reports on its own thread; the engine hears it on the main queue, if it still is.
+  auto ended = lifetime_.guard([this](uint64_t token) { musicEnded(token); });
+  backend_->setMusicFinishedHandler([ended](uint64_t token) { postToMainQueue([ended, token] { ended(token); }); });
   backend_->setEffectsVolume(effectsVolume_);
   backend_->setMusicVolume(musicVolume_);
 }

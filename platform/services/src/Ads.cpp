@@ -50,12 +50,10 @@ void OfferWall::setShared(std::shared_ptr<OfferWall> wall) {
 
 void LocalOfferWall::post(const char* name, std::optional<int> points) {
   std::string n = name;
-  std::weak_ptr<bool> alive = alive_;
-  fnd::dispatch::async_main([this, alive, n, points] {
-    if (alive.expired()) return;
+  fnd::dispatch::async_main(lifetime_.guard([this, n, points] {
     fnd::Value info = points ? fnd::Value::dict({{"points", *points}}) : fnd::Value::dict({});
     detail::postNotification(n, this, info);
-  });
+  }));
 }
 
 void LocalOfferWall::connect(const std::string& appId, const std::string& secretKey, const fnd::Value&) {

@@ -266,10 +266,7 @@ std::vector<LocalNotification> LocalNotifications::pendingBanners() const {
 
 void LocalNotifications::presentBanners() {
   if (!fnd::isMainThread()) {
-    std::weak_ptr<bool> alive = alive_;
-    fnd::dispatch::async_main([this, alive] {
-      if (!alive.expired()) presentBanners();
-    });
+    fnd::dispatch::async_main(lifetime_.guard([this] { presentBanners(); }));
     return;
   }
   BannerHook hook;

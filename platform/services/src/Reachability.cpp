@@ -1,9 +1,11 @@
 #include "services/Reachability.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -105,6 +107,23 @@ Reachability::Probe Reachability::interfaceProbe() {
     }
     ::freeifaddrs(list);
     return up ? static_cast<uint32_t>(kReachable) : 0u;
+  };
+}
+
+Reachability::Probe Reachability::linkLocalProbe() {
+  return []() -> std::optional<uint32_t> {
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return std::nullopt;
+    bool linkLocal = false;
+    for (auto* a = list; a && !linkLocal; a = a->ifa_next) {
+      if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+      unsigned f = a->ifa_flags;
+      if (!(f & IFF_UP) || !(f & IFF_RUNNING) || (f & IFF_LOOPBACK)) continue;
+      uint32_t address = ntohl(reinterpret_cast<const struct sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+      linkLocal = (address & 0xFFFF0000u) == 0xA9FE0000u;
+    }
+    ::freeifaddrs(list);
+    return linkLocal ? static_cast<uint32_t>(kReachable | kIsDirect) : 0u;
   };
 }
 

@@ -52,11 +52,7 @@ void OfflineSocialNetwork::graphRequest(const std::string&, GraphHandler handler
 
 void FakeSocialNetwork::deliver(SessionState state, std::optional<std::string> error) {
   auto handler = handler_;
-  std::weak_ptr<bool> alive = alive_;
-  if (handler)
-    fnd::dispatch::async_main([alive, handler, state, error] {
-      if (!alive.expired()) handler(state, error);
-    });
+  if (handler) fnd::dispatch::async_main(lifetime_.guard([handler, state, error] { handler(state, error); }));
 }
 
 bool FakeSocialNetwork::openActiveSession(const std::vector<std::string>& readPermissions, bool allowLoginUI,
@@ -104,11 +100,7 @@ void FakeSocialNetwork::graphRequest(const std::string& path, GraphHandler handl
   if (!open_) reply.error = "no open login";
   else if (auto it = graph_.find(path); it != graph_.end()) reply = it->second;
   else reply.error = "no scripted answer for " + path;
-  std::weak_ptr<bool> alive = alive_;
-  if (handler)
-    fnd::dispatch::async_main([alive, handler, reply] {
-      if (!alive.expired()) handler(reply.result, reply.error);
-    });
+  if (handler) fnd::dispatch::async_main(lifetime_.guard([handler, reply] { handler(reply.result, reply.error); }));
 }
 
 }  // namespace svc

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Lifetime.h"
+
 namespace eng {
 
 // A sound as the game names it and the file it resolved to (empty when none was found).
@@ -171,7 +173,6 @@ class AudioEngine {
   void setMusicCompletionListener(std::function<void()> listener);
 
  private:
-  struct Liveness;
   SoundFile soundFile(std::string_view name);
   void attach();
   void musicEnded(uint64_t token);
@@ -184,7 +185,7 @@ class AudioEngine {
   float musicVolume_ = 1;
   unsigned nextEffectId_ = 1;
   uint64_t musicToken_ = 0;
-  std::shared_ptr<Liveness> alive_;
+  fnd::Lifetime lifetime_;
 };
 
 }  // namespace eng

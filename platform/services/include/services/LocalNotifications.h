@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/Date.h"
+#include "foundation/Lifetime.h"
 #include "foundation/Value.h"
 
 namespace svc {
@@ -89,7 +90,7 @@ class LocalNotifications {
   std::vector<LocalNotification> scheduled_;
   std::vector<LocalNotification> banners_;
   uint64_t next_ = 1;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  fnd::Lifetime lifetime_;  // guards the answers queued for the main thread
 };
 
 }  // namespace svc

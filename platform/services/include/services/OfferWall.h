@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Lifetime.h"
 #include "foundation/Value.h"
 
 namespace svc {
@@ -63,7 +64,7 @@ class LocalOfferWall : public OfferWall {
   bool connected_ = false;
   int balance_ = 0;
   bool failConnect_ = false, failPoints_ = false, failSpend_ = false, failAward_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // queued answers check it
+  fnd::Lifetime lifetime_;  // guards the answers queued for the main thread
 };
 
 }  // namespace svc

@@ -44,6 +44,9 @@ class Reachability {
 
   static Probe hostProbe(std::string host, uint16_t port, double timeoutSeconds = 2.0);
   static Probe interfaceProbe();
+  // The local link alone: reachable and direct while an interface other than loopback is up with
+  // a link-local IPv4 address (169.254/16), else 0.
+  static Probe linkLocalProbe();
 
   explicit Reachability(Probe probe);
   ~Reachability();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Lifetime.h"
 #include "foundation/Value.h"
 
 namespace svc {
@@ -88,7 +89,7 @@ class FakeSocialNetwork : public SocialNetwork {
   bool open_ = false;
   StateHandler handler_;
   std::map<std::string, Reply> graph_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  fnd::Lifetime lifetime_;  // guards the answers queued for the main thread
 };
 
 }  // namespace svc

@@ -1,4 +1,4 @@
-#include "tessaly/ClockDialogLayer.h"
+#include "UILayers/ClockDialogLayer.h"
 
 #include "UILayers/VLUIConfirmLayer.h"
 #include "foundation/Bundle.h"

@@ -1,4 +1,4 @@
-#include "Farm/FarmSprites.h"
+#include "Util/AnimationDeco.h"
 
 #include <nlohmann/json.hpp>
 

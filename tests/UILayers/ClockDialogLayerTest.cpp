@@ -1,10 +1,10 @@
 // The clock check's refusal dialog on a real screen layer.
 #include <gtest/gtest.h>
 
+#include "UILayers/ClockDialogLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUILayer.h"
 #include "foundation/Bundle.h"
-#include "tessaly/ClockDialogLayer.h"
 
 TEST(ClockDialogLayer, ReplacesTheDialogUnderTag111AndCallsApologyOK) {
   fnd::RefPtr<VLUILayer> layer = VLUILayer::layerWithLayer(nullptr);
