@@ -26,6 +26,8 @@
 namespace {
 constexpr const char* kLogTag = "MiniGame";
 constexpr eng::Color3B kDisabledTint{80, 80, 80};
+// The result card's buttons, under the pictures that sit on them.
+constexpr int kCardMenuZ = 5;
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
@@ -156,10 +158,11 @@ void GameOver::makePopUp() {
     pill->setPosition(at(0.48f, 0.3f));
     addText(pill.get(), fnd::localized("mini_text3"), 14,
             {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
+    // The two jewels the pill costs sit on the button's face, either side of its word.
     for (float fx : {0.3f, 0.66f}) {
       fnd::RefPtr<eng::Sprite> heart = picture("heart_small.png");
       heart->setPosition(at(fx, 0.3f));
-      card_->addChild(heart.get(), 2);
+      card_->addChild(heart.get(), kCardMenuZ + 1);
     }
     recoverButton_ = pill;
     menu_->addChild(pill.get());
@@ -171,7 +174,7 @@ void GameOver::makePopUp() {
           {0.5f, 0.5f}, {0, 0, 0});
   nextButton_ = next;
   menu_->addChild(next.get());
-  card_->addChild(menu_.get(), 5);
+  card_->addChild(menu_.get(), kCardMenuZ);
 
   card_->setOpacity(0);
   card_->runAction(eng::FadeIn::create(0.6f).get());
@@ -210,7 +213,7 @@ void GameOver::addFoodsUsed() {
   for (size_t i = 0; i < ids.size() && i < 3; ++i) {
     foodPicture(ids[i], kX[i]);
     const int used = regretCount(user_, ids[i]) - possession(st, ids[i]);
-    addText(card_.get(), fnd::str::format("\u00d7%d", {used}), 14, {c.width * kX[i], c.height * 0.39f}, {0.5f, 1});
+    addText(card_.get(), fnd::str::format("\u00d7%d", {used}), 14, {c.width * kX[i], c.height * 0.39f}, {0.5f, 0.5f});
   }
 }
 

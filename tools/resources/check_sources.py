@@ -137,6 +137,28 @@ HUD_BUTTONS = [
     ("quest_icon.png", 1.15, lambda w, h: (w * 0.0625, h * 0.625), lambda w, h: (24, h - 130)),
     ("fullscreen_full.png", 1.0, lambda w, h: (w / 2, h - 16), None),
 ]
+# Pictures the game writes a label on: a glyph in them would stand behind the words.
+LABEL_GROUNDS = ["help_butt.png", "button_yellow_x.png"]
+# The snack-toss round on each phone screen (w x h points): the clock hangs from the top left corner,
+# at the 1.3 scale of its pulse; the exit button hangs 2 points in from the top right corner; each
+# guest's heart is centred at (seat x + w/15, 0.75 h + h/8) for the seats at w/6, w/2 and 5w/6. None may
+# overlap another or leave the screen.
+ROUND_SCREENS = {"phone": (480, 320), "phone-568": (568, 320)}
+ROUND_CLOCK, ROUND_HAND, ROUND_EXIT, ROUND_HEART = "clock.png", "pointer.png", "exit_button_sm.png", "heartbar_empty.png"
+CLOCK_PULSE = 1.3
+# The hands turn about (0.14 w, 0.5 h) of the hand, pinned at (0.1 w, 0.9 h) of the clock: they reach no
+# further than the inner end of the dial's hour marks, 0.66 of the clock's smaller side from its centre.
+HAND_PIVOT, HOUR_MARKS = 0.14, 0.66
+# The result card (fractions of the card, y up): the regret pill button (help_butt.png scaled 0.64 x 0.55)
+# at (0.48, 0.3) with a jewel (heart_small.png) at (0.3, 0.3) and (0.66, 0.3) on its face, the next button
+# (scale 0.5) at (0.48, 0.185), under the row of food counts, 14-point lines centred at 0.39.
+RESULT_CARD, CARD_BUTTON, CARD_JEWEL = "resultpopup.png", "help_butt.png", "heart_small.png"
+CARD_BUTTONS = [("regret pill", 0.64, 0.55, 0.48, 0.3), ("next", 0.5, 0.5, 0.48, 0.185)]
+CARD_JEWELS, CARD_COUNTS_Y, CARD_LINE = [0.3, 0.66], 0.39, 14
+# The help screen's buttons stand in the 40-point strip above its web page: the support button
+# (help_butt.png scaled 0.85 x 0.75) centred 15 points below the top, the redeem button (0.4 x 0.75)
+# centred at x = 50.
+HELP_STRIP, HELP_BUTTONS = 40, [("support", 0.85, 0.75, None, 15), ("redeem", 0.4, 0.75, 50, 21)]
 # Emoji whose pictures carry letters, digits or signs of a script (a shop's "24", "100", "ATM",
 # calendars, enclosed letters and ideographs): a picture composed of one would hold words.
 WORDY_GLYPHS = {0x1F3EA, 0x1F3EC, 0x1F3E7, 0x1F3E3, 0x1F3E4, 0x1F4AF, 0x1F4C5, 0x1F4C6, 0x1F5D3, 0x1F4F0, 0x1F4DB,
@@ -480,6 +502,8 @@ class Checker:
         vars_ = e.get("vars", {})
         self.check(isinstance(vars_, dict) and all(isinstance(v, (int, float)) for v in vars_.values()),
                    "art: \"%s\" has template vars that are not numbers" % n)
+        if n in LABEL_GROUNDS:
+            self.check(not glyphs, "art: \"%s\" carries the game's words and may hold no glyph" % n)
         if t == "none" and not glyphs:
             self.check(e.get("blank") is True, "art: \"%s\" has no authored source: no template and no glyph" % n)
 
@@ -494,6 +518,8 @@ class Checker:
             self.check(size.get(a) == size.get(b), "art: \"%s\" %s and \"%s\" %s take turns and must be of one size"
                        % (a, size.get(a), b, size.get(b)))
         self.check_hud(images)
+        self.check_round(images)
+        self.check_result_card(images)
         # An object stands on its footprint: its picture is as wide as its diamond of tiles (80 points a tile)
         # and the footprint part of the picture (the whole of it by default) is at least half as deep.
         for r in self.tables.get("MarketSdMirel", []):
@@ -532,6 +558,59 @@ class Checker:
                 for b, bb in boxes[i + 1:]:
                     apart = ba[2] <= bb[0] or bb[2] <= ba[0] or ba[3] <= bb[1] or bb[3] <= ba[1]
                     self.check(apart, "art: \"%s\" and \"%s\" overlap on the %s HUD" % (a, b, screen))
+
+    @staticmethod
+    def apart(a, b):
+        return a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+
+    def check_round(self, images):
+        size = {e.get("name"): e.get("size") for e in images if isinstance(e.get("size"), list) and len(e["size"]) == 2}
+        if not all(n in size for n in (ROUND_CLOCK, ROUND_HAND, ROUND_EXIT, ROUND_HEART)):
+            return
+        (cw, ch), (pw, _), (ew, eh), (hw, hh) = (size[n] for n in (ROUND_CLOCK, ROUND_HAND, ROUND_EXIT, ROUND_HEART))
+        self.check(pw * (1 - HAND_PIVOT) <= HOUR_MARKS * min(cw, ch),
+                   "art: \"%s\" %s reaches past the hour marks of \"%s\" %s" % (ROUND_HAND, size[ROUND_HAND], ROUND_CLOCK,
+                                                                        size[ROUND_CLOCK]))
+        for screen, (w, h) in ROUND_SCREENS.items():
+            boxes = [(ROUND_CLOCK, (0, h - ch * CLOCK_PULSE, cw * CLOCK_PULSE, h)),
+                     (ROUND_EXIT, (w - 2 - ew, h - 2 - eh, w - 2, h - 2))]
+            for seat in (w / 6, w / 2, 5 * w / 6):
+                x, y = seat + w / 15, 0.75 * h + h / 8
+                boxes.append((ROUND_HEART, (x - hw / 2, y - hh / 2, x + hw / 2, y + hh / 2)))
+            for i, (a, ba) in enumerate(boxes):
+                self.check(ba[0] >= 0 and ba[1] >= 0 and ba[2] <= w and ba[3] <= h,
+                           "art: \"%s\" leaves the %s screen in the snack-toss round" % (a, screen))
+                for b, bb in boxes[i + 1:]:
+                    self.check(self.apart(ba, bb), "art: \"%s\" and \"%s\" overlap in the snack-toss round on the %s screen"
+                               % (a, b, screen))
+
+    def check_result_card(self, images):
+        size = {e.get("name"): e.get("size") for e in images if isinstance(e.get("size"), list) and len(e["size"]) == 2}
+        if not all(n in size for n in (RESULT_CARD, CARD_BUTTON, CARD_JEWEL)):
+            return
+        (cw, ch), (bw, bh), (jw, jh) = size[RESULT_CARD], size[CARD_BUTTON], size[CARD_JEWEL]
+        boxes = []
+        for what, sx, sy, fx, fy in CARD_BUTTONS:
+            x, y, w, h = cw * fx, ch * fy, bw * sx, bh * sy
+            box = (x - w / 2, y - h / 2, x + w / 2, y + h / 2)
+            self.check(box[0] >= 0 and box[1] >= 0 and box[2] <= cw and box[3] <= ch,
+                       "art: the %s button (\"%s\" %s) leaves the result card %s" % (what, CARD_BUTTON, size[CARD_BUTTON], size[RESULT_CARD]))
+            boxes.append((what, box))
+        (_, pill), (_, nxt) = boxes
+        self.check(self.apart(pill, nxt), "art: the result card's regret pill and next buttons overlap (\"%s\" %s)"
+                   % (CARD_BUTTON, size[CARD_BUTTON]))
+        self.check(pill[3] <= ch * CARD_COUNTS_Y - CARD_LINE / 2,
+                   "art: the regret pill button (\"%s\" %s) covers the result card's food counts" % (CARD_BUTTON, size[CARD_BUTTON]))
+        for fx in CARD_JEWELS:
+            x, y = cw * fx, pill[1] + (pill[3] - pill[1]) / 2
+            on = pill[0] <= x - jw / 2 and x + jw / 2 <= pill[2] and pill[1] <= y - jh / 2 and y + jh / 2 <= pill[3]
+            self.check(on, "art: the regret pill's jewel at %.2f of the card is not on its button's face (\"%s\" %s)"
+                       % (fx, CARD_BUTTON, size[CARD_BUTTON]))
+        for what, sx, sy, x, below in HELP_BUTTONS:
+            w, h = bw * sx, bh * sy
+            self.check(below - h / 2 >= 0 and below + h / 2 <= HELP_STRIP and (x is None or x - w / 2 >= 0),
+                       "art: the help screen's %s button (\"%s\" %s) leaves its %d-point strip"
+                       % (what, CARD_BUTTON, size[CARD_BUTTON], HELP_STRIP))
 
     def check_art(self):
         art = self.load("art", "manifest.json")
