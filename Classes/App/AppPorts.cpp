@@ -6,6 +6,7 @@
 #include "Data/UserData.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
+#include "UILayers/MarketWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
@@ -159,6 +160,7 @@ void AppPorts::makeStore() {
   client->init();
   InAppPurchaseClient::setShared(client);
   registerStoreWindows();
+  registerMarketWindows();
   if (auto* offline = dynamic_cast<svc::CatalogueStore*>(&svc::Store::shared())) {
     if (auto catalogue = fnd::Bundle::main().pathForResource("products", "json")) offline->loadCatalogue(*catalogue);
     else fnd::logError("store", "the package has no product catalogue (products.json); the store refuses payments");

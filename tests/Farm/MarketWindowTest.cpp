@@ -1,0 +1,255 @@
+// The decoration market on a real farm scene: opened from the HUD's shop button, a card tapped by
+// a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
+// places the item on the map and in the saved record.
+#include "support/FarmSceneFixture.h"
+
+#include "Data/TileData.h"
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "UILayers/MarketWindows.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUImarketLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "Util/VLUtil.h"
+#include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/Touch.h"
+#include "services/Analytics.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+class MarketWindow : public FarmSceneFixture {
+ protected:
+  void prepare(UserData& d) override {
+    registerMarketWindows();
+    d.setGold(5000);
+    d.setJewel(50);
+    d.setUnlockAll(true);
+    // The farm opens quietly: the first-purchase offer seen today, the newest sale and this
+    // version's gift taken.
+    d.setLastFirstPaidSaleDate(fnd::Date::now());
+    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
+    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
+    network->usageLog().setAnalytics(&analytics);
+    network->usageLog().setUserSource([this] { return user.get(); });
+    VLUtil::setSharedNetWork(network);
+  }
+  void TearDown() override {
+    unregisterMarketWindows();
+    FarmSceneFixture::TearDown();
+  }
+
+  VLUImarketLayer* market() { return dynamic_cast<VLUImarketLayer*>(farm->getChildByTag(VLTileBaseClass::kMarketTag)); }
+  VLUImarketLayer* openMarket() {
+    farm->performCallback("shopCallBack:");
+    advance(0.5);
+    return market();
+  }
+  // A tap at a point of the screen, through the engine's touch path.
+  void tapAt(eng::Vec2 world) {
+    eng::Director& d = eng::Director::shared();
+    d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
+    d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
+    stepFrames(2);
+  }
+  void tap(eng::Node* node) {
+    tapAt(node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2}));
+  }
+  // The first row of a tab that passes a test; its index in the tab, or -1.
+  template <class F>
+  int findRow(int tab, F test) {
+    for (int i = 0, n = market()->rowCount(tab); i < n; ++i)
+      if (test(*market()->row(tab, i))) return i;
+    return -1;
+  }
+  // Shows a tab scrolled to a row and taps its card with a finger.
+  void tapCard(int tab, int index) {
+    VLUImarketLayer* m = market();
+    m->reloadTab(tab);
+    m->tableView()->setContentOffset({-float(index) * VLUImarketLayer::kCellSize.width, 0});
+    stepFrames(1);
+    eng::TableViewCell* cell = m->tableView()->cellAtIndex(unsigned(index));
+    ASSERT_NE(cell, nullptr);
+    tapAt(cell->convertToWorldSpace({VLUImarketLayer::kCellSize.width / 2, VLUImarketLayer::kCellSize.height / 2}));
+  }
+  eng::Vec2 freeSpot() {
+    for (int y = 32; y <= 47; ++y)
+      for (int x = 32; x <= 47; ++x)
+        if (farm->mapU()->AreaEmptyCheck({float(x), float(y)}, 22)) return {float(x), float(y)};
+    ADD_FAILURE() << "no free spot";
+    return {};
+  }
+  // The player drags the cursor to a free spot and taps the tool bar's accept.
+  eng::Vec2 acceptOnFreeSpot() {
+    VLMapUtility* m = farm->mapU();
+    const eng::Vec2 spot = freeSpot();
+    m->mapTouchPoint = m->positionAt(spot);
+    m->selectedTilePoint = m->tilePoint = spot;
+    m->selectedFixedPoint = m->positionAt(spot);
+    farm->waku()->setPosition(m->wakuGap(m->selectedFixedPoint, 22));
+    farm->moveSelectorMenu();
+    eng::Node* accept = farm->popup()->accepts()->getChildByTag(PopupSelector::kAccept);
+    EXPECT_NE(accept, nullptr);
+    if (accept) tap(accept);
+    return spot;
+  }
+  size_t reports(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& e : analytics.events()) n += e.name == name;
+    return n;
+  }
+  fnd::RefPtr<UserData> saved() { return user->loadSettingsFromFile(User::savePathForSlot(user->saveSlot())); }
+
+  svc::RecordingAnalytics analytics;
+  fnd::RefPtr<NetworkClass> network;
+};
+
+TEST_F(MarketWindow, OpensFromTheHudOverTheFarmAndCloses) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->zOrder(), VLTileBaseClass::kMarketZ);
+  EXPECT_FALSE(farm->isInputEnabled());
+  EXPECT_TRUE(m->isInputEnabled());
+  for (int t = 0; t < VLUImarketLayer::kTabs; ++t) EXPECT_NE(m->tabButton(t), nullptr);
+  m->marketCancelCallback(nullptr);
+  advance(0.5);
+  EXPECT_EQ(market(), nullptr);
+  EXPECT_TRUE(farm->isInputEnabled());
+  EXPECT_EQ(reports("s_close"), 1u);
+}
+
+TEST_F(MarketWindow, TabsRememberTheirScrollPositions) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  m->reloadTab(3);
+  m->tableView()->container()->setPosition({-236, 0});
+  m->reloadTab(4);
+  EXPECT_EQ(user->selectedList(), 4);
+  EXPECT_EQ(m->tableView()->container()->position().x, 0);
+  m->reloadTab(3);
+  EXPECT_EQ(m->tableView()->container()->position().x, -236);
+  m->marketCancelCallback(nullptr);
+  advance(0.5);
+  // Reopened on the last tab at its position.
+  m = openMarket();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(user->selectedList(), 3);
+  EXPECT_EQ(m->tableView()->container()->position().x, -236);
+}
+
+TEST_F(MarketWindow, BuysACropADecorationAndACharacterOntoTheMapAndIntoTheSave) {
+  finishOpening();
+  struct Case {
+    const char* what;
+    int tab;
+    int sd;  // -1: any sort (the crop tabs)
+    int mode;
+  } cases[] = {{"crop", 0, -1, 4}, {"decoration", -1, 2, 128}, {"character", -1, 4, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(openMarket(), nullptr);
+    auto fits = [&](const fnd::Value& r) {
+      return (c.sd < 0 || r.get("sd_type").intValue() == c.sd) && r.get("size").intValue() == 22 &&
+             r.get("cost_coin").intValue() > 0 && !market()->isAtLimit(r) &&
+             r.get("effect_code").intValue() == 0;
+    };
+    int tab = c.tab, index = -1;
+    for (int t = (tab < 0 ? 3 : tab); t <= (tab < 0 ? 5 : tab) && index < 0; ++t)
+      if ((index = findRow(t, fits)) >= 0) tab = t;
+    ASSERT_GE(index, 0) << "no such item in the market";
+    const int id = market()->row(tab, index)->get("id").intValue();
+    const int64_t gold = data().Gold();
+    const size_t before = reports("purchase_market");
+    tapCard(tab, index);
+    EXPECT_EQ(user->actionMode(), c.mode);
+    EXPECT_EQ(user->selectedID(), id);
+    EXPECT_EQ(reports("purchase_market"), before) << "nothing is reported before the purchase";
+    advance(0.4);
+    EXPECT_EQ(market(), nullptr) << "the market makes way for the placement";
+    const eng::Vec2 spot = acceptOnFreeSpot();
+    advance(0.2);
+    ASSERT_NE(farm->mapU()->tileDataByTilePosition(spot), nullptr);
+    EXPECT_EQ(farm->mapU()->tileDataByTilePosition(spot)->ID(), id);
+    EXPECT_LT(data().Gold(), gold);
+    user->saveSettings();
+    auto record = saved();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Tiles().contains(TileData::tileKey(int(spot.x), int(spot.y))));
+    if (c.mode != 4) EXPECT_EQ(reports("purchase_market"), before + 1) << "reported once, at the payment";
+    farm->changeDefaultMode();
+    farm->windowMake();
+    farm->setIsInputEnabled(true);
+  }
+}
+
+TEST_F(MarketWindow, LockedCardAsksToUnlockAndTheUnlockIsPaidReportedAndSaved) {
+  finishOpening();
+  data().setUnlockAll(false);
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  int tab = 3, index = -1;
+  for (; tab <= 5 && index < 0; ++tab)
+    index = findRow(tab, [&](const fnd::Value& r) {
+      return !m->isAvailable(r) && r.get("unlock_jewel").intValue() > 0 && r.get("unlock_jewel").intValue() <= 50;
+    });
+  --tab;
+  ASSERT_GE(index, 0);
+  const fnd::Value r = *m->row(tab, index);
+  const int id = r.get("id").intValue(), price = r.get("unlock_jewel").intValue();
+  tapCard(tab, index);
+  EXPECT_EQ(m->unlockDecoID(), id);
+  EXPECT_EQ(user->actionMode(), 0);
+  m->confirmOKToUnlock();
+  EXPECT_EQ(data().Jewel(), 50 - price);
+  EXPECT_TRUE(data().marketUnlock().get(fnd::Value(id)).boolValue());
+  bool reported = false;
+  for (const auto& e : analytics.events())
+    if (e.name == "unlock_item") reported = e.parameters.at("master_id") == std::to_string(id + 2000) || reported;
+  EXPECT_TRUE(reported);
+  auto record = saved();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Jewel(), 50 - price);
+  EXPECT_TRUE(record->marketUnlock().get(fnd::Value(id)).boolValue());
+}
+
+TEST_F(MarketWindow, ShortageOfCoinsAsksForTheShopAndKeepsTheMarketOpen) {
+  finishOpening();
+  data().setGold(0);
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  const int index = findRow(3, [](const fnd::Value& r) {
+    return r.get("sd_type").intValue() == 2 && r.get("cost_coin").intValue() > 0;
+  });
+  ASSERT_GE(index, 0);
+  tapCard(3, index);
+  EXPECT_EQ(user->actionMode(), 128);
+  EXPECT_EQ(market(), m);
+  EXPECT_EQ(reports("s_popupw4_need_coin"), 1u);
+  // "No" closes the question only; the exit button then closes the market and ends the mode.
+  VLUIConfirmLayer* question = nullptr;
+  for (eng::Node* child : m->children())
+    if (auto* q = dynamic_cast<VLUIConfirmLayer*>(child)) question = q;
+  ASSERT_NE(question, nullptr);
+  question->pushCancel();
+  stepFrames(2);
+  ASSERT_EQ(market(), m);
+  m->marketCancelCallback(nullptr);
+  EXPECT_EQ(user->actionMode(), 0);
+}
+
+TEST(MarketPrices, SalePricesFollowSinglePrecision) {
+  struct {
+    int percentage, price;
+  } cases[] = {{300, 70}, {200, 79}, {400, 59}, {330, 66}, {250, 75}, {500, 50}, {305, 70}, {5, 100}, {1010, 0}};
+  for (const auto& c : cases) {
+    const int ratio = VLUImarketLayer::saleRatioOf(c.percentage);
+    EXPECT_EQ(ratio == 0 ? 100 : VLUImarketLayer::salePrice(100, ratio), c.price) << c.percentage;
+  }
+}
+
+}  // namespace
