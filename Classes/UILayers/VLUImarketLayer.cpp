@@ -247,7 +247,8 @@ void VLUImarketLayer::buildWindow() {
   tableView_ = eng::TableView::create(this, {width, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
   tableView_->setDelegate(this);
-  tableView_->setPosition({origin_.x + lw, origin_.y + 0.203f * frame_.height - kCellSize.height / 2});
+  // The table is placed by its bottom-left corner, as layers are.
+  tableView_->setPosition({origin_.x + lw, origin_.y + 0.203f * frame_.height});
   addChild(tableView_, 2);
   tableView_->reloadData();
   const int tab = std::clamp(user->selectedList(), 0, kTabs - 1);

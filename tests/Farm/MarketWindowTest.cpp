@@ -2,6 +2,9 @@
 // a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
 // places the item on the map and in the saved record.
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
+
+#include <filesystem>
 
 #include "Data/TileData.h"
 #include "Farm/PopupSelector.h"
@@ -14,6 +17,7 @@
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "engine/Renderer.h"
 #include "engine/Touch.h"
 #include "services/Analytics.h"
 #include "tessaly/NetworkClass.h"
@@ -240,6 +244,26 @@ TEST_F(MarketWindow, ShortageOfCoinsAsksForTheShopAndKeepsTheMarketOpen) {
   ASSERT_EQ(market(), m);
   m->marketCancelCallback(nullptr);
   EXPECT_EQ(user->actionMode(), 0);
+}
+
+TEST_F(MarketWindow, PictureOfTheDecorationTab) {
+  finishOpening();
+  data().setUnlockAll(false);
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  m->reloadTab(3);
+  advance(0.5);
+  const eng::Size win = eng::Director::shared().winSize();
+  eng::SoftwareRenderer r(win, 1);
+  farmshot::drawScene(r, {0, 0, 0, 255});
+  const std::filesystem::path out = farmshot::screenshotPath("market_tab3.png");
+  ASSERT_TRUE(r.capturePNG(out));
+  // The window covers the farm: most of the frame is the shop's own light backdrop or cards.
+  EXPECT_GT(std::filesystem::file_size(out), 1000u);
+  m->reloadTab(0);
+  advance(0.2);
+  farmshot::drawScene(r, {0, 0, 0, 255});
+  ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("market_tab0.png")));
 }
 
 TEST(MarketPrices, SalePricesFollowSinglePrecision) {
