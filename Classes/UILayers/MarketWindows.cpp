@@ -2,6 +2,7 @@
 
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
+#include "UILayers/VLUIBasketLayer.h"
 #include "UILayers/VLUImarketLayer.h"
 #include "foundation/Log.h"
 
@@ -14,6 +15,13 @@ void registerMarketWindows() {
     }
     return VLUImarketLayer::layerWithMapLayer(farm);
   });
+  registerFarmWindow(FarmWindow::Basket, [](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+    fnd::RefPtr<VLUIBasketLayer> basket = VLUIBasketLayer::layerWithLayer(r.opener);
+    if (basket && r.tab != 0) basket->setCurrentTab(r.tab);
+    return basket;
+  });
 }
 
-void unregisterMarketWindows() { registerFarmWindow(FarmWindow::Market, nullptr); }
+void unregisterMarketWindows() {
+  for (FarmWindow kind : {FarmWindow::Market, FarmWindow::Basket}) registerFarmWindow(kind, nullptr);
+}
