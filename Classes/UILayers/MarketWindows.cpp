@@ -2,6 +2,7 @@
 
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
+#include "UILayers/VLUIBakeSaleLayer.h"
 #include "UILayers/VLUIBasketLayer.h"
 #include "UILayers/VLUImarketLayer.h"
 #include "foundation/Log.h"
@@ -20,8 +21,11 @@ void registerMarketWindows() {
     if (basket && r.tab != 0) basket->setCurrentTab(r.tab);
     return basket;
   });
+  registerFarmWindow(FarmWindow::BakeSale, [](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+    return VLUIBakeSaleLayer::layerWithLayer(r.opener, r.marketId);
+  });
 }
 
 void unregisterMarketWindows() {
-  for (FarmWindow kind : {FarmWindow::Market, FarmWindow::Basket}) registerFarmWindow(kind, nullptr);
+  for (FarmWindow kind : {FarmWindow::Market, FarmWindow::Basket, FarmWindow::BakeSale}) registerFarmWindow(kind, nullptr);
 }
