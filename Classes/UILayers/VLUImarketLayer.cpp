@@ -14,6 +14,7 @@
 #include "InAppPurchaseClient.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLSaleLayer.h"
+#include "UILayers/VLUIFlyingDecoInventoryLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "User.h"
@@ -216,6 +217,13 @@ void VLUImarketLayer::buildWindow() {
     close->setAnchorPoint({1, 1});
     close->setPosition({origin_.x + frame_.width - 8, origin_.y + frame_.height - 7});
     menu->addChild(close);
+    // The flying decorations over the farm: their inventory opens from a bar at the bottom.
+    auto flying = storewin::button("description_bar.png", 0.5f, 0.55f, [this](eng::MenuItem*) { flyingDecoLayerMake(); });
+    flying->setPosition({origin_.x + frame_.width / 2, origin_.y + 0.1125f * frame_.height});
+    auto text = label(fnd::localized("n143title"), {140, 16}, 11, kBlack);
+    text->setPosition({flying->contentSize().width / 2, flying->contentSize().height / 2});
+    flying->addChild(text, 20);
+    menu->addChild(flying);
   }
 
   for (int t = 0; t < kTabs; ++t) {
@@ -549,6 +557,19 @@ void VLUImarketLayer::finishBasketLayer() {
   statusUpdate();
   setIsInputEnabled(true);
   if (tableView_) tableView_->setTouchEnabled(true);
+}
+
+void VLUImarketLayer::flyingDecoLayerMake() {
+  if (!isInputEnabled() || getChildByTag(kFlyingInventoryTag)) return;
+  auto inventory = VLUIFlyingDecoInventoryLayer::layerWithLayer(this, mainFarmScene());
+  if (!inventory) return;
+  inventory->setCallback(this, &VLUImarketLayer::backFromFlyingDecoInventory);
+  addChild(inventory.get(), kFlyingInventoryZ, kFlyingInventoryTag);
+}
+
+void VLUImarketLayer::backFromFlyingDecoInventory() {
+  statusUpdate();
+  if (tableView_) tableView_->reloadData();
 }
 
 void VLUImarketLayer::marketCancelCallback(eng::Node*) {

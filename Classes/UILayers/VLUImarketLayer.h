@@ -28,6 +28,7 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
  public:
   static constexpr int kTabs = 6;
   static constexpr int kMenuTag = 1, kBackgroundTag = 16, kMessageTag = 17, kBasketTag = 666;
+  static constexpr int kFlyingInventoryTag = 120, kFlyingInventoryZ = 10;
   static constexpr int kMessageZ = 1000, kUnlockZ = 1999, kShortageZ = 255, kBasketZ = 666;
   static constexpr int kUnlockReportBase = 2000;
   static constexpr eng::Size kCellSize{118, 136};
@@ -70,6 +71,8 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   // --- other windows and closing ---
   void satchelWindowMake(eng::Node* sender);
   void finishBasketLayer();
+  void flyingDecoLayerMake();
+  void backFromFlyingDecoInventory();
   void marketCancelCallback(eng::Node* sender);
   void marketCancelCallback2(eng::Node* sender);
   void marketDeleteCallback2();

@@ -12,6 +12,7 @@
 #include "Farm/VLMapUtility.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIFlyingDecoInventoryLayer.h"
 #include "UILayers/VLUImarketLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "Util/VLUtil.h"
@@ -264,6 +265,79 @@ TEST_F(MarketWindow, PictureOfTheDecorationTab) {
   advance(0.2);
   farmshot::drawScene(r, {0, 0, 0, 255});
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("market_tab0.png")));
+}
+
+TEST_F(MarketWindow, AFlyingDecorationIsBoughtAtOnceAndSaved) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  int tab = 3, index = -1;
+  for (; tab <= 5 && index < 0; ++tab)
+    index = findRow(tab, [](const fnd::Value& r) { return r.get("sd_type").intValue() == 5 && r.get("cost_coin").intValue() > 0; });
+  --tab;
+  ASSERT_GE(index, 0);
+  const fnd::Value r = *m->row(tab, index);
+  const int id = r.get("id").intValue(), price = r.get("cost_coin").intValue();
+  tapCard(tab, index);
+  EXPECT_EQ(data().Gold(), 5000 - price);
+  ASSERT_FALSE(data().AnimationDecos().empty());
+  EXPECT_EQ(data().AnimationDecos().back().stringValue(), std::to_string(id));
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::countOnFarm(id), 1);
+  auto record = saved();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Gold(), 5000 - price);
+  EXPECT_EQ(record->AnimationDecos().size(), 1u);
+  advance(0.5);
+  EXPECT_EQ(market(), nullptr);
+  EXPECT_EQ(user->actionMode(), 0);
+}
+
+TEST_F(MarketWindow, FlyingInventoryMovesAndSellsOnePiece) {
+  finishOpening();
+  const int id = 762;
+  fnd::Array& decos = data().AnimationDecos();
+  for (const char* e : {"762", "7620", "762"}) decos.push_back(fnd::Value(e));
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  m->flyingDecoLayerMake();
+  auto* inventory = dynamic_cast<VLUIFlyingDecoInventoryLayer*>(m->getChildByTag(VLUImarketLayer::kFlyingInventoryTag));
+  ASSERT_NE(inventory, nullptr);
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::countOnFarm(id), 2) << "an entry of 7620 is not one of 762";
+  // The confirmation over the inventory, answered with OK.
+  auto answer = [&] {
+    VLUIConfirmLayer* question = nullptr;
+    for (eng::Node* child : inventory->children())
+      if (auto* q = dynamic_cast<VLUIConfirmLayer*>(child)) question = q;
+    ASSERT_NE(question, nullptr);
+    question->pushOk();
+    stepFrames(2);
+  };
+  inventory->pushWarehouseButton(id);
+  answer();
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::countOnFarm(id), 1);
+  EXPECT_EQ(data().warehouse().get(fnd::Value("762")).intValue(), 1);
+  // The market now offers it from stock.
+  bool offered = false;
+  for (int t = 3; t <= 5; ++t)
+    for (int i = 0; i < m->rowCount(t); ++i) offered = offered || m->row(t, i)->get("id").intValue() == id;
+  EXPECT_TRUE(offered);
+  const int64_t gold = data().Gold();
+  inventory->pushSellButton(id);
+  answer();
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::countOnFarm(id), 0);
+  EXPECT_EQ(data().Gold(), gold + 20);  // half of its cost of 40
+  auto record = saved();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->AnimationDecos().size(), 1u);
+  EXPECT_EQ(record->warehouse().get(fnd::Value("762")).intValue(), 1);
+  inventory->quitLayer();
+  EXPECT_EQ(m->getChildByTag(VLUImarketLayer::kFlyingInventoryTag), nullptr);
+  EXPECT_TRUE(m->isInputEnabled());
+}
+
+TEST(FlyingInventory, SellsForHalfTheCostTruncated) {
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::sellPrice(15), 7);
+  EXPECT_EQ(VLUIFlyingDecoInventoryLayer::sellPrice(40), 20);
 }
 
 TEST(MarketPrices, SalePricesFollowSinglePrecision) {
