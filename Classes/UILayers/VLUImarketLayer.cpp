@@ -218,9 +218,13 @@ void VLUImarketLayer::buildWindow() {
     close->setPosition({origin_.x + frame_.width - 8, origin_.y + frame_.height - 7});
     menu->addChild(close);
     // The flying decorations over the farm: their inventory opens from a bar at the bottom.
-    auto flying = storewin::button("description_bar.png", 0.5f, 0.55f, [this](eng::MenuItem*) { flyingDecoLayerMake(); });
+    auto flying = storewin::button("description_bar.png", 0.8f, 0.88f, [this](eng::MenuItem*) { flyingDecoLayerMake(); });
     flying->setPosition({origin_.x + frame_.width / 2, origin_.y + 0.1125f * frame_.height});
+    // The bar is stretched to hold its caption; the caption keeps its own proportions.
+    const float stretch = flying->contentSize().width > 0 ? std::max(1.0f, 150 / flying->contentSize().width) : 1.0f;
+    flying->setScaleX(stretch);
     auto text = label(fnd::localized("n143title"), {140, 16}, 11, kBlack);
+    text->setScaleX(1 / stretch);
     text->setPosition({flying->contentSize().width / 2, flying->contentSize().height / 2});
     flying->addChild(text, 20);
     menu->addChild(flying);
