@@ -2,6 +2,7 @@
 // market, the rows of the sweet grid, the count buttons (tap and hold), selling (paid and saved),
 // and the first visit whose gift is given once.
 #include "support/FarmSceneFixture.h"
+#include "support/ScratchHome.h"
 #include "support/FarmScreenshot.h"
 
 #include <filesystem>
@@ -16,6 +17,8 @@ namespace {
 
 class BakeSale : public FarmSceneFixture {
  protected:
+  ScratchHome home;  // this process's own save file
+
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(100);
