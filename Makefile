@@ -3,7 +3,8 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
-FUZZ_SECONDS ?= 20
+# Seconds per fuzzer in `make test` and `make fuzz`: twenty fuzzers keep the fuzzing within four minutes.
+FUZZ_SECONDS ?= 12
 
 .PHONY: all deps configure build run test fuzz bench sanitize clean
 

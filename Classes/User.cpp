@@ -111,6 +111,11 @@ bool User::saveSettings(const UserData& record, const std::filesystem::path& pat
 fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return nullptr;
+  if (!fnd::files::isRegularFile(path)) {
+    // A FIFO, a device or a folder holds no saved game: nothing to read and nothing to keep.
+    fnd::logError(kLogTag, "the save file ", path.string(), " is not a regular file; starting with a new record");
+    return nullptr;
+  }
   auto bytes = fnd::files::readAll(path);
   if (!bytes) {
     fnd::logError(kLogTag, "cannot read the save file ", path.string(), "; starting with a new record, and the file is kept");
@@ -118,17 +123,29 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     return nullptr;
   }
   auto result = SaveFile::decode(*bytes, cipherKey().reveal());
-  if (result.record) return result.record;
+  if (result.record && result.unusable.empty()) return result.record;
 
-  std::string asideError;
-  if (auto aside = SaveFile::keepAside(path, *bytes, &asideError)) {
-    fnd::logError(kLogTag, "the save file ", path.string(), " cannot be read (", result.error,
-                  "); starting with a new record; the file is kept as ", aside->string());
-  } else {
-    fnd::logError(kLogTag, "the save file ", path.string(), " cannot be read (", result.error,
-                  ") and cannot be kept aside (", asideError, "); saves to it are refused");
-    protectedSavePath_ = path;
+  // Kept aside before anything can replace it: the whole file when no record could be read, and
+  // also when a record was read around values it could not use (the next save would drop them).
+  std::string problem;
+  if (result.record) {
+    for (const auto& what : result.unusable) {
+      if (!problem.empty()) problem += "; ";
+      problem += what;
+    }
   }
+  std::string asideError;
+  auto aside = SaveFile::keepAside(path, *bytes, &asideError);
+  if (!aside) protectedSavePath_ = path;
+  const std::string kept = aside ? "the file is kept as " + aside->string()
+                                 : "the file cannot be kept aside (" + asideError + "); saves to it are refused";
+  if (result.record) {
+    fnd::logError(kLogTag, "the save file ", path.string(), " holds values that cannot be used (", problem,
+                  "); they read as absent and the rest is loaded; ", kept);
+    return result.record;
+  }
+  fnd::logError(kLogTag, "the save file ", path.string(), " cannot be read (", result.error,
+                "); starting with a new record; ", kept);
   return nullptr;
 }
 

@@ -18,9 +18,14 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "engine/Sprite.h"
 #include "foundation/Ref.h"
 #include "foundation/Settings.h"
 #include "foundation/Value.h"
+
+// The mini-game's foods and guests (sprites of the mini-game's own classes), built from the tables
+// when the mini-game menu or an event opens; the rounds take these very objects.
+using MiniGameSprites = std::vector<fnd::RefPtr<eng::Sprite>>;
 
 class User : public fnd::Ref {
  public:
@@ -119,8 +124,8 @@ class User : public fnd::Ref {
   F(std::optional<fnd::Date>, addRenshaDate, setAddRenshaDate, {})      \
   F(int32_t, selectedStage, setSelectedStage, 0)                        \
   F(fnd::Value, selectedFood, setSelectedFood, {})                      \
-  F(fnd::Value, allFood, setAllFood, {})                                \
-  F(fnd::Value, allChara, setAllChara, {})                              \
+  F(MiniGameSprites, allFood, setAllFood, {})                           \
+  F(MiniGameSprites, allChara, setAllChara, {})                         \
   F(fnd::Value, regretDrug, setRegretDrug, {})                          \
   F(int32_t, tempGold, setTempGold, 0)                                  \
   F(int32_t, tempJewel, setTempJewel, 0)                                \

@@ -1,9 +1,13 @@
 // Save and load of a player record with a full farm (80 x 80 tile records): each stage timed on
-// its own (archive, encrypt, atomic write with fsync; read, decrypt, decode), and both whole.
+// its own (archive, encrypt, atomic write with fsync; read, decrypt, decode), and both whole. The
+// yardstick is libplist's bare parse of the same archive bytes (no keyed-archive decoding, no
+// objects): BM_LoadFromEncrypted, which decrypts and decodes, should take no longer than
+// BM_LibplistParse, and BM_SaveWhole (archive, encrypt, write, fsync) no longer than 15 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <plist/plist.h>
 #include <unistd.h>
 
 #include "Data/SaveFile.h"
@@ -42,9 +46,20 @@ const fnd::RefPtr<UserData>& record() {
   return r;
 }
 
+// A folder of its own, as the game's documents folder is (a save looks through its folder for
+// temporary files an interrupted save left), removed at the end.
 std::filesystem::path benchPath() {
-  static const auto p = std::filesystem::temp_directory_path() / ("mirel-save-bench-" + std::to_string(::getpid()) + ".dat");
-  return p;
+  struct Folder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mirel-save-bench-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(dir); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Folder folder;
+  return folder.dir / "settings.dat";
 }
 
 void BM_SaveArchive(benchmark::State& state) {
@@ -95,6 +110,35 @@ void BM_LoadDecode(benchmark::State& state) {
   }
 }
 
+// libplist's binary reader on the plain archive bytes: the parse alone (its tree is freed outside
+// the timing).
+void BM_LibplistParse(benchmark::State& state) {
+  const auto plain = SaveFile::archive(*record());
+  for (auto _ : state) {
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(plain.data()), static_cast<uint32_t>(plain.size()), &root);
+    if (!root) state.SkipWithError("libplist could not parse the archive");
+    state.PauseTiming();
+    plist_free(root);
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(plain.size());
+}
+
+// The game's load from the bytes of the file: decrypt, parse, decode into the record and its tile
+// records (the record is released outside the timing, as libplist's tree is).
+void BM_LoadFromEncrypted(benchmark::State& state) {
+  const auto encrypted = *SaveFile::encode(*record(), kKey);
+  for (auto _ : state) {
+    auto result = SaveFile::decode(encrypted, kKey);
+    if (!result.record || result.record->Tiles().size() != 6400) state.SkipWithError("decode failed");
+    state.PauseTiming();
+    result = {};
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(encrypted.size());
+}
+
 void BM_LoadWhole(benchmark::State& state) {
   SaveFile::write(benchPath(), *record(), kKey);
   for (auto _ : state) {
@@ -115,3 +159,5 @@ BENCHMARK(BM_LoadRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibplistParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromEncrypted)->Unit(benchmark::kMillisecond);

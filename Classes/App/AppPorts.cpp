@@ -6,8 +6,10 @@
 #include "Data/UserData.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
+#include "MiniGame/MiniGameLinks.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/StoreWindows.h"
+#include "UILayers/VLUIjewelLayer.h"
 #include "Farm/VLTileBaseClass.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
@@ -161,6 +163,14 @@ void AppPorts::makeStore() {
   InAppPurchaseClient::setShared(client);
   registerStoreWindows();
   registerMarketWindows();
+  // The mini-game's result screen sends a player short of jewels to the same shop.
+  MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
+    fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
+    if (!shop) return nullptr;
+    shop->setSelectedTab(tab);
+    shop->setCallback(std::move(onClose));
+    return shop;
+  };
   if (auto* offline = dynamic_cast<svc::CatalogueStore*>(&svc::Store::shared())) {
     if (auto catalogue = fnd::Bundle::main().pathForResource("products", "json")) offline->loadCatalogue(*catalogue);
     else fnd::logError("store", "the package has no product catalogue (products.json); the store refuses payments");

@@ -11,6 +11,8 @@
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "MiniGame/MiniGameRoster.h"
+#include "MiniGame/VivavIzazid.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "crypto/Random.h"
@@ -82,6 +84,22 @@ void chooseFolders(const GameOptions& options) {
   if (options.home || options.settings) fnd::Settings::shared().reload();
 }
 
+// The maintainers' way into a round without the farm's menus: the player's foods and guests
+// built from the tables, the round of the type in place of the first scene.
+void openMiniGame(int type) {
+  User* user = VLUtil::sharedUser();
+  if (!user || !user->status()) {
+    fnd::logError("mirel", "no player: the mini-game is not opened");
+    return;
+  }
+  if (user->selectedFood().count() == 0) user->setSelectedFood(fnd::Value::array({101, 201, 301}));
+  MiniGameRoster::build(user, type != 0);
+  eng::Director& director = eng::Director::shared();
+  fnd::RefPtr<eng::Scene> round = VivavIzazid::sceneWithType(type);
+  if (director.runningScene() || director.sceneCount() > 0) director.replaceScene(round.get());
+  else director.runWithScene(round.get());
+}
+
 int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner(&clock);
@@ -95,6 +113,7 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   };
   app.launch();
   drain();
+  if (options.miniGame) openMiniGame(*options.miniGame);
   if (options.script) {
     eng::ScriptHooks hooks;
     hooks.stepFrames = [&](int n) { step(n); };

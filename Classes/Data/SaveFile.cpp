@@ -19,7 +19,7 @@ void registerClasses() {
 }
 
 // The record under "settings" of an archive, or the reason there is none.
-fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& error) {
+fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& error, std::vector<std::string>& unusable) {
   fnd::KeyedUnarchiver::Options options;
   options.allowedClasses = std::vector<std::string>{"UserData", "TileData"};
   std::string openError;
@@ -37,7 +37,10 @@ fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& er
     error = "the archive is damaged (" + reader->error() + ")";
     return nullptr;
   }
-  if (auto* record = v.objectAs<UserData>()) return fnd::RefPtr<UserData>(record);
+  if (auto* record = v.objectAs<UserData>()) {
+    unusable = reader->unusable();
+    return fnd::RefPtr<UserData>(record);
+  }
   error = "the \"settings\" entry is a " + v.typeName() + ", not a player record";
   return nullptr;
 }
@@ -92,7 +95,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString) {
   }
   std::string decryptedError;
   if (auto decrypted = cry::AES256DecryptWithKey(bytes, keyString)) {
-    if ((result.record = recordFrom(*decrypted, decryptedError))) {
+    if ((result.record = recordFrom(*decrypted, decryptedError, result.unusable))) {
       result.encrypted = true;
       return result;
     }
@@ -100,7 +103,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString) {
     decryptedError = "does not decrypt with the cipher key";
   }
   std::string plainError;
-  if ((result.record = recordFrom(bytes, plainError))) return result;
+  if ((result.record = recordFrom(bytes, plainError, result.unusable))) return result;
   result.error = "decrypted: " + decryptedError + "; as a plain archive: " + plainError;
   return result;
 }
@@ -111,6 +114,8 @@ bool write(const std::filesystem::path& path, const UserData& record, std::strin
     if (error) *error = "the record could not be archived and encrypted";
     return false;
   }
+  // Left by a write that was cut short (the program killed in mid-save); never read again.
+  fnd::files::removeStaleTemporaries(path);
   if (!fnd::files::writeAtomically(path, *encrypted)) {
     if (error) *error = "writing " + path.string() + " failed";
     return false;

@@ -35,6 +35,9 @@ struct ReadResult {
   fnd::RefPtr<UserData> record;  // null when the bytes hold no readable record
   bool encrypted = false;        // the record came from decrypted bytes (not a plain archive)
   std::string error;             // why there is no record
+  // Values of the record that were of the wrong kind and read as absent (which member, what it
+  // held). The record is usable, but saving it would lose them: the file is to be kept aside.
+  std::vector<std::string> unusable;
 };
 // Decodes the bytes of a save file: decrypted when they decrypt and hold an archive, else read as
 // a plain archive.
@@ -42,7 +45,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString);
 
 // Writes a record encrypted to a path: a temporary file in the same folder, flushed to the disk,
 // then renamed over the old file. False (with the reason) when anything failed; the old file is
-// then left as it was.
+// then left as it was. Temporary files that an interrupted earlier write left are removed.
 bool write(const std::filesystem::path& path, const UserData& record, std::string_view keyString,
            std::string* error = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Data/UserDataKinds.h"
+
 std::string TileData::tileKey(int32_t x, int32_t y) { return std::to_string(tileTag(x, y)); }
 
 fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
@@ -21,23 +23,27 @@ fnd::RefPtr<TileData> TileData::initWithTileData(const TileData& other) {
 }
 
 fnd::RefPtr<TileData> TileData::initWithCoder(fnd::KeyedUnarchiver& coder) {
+  using namespace mirel::userdata::detail;
+  constexpr std::string_view kOwner = "a tile record's ";
   auto t = fnd::makeRef<TileData>();
   auto date = [&](std::string_view key) -> std::optional<fnd::Date> {
     if (!coder.containsValue(key)) return std::nullopt;  // omitted when none
-    const fnd::Value v = coder.decodeObject(key);
+    const fnd::Value v = objectAt(coder, key, "a date", [](const fnd::Value& x) { return x.isDate(); }, kOwner);
     if (const fnd::Date* d = v.date()) return *d;
     return std::nullopt;
   };
-  t->GID_ = coder.decodeInt32("gid");
+  auto integer = [&](std::string_view key) { return integerAt<int32_t>(coder, key, kOwner); };
+  t->GID_ = integer("gid");
   t->Time_ = date("time");
-  t->x_ = coder.decodeInt32("x");
-  t->y_ = coder.decodeInt32("y");
-  t->level_ = coder.decodeInt32("level");
+  t->x_ = integer("x");
+  t->y_ = integer("y");
+  t->level_ = integer("level");
   t->TimeCrops_ = date("timecrops");
-  t->ID_ = coder.decodeInt32("id");
-  t->flip_ = coder.decodeBool("flip_flag");
+  t->ID_ = integer("id");
+  const auto flip = numberAt(coder, "flip_flag", "a boolean", kOwner);
+  t->flip_ = flip && flip->boolValue();
   // No default here: a record archived without "size" loads 0.
-  t->size_ = coder.decodeInt32("size");
+  t->size_ = integer("size");
   return t;
 }
 

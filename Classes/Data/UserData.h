@@ -95,6 +95,7 @@ class UserData : public fnd::Codable {
 #define MIREL_UD_MUTABLE_Date(n, t)
 #define MIREL_UD_MUTABLE_List(n, t) t& n() { return n##_; }
 #define MIREL_UD_MUTABLE_Map(n, t) t& n() { return n##_; }
+#define MIREL_UD_MUTABLE_TileMap(n, t) t& n() { return n##_; }
 #define MIREL_UD_MUTABLE_MemoryList(n, t) t& n() { return n##_; }
 
 #define MIREL_UD_ACCESSORS(K, n, setter, key, def, absent)                        \

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "Data/TileData.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/Value.h"
 
@@ -61,6 +63,85 @@ inline bool integerFrom(const fnd::Value& v, int64_t& out) {
   return true;
 }
 
+// How a value that does not fit a member is named in the load's notes.
+inline std::string describe(const fnd::Value& v) {
+  switch (v.kind()) {
+    case fnd::Value::Kind::Null: return "nothing";
+    case fnd::Value::Kind::Bool: return "a boolean";
+    case fnd::Value::Kind::Integer: return "the integer " + v.stringValue();
+    case fnd::Value::Kind::Real: return "the number " + v.stringValue();
+    case fnd::Value::Kind::String: return "a text";
+    case fnd::Value::Kind::Data: return "data";
+    case fnd::Value::Kind::Date: return "a date";
+    case fnd::Value::Kind::Array: return "a list";
+    case fnd::Value::Kind::Dict: return "a map";
+    case fnd::Value::Kind::Point: return "a point";
+    case fnd::Value::Kind::Object: return "a " + v.typeName() + " record";
+  }
+  return "an unknown value";
+}
+
+// Notes on the coder that the member under `key` holds a value it cannot take; the member then
+// reads as it would when absent.
+// `owner` names the record when it is not the player record ("a tile record's ").
+inline void unusable(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view expected, const fnd::Value& found,
+                     std::string_view owner = {}) {
+  u.noteUnusable(std::string(owner) + "\"" + std::string(key) + "\" holds " + describe(found) + " where " +
+                 std::string(expected) + " belongs");
+}
+
+// The number under `key`: nothing when absent; a value of another kind is noted and gives nothing.
+inline std::optional<fnd::Value> numberAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view expected,
+                                          std::string_view owner = {}) {
+  if (!u.containsValue(key)) return std::nullopt;
+  if (auto n = u.decodeNumber(key)) return n;
+  const fnd::Value found = u.decodeObject(key);
+  if (!u.failed()) unusable(u, key, expected, found, owner);
+  return std::nullopt;
+}
+
+// An integer member: integers and booleans as stored, a real without a fraction as the integer it
+// is. A real with a fraction, a value out of the member's range or one of another kind is noted
+// (it would be lost on the next save) and reads 0.
+template <typename T>
+T integerAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view owner = {}) {
+  const char* expected = sizeof(T) == 8 ? "a 64-bit integer" : "a 32-bit integer";
+  const auto n = numberAt(u, key, expected, owner);
+  if (!n) return T{0};
+  if (n->isReal()) {
+    const double d = n->doubleValue();
+    // The range check is on doubles: 2^63 itself is not representable as int64.
+    const double lo = static_cast<double>(std::numeric_limits<T>::min());
+    const double hi = -lo;
+    if (!std::isfinite(d) || std::trunc(d) != d || d < lo || d >= hi) {
+      unusable(u, key, expected, *n, owner);
+      return T{0};
+    }
+    return static_cast<T>(d);
+  }
+  const int64_t i = n->longLongValue();
+  if constexpr (sizeof(T) < 8) {
+    if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max()) {
+      unusable(u, key, expected, *n, owner);
+      return T{0};
+    }
+  }
+  return static_cast<T>(i);
+}
+
+// An object member: the decoded object when `fits` takes it; none (null) is taken as empty; any
+// other value is noted and gives null.
+// `take`: the member keeps the value as its own (a list or map it changes in place).
+template <typename Fits>
+fnd::Value objectAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view expected, Fits fits,
+                    std::string_view owner = {}, bool take = false) {
+  fnd::Value v = take ? u.takeObject(key) : u.decodeObject(key);
+  if (v.isNull() || fits(v)) return v;
+  // A value that failed to decode fails the whole archive; only a decoded one of the wrong kind is noted.
+  if (!u.failed()) unusable(u, key, expected, v, owner);
+  return fnd::Value();
+}
+
 inline int32_t clampToInt32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -101,35 +182,35 @@ struct Int32 : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
   template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(u.decodeInt32(key), c, absent);
+    return fromArchived(detail::integerAt<int32_t>(u, key), c, absent);
   }
 };
 struct Int32Clamp : detail::Integer<int32_t, true, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
   template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(u.decodeInt32(key), c, absent);
+    return fromArchived(detail::integerAt<int32_t>(u, key), c, absent);
   }
 };
 struct Int64 : detail::Integer<int64_t, false, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
   template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(u.decodeInt64(key), c, absent);
+    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
   }
 };
 struct Int64Clamp : detail::Integer<int64_t, true, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
   template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(u.decodeInt64(key), c, absent);
+    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
   }
 };
 struct Int64Observed : detail::Integer<int64_t, true, true> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
   template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(u.decodeInt64(key), c, absent);
+    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
   }
 };
 // Held as a 32-bit integer; written sign-extended as a 64-bit one and read back as its low 32 bits.
@@ -137,7 +218,7 @@ struct LvInt : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
   template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    const auto wide = static_cast<uint64_t>(u.decodeInt64(key));
+    const auto wide = static_cast<uint64_t>(detail::integerAt<int64_t>(u, key));
     return fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent);
   }
 };
@@ -146,7 +227,8 @@ struct IntAsDouble : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as double";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeDouble(key, static_cast<double>(v)); }
   template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    const double d = u.decodeDouble(key);
+    const auto n = detail::numberAt(u, key, "a number");
+    const double d = n ? n->doubleValue() : 0.0;
     int32_t v = 0;
     if (std::isfinite(d)) v = detail::clampToInt32(static_cast<int64_t>(std::trunc(std::fmax(std::fmin(d, 9.0e18), -9.0e18))));
     return fromArchived(v, c, absent);
@@ -159,7 +241,10 @@ struct Bool {
   static constexpr bool archived = true, clamps = false, observed = false;
   static bool make(const Context&, bool column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, bool v) { a.encodeBool(key, v); }
-  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) { return u.decodeBool(key); }
+  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) {
+    const auto n = detail::numberAt(u, key, "a boolean");
+    return n && n->boolValue();
+  }
   static fnd::Value toValue(bool v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, bool& out) {
     if (!v.isNumber() && !v.isString()) return false;
@@ -175,7 +260,10 @@ struct Float {
   static constexpr bool archived = true, clamps = false, observed = false;
   static float make(const Context&, float column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, float v) { a.encodeFloat(key, v); }
-  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) { return u.decodeFloat(key); }
+  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) {
+    const auto n = detail::numberAt(u, key, "a number");
+    return n ? n->floatValue() : 0.0f;
+  }
   static fnd::Value toValue(float v) { return fnd::Value::float32(v); }
   static bool fromValue(const fnd::Value& v, float& out) {
     if (!v.isNumber() && !v.isString()) return false;
@@ -193,7 +281,7 @@ struct String {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
   static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
-    const fnd::Value v = u.decodeObject(key);
+    const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? *v.string() : std::string();
   }
   static fnd::Value toValue(const std::string& v) { return fnd::Value(v); }
@@ -216,7 +304,7 @@ struct OptString {
   }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
-    const fnd::Value v = u.decodeObject(key);
+    const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? type(*v.string()) : type();
   }
   static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
@@ -239,7 +327,7 @@ struct Date {
   }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
     if (!u.containsValue(key)) return make(c, absent);
-    const fnd::Value v = u.decodeObject(key);
+    const fnd::Value v = detail::objectAt(u, key, "a date", [](const fnd::Value& x) { return x.isDate(); });
     return v.isDate() ? type(*v.date()) : type();
   }
   static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
@@ -257,11 +345,11 @@ struct List {
   static constexpr const char* name = "list";
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
-    const fnd::Value v = u.decodeObject(key);
-    return v.isArray() ? *v.array() : type();
+    fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); }, {}, true);
+    return v.isArray() ? std::move(*v.mutableArray()) : type();
   }
   static fnd::Value toValue(const type& v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, type& out) {
@@ -277,11 +365,11 @@ struct Map {
   static constexpr const char* name = "map";
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, fnd::Value(v)); }
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
     if (!u.containsValue(key)) return type();
-    const fnd::Value v = u.decodeObject(key);
-    return v.isDict() ? *v.dict() : type();
+    fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); }, {}, true);
+    return v.isDict() ? std::move(*v.mutableDict()) : type();
   }
   static fnd::Value toValue(const type& v) { return fnd::Value(v); }
   static bool fromValue(const fnd::Value& v, type& out) {
@@ -290,6 +378,31 @@ struct Map {
     return true;
   }
   static type store(type v) { return v; }
+};
+
+// The farm's tile records by tile tag text. An entry that is not a tile record is noted and left
+// out (the file that held it is kept); the farm goes on with the others.
+struct TileMap : Map {
+  static constexpr const char* name = "map of tile records";
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+    type tiles = Map::decode(u, key, c, absent);
+    std::vector<fnd::Value> unusable;
+    for (const auto& [tag, v] : tiles) {
+      if (v.objectAs<TileData>()) continue;
+      u.noteUnusable("\"" + std::string(key) + "\" entry \"" + tag.stringValue() + "\" holds " + detail::describe(v) +
+                     " where a tile record belongs");
+      unusable.push_back(tag);
+    }
+    for (const auto& tag : unusable) tiles.erase(tag);
+    return tiles;
+  }
+  static bool fromValue(const fnd::Value& v, type& out) {
+    if (!v.isDict()) return false;
+    for (const auto& [tag, tile] : *v.dict())
+      if (!tile.objectAs<TileData>()) return false;
+    out = *v.dict();
+    return true;
+  }
 };
 
 // Held in memory only: never written, never read, none after loading.

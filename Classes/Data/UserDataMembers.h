@@ -15,6 +15,7 @@
 //   String, OptString      archived as string objects; an OptString may be none
 //   Date                   archived as a date object; may be none
 //   List, Map              archived as array and dictionary objects
+//   TileMap                a Map of tile records; other entries are noted on load
 //   MemoryList             held in memory only, never archived
 //
 // For the integer kinds a loaded 0 (stored or absent) becomes the "absent" column; that column is 0
@@ -70,7 +71,7 @@
   M(Bool, two_weeks, setTwo_weeks, "two_weeks", false, false)                                            \
   M(Bool, four_weeks, setFour_weeks, "four_weeks", false, false)                                         \
   /* farm map and work queue */                                                                          \
-  M(Map, Tiles, setTiles, "UserTiles", Empty, Empty)                                                     \
+  M(TileMap, Tiles, setTiles, "UserTiles", Empty, Empty)                                                 \
   M(List, AnimationDecos, setAnimationDecos, "AnimationDecos", Empty, Empty)                             \
   M(List, plowCue, setPlowCue, "plowCue", Empty, Empty)                                                  \
   M(Int32, hatake_num, setHatake_num, "hatake_num", 3, 3)                                                \

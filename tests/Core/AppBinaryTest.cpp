@@ -8,9 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "Data/SaveFile.h"
+#include "Data/UserData.h"
 #include "TestSupport.h"
+#include "User.h"
+#include "crypto/Cipher.h"
 #include "engine/Texture.h"
 #include "foundation/Files.h"
+#include "foundation/KeyedArchive.h"
 
 namespace {
 
@@ -102,6 +109,63 @@ TEST(AppBinary, HelpGivesTheScriptCommands) {
   for (const char* syntax : {"tap X Y [HOLD]", "drag X1 Y1 X2 Y2 FRAMES", "pinch CX CY FROM TO FRAMES", "frames N",
                              "wait SECONDS", "advance SECONDS", "screenshot PATH", "dump [PATH]", "[x, y, width, height]"})
     EXPECT_NE(out.find(syntax), std::string::npos) << syntax;
+}
+
+// A finished game whose "Gold" was written as a text: what a damaged or hand-edited save holds.
+class GoldAsText : public fnd::Codable {
+ public:
+  explicit GoldAsText(const UserData& record) : record_(record) {}
+  std::string className() const override { return "UserData"; }
+  void encodeWithCoder(fnd::KeyedArchiver& coder) const override {
+    record_.encodeWithCoder(coder);
+    coder.encodeObject("Gold", fnd::Value("123456789"));
+  }
+
+ private:
+  const UserData& record_;
+};
+
+// The real game on damaged saves: a FIFO where the save should be is not waited on, and a save
+// with a member of the wrong kind loads the rest, keeps the original beside it, and the game's
+// save at exit leaves both.
+TEST(AppBinary, DamagedSavesNeitherHangTheGameNorCostThePlayerTheFile) {
+  if (!binary()) GTEST_SKIP() << "the game binary is not built";
+  {
+    testsupport::ScratchDir scratch;
+    const auto documents = scratch / "home" / "Documents";
+    std::filesystem::create_directories(documents);
+    ASSERT_EQ(::mkfifo((documents / "settings.dat").c_str(), 0600), 0);
+    // Bounded, so that a game that waits on the FIFO fails here instead of stalling the tests.
+    const std::string command = std::string("timeout 60 '") + binary() + "' --headless --frames 10 --home '" +
+                                (scratch / "home").string() + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "124: the game waited on the FIFO";
+  }
+  testsupport::ScratchDir scratch;
+  const auto documents = scratch / "home" / "Documents";
+  std::filesystem::create_directories(documents);
+  UserData record;
+  record.setTutorialFinished(true);
+  record.setLv(9);
+  UserData::registerClass();
+  fnd::KeyedArchiver archiver;
+  archiver.encodeObject(SaveFile::kRecordKey, fnd::Value(fnd::makeRef<GoldAsText>(record)));
+  const auto sealed = cry::AES256EncryptWithKey(archiver.finish(), User::cipherKey().reveal());
+  ASSERT_TRUE(sealed);
+  const std::string damaged(sealed->begin(), sealed->end());
+  testsupport::writeFile(documents / "settings.dat", damaged);
+  ASSERT_EQ(run("--headless --frames 10 --home '" + (scratch / "home").string() + "'"), 0);
+  std::vector<std::filesystem::path> aside;
+  for (const auto& e : std::filesystem::directory_iterator(documents))
+    if (e.path().filename().string().rfind("settings.dat.unreadable-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(testsupport::readFile(aside[0]), damaged);
+  auto saved = SaveFile::decode(fnd::files::readAll(documents / "settings.dat").value_or(std::vector<uint8_t>{}),
+                                User::cipherKey().reveal());
+  ASSERT_TRUE(saved.record) << saved.error;
+  EXPECT_TRUE(saved.unusable.empty());  // written again by the game
+  EXPECT_EQ(saved.record->Lv(), 9);     // with the rest of the record
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Farm/FarmWindows.h"
 #include "HeadlessGame.h"
 #include "InAppPurchaseClient.h"
+#include "MiniGame/MiniGameLinks.h"
 #include "UILayers/StoreWindows.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
@@ -25,6 +26,7 @@ class StoreWiring : public testsupport::HeadlessSceneTest {
   void TearDown() override {
     ui::EngineHostView::shared().reset();
     unregisterStoreWindows();
+    MiniGameLinks::reset();
     InAppPurchaseClient::setShared(nullptr);
     svc::Store::setShared(nullptr);
     VLUtil::resetShared();
@@ -42,6 +44,8 @@ TEST_F(StoreWiring, TheLaunchGivesTheOfflineStoreItsCatalogueAndTheGameItsClient
   EXPECT_FALSE(offline->catalogue().empty());
   ASSERT_NE(InAppPurchaseClient::shared(), nullptr);
   EXPECT_TRUE(InAppPurchaseClient::shared()->canMakePayments());
+  // The mini-game's result screen reaches the same shop.
+  EXPECT_TRUE(MiniGameLinks::jewelShop);
   // Headless (as tests run) nobody is asked: a purchase is declined as a cancel.
   offline->addPayment("mirel.jewel.10");
   fnd::RunLoop::main().drain();

@@ -186,6 +186,12 @@ fnd::Value distinctValue(const UserData::MemberInfo& m, int index) {
                               fnd::Value::dict({{"code", "ABC"}, {"slot2_number_now", 3}})});
   if (kind == "map")
     return fnd::Value::dict({{fnd::Value::int32(index), true}, {"k", fnd::Value(fnd::Point{2.5, -1})}});
+  if (kind == "map of tile records") {
+    auto tile = fnd::makeRef<TileData>();
+    tile->setID(index);
+    tile->setFlip(true);
+    return fnd::Value::dict({{fnd::Value(std::to_string(index)), fnd::Value(tile)}});
+  }
   ADD_FAILURE() << "no value for kind " << kind;
   return {};
 }

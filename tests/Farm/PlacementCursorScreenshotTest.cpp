@@ -1,10 +1,11 @@
 // The placement cursor and its tool bar drawn over a 2 x 2 decoration on a real farm scene, through
-// the software renderer: the footprint grid carries the not-OK tint over the occupied cells, the tool
-// bar's buttons stand beside the cursor, a disabled one grey.
+// the software renderer, on a phone and on a tablet: the footprint grid carries the not-OK tint over
+// the occupied cells, the tool bar's buttons stand beside the cursor, a disabled one grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -41,9 +42,16 @@ constexpr Rgb kSellPicture{255, 207, 74};
 constexpr Rgb kDisabled{166, 166, 166};
 constexpr int kBeanPot = 404;  // a 2 x 2 decoration of the item table
 
-class PlacementCursorScreenshot : public FarmSceneFixture {
+// A device the picture is drawn on and the file it is kept in.
+struct Screen {
+  const char* device;
+  const char* file;
+};
+
+class PlacementCursorScreenshot : public FarmSceneFixture, public ::testing::WithParamInterface<Screen> {
  protected:
-  // The frame as drawn now, at the phone's 480 x 320 points.
+  const char* device() const override { return GetParam().device; }
+  // The frame as drawn now, one pixel a point.
   void render(eng::SoftwareRenderer& r) {
     r.beginFrame({0, 0, 0, 255});
     eng::Director::shared().drawScene(r);
@@ -54,7 +62,7 @@ class PlacementCursorScreenshot : public FarmSceneFixture {
   }
 };
 
-TEST_F(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
+TEST_P(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
   finishOpening();
   VLMapUtility* mapU = farm->mapU();
   eng::TileMap* map = farm->map();
@@ -100,7 +108,7 @@ TEST_F(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
   render(after);
   const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(out);
-  ASSERT_TRUE(after.capturePNG(out / "placement_cursor.png"));
+  ASSERT_TRUE(after.capturePNG(out / GetParam().file));
 
   // The grid's left and right corners (the preview stands over its middle) carry the not-OK tint.
   eng::Node* grid = waku->getChildByTag(SelectorAnimations::kGridTag);
@@ -137,5 +145,10 @@ TEST_F(PlacementCursorScreenshot, CursorAndToolBarOverADecoration) {
   EXPECT_GE(c.g, c.r + 30);
   EXPECT_GE(c.b, c.r + 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlacementCursorScreenshot,
+                         ::testing::Values(Screen{"phone", "placement_cursor.png"},
+                                           Screen{"pad", "placement_cursor_pad.png"}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.device); });
 
 }  // namespace

@@ -2,13 +2,17 @@
 // callbacks, the message box's tag rule and motions, and the hint popup's one close.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "UIFixture.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUIHintPopup.h"
 #include "UILayers/VLUImessageWindowLayer.h"
+#include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "engine/TextLabel.h"
 #include "TestSupport.h"
@@ -335,30 +339,82 @@ TEST_F(DialogTest, ConnectionErrorDialogKnocksAndShowsItsTexts) {
   EXPECT_FALSE(host->isInputEnabled());
 }
 
+namespace {
+
+// A device the sell question is drawn on and the file its picture is kept in.
+struct Screen {
+  const char* device;
+  const char* file;
+};
+
+class SellQuestionPicture : public DialogTest, public ::testing::WithParamInterface<Screen> {
+ protected:
+  const char* device() const override { return GetParam().device; }
+  // How many pixels of a world rectangle pass `keep`.
+  template <class Keep>
+  static int count(const eng::SoftwareRenderer& r, eng::Vec2 low, eng::Vec2 high, Keep keep) {
+    int n = 0;
+    for (int y = int(low.y); y < int(high.y); ++y)
+      for (int x = int(low.x); x < int(high.x); ++x) n += keep(r.pixel(x, r.pixelHeight() - 1 - y));
+    return n;
+  }
+  static bool dark(uint32_t p) { return (p & 0xff) < 90 && (p >> 8 & 0xff) < 90 && (p >> 16 & 0xff) < 90; }
+  // The yellow button's gold face (resources/art/palette.json), read loosely across its gloss.
+  static bool gold(uint32_t p) {
+    return std::abs(int(p >> 16 & 0xff) - 0xff) < 30 && std::abs(int(p >> 8 & 0xff) - 0xcf) < 40 &&
+           std::abs(int(p & 0xff) - 0x4a) < 60;
+  }
+};
+
+}  // namespace
+
 // The sell question: its description is written from the top of its box, between the title and
-// the yes and no buttons, not behind the buttons (which the box, reaching below them, would put it).
-TEST_F(DialogTest, YesNoMessageShowsItsDescriptionAboveTheButtons) {
+// the yes and no buttons, not behind the buttons (which the box, reaching below them, would put it);
+// each button shows its gold face with its own word on it, the panel stands in the middle of the
+// screen, on a phone and on a tablet.
+TEST_P(SellQuestionPicture, DescriptionAboveTheButtonsAndAWordOnEachButton) {
   auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell this?", "It will be sold for 10 coins.",
                                                            VLUImessageWindowLayer::kSellConfirmation);
   host->addChild(box, VLUImessageWindowLayer::kZOrder, 17);
   stepSeconds(0.3);
   eng::Node* panel = box->panel();
   ASSERT_FLOAT_EQ(panel->scale(), 1.0f);
-  eng::SoftwareRenderer renderer({480, 320}, 1);
+  const eng::Size win = eng::Director::shared().winSize();
+  eng::SoftwareRenderer renderer(win, 1);
   renderer.beginFrame({255, 255, 255, 255});
   eng::Director::shared().drawScene(renderer);
   renderer.endFrame();
   const std::filesystem::path out = std::filesystem::path(MIREL_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(out);
-  ASSERT_TRUE(renderer.capturePNG(out / "sell_question.png"));
-  // Dark text pixels in the band over the buttons' tops (panel y 68) and below where the title would stand
-  // were its text centred in its box (y 108 and up).
-  const eng::Vec2 low = panel->convertToWorldSpace({42, 76}), high = panel->convertToWorldSpace({258, 106});
-  int dark = 0;
-  for (int y = int(low.y); y < int(high.y); ++y)
-    for (int x = int(low.x); x < int(high.x); ++x) {
-      const uint32_t p = renderer.pixel(x, renderer.pixelHeight() - 1 - y);
-      if ((p & 0xff) < 90 && (p >> 8 & 0xff) < 90 && (p >> 16 & 0xff) < 90) ++dark;
-    }
-  EXPECT_GT(dark, 20) << "the description shows above the buttons";
+  ASSERT_TRUE(renderer.capturePNG(out / GetParam().file));
+
+  const eng::Size ps = panel->contentSize();
+  const eng::Vec2 centre = panel->convertToWorldSpace({ps.width / 2, ps.height / 2});
+  EXPECT_NEAR(centre.x, win.width / 2, 1);
+  EXPECT_NEAR(centre.y, win.height / 2, 1);
+  // Dark text pixels in the band over the buttons' tops (panel y 68) and below where the title would
+  // stand were its text centred in its box (y 108 and up).
+  EXPECT_GT(count(renderer, panel->convertToWorldSpace({42, 76}), panel->convertToWorldSpace({258, 106}), dark), 20)
+      << "the description shows above the buttons";
+
+  std::vector<eng::Node*> buttons;
+  for (auto& child : panel->children())
+    if (dynamic_cast<eng::Menu*>(child.get()))
+      for (auto& item : child->children()) buttons.push_back(item.get());
+  ASSERT_EQ(buttons.size(), 2u) << "yes and no";
+  for (eng::Node* b : buttons) {
+    SCOPED_TRACE(labelText(b));
+    const eng::Size bs = b->contentSize();
+    // The face drawn at 0.9 of the item's box, from its bottom left corner.
+    const eng::Vec2 low = b->convertToWorldSpace({bs.width * 0.1f, bs.height * 0.15f});
+    const eng::Vec2 high = b->convertToWorldSpace({bs.width * 0.8f, bs.height * 0.75f});
+    const int all = int(high.x - low.x) * int(high.y - low.y);
+    EXPECT_GT(count(renderer, low, high, gold), all / 3) << "the button's gold face";
+    EXPECT_GT(count(renderer, low, high, dark), 15) << "its word on it";
+  }
+  EXPECT_NE(labelText(buttons[0]), labelText(buttons[1]));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SellQuestionPicture,
+                         ::testing::Values(Screen{"phone", "sell_question.png"}, Screen{"pad", "sell_question_pad.png"}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.device); });

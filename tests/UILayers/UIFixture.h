@@ -1,6 +1,7 @@
 #pragma once
-// A headless phone-sized scene holding an opener layer, the built package resources, the common
-// sheets loaded, and a recording audio backend. Frames step 1/60 s; touches go through the view.
+// A headless phone-sized scene (or one of the device a test names) holding an opener layer, the
+// built package resources, the common sheets loaded, and a recording audio backend. Frames step
+// 1/60 s; touches go through the view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +23,10 @@ using testsupport::kFrame;
 
 class UIFixture : public ::testing::Test {
  protected:
+  // The device profile the director is configured with (default: "phone").
+  virtual const char* device() const { return "phone"; }
   void SetUp() override {
-    testsupport::resetPhoneDirector();
+    testsupport::resetDirector(device());
     audio = testsupport::useBuiltPackage();
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist");
     eng::FrameCache::shared().addSpriteFramesWithFile("mirel_popup.plist");

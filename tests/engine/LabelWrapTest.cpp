@@ -130,3 +130,21 @@ TEST(LabelText, BoxAlignmentAndScale) {
   none.font = "Cochin";
   EXPECT_FALSE(text::render(none));
 }
+
+// A runaway text (a damaged save's farm name of megabytes) is cut to its head before layout: it
+// measures and draws as that head does, in bounded time and memory.
+TEST(LabelText, RunawayTextIsCutBeforeLayout) {
+  EXPECT_EQ(text::capped("short"), "short");
+  const std::string kana = "あ";  // three bytes
+  std::string many;
+  for (size_t i = 0; i < text::kMaxCharacters + 5; ++i) many += kana;
+  EXPECT_EQ(text::capped(many).size(), text::kMaxCharacters * kana.size());  // cut between characters
+
+  const std::string huge(8u << 20, 'W');
+  text::TextRequest runaway{huge, "Cochin", 12, {300, 0}, HAlign::Left, VAlign::Top, 1};
+  text::TextRequest head{std::string(text::kMaxCharacters, 'W'), "Cochin", 12, {300, 0}, HAlign::Left, VAlign::Top, 1};
+  EXPECT_EQ(text::measure(runaway), text::measure(head));
+  auto img = text::render(runaway);
+  ASSERT_TRUE(img);
+  EXPECT_LE(img->height, 8192);
+}

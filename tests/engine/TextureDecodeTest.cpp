@@ -219,3 +219,20 @@ TEST(TextureCacheTest, JpegThroughTheImageLibrary) {
   setResourceSearchPaths({});
   TextureCache::shared().removeAll();
 }
+
+// A small file may claim a huge size: the size in its header is checked before the image library
+// decodes anything, and formats other than PNG and JPEG are not handed to it at all.
+TEST(TextureDecode, DeclaredSizesAreBoundedBeforeDecoding) {
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(writeTestPNG(dir / "dot.png", {1, 2, 3, 4}, 1, 1));
+  std::string png = testsupport::readFile(dir / "dot.png");
+  ASSERT_TRUE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size())));
+  // The same file claiming 30000 x 30000 pixels (IHDR width and height at bytes 16 to 23).
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t side = 30000;
+    for (int k = 0; k < 4; ++k) png[16 + 4 * i + k] = char(side >> (24 - 8 * k));
+  }
+  EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size())));
+  const std::string bmp = "BM" + std::string(60, '\0');
+  EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size())));
+}

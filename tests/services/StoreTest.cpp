@@ -318,3 +318,14 @@ TEST(Store, ABatchOfSeveralTransactions) {
   for (const auto& t : obs.batches[0]) EXPECT_FALSE(t.transactionIdentifier.empty());
   EXPECT_NE(obs.batches[0][0].transactionIdentifier, obs.batches[0][1].transactionIdentifier);
 }
+
+// A damaged queue file whose "state" is not a text: the transaction is kept (as one still running,
+// which a restart answers as not completed) instead of the program stopping on it.
+TEST(CatalogueStore, AQueueEntryWithANumberForItsStateIsRead) {
+  testsupport::ScratchDir dir;
+  auto queue = dir / "StoreQueue.json";
+  testsupport::writeFile(queue, R"({"next": 3, "transactions": [{"id": "1", "product": "jewel.100", "state": 700000000.0}]})");
+  svc::CatalogueStore store(queue);
+  ASSERT_EQ(store.pendingTransactions().size(), 1u);
+  EXPECT_EQ(store.pendingTransactions()[0].productIdentifier, "jewel.100");
+}

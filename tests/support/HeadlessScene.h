@@ -4,6 +4,8 @@
 // itself keeps to foundation and only the programs that include this need the engine.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "engine/Director.h"
 #include "engine/Node.h"
 
@@ -11,15 +13,18 @@ namespace testsupport {
 
 constexpr double kFrame = 1.0 / 60;
 
-// Resets the shared director and configures it with the phone profile.
-inline eng::Director& resetPhoneDirector() {
+// Resets the shared director and configures it with the named device profile ("phone", "pad"...).
+inline eng::Director& resetDirector(std::string_view device) {
   eng::Director& d = eng::Director::shared();
   d.reset();
   eng::DeviceProfile p;
-  eng::DeviceProfile::byName("phone", p);
+  EXPECT_TRUE(eng::DeviceProfile::byName(device, p)) << "no device profile " << device;
   d.configure(p);
   return d;
 }
+
+// Resets the shared director and configures it with the phone profile.
+inline eng::Director& resetPhoneDirector() { return resetDirector("phone"); }
 
 // Steps the shared director `frames` frames of 1/60 s.
 inline void stepFrames(int frames = 1) {

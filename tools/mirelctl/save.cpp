@@ -24,6 +24,11 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, std::stri
     error = path + ": no such file";
     return std::nullopt;
   }
+  // Never opened unless regular: a FIFO would wait for a writer for ever.
+  if (!fnd::files::isRegularFile(path)) {
+    error = path + ": not a regular file";
+    return std::nullopt;
+  }
   auto bytes = fnd::files::readAll(path);
   if (!bytes) error = path + ": cannot read the file";
   return bytes;
@@ -82,6 +87,13 @@ int saveDumpOrCheck(const Args& args, bool dump) {
   if (!bytes) return fail(error);
   auto result = SaveFile::decode(*bytes, User::cipherKey().reveal());
   if (!result.record) return fail(args[1] + ": not a readable save file: " + result.error);
+  std::string unusable;
+  for (const auto& what : result.unusable) unusable += "\n  " + what;
+  if (!dump && !unusable.empty()) {
+    // The game loads the rest of such a record and keeps the file aside; the file is not sound.
+    return fail(args[1] + ": a damaged save file: values that cannot be used (they read as absent):" + unusable);
+  }
+  if (!unusable.empty()) std::fprintf(stderr, "%s: values that cannot be used (shown as absent):%s\n", args[1].c_str(), unusable.c_str());
   if (dump) {
     std::printf("%s\n", recordjson::fromRecord(*result.record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {

@@ -110,7 +110,7 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
 # Pictures whose size the screens' layouts rely on: [w, h] in points.
-LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [32, 32], "xp_bar_back.png": [96, 14],
+LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [22, 22], "xp_bar_back.png": [96, 14],
                 "notification_menu.png": [300, 200], "button_yellow_x.png": [110, 40], "coin_small.png": [16, 16],
                 "heart_small.png": [16, 16], "mushroom_small.png": [16, 16], "xp_small.png": [16, 16],
                 "mirel_icon.png": [32, 32], "expandable.png": [480, 520], "marketAndFog.png": [240, 260]}
@@ -122,6 +122,26 @@ SAME_SIZE = [("main_status_270.png", "main_status_270_x.png"), ("xp_bar_back.png
              ("event_icon.png", "event_icon_light.png"), ("event_hearts_button.png", "event_hearts_button_light.png"),
              ("heartbar_empty.png", "heartbar_full.png"), ("hp_bar_bar.png", "hp_bar_hp.png"),
              ("cross_bar.png", "cross_bar_front.png"), ("heart_empty.png", "heart_full.png")]
+# The farm's HUD on each screen (w x h points): the status window hangs from its top left corner
+# (3, h - 4), the buttons are centred on their places at their scales (phone place, tablet place).
+# The drawn parts of their pictures (footprints where given) may neither overlap nor leave the screen.
+HUD_SCREENS = {"phone": (480, 320, False), "phone-568": (568, 320, False), "pad": (1024, 768, True)}
+HUD_STATUS = "main_status_270.png"
+HUD_BUTTONS = [
+    ("shop_icon.png", 1.0, lambda w, h: (w - 28, 28), None),
+    ("roulette_icon.png", 1.0, lambda w, h: (w - 90, 29), lambda w, h: (w - 88, 26)),
+    ("heart_icon.png", 1.0, lambda w, h: (w - 28, h - 24), None),
+    ("letter_icon.png", 0.85, lambda w, h: (36, 160), lambda w, h: (36, 600)),
+    ("mini_game.png", 1.0, lambda w, h: (36, 28), None),
+    ("event_icon.png", 1.0, lambda w, h: (36, 120), None),
+    ("quest_icon.png", 1.15, lambda w, h: (w * 0.0625, h * 0.625), lambda w, h: (24, h - 130)),
+    ("fullscreen_full.png", 1.0, lambda w, h: (w / 2, h - 16), None),
+]
+# Emoji whose pictures carry letters, digits or signs of a script (a shop's "24", "100", "ATM",
+# calendars, enclosed letters and ideographs): a picture composed of one would hold words.
+WORDY_GLYPHS = {0x1F3EA, 0x1F3EC, 0x1F3E7, 0x1F3E3, 0x1F3E4, 0x1F4AF, 0x1F4C5, 0x1F4C6, 0x1F5D3, 0x1F4F0, 0x1F4DB,
+                0x1F6BE, 0x1F51F, 0x1F4B1, 0x1F4B2, 0x1F4B9, 0x2122, 0x24C2, 0x3297, 0x3299, 0x20E3}
+WORDY_RANGES = [(0x1F170, 0x1F251), (0x1F519, 0x1F51D), (0x1F520, 0x1F524)]
 # Keys of the old placeholder generator: a picture with a printed label or a bare shape has no authored look.
 RETIRED_KEYS = {"label", "shape", "colour"}
 # The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
@@ -451,6 +471,10 @@ class Checker:
             code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
             self.check(isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code) is not None,
                        "art: \"%s\" has a glyph that is not a code point: %r" % (n, g))
+            if isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code):
+                cp = int(code, 16)
+                self.check(cp not in WORDY_GLYPHS and not any(lo <= cp <= hi for lo, hi in WORDY_RANGES),
+                           "art: \"%s\" is composed of glyph %s, whose picture holds letters or digits" % (n, code))
             if isinstance(g, dict) and "box" in g:
                 self.check(isinstance(g["box"], list) and len(g["box"]) == 4, "art: \"%s\" has a bad glyph box" % n)
         vars_ = e.get("vars", {})
@@ -469,6 +493,7 @@ class Checker:
         for a, b in SAME_SIZE:
             self.check(size.get(a) == size.get(b), "art: \"%s\" %s and \"%s\" %s take turns and must be of one size"
                        % (a, size.get(a), b, size.get(b)))
+        self.check_hud(images)
         # An object stands on its footprint: its picture is as wide as its diamond of tiles (80 points a tile)
         # and the footprint part of the picture (the whole of it by default) is at least half as deep.
         for r in self.tables.get("MarketSdMirel", []):
@@ -481,6 +506,32 @@ class Checker:
                     self.check(s[0] == 80 * tiles and s[1] >= 40 * tiles,
                                "art: \"%s\" (MarketSdMirel %s) is %s, not standing on its %dx%d-tile footprint (%d points wide)"
                                % (r.get(col), r.get("id"), s, tiles, tiles, 80 * tiles))
+
+    @staticmethod
+    def drawn_box(e, left, top, scale):
+        """The drawn part of a picture whose top left corner is at (left, top), y up: x0, y0, x1, y1."""
+        w, h = e["size"]
+        f = e.get("footprint", [0, 0, w, h])
+        return (left + f[0] * scale, top - (f[1] + f[3]) * scale, left + (f[0] + f[2]) * scale, top - f[1] * scale)
+
+    def check_hud(self, images):
+        entry = {e.get("name"): e for e in images if isinstance(e.get("size"), list) and len(e["size"]) == 2}
+        for screen, (w, h, pad) in HUD_SCREENS.items():
+            boxes = []
+            if HUD_STATUS in entry:
+                boxes.append((HUD_STATUS, self.drawn_box(entry[HUD_STATUS], 3, h - 4, 1.0)))
+            for name, scale, phone, tablet in HUD_BUTTONS:
+                if name not in entry:
+                    continue
+                x, y = (tablet if pad and tablet else phone)(w, h)
+                bw, bh = entry[name]["size"]
+                boxes.append((name, self.drawn_box(entry[name], x - bw * scale / 2, y + bh * scale / 2, scale)))
+            for i, (a, ba) in enumerate(boxes):
+                self.check(ba[0] >= 0 and ba[1] >= 0 and ba[2] <= w and ba[3] <= h,
+                           "art: \"%s\" leaves the %s screen at its HUD place" % (a, screen))
+                for b, bb in boxes[i + 1:]:
+                    apart = ba[2] <= bb[0] or bb[2] <= ba[0] or ba[3] <= bb[1] or bb[3] <= ba[1]
+                    self.check(apart, "art: \"%s\" and \"%s\" overlap on the %s HUD" % (a, b, screen))
 
     def check_art(self):
         art = self.load("art", "manifest.json")

@@ -65,7 +65,8 @@ void TextLabel::setVerticalAlignment(VAlign a) {
 
 void TextLabel::render() {
   float scale = Director::shared().contentScaleFactor();
-  text::TextRequest req{text_, font_, size_, box_, hAlign_, vAlign_, scale};
+  // Only the head that layout draws is copied into the request (the text may be runaway long).
+  text::TextRequest req{std::string(text::capped(text_)), font_, size_, box_, hAlign_, vAlign_, scale};
   fnd::RefPtr<Texture> tex;
   if (auto img = text::render(req)) tex = Texture::create(std::move(*img), scale);
   setTexture(tex.get());

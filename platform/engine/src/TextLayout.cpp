@@ -87,6 +87,15 @@ std::string encodeUTF8(std::u32string_view text) {
   return out;
 }
 
+std::string_view capped(std::string_view s) {
+  size_t characters = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    // Every byte that is not a continuation byte starts a character (or is a damaged one).
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++characters > kMaxCharacters) return s.substr(0, i);
+  }
+  return s;
+}
+
 bool isCJK(char32_t c) {
   return (c >= 0x1100 && c <= 0x11ff) ||   // Hangul jamo
          (c >= 0x2e80 && c <= 0x2fdf) ||   // radicals
@@ -192,7 +201,10 @@ Size measure(const TextRequest& req) {
 namespace {
 
 std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
-  std::u32string cps = decodeUTF8(req.text);
+  const std::string_view head = capped(req.text);
+  if (head.size() < req.text.size())
+    fnd::logWarning(kTag, "text of ", req.text.size(), " bytes cut to its first ", kMaxCharacters, " characters");
+  std::u32string cps = decodeUTF8(head);
   if (cps.empty()) return std::nullopt;
   for (char32_t& c : cps)
     if (c == '\t') c = ' ';  // the faces have no tab glyph

@@ -171,7 +171,56 @@ void initImageLibrary() {
   std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
 }
 
+// Largest image decoded: the biggest art sheet is far below it, and a small hostile file can claim
+// a size that would take gigabytes.
+constexpr uint64_t kMaxImageSide = 8192;
+constexpr uint64_t kMaxImagePixels = 4096ull * 4096ull;
+
+// The size a PNG or JPEG file declares, read from its header before anything is decoded; nothing
+// for any other format (the image library is handed only these two) or a damaged header.
+std::optional<std::pair<uint64_t, uint64_t>> declaredSize(std::span<const uint8_t> b) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() >= 24 && std::memcmp(b.data(), png, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0)
+    return std::pair<uint64_t, uint64_t>{be32(b.data() + 16), be32(b.data() + 20)};
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    // Markers up to the first frame header (SOF0-SOF15 but DHT, JPG and DAC).
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+      if (b[i] != 0xFF) return std::nullopt;
+      const uint8_t m = b[i + 1];
+      if (m == 0xFF) {  // fill byte
+        ++i;
+        continue;
+      }
+      if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+        i += 2;
+        continue;
+      }
+      const size_t len = size_t(b[i + 2]) << 8 | b[i + 3];
+      if (len < 2) return std::nullopt;
+      if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+        if (i + 9 > b.size()) return std::nullopt;
+        const uint64_t h = uint64_t(b[i + 5]) << 8 | b[i + 6], w = uint64_t(b[i + 7]) << 8 | b[i + 8];
+        return std::pair<uint64_t, uint64_t>{w, h};
+      }
+      if (m == 0xDA || m == 0xD9) return std::nullopt;  // scan data or the end before any frame header
+      i += 2 + len;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_view name) {
+  const auto size = declaredSize(bytes);
+  if (!size) {
+    fnd::logError(kTag, "cannot decode image ", name, ": not a PNG or JPEG file");
+    return std::nullopt;
+  }
+  if (size->first == 0 || size->second == 0 || size->first > kMaxImageSide || size->second > kMaxImageSide ||
+      size->first * size->second > kMaxImagePixels) {
+    fnd::logError(kTag, "cannot decode image ", name, ": its size ", size->first, " x ", size->second, " is too large");
+    return std::nullopt;
+  }
   initImageLibrary();
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return std::nullopt;

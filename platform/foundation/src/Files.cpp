@@ -121,10 +121,18 @@ std::optional<uint64_t> fileSize(const fs::path& path) {
 }
 
 std::optional<std::vector<uint8_t>> readAll(const fs::path& path, uint64_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking: opening a FIFO (or a device) for reading would otherwise wait for a
+  // writer for ever. Only a regular file is read, and then in the ordinary blocking way.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    logWarning(kTag, "not reading ", path.string(), ": not a regular file");
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    logWarning(kTag, "cannot read ", path.string(), ": ", reason());
     ::close(fd);
     return std::nullopt;
   }
@@ -193,6 +201,30 @@ bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     ::close(dfd);
   }
   return true;
+}
+
+size_t removeStaleTemporaries(const fs::path& path) {
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string prefix = "." + path.filename().string() + ".tmp-";
+  size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // The names mkstemp makes from the template: the prefix and six characters.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+      logInfo(kTag, "removed ", it->path().string(), ", left by a write that did not finish");
+    }
+  }
+  return removed;
+}
+
+bool isRegularFile(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool writeAtomically(const fs::path& path, std::string_view bytes) {

@@ -1,15 +1,23 @@
 #include "foundation/KeyedArchive.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
+#include "KeyedArchiveInternal.h"
 #include "PlistInternal.h"
 #include "foundation/Log.h"
 #include "foundation/Str.h"
 
 namespace fnd {
+
+using keyed::pointText;
+using keyed::storedKey;
 
 namespace {
 
@@ -17,40 +25,6 @@ constexpr const char* kArchiver = "NSKeyedArchiver";
 constexpr int64_t kVersion = 100000;
 // Deepest nesting the archiver writes.
 constexpr size_t kMaxEncodeDepth = 512;
-// Whoever walks a decoded value visits a shared object once per place it appears; this bounds the
-// value as seen that way: its elements, and the bytes of its texts and data.
-constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
-constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
-
-// A key as stored: keys that start with '$' get one more, so they never meet the archive's own.
-std::string storedKey(std::string_view key) {
-  std::string k;
-  if (!key.empty() && key[0] == '$') k += '$';
-  k += key;
-  return k;
-}
-
-std::string unescapedKey(std::string_view key) {
-  if (key.size() >= 2 && key[0] == '$' && key[1] == '$') return std::string(key.substr(1));
-  return std::string(key);
-}
-
-std::string pointText(const Point& p) { return Value(p).stringValue(); }
-
-// "{x, y}" (blanks allowed) to a point.
-std::optional<Point> parsePoint(std::string_view text) {
-  std::string t = str::trim(text);
-  if (t.size() < 3 || t.front() != '{' || t.back() != '}') return std::nullopt;
-  auto parts = str::split(std::string_view(t).substr(1, t.size() - 2), ",");
-  if (parts.size() != 2) return std::nullopt;
-  for (const auto& part : parts) {
-    std::string p = str::trim(part);
-    if (p.empty()) return std::nullopt;
-    size_t i = (p[0] == '-' || p[0] == '+') ? 1 : 0;
-    if (i >= p.size() || !((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return std::nullopt;
-  }
-  return Point{str::doubleValue(parts[0]), str::doubleValue(parts[1])};
-}
 
 struct Registry {
   std::mutex mutex;
@@ -61,12 +35,6 @@ Registry& registry() {
   static Registry r;
   return r;
 }
-
-bool isArrayClass(std::string_view n) {
-  return n == "NSArray" || n == "NSMutableArray" || n == "NSSet" || n == "NSMutableSet" || n == "NSOrderedSet" ||
-         n == "NSMutableOrderedSet";
-}
-bool isDictClass(std::string_view n) { return n == "NSDictionary" || n == "NSMutableDictionary"; }
 
 }  // namespace
 
@@ -94,6 +62,34 @@ ClassRegistry::Factory ClassRegistry::find(std::string_view name) {
 
 namespace {
 
+// The keys of an archive's objects, each text held once and named by a number: objects share a
+// few keys, and comparing and uniquing numbers is cheaper than texts. Keys given as the same
+// literal (the usual case) are found by their address, checked against the text.
+class KeyTable {
+ public:
+  uint32_t id(std::string_view key) {
+    Slot& slot = slots_[(reinterpret_cast<uintptr_t>(key.data()) >> 3 ^ key.size() * 31) % kSlots];
+    if (slot.data == key.data() && slot.size == key.size() && texts_[slot.id] == key) return slot.id;
+    auto [it, inserted] = ids_.try_emplace(std::string(key), static_cast<uint32_t>(texts_.size()));
+    if (inserted) texts_.push_back(it->first);
+    slot = Slot{key.data(), key.size(), it->second};
+    return it->second;
+  }
+  const std::string& text(uint32_t id) const { return texts_[id]; }
+  size_t size() const { return texts_.size(); }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  struct Slot {
+    const char* data = nullptr;
+    size_t size = 0;
+    uint32_t id = 0;
+  };
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, uint32_t> ids_;
+  std::array<Slot, kSlots> slots_{};
+};
+
 // One entry of the archive as the archiver builds it: a small tree that is written straight to
 // the binary property list (and turned into a Value tree only for XML).
 struct Node {
@@ -102,9 +98,33 @@ struct Node {
   bool wide = false;
   int64_t i = 0;
   double d = 0;
-  std::string s;                  // a text, or the bytes of data
-  std::vector<Node> items;        // list elements, or map values
-  std::vector<std::string> keys;  // map keys
+  // Texts, data and collections keep their contents apart, so the many number and reference
+  // entries stay small.
+  struct Contents {
+    std::string s;               // a text, or the bytes of data
+    std::vector<Node> items;     // list elements, or map values
+    std::vector<uint32_t> keys;  // map keys, by their number in the archive's KeyTable
+  };
+  std::unique_ptr<Contents> contents;
+  // A map whose keys and values lie in the archive's FieldArena (the fields of the archive's
+  // objects, which would otherwise each take allocations of their own): i holds the first entry,
+  // d the count.
+  bool flat = false;
+
+  Contents& c() {
+    if (!contents) contents = std::make_unique<Contents>();
+    return *contents;
+  }
+  const Contents& c() const {
+    static const Contents none;
+    return contents ? *contents : none;
+  }
+  std::string& s() { return c().s; }
+  const std::string& s() const { return c().s; }
+  std::vector<Node>& items() { return c().items; }
+  const std::vector<Node>& items() const { return c().items; }
+  std::vector<uint32_t>& keys() { return c().keys; }
+  const std::vector<uint32_t>& keys() const { return c().keys; }
 
   static Node uid(uint64_t u) {
     Node n;
@@ -128,7 +148,7 @@ struct Node {
   static Node text(std::string v) {
     Node n;
     n.kind = Text;
-    n.s = std::move(v);
+    n.s() = std::move(v);
     return n;
   }
   static Node map() {
@@ -156,42 +176,44 @@ struct Node {
       case Value::Kind::Data: {
         Node n;
         n.kind = Bytes;
-        n.s.assign(v.data()->begin(), v.data()->end());
+        n.s().assign(v.data()->begin(), v.data()->end());
         return n;
       }
       default: return Node();
     }
   }
   // Adds a map entry; a key already present keeps its place and takes the new value.
-  void set(std::string key, Node value) {
-    for (size_t k = 0; k < keys.size(); ++k)
-      if (keys[k] == key) {
-        items[k] = std::move(value);
+  void set(uint32_t key, Node value) {
+    std::vector<uint32_t>& ks = keys();
+    std::vector<Node>& vs = items();
+    for (size_t k = 0; k < ks.size(); ++k)
+      if (ks[k] == key) {
+        vs[k] = std::move(value);
         return;
       }
-    keys.push_back(std::move(key));
-    items.push_back(std::move(value));
+    ks.push_back(key);
+    vs.push_back(std::move(value));
   }
 
-  Value toValue() const {
+  Value toValue(const KeyTable& table) const {
     switch (kind) {
       case Bool: return Value(i != 0);
       case Int: return wide ? Value::int64(i) : Value::int32(static_cast<int32_t>(i));
       case Real: return Value(d);
       case Float: return Value(static_cast<float>(d));
-      case Text: return Value(s);
-      case Bytes: return Value(Data(s.begin(), s.end()));
+      case Text: return Value(s());
+      case Bytes: return Value(Data(s().begin(), s().end()));
       case Uid: return plist::makeUid(static_cast<uint64_t>(i));
       case List: {
         Array a;
-        a.reserve(items.size());
-        for (const Node& n : items) a.push_back(n.toValue());
+        a.reserve(items().size());
+        for (const Node& n : items()) a.push_back(n.toValue(table));
         return Value(std::move(a));
       }
       case Map: {
         Dict m;
-        m.reserve(items.size());
-        for (size_t k = 0; k < items.size(); ++k) m.set(keys[k], items[k].toValue());
+        m.reserve(items().size());
+        for (size_t k = 0; k < items().size(); ++k) m.set(table.text(keys()[k]), items()[k].toValue(table));
         return Value(std::move(m));
       }
     }
@@ -199,11 +221,147 @@ struct Node {
   }
 };
 
+// The keys and values of the archive's flat maps, one after another.
+struct FieldArena {
+  std::vector<uint32_t> keys;
+  std::vector<Node> items;
+
+  Node add(std::vector<uint32_t>& k, std::vector<Node>& v) {
+    Node n = Node::map();
+    n.flat = true;
+    n.i = static_cast<int64_t>(keys.size());
+    n.d = static_cast<double>(k.size());
+    keys.insert(keys.end(), k.begin(), k.end());
+    items.insert(items.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    return n;
+  }
+};
+
+// The keys and values of a map node, wherever they are kept.
+struct MapView {
+  std::span<const uint32_t> keys;
+  std::span<const Node> items;
+  MapView(const Node& n, const FieldArena& arena) {
+    if (n.flat) {
+      const size_t first = static_cast<size_t>(n.i), count = static_cast<size_t>(n.d);
+      keys = std::span<const uint32_t>(arena.keys.data() + first, count);
+      items = std::span<const Node>(arena.items.data() + first, count);
+    } else {
+      keys = n.keys();
+      items = n.items();
+    }
+  }
+};
+
+Value toValue(const Node& n, const KeyTable& table, const FieldArena& arena) {
+  if (n.kind == Node::List) {
+    Array a;
+    a.reserve(n.items().size());
+    for (const Node& item : n.items()) a.push_back(toValue(item, table, arena));
+    return Value(std::move(a));
+  }
+  if (n.kind == Node::Map) {
+    MapView m(n, arena);
+    Dict d;
+    d.reserve(m.items.size());
+    for (size_t k = 0; k < m.items.size(); ++k) d.set(table.text(m.keys[k]), toValue(m.items[k], table, arena));
+    return Value(std::move(d));
+  }
+  return n.toValue(table);
+}
+
+// A map to object numbers with open addressing, for the archive's uniquing tables: tens of
+// thousands of entries per save, made and dropped at once, so no allocation per entry.
+template <typename K, typename Hash>
+class NumberMap {
+ public:
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < n * 2) want <<= 1;
+    if (want > slots_.size()) rehash(want);
+  }
+  uint64_t* find(const K& key) {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = index(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  // The entry for the key, made with `value` when missing; true when it was made.
+  std::pair<uint64_t*, bool> tryEmplace(const K& key, uint64_t value) {
+    if ((size_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = index(key);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = Slot{key, value, true};
+        ++size_;
+        return {&s.value, true};
+      }
+      if (s.key == key) return {&s.value, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    K key{};
+    uint64_t value = 0;
+    bool used = false;
+  };
+  size_t index(const K& key) const { return (Hash()(key) * 0x9E3779B97F4A7C15ull >> 20) & mask_; }
+  void rehash(size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.used) tryEmplace(s.key, s.value);
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+};
+
+struct PointerHash {
+  size_t operator()(const void* p) const { return std::hash<uintptr_t>()(reinterpret_cast<uintptr_t>(p) >> 4); }
+};
+using TextNumbers = NumberMap<std::string_view, std::hash<std::string_view>>;
+using ScalarNumbers = NumberMap<plist::detail::ScalarKey, plist::detail::ScalarKeyHash>;
+using IdentityNumbers = NumberMap<const void*, PointerHash>;
+
 // The binary property-list form of a Node tree, numbered and uniqued exactly as the general
 // writer numbers the equivalent Value tree: depth first with the top object first, equal texts
 // (keys and values alike), numbers and references written once.
+// The bytes of the property list as they are written: a buffer sized up front and grown by
+// doubling.
+class ByteOut {
+ public:
+  explicit ByteOut(size_t estimate) : buf_(estimate) {}
+  void push_back(uint8_t b) {
+    if (n_ == buf_.size()) grow(1);
+    buf_[n_++] = b;
+  }
+  void append(const void* p, size_t k) {
+    if (k == 0) return;
+    if (buf_.size() - n_ < k) grow(k);
+    std::memcpy(buf_.data() + n_, p, k);
+    n_ += k;
+  }
+  size_t size() const { return n_; }
+  std::vector<uint8_t> take() {
+    buf_.resize(n_);
+    return std::move(buf_);
+  }
+
+ private:
+  void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
+  std::vector<uint8_t> buf_;
+  size_t n_ = 0;
+};
+
 class NodeWriter {
  public:
+  NodeWriter(const KeyTable& keys, const FieldArena& arena) : keys_(keys), arena_(arena), keyObjects_(keys.size(), kNone) {}
   // `objects` is the number of archive objects, to size the tables.
   std::vector<uint8_t> run(const Node& root, size_t objects) {
     objects_.reserve(objects * 2 + 16);
@@ -215,9 +373,9 @@ class NodeWriter {
     index(root);
     uint64_t count = objects_.size();
     refSize_ = bytesFor(count);
-    std::vector<uint8_t> out;
-    out.reserve(count * 4 + 64);
-    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+    // Most objects are a marker and a few bytes, plus their offset and the references to them.
+    ByteOut out(count * 12 + refs_.size() * refSize_ + 64);
+    out.append("bplist00", 8);
     std::vector<uint64_t> offsets(count);
     for (uint64_t i = 0; i < count; ++i) {
       offsets[i] = out.size();
@@ -226,13 +384,13 @@ class NodeWriter {
     uint64_t table = out.size();
     int offsetSize = bytesFor(table);
     for (uint64_t o : offsets) be(out, o, offsetSize);
-    out.insert(out.end(), 6, 0);
+    for (int k = 0; k < 6; ++k) out.push_back(0);
     out.push_back(static_cast<uint8_t>(offsetSize));
     out.push_back(static_cast<uint8_t>(refSize_));
     be(out, count, 8);
     be(out, 0, 8);
     be(out, table, 8);
-    return out;
+    return out.take();
   }
 
  private:
@@ -249,10 +407,18 @@ class NodeWriter {
     if (v <= 0xFFFFFFFFull) return 4;
     return 8;
   }
-  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  static void be(ByteOut& out, uint64_t v, int n) {
+    switch (n) {
+      case 1: out.push_back(static_cast<uint8_t>(v)); return;
+      case 2:
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+        return;
+      default:
+        for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
   }
-  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
+  static void marker(ByteOut& out, uint8_t kind, uint64_t count) {
     if (count < 15) {
       out.push_back(static_cast<uint8_t>(kind | count));
       return;
@@ -264,21 +430,21 @@ class NodeWriter {
   }
 
   uint64_t textObject(const std::string& text, const Node* node) {
-    auto [it, inserted] = texts_.try_emplace(std::string_view(text), objects_.size());
-    if (!inserted) return it->second;
+    auto [number, inserted] = texts_.tryEmplace(std::string_view(text), objects_.size());
+    if (!inserted) return *number;
     objects_.push_back(Obj{node, &text});
-    return it->second;
+    return *number;
   }
 
   uint64_t scalarObject(const Node& n, plist::detail::ScalarKey key) {
-    auto [it, inserted] = scalars_.try_emplace(key, objects_.size());
+    auto [number, inserted] = scalars_.tryEmplace(key, objects_.size());
     if (inserted) objects_.push_back(Obj{&n, nullptr});
-    return it->second;
+    return *number;
   }
 
   uint64_t index(const Node& n) {
     switch (n.kind) {
-      case Node::Text: return textObject(n.s, &n);
+      case Node::Text: return textObject(n.s(), &n);
       case Node::Bool: return scalarObject(n, {'b', n.i ? 1u : 0u});
       case Node::Int: {
         // Small counts and coordinates fill most fields: a table spares them the hash.
@@ -316,22 +482,43 @@ class NodeWriter {
     uint64_t self = objects_.size();
     objects_.push_back(Obj{&n, nullptr});
     size_t first = refs_.size();
-    size_t count = n.kind == Node::Map ? n.keys.size() + n.items.size() : n.items.size();
+    std::span<const uint32_t> keys;
+    std::span<const Node> items = n.items();
+    if (n.kind == Node::Map) {
+      MapView m(n, arena_);
+      keys = m.keys;
+      items = m.items;
+    }
+    size_t count = keys.size() + items.size();
     refs_.resize(first + count);
     size_t r = first;
-    if (n.kind == Node::Map)
-      for (const std::string& k : n.keys) refs_[r++] = textObject(k, nullptr);
-    for (const Node& item : n.items) {
+    for (uint32_t k : keys) {
+      uint64_t& object = keyObjects_[k];
+      if (object == kNone) object = textObject(keys_.text(k), nullptr);
+      refs_[r++] = static_cast<uint32_t>(object);
+    }
+    for (const Node& item : items) {
       uint64_t child = index(item);
-      refs_[r++] = child;
+      refs_[r++] = static_cast<uint32_t>(child);
     }
     objects_[self].firstRef = static_cast<uint32_t>(first);
     objects_[self].refCount = static_cast<uint32_t>(count);
     return self;
   }
 
-  void write(const Obj& o, std::vector<uint8_t>& out) {
-    if (o.text) return plist::detail::appendBinaryText(*o.text, out);
+  void write(const Obj& o, ByteOut& out) {
+    if (o.text) {
+      const std::string& t = *o.text;
+      if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        marker(out, 0x50, t.size());
+        out.append(t.data(), t.size());
+      } else {
+        std::vector<uint8_t> utf16;
+        plist::detail::appendBinaryText(t, utf16);
+        out.append(utf16.data(), utf16.size());
+      }
+      return;
+    }
     const Node& n = *o.node;
     switch (n.kind) {
       case Node::Bool: out.push_back(n.i ? 0x09 : 0x08); return;
@@ -368,8 +555,8 @@ class NodeWriter {
         return;
       }
       case Node::Bytes:
-        marker(out, 0x40, n.s.size());
-        out.insert(out.end(), n.s.begin(), n.s.end());
+        marker(out, 0x40, n.s().size());
+        out.append(n.s().data(), n.s().size());
         return;
       case Node::List:
       case Node::Map:
@@ -381,13 +568,16 @@ class NodeWriter {
   }
 
   static constexpr uint64_t kNone = ~uint64_t{0};
+  const KeyTable& keys_;
+  const FieldArena& arena_;
+  std::vector<uint64_t> keyObjects_;  // the text object of each key, once written
   std::vector<Obj> objects_;
-  std::vector<uint64_t> refs_;
+  std::vector<uint32_t> refs_;  // object numbers; an archive never holds 2^32 objects
   std::vector<uint64_t> uidObjects_;
   static constexpr size_t kSmallInts = 1024;
   std::vector<uint64_t> smallInts_;
-  std::unordered_map<std::string_view, uint64_t> texts_;
-  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalars_;
+  TextNumbers texts_;
+  ScalarNumbers scalars_;
   int refSize_ = 1;
 };
 
@@ -397,19 +587,34 @@ struct KeyedArchiver::Impl {
   struct Scope {
     Node fields = Node::map();
     size_t unkeyed = 0;
-    std::unordered_map<std::string, size_t> index;  // key positions, once the object has many keys
+    std::unordered_map<uint32_t, size_t> index;  // key positions, once the object has many keys
   };
   // Objects with more keys than this find an existing key through `index`.
   static constexpr size_t kLinearKeys = 16;
-  std::vector<Node> objects{Node::text("$null")};
+  KeyTable keys;
+  FieldArena arena;
+  // The archive's own keys.
+  const uint32_t kClassname = keys.id("$classname"), kClasses = keys.id("$classes"), kClass = keys.id("$class"),
+                 kTime = keys.id("NS.time"), kSpecial = keys.id("NS.special"), kPointval = keys.id("NS.pointval"),
+                 kObjects = keys.id("NS.objects"), kKeys = keys.id("NS.keys"), kVersionKey = keys.id("$version"),
+                 kArchiverKey = keys.id("$archiver"), kTopKey = keys.id("$top"), kObjectsKey = keys.id("$objects");
+  std::vector<Node> objects = [] {
+    std::vector<Node> o;
+    o.push_back(Node::text("$null"));
+    return o;
+  }();
   // The top, then one scope per object being encoded: the first `open` are in use. Their
   // buffers are kept from object to object so fields do not regrow for each one.
-  std::vector<Scope> scopes{Scope{}};
+  std::vector<Scope> scopes = [] {
+    std::vector<Scope> s(1);
+    return s;
+  }();
   size_t open = 1;
-  std::unordered_map<plist::detail::ScalarKey, uint64_t, plist::detail::ScalarKeyHash> scalarUids;  // numbers, dates
-  std::unordered_map<std::string, uint64_t> textUids;
+  ScalarNumbers scalarUids;  // numbers, dates
+  // Texts already written, keyed by the text of their own object (which does not move).
+  TextNumbers textUids;
   std::unordered_map<std::string, uint64_t> pointUids;
-  std::unordered_map<const void*, uint64_t> identityUids;  // collections and objects
+  IdentityNumbers identityUids;  // collections and objects
   std::unordered_map<std::string, uint64_t> classUids;
   std::vector<Value> retained;  // keeps encoded collections alive so their addresses stay unique
   std::string error;
@@ -434,10 +639,10 @@ struct KeyedArchiver::Impl {
     auto it = classUids.find(name);
     if (it != classUids.end()) return it->second;
     Node classes = Node::list();
-    for (const auto& c : chain()) classes.items.push_back(Node::text(std::string(c)));
+    for (const auto& c : chain()) classes.items().push_back(Node::text(std::string(c)));
     Node d = Node::map();
-    d.set("$classname", Node::text(name));
-    d.set("$classes", std::move(classes));
+    d.set(kClassname, Node::text(name));
+    d.set(kClasses, std::move(classes));
     uint64_t uid = append(std::move(d));
     classUids.emplace(name, uid);
     return uid;
@@ -447,16 +652,70 @@ struct KeyedArchiver::Impl {
   }
 
   uint64_t uniqueScalar(const Value& v) {
-    auto [it, inserted] = scalarUids.try_emplace(plist::detail::scalarKey(v), objects.size());
+    auto [number, inserted] = scalarUids.tryEmplace(plist::detail::scalarKey(v), objects.size());
     if (inserted) objects.push_back(Node::scalar(v));
-    return it->second;
+    return *number;
   }
 
   uint64_t uniqueText(const std::string& text) {
-    auto it = textUids.find(text);
-    if (it != textUids.end()) return it->second;
-    uint64_t uid = append(Node::text(text));
-    textUids.emplace(text, uid);
+    if (uint64_t* number = textUids.find(std::string_view(text))) return *number;
+    const uint64_t uid = objects.size();
+    objects.push_back(Node::text(text));
+    textUids.tryEmplace(std::string_view(objects.back().s()), uid);
+    return uid;
+  }
+
+  // A collection, written once however often it appears (by its address). `holder` is the value
+  // holding it, kept until the archive is finished so that no other collection can take its
+  // address meanwhile; none for one the caller keeps alive.
+  uint64_t refArray(const Array& a, const Value* holder, KeyedArchiver& coder) {
+    const void* id = &a;
+    if (uint64_t* number = identityUids.find(id)) return *number;
+    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+    if (holder) retained.push_back(*holder);
+    uint64_t uid = append(Node());
+    identityUids.tryEmplace(id, uid);
+    ++depth;
+    Node refs = Node::list();
+    refs.items().reserve(a.size());
+    for (const Value& item : a) refs.items().push_back(Node::uid(ref(item, coder)));
+    --depth;
+    Node d = Node::map();
+    d.set(kObjects, std::move(refs));
+    d.set(kClass, Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+    objects[uid] = std::move(d);
+    return uid;
+  }
+
+  uint64_t refDict(const Dict& m, const Value* holder, KeyedArchiver& coder) {
+    const void* id = &m;
+    if (uint64_t* number = identityUids.find(id)) return *number;
+    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+    if (holder) retained.push_back(*holder);
+    uint64_t uid = append(Node());
+    identityUids.tryEmplace(id, uid);
+    ++depth;
+    // A large map (the farm's tiles) adds an object or more per entry.
+    if (m.size() > 64) {
+      objects.reserve(objects.size() + 3 * m.size());
+      // Their fields: a tile record has ten, and its dates two each.
+      arena.keys.reserve(arena.keys.size() + 12 * m.size());
+      arena.items.reserve(arena.items.size() + 12 * m.size());
+    }
+    Node keyRefs = Node::list(), vals = Node::list();
+    keyRefs.items().reserve(m.size());
+    vals.items().reserve(m.size());
+    for (const auto& [k, item] : m) {
+      if (k.isNull()) fail("dictionary with a null key");
+      keyRefs.items().push_back(Node::uid(ref(k, coder)));
+    }
+    for (const auto& [k, item] : m) vals.items().push_back(Node::uid(ref(item, coder)));
+    --depth;
+    Node d = Node::map();
+    d.set(kKeys, std::move(keyRefs));
+    d.set(kObjects, std::move(vals));
+    d.set(kClass, Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+    objects[uid] = std::move(d);
     return uid;
   }
 
@@ -472,14 +731,13 @@ struct KeyedArchiver::Impl {
       case Value::Kind::Date: {
         double t = v.date()->sinceReference2001();
         auto key = plist::detail::scalarKey(v);
-        auto it = scalarUids.find(key);
-        if (it != scalarUids.end()) return it->second;
+        if (uint64_t* number = scalarUids.find(key)) return *number;
         uint64_t uid = append(Node());
         Node d = Node::map();
-        d.set("NS.time", Node::real(t, false));
-        d.set("$class", Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
-        objects[uid] = std::move(d);
-        scalarUids.emplace(key, uid);
+        d.set(kTime, Node::real(t, false));
+        d.set(kClass, Node::uid(classUid("NSDate", {"NSDate", "NSObject"})));
+        objects[uid] = arena.add(d.keys(), d.items());
+        scalarUids.tryEmplace(key, uid);
         return uid;
       }
       case Value::Kind::Point: {
@@ -488,69 +746,25 @@ struct KeyedArchiver::Impl {
         if (it != pointUids.end()) return it->second;
         uint64_t uid = append(Node());
         Node d = Node::map();
-        d.set("NS.special", Node::integer(1, false));
-        d.set("NS.pointval", Node::text(text));
-        d.set("$class", Node::uid(classUid("NSValue", {"NSValue", "NSObject"})));
+        d.set(kSpecial, Node::integer(1, false));
+        d.set(kPointval, Node::text(text));
+        d.set(kClass, Node::uid(classUid("NSValue", {"NSValue", "NSObject"})));
         objects[uid] = std::move(d);
         pointUids.emplace(std::move(text), uid);
         return uid;
       }
-      case Value::Kind::Array: {
-        const void* id = v.array();
-        auto it = identityUids.find(id);
-        if (it != identityUids.end()) return it->second;
-        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
-        retained.push_back(v);
-        uint64_t uid = append(Node());
-        identityUids.emplace(id, uid);
-        ++depth;
-        Node refs = Node::list();
-        refs.items.reserve(v.array()->size());
-        for (const Value& item : *v.array()) refs.items.push_back(Node::uid(ref(item, coder)));
-        --depth;
-        Node d = Node::map();
-        d.set("NS.objects", std::move(refs));
-        d.set("$class", Node::uid(classUid("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
-        objects[uid] = std::move(d);
-        return uid;
-      }
-      case Value::Kind::Dict: {
-        const void* id = v.dict();
-        auto it = identityUids.find(id);
-        if (it != identityUids.end()) return it->second;
-        if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
-        retained.push_back(v);
-        uint64_t uid = append(Node());
-        identityUids.emplace(id, uid);
-        ++depth;
-        Node keys = Node::list(), vals = Node::list();
-        keys.items.reserve(v.dict()->size());
-        vals.items.reserve(v.dict()->size());
-        for (const auto& [k, item] : *v.dict()) {
-          if (k.isNull()) fail("dictionary with a null key");
-          keys.items.push_back(Node::uid(ref(k, coder)));
-        }
-        for (const auto& [k, item] : *v.dict()) vals.items.push_back(Node::uid(ref(item, coder)));
-        --depth;
-        Node d = Node::map();
-        d.set("NS.keys", std::move(keys));
-        d.set("NS.objects", std::move(vals));
-        d.set("$class", Node::uid(classUid("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
-        objects[uid] = std::move(d);
-        return uid;
-      }
+      case Value::Kind::Array: return refArray(*v.array(), &v, coder);
+      case Value::Kind::Dict: return refDict(*v.dict(), &v, coder);
       case Value::Kind::Object: {
         Codable* obj = v.object();
-        auto it = identityUids.find(obj);
-        if (it != identityUids.end()) return it->second;
+        if (uint64_t* number = identityUids.find(obj)) return *number;
         if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
         retained.push_back(v);
         uint64_t uid = append(Node());
-        identityUids.emplace(obj, uid);
+        identityUids.tryEmplace(obj, uid);
         ++depth;
         beginScope();
         obj->encodeWithCoder(coder);
-        Node fields = endScope();
         --depth;
         std::string name = obj->className();
         uint64_t cls = classUid(name, [&] {
@@ -558,8 +772,8 @@ struct KeyedArchiver::Impl {
           if (chain.empty() || chain.front() != name) chain.insert(chain.begin(), name);
           return chain;
         });
-        fields.set("$class", Node::uid(cls));
-        objects[uid] = std::move(fields);
+        put(kClass, Node::uid(cls));
+        objects[uid] = endScope();
         return uid;
       }
     }
@@ -571,8 +785,8 @@ struct KeyedArchiver::Impl {
   void beginScope() {
     if (open == scopes.size()) scopes.emplace_back();
     Scope& s = scopes[open++];
-    s.fields.keys.clear();
-    s.fields.items.clear();
+    s.fields.keys().clear();
+    s.fields.items().clear();
     s.index.clear();
     s.unkeyed = 0;
   }
@@ -580,50 +794,64 @@ struct KeyedArchiver::Impl {
   // The fields of the innermost object, in vectors of their own size.
   Node endScope() {
     Scope& s = scopes[--open];
-    Node n = Node::map();
-    n.keys.reserve(s.fields.keys.size());
-    n.items.reserve(s.fields.items.size());
-    for (auto& k : s.fields.keys) n.keys.push_back(std::move(k));
-    for (auto& item : s.fields.items) n.items.push_back(std::move(item));
-    s.fields.keys.clear();
-    s.fields.items.clear();
+    Node n = arena.add(s.fields.keys(), s.fields.items());
+    s.fields.keys().clear();
+    s.fields.items().clear();
     return n;
   }
 
-  void put(std::string key, Node v) {
+  // The number of a key as stored: keys that start with '$' get one more.
+  uint32_t storedKeyId(std::string_view key) {
+    if (!key.empty() && key[0] == '$') return keys.id(storedKey(key));
+    return keys.id(key);
+  }
+
+  void put(uint32_t key, Node v) {
     Scope& scope = current();
     Node& f = scope.fields;
-    if (f.keys.size() < kLinearKeys) return f.set(std::move(key), std::move(v));
+    if (f.keys().size() < kLinearKeys) return f.set(key, std::move(v));
     if (scope.index.empty())
-      for (size_t k = 0; k < f.keys.size(); ++k) scope.index.emplace(f.keys[k], k);
-    auto [it, inserted] = scope.index.try_emplace(key, f.keys.size());
+      for (size_t k = 0; k < f.keys().size(); ++k) scope.index.emplace(f.keys()[k], k);
+    auto [it, inserted] = scope.index.try_emplace(key, f.keys().size());
     if (!inserted) {
-      f.items[it->second] = std::move(v);
+      f.items()[it->second] = std::move(v);
       return;
     }
-    f.keys.push_back(std::move(key));
-    f.items.push_back(std::move(v));
+    f.keys().push_back(key);
+    f.items().push_back(std::move(v));
   }
 };
 
 KeyedArchiver::KeyedArchiver() : impl_(std::make_unique<Impl>()) {}
 KeyedArchiver::~KeyedArchiver() = default;
 
-void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(storedKey(key), Node::integer(value, false)); }
-void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(storedKey(key), Node::integer(value, true)); }
-void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(storedKey(key), Node::scalar(Value(value))); }
-void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(storedKey(key), Node::real(value, true)); }
-void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(storedKey(key), Node::real(value, false)); }
+void KeyedArchiver::encodeInt32(std::string_view key, int32_t value) { impl_->put(impl_->storedKeyId(key), Node::integer(value, false)); }
+void KeyedArchiver::encodeInt64(std::string_view key, int64_t value) { impl_->put(impl_->storedKeyId(key), Node::integer(value, true)); }
+void KeyedArchiver::encodeBool(std::string_view key, bool value) { impl_->put(impl_->storedKeyId(key), Node::scalar(Value(value))); }
+void KeyedArchiver::encodeFloat(std::string_view key, float value) { impl_->put(impl_->storedKeyId(key), Node::real(value, true)); }
+void KeyedArchiver::encodeDouble(std::string_view key, double value) { impl_->put(impl_->storedKeyId(key), Node::real(value, false)); }
 
 void KeyedArchiver::encodeObject(std::string_view key, const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
-  impl_->put(storedKey(key), Node::uid(uid));
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
+}
+
+void KeyedArchiver::encodeObject(std::string_view key, const Array& list) {
+  if (!impl_->error.empty()) return;
+  uint64_t uid = impl_->refArray(list, nullptr, *this);
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
+}
+
+void KeyedArchiver::encodeObject(std::string_view key, const Dict& map) {
+  if (!impl_->error.empty()) return;
+  uint64_t uid = impl_->refDict(map, nullptr, *this);
+  impl_->put(impl_->storedKeyId(key), Node::uid(uid));
 }
 
 void KeyedArchiver::encodeObject(const Value& value) {
   uint64_t uid = impl_->ref(value, *this);
   auto& scope = impl_->current();
-  impl_->put("$" + std::to_string(scope.unkeyed++), Node::uid(uid));
+  impl_->put(impl_->keys.id("$" + std::to_string(scope.unkeyed++)), Node::uid(uid));
 }
 
 std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
@@ -635,15 +863,16 @@ std::vector<uint8_t> KeyedArchiver::finish(plist::Format format) {
   // The top and the objects are lent to the archive's tree while it is written, so finish can
   // be called again.
   Node archive = Node::map();
-  archive.set("$version", Node::integer(kVersion, true));
-  archive.set("$archiver", Node::text(kArchiver));
-  archive.set("$top", std::move(impl_->scopes.front().fields));
-  archive.set("$objects", Node::list());
-  archive.items[3].items = std::move(impl_->objects);
+  archive.set(impl_->kVersionKey, Node::integer(kVersion, true));
+  archive.set(impl_->kArchiverKey, Node::text(kArchiver));
+  archive.set(impl_->kTopKey, std::move(impl_->scopes.front().fields));
+  archive.set(impl_->kObjectsKey, Node::list());
+  archive.items()[3].items() = std::move(impl_->objects);
   std::vector<uint8_t> bytes =
-      format == plist::Format::XML ? plist::writeXML(archive.toValue()) : NodeWriter().run(archive, archive.items[3].items.size());
-  impl_->scopes.front().fields = std::move(archive.items[2]);
-  impl_->objects = std::move(archive.items[3].items);
+      format == plist::Format::XML ? plist::writeXML(toValue(archive, impl_->keys, impl_->arena))
+                                   : NodeWriter(impl_->keys, impl_->arena).run(archive, archive.items()[3].items().size());
+  impl_->scopes.front().fields = std::move(archive.items()[2]);
+  impl_->objects = std::move(archive.items()[3].items());
   if (bytes.empty()) impl_->fail("the archive could not be written");
   return bytes;
 }
@@ -659,404 +888,5 @@ std::vector<uint8_t> KeyedArchiver::archivedDataWithRootObject(const Value& root
 
 // ---------------------------------------------------------------------------------------------
 // KeyedUnarchiver
-
-struct KeyedUnarchiver::Impl {
-  enum : uint8_t { kUnseen, kActive, kDone, kFailed };
-  struct Scope {
-    const Dict* fields;
-    size_t unkeyed;
-  };
-
-  Options options;
-  bool generic = false;
-  Value archive;
-  const Array* objects = nullptr;
-  const Dict* top = nullptr;
-  std::vector<uint8_t> state;
-  std::vector<Value> cache;
-  struct Weight {
-    uint64_t nodes = 0, bytes = 0;
-  };
-  std::vector<Weight> weights;
-  std::vector<Scope> scopes;
-  std::optional<std::vector<std::string>> allowed;
-  std::string error;
-  size_t failures = 0;
-  size_t depth = 0;
-  Weight running;
-
-  bool fail(std::string reason) {
-    ++failures;
-    if (error.empty()) error = "keyed archive: " + reason;
-    return false;
-  }
-
-  bool isAllowed(const std::string& name) const {
-    if (!allowed) return true;
-    for (const auto& a : *allowed)
-      if (a == name) return true;
-    return false;
-  }
-
-  bool addWeight(Weight w) {
-    running.nodes += w.nodes;
-    running.bytes += w.bytes;
-    if (running.nodes > kMaxExpandedNodes || running.bytes > kMaxExpandedBytes) return fail("expands beyond the size limit");
-    return true;
-  }
-
-  static Weight own(const Value& v) {
-    uint64_t bytes = v.string() ? v.string()->size() : v.data() ? v.data()->size() : 0;
-    return {1, bytes};
-  }
-
-  // Class descriptions already checked, by their uid; most objects share a few classes.
-  std::unordered_map<uint64_t, std::string> classNames;
-  // Factories already looked up, by class name.
-  std::unordered_map<std::string, ClassRegistry::Factory> factories;
-
-  // The class name of the class description at `uid`.
-  bool className(uint64_t uid, std::string& name) {
-    if (auto it = classNames.find(uid); it != classNames.end()) {
-      name = it->second;
-      return true;
-    }
-    if (!checkClass(uid, name)) return false;
-    classNames.emplace(uid, name);
-    return true;
-  }
-
-  bool checkClass(uint64_t uid, std::string& name) {
-    if (uid == 0 || uid >= objects->size()) return fail("class reference out of range");
-    const Dict* d = (*objects)[uid].dict();
-    if (!d) return fail("class reference is not a class description");
-    const Value& n = d->get("$classname");
-    if (!n.isString() || n.string()->empty()) return fail("class description without $classname");
-    const Value& chain = d->get("$classes");
-    if (!chain.isNull()) {
-      if (!chain.isArray()) return fail("class description with bad $classes");
-      for (const Value& c : *chain.array())
-        if (!c.isString()) return fail("class description with bad $classes");
-    }
-    name = *n.string();
-    return true;
-  }
-
-  bool resolve(uint64_t uid, Value& out) {
-    if (uid >= objects->size()) return fail("reference " + std::to_string(uid) + " out of range");
-    if (uid == 0) {
-      out = Value();
-      return addWeight({1, 0});
-    }
-    switch (state[uid]) {
-      case kDone:
-        out = cache[uid];
-        if (Codable* obj = out.object(); obj && !isAllowed(obj->className()))
-          return fail("class " + obj->className() + " is not allowed here");
-        return addWeight(weights[uid]);
-      case kActive: return fail("object graph has a cycle");
-      case kFailed: return fail("object " + std::to_string(uid) + " cannot be decoded");
-      default: break;
-    }
-    if (depth >= options.maxDepth) return fail("nesting too deep");
-    state[uid] = kActive;
-    ++depth;
-    Weight saved = running;
-    running = {0, 0};
-    size_t failuresBefore = failures;
-    bool ok = decodeEntry(uid, out) && failures == failuresBefore;
-    --depth;
-    if (ok) ok = addWeight(own(out));
-    Weight w = running;
-    running = saved;
-    if (!ok) {
-      state[uid] = kFailed;
-      return false;
-    }
-    state[uid] = kDone;
-    cache[uid] = out;
-    weights[uid] = w;
-    return addWeight(w);
-  }
-
-  // A field that must be a reference (or, tolerated, an inline scalar).
-  bool resolveField(const Value& field, Value& out) {
-    if (auto uid = plist::uidOf(field)) return resolve(*uid, out);
-    if (field.isArray() || field.isDict()) return fail("field is neither a reference nor a scalar");
-    out = field;
-    return addWeight(own(field));
-  }
-
-  bool refs(const Dict& d, const char* key, const Array*& out) {
-    static const Array empty;
-    const Value& v = d.get(key);
-    if (v.isNull()) {
-      out = &empty;
-      return true;
-    }
-    if (!v.isArray()) return fail(std::string(key) + " is not an array");
-    out = v.array();
-    return true;
-  }
-
-  bool decodeEntry(uint64_t uid, Value& out) {
-    const Value& e = (*objects)[uid];
-    switch (e.kind()) {
-      case Value::Kind::String:
-      case Value::Kind::Integer:
-      case Value::Kind::Real:
-      case Value::Kind::Bool:
-      case Value::Kind::Data:
-      case Value::Kind::Date: out = e; return true;
-      case Value::Kind::Dict: break;
-      default: return fail("object " + std::to_string(uid) + " has an unexpected kind");
-    }
-    if (plist::uidOf(e)) return fail("object " + std::to_string(uid) + " is a bare reference");
-    const Dict& d = *e.dict();
-    auto cls = plist::uidOf(d.get("$class"));
-    if (!cls) return fail("object " + std::to_string(uid) + " has no $class");
-    std::string name;
-    if (!className(*cls, name)) return false;
-
-    if (isArrayClass(name)) {
-      const Array* items;
-      if (!refs(d, "NS.objects", items)) return false;
-      Array outItems;
-      outItems.reserve(items->size());
-      for (const Value& item : *items) {
-        auto ref = plist::uidOf(item);
-        if (!ref) return fail(name + " element is not a reference");
-        Value v;
-        if (!resolve(*ref, v)) return false;
-        outItems.push_back(std::move(v));
-      }
-      out = Value(std::move(outItems));
-      return true;
-    }
-    if (isDictClass(name)) {
-      const Array *keys, *vals;
-      if (!refs(d, "NS.keys", keys) || !refs(d, "NS.objects", vals)) return false;
-      if (keys->size() != vals->size()) return fail(name + " with unequal key and value counts");
-      Dict outDict;
-      outDict.reserve(keys->size());
-      for (size_t i = 0; i < keys->size(); ++i) {
-        auto kref = plist::uidOf((*keys)[i]);
-        auto vref = plist::uidOf((*vals)[i]);
-        if (!kref || !vref) return fail(name + " entry is not a reference");
-        Value k, v;
-        if (!resolve(*kref, k) || !resolve(*vref, v)) return false;
-        if (!(k.isString() || k.isNumber() || k.isDate())) return fail(name + " key of kind " + k.typeName());
-        outDict.set(k, std::move(v));
-      }
-      out = Value(std::move(outDict));
-      return true;
-    }
-    if (name == "NSDate") {
-      const Value& t = d.get("NS.time");
-      if (!t.isReal() && !t.isInteger()) return fail("NSDate without NS.time");
-      out = Value(Date::fromReference2001(t.doubleValue()));
-      return true;
-    }
-    if (name == "NSData" || name == "NSMutableData") {
-      Value v;
-      if (!resolveField(d.get("NS.data"), v)) return false;
-      if (!v.isData()) return fail(name + " without NS.data");
-      out = v;
-      return true;
-    }
-    if (name == "NSString" || name == "NSMutableString") {
-      if (d.contains("NS.bytes")) {
-        Value v;
-        if (!resolveField(d.get("NS.bytes"), v) || !v.isData()) return fail(name + " with bad NS.bytes");
-        out = Value(std::string(v.data()->begin(), v.data()->end()));
-        return true;
-      }
-      Value v;
-      if (!resolveField(d.get("NS.string"), v)) return false;
-      if (!v.isString()) return fail(name + " without NS.string");
-      out = v;
-      return true;
-    }
-    if (name == "NSNull") {
-      out = Value();
-      return true;
-    }
-    if (name == "NSValue") {
-      for (const char* key : {"NS.pointval", "NS.cgpointval"}) {
-        if (!d.contains(key)) continue;
-        Value v;
-        if (!resolveField(d.get(key), v)) return false;
-        auto p = v.isString() ? parsePoint(*v.string()) : std::nullopt;
-        if (!p) return fail("NSValue with a malformed point");
-        out = Value(*p);
-        return true;
-      }
-      return fail("NSValue of a kind other than a point");
-    }
-    if (generic) return decodeGeneric(name, d, out);
-
-    auto known = factories.find(name);
-    if (known == factories.end()) known = factories.emplace(name, ClassRegistry::find(name)).first;
-    const ClassRegistry::Factory& factory = known->second;
-    if (!factory) return fail("class " + name + " is not known");
-    if (!isAllowed(name)) return fail("class " + name + " is not allowed here");
-    scopes.push_back(Scope{&d, 0});
-    RefPtr<Codable> obj = factory(*static_cast<KeyedUnarchiver*>(owner));
-    scopes.pop_back();
-    if (!obj) return fail("class " + name + " could not be built");
-    out = Value(obj);
-    return true;
-  }
-
-  bool decodeGeneric(const std::string& name, const Dict& d, Value& out) {
-    Dict outDict;
-    outDict.set("$class", name);
-    for (const auto& [k, field] : d) {
-      if (!k.isString() || *k.string() == "$class") continue;
-      Value v;
-      if ((field.isArray() || field.isDict()) && !plist::uidOf(field)) {
-        v = field;  // inline collections are shown as they are
-      } else if (!resolveField(field, v)) {
-        return false;
-      }
-      outDict.set(unescapedKey(*k.string()), std::move(v));
-    }
-    out = Value(std::move(outDict));
-    return true;
-  }
-
-  const Value* lookup(std::string_view key) const { return scopes.back().fields->find(storedKey(key)); }
-
-  // Decodes one field of the current scope, adding its size to the object being built.
-  Value decodeAt(const Value* field) {
-    if (!field) return Value();
-    size_t before = failures;
-    Value out;
-    if (!resolveField(*field, out) || failures != before) return Value();
-    return out;
-  }
-
-  void* owner = nullptr;  // the KeyedUnarchiver handed to factories
-};
-
-KeyedUnarchiver::KeyedUnarchiver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
-KeyedUnarchiver::KeyedUnarchiver(KeyedUnarchiver&& o) noexcept : impl_(std::move(o.impl_)) {
-  if (impl_) impl_->owner = this;
-}
-KeyedUnarchiver& KeyedUnarchiver::operator=(KeyedUnarchiver&& o) noexcept {
-  impl_ = std::move(o.impl_);
-  if (impl_) impl_->owner = this;
-  return *this;
-}
-KeyedUnarchiver::~KeyedUnarchiver() = default;
-
-std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> bytes, std::string* error) {
-  return open(bytes, Options{}, error);
-}
-
-std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> bytes, Options options, std::string* error) {
-  auto impl = std::make_unique<Impl>();
-  auto reject = [&](const std::string& reason) -> std::optional<KeyedUnarchiver> {
-    if (error) *error = "keyed archive: " + reason;
-    return std::nullopt;
-  };
-  std::string parseError;
-  auto parsed = plist::parse(bytes, nullptr, &parseError);
-  if (!parsed) return reject(parseError);
-  impl->archive = std::move(*parsed);
-  const Dict* root = impl->archive.dict();
-  if (!root) return reject("not a dictionary");
-  const Value& archiver = root->get("$archiver");
-  if (!archiver.isString() || *archiver.string() != kArchiver) return reject("$archiver is not NSKeyedArchiver");
-  const Value& version = root->get("$version");
-  if (!version.isInteger() || version.longLongValue() != kVersion) return reject("unsupported $version");
-  impl->objects = root->get("$objects").array();
-  if (!impl->objects || impl->objects->empty()) return reject("no $objects");
-  if ((*impl->objects)[0] != Value("$null")) return reject("$objects does not start with $null");
-  if (impl->objects->size() > options.maxObjects) return reject("too many objects");
-  impl->top = root->get("$top").dict();
-  if (!impl->top) return reject("no $top");
-  size_t n = impl->objects->size();
-  impl->state.assign(n, Impl::kUnseen);
-  impl->cache.resize(n);
-  impl->weights.resize(n);
-  impl->scopes.push_back(Impl::Scope{impl->top, 0});
-  if (options.allowedClasses) impl->allowed = options.allowedClasses;
-  impl->options = std::move(options);
-  return KeyedUnarchiver(std::move(impl));
-}
-
-bool KeyedUnarchiver::containsValue(std::string_view key) const { return impl_->lookup(key) != nullptr; }
-
-namespace {
-const Value& numberOrNull(const Value* v) { return v && v->isNumber() ? *v : Value::null(); }
-}  // namespace
-
-int32_t KeyedUnarchiver::decodeInt32(std::string_view key) { return numberOrNull(impl_->lookup(key)).intValue(); }
-int64_t KeyedUnarchiver::decodeInt64(std::string_view key) { return numberOrNull(impl_->lookup(key)).longLongValue(); }
-bool KeyedUnarchiver::decodeBool(std::string_view key) { return numberOrNull(impl_->lookup(key)).boolValue(); }
-float KeyedUnarchiver::decodeFloat(std::string_view key) { return numberOrNull(impl_->lookup(key)).floatValue(); }
-double KeyedUnarchiver::decodeDouble(std::string_view key) { return numberOrNull(impl_->lookup(key)).doubleValue(); }
-
-Value KeyedUnarchiver::decodeObject(std::string_view key) { return impl_->decodeAt(impl_->lookup(key)); }
-
-Value KeyedUnarchiver::decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes) {
-  auto saved = impl_->allowed;
-  std::vector<std::string> narrowed;
-  for (auto c : classes) {
-    std::string name(c);
-    if (impl_->isAllowed(name)) narrowed.push_back(std::move(name));
-  }
-  impl_->allowed = std::move(narrowed);
-  Value out = decodeObject(key);
-  impl_->allowed = std::move(saved);
-  return out;
-}
-
-Value KeyedUnarchiver::decodeObject() {
-  auto& scope = impl_->scopes.back();
-  std::string key = "$" + std::to_string(scope.unkeyed++);
-  return impl_->decodeAt(scope.fields->find(key));
-}
-
-bool KeyedUnarchiver::failed() const { return impl_->failures != 0; }
-const std::string& KeyedUnarchiver::error() const { return impl_->error; }
-
-std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> bytes, std::string* error) {
-  return unarchiveObjectWithData(bytes, Options{}, error);
-}
-
-std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> bytes, Options options,
-                                                              std::string* error) {
-  auto coder = open(bytes, std::move(options), error);
-  if (!coder) return std::nullopt;
-  if (!coder->containsValue("root")) {
-    if (error) *error = "keyed archive: no root object";
-    return std::nullopt;
-  }
-  Value root = coder->decodeObject("root");
-  if (coder->failed()) {
-    if (error) *error = coder->error();
-    return std::nullopt;
-  }
-  return root;
-}
-
-std::optional<Value> KeyedUnarchiver::dump(std::span<const uint8_t> bytes, std::string* error) {
-  auto coder = open(bytes, Options{}, error);
-  if (!coder) return std::nullopt;
-  coder->impl_->generic = true;
-  Dict top;
-  for (const auto& [k, field] : *coder->impl_->top) {
-    if (!k.isString()) continue;
-    Value v = coder->impl_->decodeAt(&field);
-    if (coder->failed()) {
-      if (error) *error = coder->error();
-      return std::nullopt;
-    }
-    top.set(k, std::move(v));
-  }
-  return Value(std::move(top));
-}
 
 }  // namespace fnd

@@ -292,7 +292,8 @@ void QueueStore::load() {
     PaymentTransaction t;
     t.transactionIdentifier = j["id"].get<std::string>();
     t.productIdentifier = j["product"].get<std::string>();
-    t.state = stateFromText(j.value("state", std::string()));
+    // A "state" that is no text (a damaged file) reads as a purchase still running.
+    t.state = stateFromText(j.contains("state") && j["state"].is_string() ? j["state"].get<std::string>() : std::string());
     if (j.contains("date") && j["date"].is_number()) t.transactionDate = fnd::Date::fromReference2001(j["date"].get<double>());
     if (j.contains("error") && j["error"].is_number_integer()) t.errorCode = j["error"].get<int>();
     if (j.contains("description") && j["description"].is_string()) t.errorDescription = j["description"].get<std::string>();

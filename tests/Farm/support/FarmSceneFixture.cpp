@@ -6,9 +6,10 @@
 #include "HeadlessScene.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
+#include "foundation/Bundle.h"
 
 void FarmSceneFixture::SetUp() {
-  testsupport::resetPhoneDirector();
+  testsupport::resetDirector(device());
   clock.emplace();
   audio = testsupport::useBuiltPackage();
   VLEventManager::destroyFarmEventManager();
@@ -26,6 +27,10 @@ void FarmSceneFixture::SetUp() {
   // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
   plist->animationCashMake();
 
+  // A new player's farm is named in the player's language, as the game's launch arranges.
+  UserData::Environment environment;
+  environment.defaultFarmName = [] { return fnd::localized("fa1_text2"); };
+  UserData::setEnvironment(std::move(environment));
   user = User::initForRestart();
   user->status()->setTutorialFinished(tutorialFinished());
   VLUtil::setSharedUser(user);
@@ -62,6 +67,7 @@ void FarmSceneFixture::TearDown() {
   VLUtil::usePackageFolders({});
   svc::Store::setShared(nullptr);
   user = nullptr;
+  UserData::setEnvironment({});
   plist = nullptr;
   clock.reset();
 }

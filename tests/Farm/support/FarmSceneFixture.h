@@ -1,8 +1,9 @@
 #pragma once
-// A real farm scene, headless: a phone director, the built resources and data tables, an offline
-// recording store and purchase client, a fresh player (tutorial finished unless a test says otherwise) as the shared
-// player, and a VLTileBaseClass made by its node factory and running in a scene. Time moves only
-// through advance() / stepFrames(), which move the program's clock and the director together.
+// A real farm scene, headless: a phone director (or the device a test names), the built resources
+// and data tables, an offline recording store and purchase client, a fresh player (tutorial
+// finished unless a test says otherwise) as the shared player, and a VLTileBaseClass made by its
+// node factory and running in a scene. Time moves only through advance() / stepFrames(), which
+// move the program's clock and the director together.
 //
 // Use it directly (TEST_F(FarmSceneFixture, ...)) or derive and change the player before the farm
 // is built:
@@ -41,6 +42,8 @@ class FarmSceneFixture : public ::testing::Test {
   virtual void prepare(UserData& data) {}
   // Whether the player has finished the tutorial (default: yes).
   virtual bool tutorialFinished() const { return true; }
+  // The device profile the director is configured with before the farm is built (default: "phone").
+  virtual const char* device() const { return "phone"; }
 
   // Makes another farm scene for the same player and runs it in place of the current one.
   void rebuildFarm();

@@ -36,6 +36,12 @@ struct LineSpan {
 std::vector<LineSpan> wrapLines(std::u32string_view text, float maxWidth,
                                 const std::function<float(size_t begin, size_t end)>& measure);
 
+// Most characters laid out for one text; the rest is cut before any decoding or shaping (no
+// label shows that many, and a runaway text must not cost memory or time).
+inline constexpr size_t kMaxCharacters = 8192;
+// The head of a UTF-8 text that holds at most kMaxCharacters characters, cut between characters.
+std::string_view capped(std::string_view utf8);
+
 struct TextRequest {
   std::string text;
   std::string font;          // a face name of the FontRegistry

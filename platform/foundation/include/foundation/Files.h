@@ -32,13 +32,20 @@ bool remove(const std::filesystem::path& path);
 // Moves (renames) a file or folder; fails when the destination exists.
 bool move(const std::filesystem::path& from, const std::filesystem::path& to);
 std::optional<uint64_t> fileSize(const std::filesystem::path& path);
-// The whole content of a regular file; nullopt when missing, unreadable or above maxBytes.
+// True when the path names a regular file (after following links).
+bool isRegularFile(const std::filesystem::path& path);
+// The whole content of a regular file; nullopt when missing, unreadable, not a regular file (a
+// FIFO, a device: never waited on) or above maxBytes.
 std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = 512ull << 20);
 // Writes through a temporary file in the same folder, flushed to disk, then renamed over the
 // target, so the target holds either the old or the new content. False (and logged) on failure,
 // with the old file left as it was.
 bool writeAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Removes the temporary files that writeAtomically(path, ...) left when it was interrupted (the
+// program killed between making and renaming one). Call only while no write of that path runs.
+// Returns how many were removed.
+size_t removeStaleTemporaries(const std::filesystem::path& path);
 // Bytes available to the program on the file system holding `path`.
 std::optional<uint64_t> freeSpace(const std::filesystem::path& path);
 

@@ -64,6 +64,10 @@ class KeyedArchiver {
   void encodeDouble(std::string_view key, double value);
   // Texts, numbers, data, dates, arrays, dictionaries, points, null and Codable objects.
   void encodeObject(std::string_view key, const Value& value);
+  // A list or map written without first copying it into a Value: it must stay alive and
+  // unchanged until finish().
+  void encodeObject(std::string_view key, const Array& list);
+  void encodeObject(std::string_view key, const Dict& map);
   // Without a key: the next of "$0", "$1", ... of the scope.
   void encodeObject(const Value& value);
 
@@ -110,8 +114,15 @@ class KeyedUnarchiver {
   bool decodeBool(std::string_view key);
   float decodeFloat(std::string_view key);
   double decodeDouble(std::string_view key);
+  // The number (integer, real or boolean) stored under the key, as the calls above read it;
+  // nothing when the key is absent or holds something else.
+  std::optional<Value> decodeNumber(std::string_view key);
   // Null when absent or when the object cannot be decoded (then error() tells why).
   Value decodeObject(std::string_view key);
+  // As decodeObject, for a caller that keeps the value as its own: the reader lets go of it, so
+  // the caller can change or move it without a copy (another reference to the same object in the
+  // archive decodes it anew).
+  Value takeObject(std::string_view key);
   // The same, building only the listed classes of the program (besides the standard ones),
   // here and in everything this object holds.
   Value decodeObjectOfClasses(std::string_view key, std::initializer_list<std::string_view> classes);
@@ -120,6 +131,11 @@ class KeyedUnarchiver {
 
   bool failed() const;
   const std::string& error() const;
+
+  // A reader that finds a value it cannot use (of the wrong kind) notes it here and reads on
+  // without it; the archive has not failed, but whoever keeps the bytes should know.
+  void noteUnusable(std::string what);
+  const std::vector<std::string>& unusable() const;
 
   // The object under "root"; nullopt when the archive is damaged, has no root, or the root
   // cannot be decoded.

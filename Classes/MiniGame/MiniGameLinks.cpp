@@ -1,0 +1,21 @@
+#include "MiniGame/MiniGameLinks.h"
+
+MiniGameLinks::SceneMaker MiniGameLinks::stageSelectionScene;
+MiniGameLinks::SceneMaker MiniGameLinks::eventFoodSelectionScene;
+MiniGameLinks::SceneMaker MiniGameLinks::paperTossFoodSelectionScene;
+MiniGameLinks::SceneMaker MiniGameLinks::musoPaperTossScene;
+std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, std::function<void()>)> MiniGameLinks::storyPopup;
+std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, int)> MiniGameLinks::eventReward;
+std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, std::function<void()>)> MiniGameLinks::jewelShop;
+std::function<void()> MiniGameLinks::refreshLimitedEvent;
+
+void MiniGameLinks::reset() {
+  stageSelectionScene = nullptr;
+  eventFoodSelectionScene = nullptr;
+  paperTossFoodSelectionScene = nullptr;
+  musoPaperTossScene = nullptr;
+  storyPopup = nullptr;
+  eventReward = nullptr;
+  jewelShop = nullptr;
+  refreshLimitedEvent = nullptr;
+}

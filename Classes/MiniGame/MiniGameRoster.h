@@ -1,0 +1,15 @@
+#pragma once
+// MiniGameRoster: builds the mini-game's foods and guests of the player object from the tables,
+// as the farm does whenever the mini-game menu or an event opens: one food per "FoodMirel" row
+// whose item may be sold (or, while an event runs, its special food), and one guest, as data
+// only, per "CharaMirel" row of character type 1.
+
+class User;
+
+class MiniGameRoster {
+ public:
+  MiniGameRoster() = delete;
+  // Fills User::allFood and User::allChara (loading "CharaMirel" and "FoodMirel", foods in their
+  // "orders", when the player's caches are empty). `eventRunning` lets the event's special food in.
+  static void build(User* user, bool eventRunning);
+};
