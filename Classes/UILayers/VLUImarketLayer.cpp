@@ -88,11 +88,7 @@ void outlined(eng::Node* card, const std::string& text, eng::Vec2 at, int z) {
 
 int VLUImarketLayer::saleRatioOf(int salePercentage) { return std::clamp(salePercentage / 10, 0, 100); }
 
-int VLUImarketLayer::salePrice(int cost, int ratio) {
-  const float rate = float(100 - ratio) * 0.01f;
-  const float price = rate * float(cost);
-  return int(price);
-}
+int VLUImarketLayer::salePrice(int cost, int ratio) { return VLSaleLayer::salePrice(cost, ratio * 10); }
 
 // ---------------------------------------------------------------------------------------------
 // Opening

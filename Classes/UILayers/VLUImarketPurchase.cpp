@@ -12,6 +12,7 @@
 #include "Farm/VLTileBaseClass.h"
 #include "Farm/VLWindowUtility.h"
 #include "InAppPurchaseClient.h"
+#include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImarketLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
@@ -67,7 +68,7 @@ void VLUImarketLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   if (popup) popup->setSaleFlag(false);
   if (isSaleItem(id) && popup) {
     popup->setSaleFlag(true);
-    popup->setSaleRate(float(100 - saleRatio_) * 0.01f);
+    popup->setSaleRate(VLSaleLayer::saleRate(saleRatio_ * 10));
   }
 
   if (!isAvailable(r)) {

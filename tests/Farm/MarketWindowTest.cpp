@@ -20,6 +20,7 @@
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/Renderer.h"
+#include "engine/TextLabel.h"
 #include "engine/Touch.h"
 #include "services/Analytics.h"
 #include "tessaly/NetworkClass.h"
@@ -341,6 +342,83 @@ TEST_F(MarketWindow, FlyingInventoryMovesAndSellsOnePiece) {
 TEST(FlyingInventory, SellsForHalfTheCostTruncated) {
   EXPECT_EQ(VLUIFlyingDecoInventoryLayer::sellPrice(15), 7);
   EXPECT_EQ(VLUIFlyingDecoInventoryLayer::sellPrice(40), 20);
+}
+
+// A running market sale of 20 % on three items, and one item newly unlocked.
+class MarketWindowOnSale : public MarketWindow {
+ protected:
+  void prepare(UserData& d) override {
+    MarketWindow::prepare(d);
+    const fnd::Date now = fnd::Date::now();
+    d.setSaleDate(now - 86400);
+    d.saleInfo().push_back(fnd::Value::dict({{"sale_type", 2},
+                                             {"sale_percentage", 200},
+                                             {"sale_id1", 403},
+                                             {"sale_id2", 405},
+                                             {"sale_id3", 412},
+                                             {"updated_at", fnd::Value(now - 3600)},
+                                             {"finish", fnd::Value(now + 86400)}}));
+    d.lastUnlockedDeco().push_back(fnd::Value(402));
+  }
+  // The card node of a shown row.
+  eng::Node* card(int tab, int index) {
+    market()->reloadTab(tab);
+    market()->tableView()->setContentOffset({-float(index) * VLUImarketLayer::kCellSize.width, 0});
+    stepFrames(1);
+    eng::TableViewCell* cell = market()->tableView()->cellAtIndex(unsigned(index));
+    return cell && !cell->children().empty() ? cell->children().front().get() : nullptr;
+  }
+};
+
+TEST_F(MarketWindowOnSale, SaleItemsAreBadgedAndPricedAndThePurchaseGoesAtTheSaleRate) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->saleRatio(), 20);
+  int tab = -1, index = -1, plain = -1;
+  for (int t = 3; t <= 5 && index < 0; ++t) {
+    index = findRow(t, [](const fnd::Value& r) {
+      const int id = r.get("id").intValue();
+      return (id == 403 || id == 405 || id == 412) && r.get("cost_coin").intValue() > 0;
+    });
+    if (index >= 0) tab = t;
+  }
+  ASSERT_GE(index, 0) << "no sale item among the decorations";
+  EXPECT_TRUE(m->tabHasSale(tab));
+  const fnd::Value r = *m->row(tab, index);
+  const int cost = r.get("cost_coin").intValue();
+  eng::Node* c = card(tab, index);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->getChildByTag(VLUImarketLayer::kSaleBadgeTag), nullptr);
+  auto* price = dynamic_cast<eng::TextLabel*>(c->getChildByTag(VLUImarketLayer::kPriceTag));
+  ASSERT_NE(price, nullptr);
+  EXPECT_EQ(price->string(), std::to_string(VLUImarketLayer::salePrice(cost, 20)));
+  // Another card of the tab is unchanged.
+  plain = findRow(tab, [](const fnd::Value& x) { const int id = x.get("id").intValue(); return id != 403 && id != 405 && id != 412; });
+  if (plain >= 0) {
+    eng::Node* p = card(tab, plain);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getChildByTag(VLUImarketLayer::kSaleBadgeTag), nullptr);
+  }
+  tapCard(tab, index);
+  EXPECT_TRUE(farm->popup()->saleFlag());
+  EXPECT_FLOAT_EQ(farm->popup()->saleRate(), 0.8f);
+}
+
+TEST_F(MarketWindowOnSale, ANewItemIsBadgedUntilItIsBought) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->tabHasNew(4));
+  EXPECT_FALSE(m->tabHasNew(3));
+  const int index = findRow(4, [](const fnd::Value& r) { return r.get("id").intValue() == 402; });
+  ASSERT_GE(index, 0);
+  eng::Node* c = card(4, index);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->getChildByTag(VLUImarketLayer::kNewBadgeTag), nullptr);
+  tapCard(4, index);
+  EXPECT_EQ(user->actionMode(), 128);
+  EXPECT_TRUE(data().lastUnlockedDeco().empty());
 }
 
 TEST(MarketPrices, SalePricesFollowSinglePrecision) {
