@@ -12,6 +12,7 @@
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
 #include "UILayers/MarketWindows.h"
+#include "UILayers/VLUIBasketLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUIFlyingDecoInventoryLayer.h"
 #include "UILayers/VLUImarketLayer.h"
@@ -336,6 +337,37 @@ TEST_F(MarketWindow, FlyingInventoryMovesAndSellsOnePiece) {
   EXPECT_EQ(record->warehouse().get(fnd::Value("762")).intValue(), 1);
   inventory->quitLayer();
   EXPECT_EQ(m->getChildByTag(VLUImarketLayer::kFlyingInventoryTag), nullptr);
+  EXPECT_TRUE(m->isInputEnabled());
+}
+
+TEST_F(MarketWindow, AnItemAtItsLimitIsRefusedWithAMessage) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  // The first crop is sold at most a few times.
+  const int index = findRow(0, [](const fnd::Value& r) { return r.get("purchase_limit").intValue() >= 1; });
+  ASSERT_GE(index, 0);
+  const fnd::Value r = *m->row(0, index);
+  const int id = r.get("id").intValue();
+  data().purchaseNumber().set(fnd::Value(id), fnd::Value(r.get("purchase_limit").intValue()));
+  tapCard(0, index);
+  EXPECT_EQ(user->actionMode(), 0);
+  EXPECT_NE(m->getChildByTag(VLUImarketLayer::kMessageTag), nullptr);
+  EXPECT_EQ(market(), m);
+}
+
+TEST_F(MarketWindow, TheBasketButtonOpensTheBasketShopOverTheMarket) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  m->satchelWindowMake(nullptr);
+  auto* basket = dynamic_cast<VLUIBasketLayer*>(m->getChildByTag(VLUImarketLayer::kBasketTag));
+  ASSERT_NE(basket, nullptr);
+  EXPECT_FALSE(m->isInputEnabled());
+  advance(0.5);
+  basket->finishLayer();
+  advance(0.5);
+  EXPECT_EQ(m->getChildByTag(VLUImarketLayer::kBasketTag), nullptr);
   EXPECT_TRUE(m->isInputEnabled());
 }
 
