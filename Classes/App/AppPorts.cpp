@@ -8,6 +8,7 @@
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "UILayers/InfoWindows.h"
+#include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
@@ -165,6 +166,7 @@ void AppPorts::makeStore() {
   InAppPurchaseClient::setShared(client);
   registerStoreWindows();
   registerInfoWindows();
+  registerMarketWindows();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

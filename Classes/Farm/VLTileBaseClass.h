@@ -208,6 +208,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void longTouch(float dt);
   void deaccelerateScrolling(float dt);
   void moveSelectorMenu();
+  // Puts the placement cursor on the tile at the centre of the screen (the start of a placement
+  // when no placement mode is active yet).
+  void cursorToScreenCentre();
   void selectedByGID();
   // The windows a tap on an object opens over the farm, each deciding first whether it opens
   // (VLTileBaseTapWindows.cpp).

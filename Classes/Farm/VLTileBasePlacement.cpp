@@ -583,6 +583,23 @@ void VLTileBaseClass::sellOutCallback(eng::Node*) {
 
 // ---- presents and roulette prizes -----------------------------------------------------------
 
+void VLTileBaseClass::cursorToScreenCentre() {
+  if (!mapU_) return;
+  eng::Node* mapNode = getChildByTag(kMapTag);
+  if (!mapNode) mapNode = map();
+  if (mapNode) {
+    const eng::Size win = eng::Director::shared().winSize();
+    const eng::Size c = mapNode->contentSize();
+    const eng::Vec2 a = mapNode->anchorPoint(), p = mapNode->position();
+    const float s = mapNode->scale() != 0 ? mapNode->scale() : 1;
+    mapU_->mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s,
+                            a.y * c.height + (win.height * 0.5f - p.y) / s};
+    mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
+    mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
+    placementSetCursor(mapU_->mapFixedPoint);
+  }
+}
+
 bool VLTileBaseClass::changePresentMode(int itemId) { return enterGiftPlacement(itemId, false); }
 
 bool VLTileBaseClass::changeRouletteMode(int itemId) { return enterGiftPlacement(itemId, true); }
@@ -601,22 +618,7 @@ bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
   const std::string picture = row.get("anime3_file").stringValue();
   user_->setSelectedID(itemId);
 
-  if (user_->actionMode() == toInt(ActionMode::Normal) && mapU_) {
-    // The cursor starts on the tile at the centre of the screen.
-    eng::Node* mapNode = getChildByTag(kMapTag);
-    if (!mapNode) mapNode = map();
-    if (mapNode) {
-      const eng::Size win = eng::Director::shared().winSize();
-      const eng::Size c = mapNode->contentSize();
-      const eng::Vec2 a = mapNode->anchorPoint(), p = mapNode->position();
-      const float s = mapNode->scale() != 0 ? mapNode->scale() : 1;
-      mapU_->mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s,
-                              a.y * c.height + (win.height * 0.5f - p.y) / s};
-      mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
-      mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
-      placementSetCursor(mapU_->mapFixedPoint);
-    }
-  }
+  if (user_->actionMode() == toInt(ActionMode::Normal)) cursorToScreenCentre();
 
   user_->setActionMode(toInt(ActionMode::PlaceDecoration));
   switch (sd) {

@@ -1,0 +1,510 @@
+#include "UILayers/VLUIBasketLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Data/UserData.h"
+#include "Data/UserLanguage.h"
+#include "UILayers/StoreWindowSupport.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIjewelLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "Util/VLUtilRules.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+constexpr int kVisibleCells = 4;
+constexpr double kRefillFactor = 0.01001;
+const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+using storewin::label;
+using storewin::picture;
+
+void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+void report(std::string_view event, int id, int64_t coin, int64_t jewel) {
+  if (NetworkClass* n = VLUtil::sharedNetWork()) n->purchaseEvent(event, id, "0", coin, jewel, 0);
+}
+
+void sway(eng::Node* node, float dx) {
+  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
+      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
+       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
+}
+
+void outlined(eng::Node* card, const std::string& text, eng::Vec2 at) {
+  if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
+    l->setPosition(at);
+    card->addChild(l, 3);
+  }
+}
+
+void darken(eng::Node* card) {
+  auto veil = picture("frame_back.png");
+  veil->setAnchorPoint({0, 0});
+  veil->setColor(kBlack);
+  veil->setOpacity(90);
+  card->addChild(veil, 1);
+}
+
+// The refill offers: percent of the capacity and their price in jewels, with their reports.
+struct Refill {
+  int rate, cost, reportId;
+  const char* event;
+};
+constexpr Refill kRefills[4] = {{25, 1, 1906, "purchase_mushroom1"},
+                                {50, 2, 1907, "purchase_mushroom2"},
+                                {75, 3, 1908, "purchase_mushroom3"},
+                                {100, 4, 1909, "purchase_mushroom4"}};
+
+}  // namespace
+
+int VLUIBasketLayer::refillAmount(int rate, int capacity) {
+  const double amount = std::trunc(double(rate) * kRefillFactor * double(capacity));
+  return int(std::min(amount, double(capacity)));
+}
+
+fnd::RefPtr<VLUIBasketLayer> VLUIBasketLayer::layerWithLayer(VLUILayer* opener) {
+  auto layer = fnd::makeRef<VLUIBasketLayer>();
+  if (!layer->initWithLayer(opener)) return nullptr;
+  return layer;
+}
+
+VLUIBasketLayer::~VLUIBasketLayer() {
+  if (tableView_) {
+    tableView_->onScroll = nullptr;
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+bool VLUIBasketLayer::initWithLayer(VLUILayer* opener) {
+  if (!VLUILayer::init()) return false;
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!user || !d) return false;
+  openOver(opener);
+  for (const auto& [key, row] : user->mushroomSatchel()) basketInfo_.push_back(row);
+  std::stable_sort(basketInfo_.begin(), basketInfo_.end(), [](const fnd::Value& a, const fnd::Value& b) {
+    return a.get("orders").intValue() < b.get("orders").intValue();
+  });
+  for (const fnd::Value& g : basketInfo_)
+    if (g.get("id").intValue() == d->satchel()) currentGrade_ = g.get("orders").intValue();
+  for (const Refill& r : kRefills) mushroomInfo_.push_back(fnd::Value::dict({{"rate", r.rate}, {"cost", r.cost}}));
+  buildWindow();
+  playEffect("button_tap1.caf");
+  setIsInputEnabled(false);
+  setVisible(false);
+  fnd::RefPtr<VLUIBasketLayer> keep(this);
+  runAction(VLUtil::popupAppearAction(eng::CallFunc::create([keep] { keep->deferredInit(); })));
+  return true;
+}
+
+void VLUIBasketLayer::deferredInit() { setIsInputEnabled(true); }
+
+void VLUIBasketLayer::buildWindow() {
+  const eng::Size win = VLUtil::winSize();
+  background_ = picture("shop_background.jpg");
+  background_->setPosition({win.width / 2, win.height / 2});
+  addChild(background_, 1, kBackgroundTag);
+  const eng::Size bs = background_->contentSize();
+  const eng::Vec2 o{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
+
+  auto left = picture("border_left.png");
+  left->setAnchorPoint({0, 0});
+  left->setPosition(o);
+  addChild(left, 4);
+  auto right = picture("border_right.png");
+  right->setAnchorPoint({1, 0});
+  right->setPosition({o.x + bs.width, o.y});
+  addChild(right, 4);
+  const float lw = left->contentSize().width, rw = right->contentSize().width;
+  for (bool top : {true, false}) {
+    auto b = picture(top ? "border_top.png" : "border_bottom.png");
+    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
+    b->setPosition({o.x + lw, o.y + (top ? bs.height : 0)});
+    if (b->contentSize().width > 0) b->setScaleX((bs.width - lw - rw) / b->contentSize().width);
+    addChild(b, 4);
+  }
+  auto banner = picture("top_banner2.png");
+  banner->setPosition({bs.width / 2, 0.74f * bs.height});
+  background_->addChild(banner, 5);
+
+  auto tabs = eng::Menu::create();
+  tabs->setPosition({0, 0});
+  background_->addChild(tabs, 150, 1);
+  const char* icons[2] = {"satchel_icon.png", "mushroom_icon.png"};
+  for (int t = 0; t < 2; ++t) {
+    auto normal = picture(icons[t]);
+    auto selected = picture(icons[t]);
+    selected->setScale(1.2f);
+    auto item = eng::ImageMenuItem::create(normal.get(), selected.get(), [this, t](eng::MenuItem*) {
+      if (t == 0) pushSatchelTab();
+      else pushShroomTab();
+    });
+    item->setPosition({(t == 0 ? 0.4125f : 0.5875f) * bs.width, 0.75f * bs.height});
+    tabs->addChild(item, 0, t + 1);
+    tabMenu_[size_t(t)] = item;
+  }
+  tabMenu_[0]->selected();
+
+  arrowL_ = picture("back01.png");
+  arrowL_->setPosition({0.052f * bs.width, 0.4375f * bs.height});
+  arrowL_->setVisible(false);
+  background_->addChild(arrowL_, 140);
+  sway(arrowL_.get(), -4);
+  arrowR_ = picture("next01.png");
+  arrowR_->setPosition({0.954f * bs.width, 0.4375f * bs.height});
+  background_->addChild(arrowR_, 140);
+  sway(arrowR_.get(), 4);
+
+  auto closeMenu = eng::Menu::create();
+  closeMenu->setPosition({0, 0});
+  addChild(closeMenu, 50);
+  auto close = storewin::button("exit_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { finishLayer(); });
+  close->setAnchorPoint({1, 1});
+  close->setPosition({o.x + bs.width - 8, o.y + bs.height - 7});
+  closeMenu->addChild(close);
+
+  statusUpdate();
+
+  tableView_ = eng::TableView::create(this, {bs.width - lw - rw, kCellSize.height});
+  tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  tableView_->setDelegate(this);
+  tableView_->setPosition({o.x + lw, 0.203f * win.height});
+  addChild(tableView_, 1);
+  tableView_->reloadData();
+  tableView_->onScroll = [this](eng::ScrollView&) { observePosition(); };
+  observePosition();
+}
+
+std::string VLUIBasketLayer::nameOf(const fnd::Value& row) const {
+  User* user = VLUtil::sharedUser();
+  return row.get(fnd::Value(user && user->language() ? user->language()->name() : "name_en")).stringValue();
+}
+
+bool VLUIBasketLayer::isUnlocked(const fnd::Value& g) const {
+  UserData* d = VLUtil::sharedUserData();
+  if (!d) return false;
+  return d->Lv() >= g.get("required_lv").intValue() || d->unlockedSatchel().contains(fnd::Value(g.get("id").intValue()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs, hints and the status bar
+
+void VLUIBasketLayer::pushSatchelTab() {
+  if (!isInputEnabled()) return;
+  if (currentTab_ != 0) playEffect("button_tap1.caf");
+  updateTabMenu(0);
+}
+
+void VLUIBasketLayer::pushShroomTab() {
+  if (!isInputEnabled()) return;
+  if (currentTab_ != 1) playEffect("button_tap1.caf");
+  updateTabMenu(1);
+}
+
+void VLUIBasketLayer::updateTabMenu(int tab) {
+  if (tab < 0 || tab > 1) return;
+  if (tab != currentTab_) {
+    if (tabMenu_[size_t(currentTab_)]) tabMenu_[size_t(currentTab_)]->unselected();
+    currentTab_ = tab;
+    if (tableView_) {
+      tableView_->setContentOffset({0, tableView_->contentOffset().y});
+      tableView_->reloadData();
+    }
+    observePosition();
+  }
+  if (tabMenu_[size_t(tab)]) tabMenu_[size_t(tab)]->selected();
+}
+
+void VLUIBasketLayer::observePosition() {
+  if (!arrowL_ || !arrowR_ || !tableView_) return;
+  const int rows = int(basketInfo_.size());
+  if (currentTab_ == 1 || rows < kVisibleCells) {
+    arrowL_->setVisible(false);
+    arrowR_->setVisible(false);
+    return;
+  }
+  const float x = tableView_->container()->position().x;
+  arrowL_->setVisible(x < -0.1f * kCellSize.width);
+  arrowR_->setVisible(x > -kCellSize.width * float(rows - kVisibleCells));
+}
+
+void VLUIBasketLayer::statusUpdate() {
+  if (statusBar_) statusBar_->removeFromParentAndCleanup(true);
+  statusBar_ = VLUtil::marketStatusBar();
+  if (!statusBar_ || !background_) return;
+  const eng::Size win = VLUtil::winSize(), bs = background_->contentSize();
+  statusBar_->setAnchorPoint({0, 1});
+  statusBar_->setPosition({win.width / 2 - bs.width / 2 + 8, win.height / 2 + bs.height / 2 - 8});
+  addChild(statusBar_, kStatusBarZ);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cards
+
+unsigned VLUIBasketLayer::numberOfCellsInTableView(eng::TableView&) {
+  return unsigned(currentTab_ == 0 ? basketInfo_.size() : mushroomInfo_.size());
+}
+
+fnd::RefPtr<eng::TableViewCell> VLUIBasketLayer::table(eng::TableView& table, unsigned index) {
+  fnd::RefPtr<eng::TableViewCell> cell = table.dequeueCell();
+  if (!cell) cell = eng::TableViewCell::create();
+  cell->removeAllChildren();
+  const std::vector<fnd::Value>& rows = currentTab_ == 0 ? basketInfo_ : mushroomInfo_;
+  if (index >= rows.size()) return cell;
+  auto card = picture("frame_back.png");
+  card->setAnchorPoint({0, 0});
+  cell->addChild(card, 0);
+  if (currentTab_ == 0) fillGrade(card.get(), rows[index]);
+  else fillRefill(card.get(), rows[index], int(index));
+  return cell;
+}
+
+void VLUIBasketLayer::fillRefill(eng::Node* card, const fnd::Value& r, int index) {
+  const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
+  auto icon = picture("mushroom_icon.png");
+  icon->setScale(1.0f + 0.12f * float(index));
+  icon->setPosition({cs.width / 2, cs.height / 2});
+  card->addChild(icon, 1);
+  auto text = label(fnd::str::format(fnd::localized("shroom07"), {r.get("rate").intValue()}), {cs.width - 40, 30}, 12, kBlack);
+  text->setPosition({cs.width / 2, 105});
+  card->addChild(text, 2);
+  auto heart = picture("heart_small.png");
+  heart->setPosition({0.42f * cs.width, 0.22f * cs.height});
+  card->addChild(heart, 2);
+  auto cost = label(std::to_string(r.get("cost").intValue()), {30, 14}, 10, kBlack);
+  cost->setPosition({0.42f * cs.width + 18, 0.22f * cs.height});
+  card->addChild(cost, 2);
+}
+
+void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
+  UserData* d = VLUtil::sharedUserData();
+  const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
+  auto name = label(nameOf(g), {cs.width - 40, 30}, 10, kBlack);
+  name->setPosition({cs.width / 2, 105});
+  card->addChild(name, 2);
+  auto pic = picture(g.get("satchel_file").stringValue());
+  pic->setScale(0.75f);
+  pic->setPosition({cs.width / 2, 0.47f * cs.height});
+  card->addChild(pic, 1);
+  auto shroom = picture("mushroom_small.png");
+  shroom->setPosition({0.38f * cs.width, 0.73f * cs.height});
+  card->addChild(shroom, 2);
+  auto limit = label(std::to_string(g.get("shroom_limit").intValue()), {40, 16}, 13, kBlack);
+  limit->setPosition({0.38f * cs.width + 20, 0.73f * cs.height});
+  card->addChild(limit, 2);
+  if (!isUnlocked(g)) {
+    darken(card);
+    auto lock = picture("lock.png");
+    lock->setScale(0.75f);
+    lock->setRotation(342);
+    lock->setPosition({0.26f * cs.width, 0.25f * cs.height});
+    card->addChild(lock, 2);
+    outlined(card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {0.45f * cs.width, 0.58f * cs.height});
+    auto heart = picture("heart_small.png");
+    heart->setPosition({0.4f * cs.width, 0.47f * cs.height});
+    card->addChild(heart, 3);
+    outlined(card, std::to_string(g.get("cost_heart").intValue()), {0.52f * cs.width, 0.46f * cs.height});
+  } else if (d && g.get("id").intValue() == d->satchel()) {
+    auto tick = picture("tick_green.png");
+    tick->setPosition({0.51f * cs.width, 0.52f * cs.height});
+    card->addChild(tick, 3);
+  } else if (g.get("orders").intValue() < currentGrade_) {
+    darken(card);
+    auto cross = picture("red_x.png");
+    cross->setPosition({0.51f * cs.width, 0.52f * cs.height});
+    card->addChild(cross, 3);
+  }
+  if (const int coin = g.get("cost_coin").intValue(); coin != 0) {
+    auto icon = picture("coin_small.png");
+    icon->setPosition({cs.width / 2 - 16, 24});
+    card->addChild(icon, 3);
+    auto price = label(std::to_string(coin), {100, 14}, 12, kBlack);
+    price->setPosition({cs.width / 2 - 16 + 65 - 40, 24});
+    card->addChild(price, 3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touches and dialogs
+
+void VLUIBasketLayer::table(eng::TableView&, eng::TableViewCell& cell) {
+  if (!isInputEnabled()) return;
+  touchRow(int(cell.idx()));
+}
+
+void VLUIBasketLayer::askYesNo(const std::string& title, const std::string& body, int z, void (VLUIBasketLayer::*yes)()) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(title), body);
+  dialog->setIsYesNoLabel(true);
+  dialog->setSwapOkCancelPosition(true);
+  dialog->setOkCancelCallback(VLSelector(this, yes), VLSelector());
+  addChild(dialog.get(), z);
+}
+
+void VLUIBasketLayer::tell(const std::string& title, const std::string& body, int z, std::function<void()> ok) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(title), body);
+  dialog->setOKCallback(ok ? VLSelector(std::move(ok)) : VLSelector());
+  addChild(dialog.get(), z);
+}
+
+void VLUIBasketLayer::touchRow(int index) {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  const std::vector<fnd::Value>& rows = currentTab_ == 0 ? basketInfo_ : mushroomInfo_;
+  if (!d || index < 0 || index >= int(rows.size())) return;
+  pending_ = rows[size_t(index)];
+  const fnd::Value& r = pending_;
+  if (currentTab_ == 1) {
+    const int rate = r.get("rate").intValue(), cost = r.get("cost").intValue();
+    if (d->Jewel() < cost) {
+      lackOfHeartPopup();
+      return;
+    }
+    const int capacity = user->satchelCapacity();
+    if (int64_t(d->mushroomMirel()) + refillAmount(rate, capacity) > capacity) {
+      tell("shroom18", fnd::localized("shroom19"), kRefillDialogZ);
+      return;
+    }
+    askYesNo("shroom10", fnd::str::format(fnd::localized("shroom11"), {cost, rate}), kRefillDialogZ,
+             &VLUIBasketLayer::confirmOKToFillSatchel);
+    return;
+  }
+  const int heart = r.get("cost_heart").intValue(), coin = r.get("cost_coin").intValue();
+  if (!isUnlocked(r)) {
+    if (d->Jewel() < heart) {
+      lackOfHeartPopup();
+      return;
+    }
+    playEffect("knock.caf");
+    askYesNo("n44title", fnd::str::format(fnd::localized("n44content"), {nameOf(r), heart}), kGradeDialogZ,
+             &VLUIBasketLayer::confirmOKToBuy);
+    return;
+  }
+  playEffect("button_tap1.caf");
+  if (r.get("id").intValue() == d->satchel()) tell("shroom16", fnd::localized("shroom17"), kGradeDialogZ);
+  else if (r.get("orders").intValue() < currentGrade_) tell("shroom12", fnd::localized("shroom13"), kGradeDialogZ);
+  else if (d->Gold() < coin) askYesNo("n80title", fnd::localized("n80content"), kGradeDialogZ, &VLUIBasketLayer::gotoCoinShop);
+  else
+    askYesNo("shroom08", fnd::str::format(fnd::localized("shroom09"), {nameOf(r), coin}), kGradeDialogZ,
+             &VLUIBasketLayer::confirmOKToUpgrade);
+}
+
+void VLUIBasketLayer::lackOfHeartPopup() {
+  playEffect("button_tap1.caf");
+  askYesNo("n81title", fnd::localized("n81content"), kRefillDialogZ, &VLUIBasketLayer::gotoJewelShop);
+}
+
+void VLUIBasketLayer::confirmOKToBuy() {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!d || !pending_.isDict()) return;
+  const int price = pending_.get("cost_heart").intValue(), id = pending_.get("id").intValue();
+  if (d->Jewel() < price) return;
+  d->setJewel(d->Jewel() - price);
+  d->setTotal_jewel_spent(d->total_jewel_spent() + price);
+  d->unlockedSatchel().set(fnd::Value(id), fnd::Value(true));
+  user->saveSettings();
+  statusUpdate();
+  if (tableView_) tableView_->reloadData();
+  report("unlock_satchel", id, 0, price);
+}
+
+// The switch is paid when it is made: the coins are checked again here, since they may have
+// changed since the question was asked.
+void VLUIBasketLayer::confirmOKToUpgrade() {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!d || !pending_.isDict()) return;
+  const int id = pending_.get("id").intValue(), price = pending_.get("cost_coin").intValue();
+  if (d->Gold() < price) {
+    askYesNo("n80title", fnd::localized("n80content"), kGradeDialogZ, &VLUIBasketLayer::gotoCoinShop);
+    return;
+  }
+  playEffect("sell_object.caf");
+  d->setSatchel(id);
+  user->setSatchelCapacity(pending_.get("shroom_limit").intValue());
+  d->setGold(d->Gold() - price);
+  d->setTotal_coin_spent(d->total_coin_spent() + price);
+  for (int i = 1; i <= id; ++i) d->unlockedSatchel().set(fnd::Value(i), fnd::Value(true));
+  VLUtil::satchelQuestCheck(id);
+  user->saveSettings();
+  report("purchase_basket", id + kUpgradeReportBase, price, 0);
+  fnd::RefPtr<VLUIBasketLayer> keep(this);
+  tell("shroom14", fnd::localized("shroom15"), kUpgradeDoneZ, [keep] {
+    if (keep->tableView_) keep->tableView_->reloadData();
+  });
+  currentGrade_ = pending_.get("orders").intValue();
+  statusUpdate();
+  report("upgrade_satchel", id + kSwitchReportBase, price, 0);
+}
+
+void VLUIBasketLayer::confirmOKToFillSatchel() {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!d || !pending_.isDict()) return;
+  const int cost = pending_.get("cost").intValue(), rate = pending_.get("rate").intValue();
+  if (d->Jewel() < cost) return;
+  playEffect("button_tap1.caf");
+  for (const Refill& r : kRefills)
+    if (r.rate == rate) report(r.event, r.reportId, 0, cost);
+  const int capacity = user->satchelCapacity();
+  d->setJewel(d->Jewel() - cost);
+  d->setTotal_jewel_spent(d->total_jewel_spent() + cost);
+  d->setMushroomMirel(std::min(d->mushroomMirel() + refillAmount(rate, capacity), capacity));
+  user->saveSettings();
+  statusUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shop and closing
+
+void VLUIBasketLayer::openShop(int tab) {
+  User* user = VLUtil::sharedUser();
+  fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(this);
+  if (!shop || !user || !user->jewelwindowFlag()) return;
+  shop->setCallback(this, &VLUIBasketLayer::backFromShop);
+  addChild(shop.get(), kShopZ, kShopTag);
+  if (tab == 1) shop->setSelectedTab(1);
+  setIsInputEnabled(false);
+  if (tableView_) tableView_->setTouchEnabled(false);
+}
+
+void VLUIBasketLayer::gotoCoinShop() { openShop(1); }
+void VLUIBasketLayer::gotoJewelShop() { openShop(0); }
+
+void VLUIBasketLayer::backFromShop() {
+  statusUpdate();
+  setIsInputEnabled(true);
+  if (tableView_) tableView_->setTouchEnabled(true);
+}
+
+void VLUIBasketLayer::finishLayer() {
+  if (!isInputEnabled() || getChildByTag(kShopTag)) return;
+  if (tableView_) tableView_->setTouchEnabled(false);
+  setIsInputEnabled(false);
+  playEffect("button_tap2.caf");
+  fnd::RefPtr<VLUIBasketLayer> keep(this);
+  runAction(VLUtil::popupDisappearAction(eng::CallFunc::create([keep] { keep->basketDeleteCallback(); })));
+}
+
+void VLUIBasketLayer::basketDeleteCallback() {
+  restoreOpenerInput();
+  if (tableView_) tableView_->setTouchEnabled(false);
+  fnd::RefPtr<VLUIBasketLayer> hold(this);
+  removeFromParentAndCleanup(true);
+}
+
+void VLUIBasketLayer::onExit() {
+  if (tableView_) tableView_->onScroll = nullptr;
+  restoreOpenerInput();
+  VLUILayer::onExit();
+}

@@ -1,0 +1,611 @@
+#include "UILayers/VLUImarketLayer.h"
+
+#include <algorithm>
+
+#include "Data/UserData.h"
+#include "Data/UserLanguage.h"
+#include "Farm/FarmSprites.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
+#include "Farm/VLMapUtility.h"
+#include "Farm/VLTileBaseClass.h"
+#include "Farm/VLWindowUtility.h"
+#include "InAppPurchaseClient.h"
+#include "UILayers/StoreWindowSupport.h"
+#include "UILayers/VLSaleLayer.h"
+#include "UILayers/VLUIFlyingDecoInventoryLayer.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUImessageWindowLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "Util/VLUtilRules.h"
+#include "engine/Actions.h"
+#include "engine/AudioEngine.h"
+#include "engine/ColorLayer.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+constexpr const char* kLogTag = "market";
+constexpr const char* kTabIcons[VLUImarketLayer::kTabs] = {"cakes_icon.png",  "candy_icon.png",
+                                                          "pastries_icon.png", "tables_icon.png",
+                                                          "gates_fences_icon.png", "nature_icon.png"};
+constexpr int kVisibleCells = 4;
+const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+using storewin::label;
+using storewin::picture;
+
+void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+NetworkClass* network() { return VLUtil::sharedNetWork(); }
+void usage(std::string_view event) {
+  if (NetworkClass* n = network()) n->logEvent(event);
+  else VLUtil::logEvent(event);
+}
+
+void sway(eng::Node* node, float dx) {
+  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
+      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
+       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
+}
+
+bool isCropTab(int tab) { return tab >= 0 && tab <= 2; }
+
+// "%d %@" of a growth time: seconds, minutes, hours or days, whole units.
+std::string growthText(int seconds) {
+  if (seconds < 60) return fnd::str::format("%d %@", {seconds, fnd::localized("sec")});
+  if (seconds < 3600) return fnd::str::format("%d %@", {seconds / 60, fnd::localized("min")});
+  if (seconds < 86400) return fnd::str::format("%d %@", {seconds / 3600, fnd::localized("hr")});
+  return fnd::str::format("%d %@", {seconds / 86400, fnd::localized("day")});
+}
+
+// The picture height of a decoration card by its size class (animated decorations differ).
+float pictureY(int sizeType, bool tall, bool animated) {
+  switch (sizeType) {
+    case 4: return animated ? (tall ? 72.f : 78.f) : 90.f;
+    case 2: return tall ? 68.f : (animated ? 84.f : 90.f);
+    case 1: return 66.f;
+    default: return tall ? 72.f : 78.f;
+  }
+}
+
+// A white text with a one-point black outline.
+void outlined(eng::Node* card, const std::string& text, eng::Vec2 at, int z) {
+  if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
+    l->setPosition(at);
+    card->addChild(l, z);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Prices
+
+int VLUImarketLayer::saleRatioOf(int salePercentage) { return std::clamp(salePercentage / 10, 0, 100); }
+
+int VLUImarketLayer::salePrice(int cost, int ratio) { return VLSaleLayer::salePrice(cost, ratio * 10); }
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+fnd::RefPtr<VLUImarketLayer> VLUImarketLayer::layerWithMapLayer(VLTileBaseClass* farm) {
+  auto layer = fnd::makeRef<VLUImarketLayer>();
+  if (!layer->initWithMapLayer(farm)) return nullptr;
+  return layer;
+}
+
+VLUImarketLayer::~VLUImarketLayer() {
+  if (tableView_) {
+    tableView_->onScroll = nullptr;
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+VLTileBaseClass* VLUImarketLayer::mainFarmScene() const { return dynamic_cast<VLTileBaseClass*>(sendLayer()); }
+
+bool VLUImarketLayer::initWithMapLayer(VLTileBaseClass* farm) {
+  if (!VLUILayer::init()) return false;
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!farm || !user || !d) {
+    fnd::logError(kLogTag, "the market needs a farm and a player");
+    return false;
+  }
+  setSendLayer(farm);
+  if (SelectorAnimations* waku = farm->waku()) waku->setFlipOn(false);
+  VLSaleLayer::checkValidation();
+  setIsInputEnabled(true);
+  farm->setIsInputEnabled(false);
+
+  lastUnlockedItem_.clear();
+  for (const fnd::Value& v : d->lastUnlockedDeco()) {
+    if (lastUnlockedItem_.size() >= 14) break;
+    lastUnlockedItem_.push_back(v.intValue());
+  }
+  if (VLSaleLayer::checkSaleType(int(SaleType::MarketItems)) && !d->saleInfo().empty()) {
+    const fnd::Value& sale = d->saleInfo().front();
+    saleID_ = {sale.get("sale_id1").intValue(), sale.get("sale_id2").intValue(), sale.get("sale_id3").intValue()};
+    saleRatio_ = saleRatioOf(sale.get("sale_percentage").intValue());
+    for (int t = 0; t < kTabs; ++t)
+      for (int i = 0, n = rowCount(t); i < n; ++i)
+        if (std::find(saleID_.begin(), saleID_.end(), row(t, i)->get("id").intValue()) != saleID_.end())
+          tabSale_[size_t(t)] = true;
+  }
+  for (int t = 0; t < kTabs; ++t)
+    for (int i = 0, n = rowCount(t); i < n; ++i)
+      if (std::find(lastUnlockedItem_.begin(), lastUnlockedItem_.end(), row(t, i)->get("id").intValue()) !=
+          lastUnlockedItem_.end())
+        tabNew_[size_t(t)] = true;
+
+  buildWindow();
+  built_ = true;
+
+  setVisible(false);
+  setIsInputEnabled(false);
+  fnd::RefPtr<VLUImarketLayer> keep(this);
+  runAction(VLUtil::popupAppearAction(eng::CallFunc::create([keep] { keep->initialCallback(); })));
+  playEffect("button_tap1.caf");
+  return true;
+}
+
+void VLUImarketLayer::buildWindow() {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user->status();
+  const eng::Size win = VLUtil::winSize();
+  const bool pad = VLUtil::isPad();
+  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
+  background_ = picture("shop_background.jpg");
+  background_->setPosition({win.width / 2, win.height / 2});
+  addChild(background_, 1, kBackgroundTag);
+  const eng::Size bs = background_->contentSize();
+  frame_ = pad ? bs : win;
+  origin_ = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
+  const eng::Vec2 picOrigin{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
+
+  auto left = picture("border_left.png");
+  left->setAnchorPoint({0, 0});
+  left->setPosition(origin_);
+  addChild(left, 4);
+  auto right = picture("border_right.png");
+  right->setAnchorPoint({1, 0});
+  right->setPosition({origin_.x + frame_.width, origin_.y});
+  addChild(right, 4);
+  const float lw = left->contentSize().width, rw = right->contentSize().width;
+  for (const char* name : {"border_top.png", "border_bottom.png"}) {
+    auto b = picture(name);
+    const bool top = std::string_view(name) == "border_top.png";
+    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
+    b->setPosition({origin_.x + lw, origin_.y + (top ? frame_.height : 0)});
+    if (b->contentSize().width > 0) b->setScaleX((frame_.width - lw - rw) / b->contentSize().width);
+    addChild(b, 4);
+  }
+  auto banner = picture("top_banner.png");
+  banner->setPosition({picOrigin.x + bs.width / 2, picOrigin.y + 0.74f * bs.height});
+  addChild(banner, 5);
+
+  arrowL_ = picture("back01.png");
+  arrowL_->setPosition({origin_.x + 0.052f * frame_.width, origin_.y + 0.4375f * frame_.height});
+  arrowL_->setVisible(false);
+  addChild(arrowL_, 9);
+  sway(arrowL_.get(), -4);
+  arrowR_ = picture("next01.png");
+  arrowR_->setPosition({origin_.x + 0.954f * frame_.width, origin_.y + 0.4375f * frame_.height});
+  addChild(arrowR_, 9);
+  sway(arrowR_.get(), 4);
+
+  auto menu = eng::Menu::create();
+  menu->setPosition({0, 0});
+  addChild(menu, 5, kMenuTag);
+  if (d->tutorialFinished()) {
+    auto basket = storewin::button("mushroom_icon.png", 1.1f, 1.21f, [this](eng::MenuItem* s) { satchelWindowMake(s); });
+    basket->setPosition({origin_.x + 34, origin_.y + 31});
+    menu->addChild(basket);
+    auto jewel = storewin::button("heart_icon.png", 1.0f, 1.1f, [this](eng::MenuItem* s) { jewelWindowMake(s); });
+    jewel->setPosition({origin_.x + frame_.width - 37, origin_.y + 33});
+    menu->addChild(jewel);
+    auto close = storewin::button("exit_button.png", 1.0f, 1.1f, [this](eng::MenuItem* s) { marketCancelCallback(s); });
+    close->setAnchorPoint({1, 1});
+    close->setPosition({origin_.x + frame_.width - 8, origin_.y + frame_.height - 7});
+    menu->addChild(close);
+    // The flying decorations over the farm: their inventory opens from a bar at the bottom.
+    auto flying = storewin::button("description_bar.png", 0.8f, 0.88f, [this](eng::MenuItem*) { flyingDecoLayerMake(); });
+    flying->setPosition({origin_.x + frame_.width / 2, origin_.y + 0.1125f * frame_.height});
+    // The bar is stretched to hold its caption; the caption keeps its own proportions.
+    const float stretch = flying->contentSize().width > 0 ? std::max(1.0f, 150 / flying->contentSize().width) : 1.0f;
+    flying->setScaleX(stretch);
+    auto text = label(fnd::localized("n143title"), {140, 16}, 11, kBlack);
+    text->setScaleX(1 / stretch);
+    text->setPosition({flying->contentSize().width / 2, flying->contentSize().height / 2});
+    flying->addChild(text, 20);
+    menu->addChild(flying);
+  }
+
+  for (int t = 0; t < kTabs; ++t) {
+    auto normal = picture(kTabIcons[t]);
+    normal->setScale(0.9f);
+    auto pressed = picture(kTabIcons[t]);
+    pressed->setScale(1.05f);
+    for (eng::Sprite* s : {normal.get(), pressed.get()}) {
+      if (tabSale_[size_t(t)]) {
+        auto mark = picture("sale_icon.png");
+        mark->setPosition({45, 15});
+        s->addChild(mark, 7);
+      }
+      if (tabNew_[size_t(t)]) {
+        auto mark = VLUtil::createNewIconWithAction();
+        mark->setScale(0.75f);
+        mark->setPosition({30, 50});
+        s->addChild(mark, 7);
+      }
+    }
+    auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this, t](eng::MenuItem*) { reloadTab(t); });
+    item->setPosition({picOrigin.x + 0.5f * bs.width + (float(t) - 2.5f) * 0.129f * bs.width, picOrigin.y + 0.75f * bs.height});
+    menu->addChild(item, 6, t);
+    tabMenu_[size_t(t)] = item;
+  }
+  drawTabs();
+
+  const float width = frame_.width - lw - rw;
+  tableView_ = eng::TableView::create(this, {width, kCellSize.height});
+  tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  tableView_->setDelegate(this);
+  // The table is placed by its bottom-left corner, as layers are.
+  tableView_->setPosition({origin_.x + lw, origin_.y + 0.203f * frame_.height});
+  addChild(tableView_, 2);
+  tableView_->reloadData();
+  const int tab = std::clamp(user->selectedList(), 0, kTabs - 1);
+  user->setSelectedList(tab);
+  const fnd::Point at = user->memoryList()[size_t(tab)];
+  tableView_->container()->setPosition({float(at.x), float(at.y)});
+  tableView_->onScroll = [this](eng::ScrollView&) { observePosition(); };
+  statusUpdate();
+  observePosition();
+}
+
+void VLUImarketLayer::initialCallback() {
+  if (User* user = VLUtil::sharedUser()) user->saveSettings();
+  setIsInputEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and cards
+
+const fnd::Value* VLUImarketLayer::row(int tab, int index) const {
+  User* user = VLUtil::sharedUser();
+  if (!user || tab < 0 || tab >= kTabs || index < 0) return nullptr;
+  const fnd::Array* rows = user->marketArray()[size_t(tab)].array();
+  if (!rows || index >= int(rows->size())) return nullptr;
+  return &(*rows)[size_t(index)];
+}
+
+int VLUImarketLayer::rowCount(int tab) const {
+  User* user = VLUtil::sharedUser();
+  if (!user || tab < 0 || tab >= kTabs) return 0;
+  const fnd::Array* rows = user->marketArray()[size_t(tab)].array();
+  return rows ? int(rows->size()) : 0;
+}
+
+int VLUImarketLayer::stockOf(int id) const {
+  UserData* d = VLUtil::sharedUserData();
+  return d ? d->warehouse().get(fnd::Value(std::to_string(id))).intValue() : 0;
+}
+
+bool VLUImarketLayer::isSaleItem(int id) const {
+  return saleRatio_ != 0 && std::find(saleID_.begin(), saleID_.end(), id) != saleID_.end();
+}
+
+bool VLUImarketLayer::isAvailable(const fnd::Value& r) const {
+  UserData* d = VLUtil::sharedUserData();
+  const int id = r.get("id").intValue();
+  return stockOf(id) >= 1 || (d && (d->UnlockAll() || d->marketUnlock().get(fnd::Value(id)).boolValue()));
+}
+
+bool VLUImarketLayer::isAtLimit(const fnd::Value& r) const {
+  UserData* d = VLUtil::sharedUserData();
+  const int limit = r.get("purchase_limit").intValue();
+  return d && limit >= 1 && d->purchaseNumber().get(fnd::Value(r.get("id").intValue())).intValue() >= limit;
+}
+
+std::string VLUImarketLayer::nameOf(const fnd::Value& r) const {
+  User* user = VLUtil::sharedUser();
+  const std::string key = user && user->language() ? user->language()->name() : "name_en";
+  return r.get(fnd::Value(key)).stringValue();
+}
+
+unsigned VLUImarketLayer::numberOfCellsInTableView(eng::TableView&) {
+  User* user = VLUtil::sharedUser();
+  return user ? unsigned(rowCount(user->selectedList())) : 0;
+}
+
+fnd::RefPtr<eng::TableViewCell> VLUImarketLayer::table(eng::TableView& table, unsigned index) {
+  fnd::RefPtr<eng::TableViewCell> cell = table.dequeueCell();
+  if (!cell) cell = eng::TableViewCell::create();
+  cell->removeAllChildren();
+  User* user = VLUtil::sharedUser();
+  const fnd::Value* r = user ? row(user->selectedList(), int(index)) : nullptr;
+  if (!r) return cell;
+  auto card = picture("frame_back.png");
+  card->setAnchorPoint({0, 0});
+  cell->addChild(card, 0);
+  fillCell(card.get(), *r, int(index));
+  return cell;
+}
+
+void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user->status();
+  const int tab = user->selectedList();
+  const int id = r.get("id").intValue();
+  const int stock = stockOf(id);
+  const bool available = isAvailable(r);
+  const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
+  const int sd = r.get("sd_type").intValue();
+
+  // Picture.
+  if (isCropTab(tab)) {
+    auto pic = VLUtil::animationDecoWithFile(available ? r.get("thmb_file").stringValue() : "dark_bean.png");
+    pic->setScale(0.72f);
+    pic->setPosition({0.5f * cs.width, 0.526f * cs.height});
+    card->addChild(pic, 1);
+  } else {
+    const bool tall = r.get("tall_item").intValue() != 0;
+    const int sizeType = r.get("size_type").intValue();
+    std::string file = r.get("anime3_file").stringValue();
+    int fit = 90;
+    eng::Vec2 at{55, pictureY(sizeType, tall, sd == 4)};
+    if (sd == 7) fit = 100, at = {55, 82};
+    else if (sd == 5) file = r.get("thmb_file").stringValue(), at = {55, 80};
+    else if (sd == 4) file = r.get("thmb_file").stringValue();
+    auto pic = VLUtil::animationDecoWithFile(file);
+    pic->setScale(VLUtil::autoScaleSprite(pic.get(), fit));
+    pic->setPosition(at);
+    card->addChild(pic, 1);
+  }
+
+  std::string name = r.get(fnd::Value(user->language() ? user->language()->name() : "name_en")).stringValue();
+  name = fnd::str::replace(name, "\\n", "\n");
+  auto nameLabel = label(name, {78, 30}, 10, kBlack);
+  nameLabel->setPosition({55, 105});
+  card->addChild(nameLabel, 3);
+
+  const bool onSale = isSaleItem(id);
+  if (onSale) {
+    auto badge = picture("sale_percent_icon.png");
+    badge->setScale(0.5f);
+    badge->setPosition({95, 45});
+    const eng::Size s = badge->contentSize();
+    auto text = label(fnd::str::format("%d%%\noff !", {saleRatio_}), {56, 50}, 16, kBlack);
+    text->setRotation(-35);
+    text->setPosition({s.width / 2 + 5, s.height / 2});
+    badge->addChild(text, 10);
+    badge->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::ScaleTo::create(0.5f, 1.0f), eng::ScaleTo::create(0.5f, 0.45f)})));
+    card->addChild(badge, 25, kSaleBadgeTag);
+  } else if (std::find(lastUnlockedItem_.begin(), lastUnlockedItem_.end(), id) != lastUnlockedItem_.end()) {
+    auto mark = VLUtil::createNewIconWithAction();
+    mark->setPosition({115, 35});
+    card->addChild(mark, 25, kNewBadgeTag);
+  }
+
+  const int coin = r.get("cost_coin").intValue(), jewel = r.get("cost_jewel").intValue();
+  if (stock >= 1) {
+    auto box = picture("box_icon.png");
+    box->setScale(0.45f);
+    box->setPosition({cs.width / 2 - 25, cs.height - 108});
+    card->addChild(box, 3);
+    auto count = label(std::to_string(stock), {40, 16}, 13, kBlack, eng::HAlign::Left);
+    count->setAnchorPoint({0, 0.5f});
+    count->setPosition({cs.width / 2 - 6, 22});
+    card->addChild(count, 3, kStockTag);
+  } else if (available) {
+    auto icon = picture(coin >= 1 ? "coin_small.png" : "heart_small.png");
+    icon->setPosition({cs.width / 2 - 14, 22});
+    card->addChild(icon, 3);
+    int price = coin >= 1 ? coin : jewel;
+    if (onSale) price = salePrice(price, saleRatio_);
+    auto text = label(std::to_string(price), {50, 14}, 10, kBlack, eng::HAlign::Left);
+    text->setAnchorPoint({0, 0.5f});
+    text->setPosition({cs.width / 2 - 6, 22});
+    card->addChild(text, 3, kPriceTag);
+  }
+  if (!isCropTab(tab)) {
+    auto text = label(r.get(fnd::Value(user->language() ? user->language()->description() : "description_en")).stringValue(),
+                      {cs.width - 20, 30}, 10, kBlack);
+    text->setPosition({cs.width / 2 - 7, 12});
+    card->addChild(text, 3);
+  } else if (id != 0 && available) {
+    auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
+    text->setPosition({cs.width / 2 - 2, 36});
+    card->addChild(text, 3);
+  }
+
+  if (!available) {
+    auto veil = picture("frame_back.png");
+    veil->setAnchorPoint({0, 0});
+    veil->setColor(kBlack);
+    veil->setOpacity(90);
+    card->addChild(veil, 1, kLockTag);
+    if (const int unlock = r.get("unlock_jewel").intValue(); unlock != 0) {
+      outlined(card, std::to_string(unlock), {0.52f * cs.width, 0.46f * cs.height}, 3);
+      auto heart = picture("heart_small.png");
+      heart->setPosition({0.4f * cs.width, 0.47f * cs.height});
+      card->addChild(heart, 3);
+    }
+    auto regular = label(std::to_string(jewel != 0 ? jewel : coin), {50, 14}, 10, kBlack, eng::HAlign::Left);
+    regular->setAnchorPoint({0, 0});
+    regular->setPosition({0.55f * cs.width, 0.16f * cs.height});
+    card->addChild(regular, 3);
+    auto icon = picture(jewel != 0 ? "heart_small.png" : "coin_small.png");
+    icon->setPosition({0.5f * cs.width, 0.205f * cs.height});
+    card->addChild(icon, 3);
+    auto lock = picture("lock.png");
+    lock->setScale(0.75f);
+    lock->setRotation(342);
+    lock->setPosition({0.26f * cs.width, 0.25f * cs.height});
+    card->addChild(lock, 2);
+    const int lv = r.get("required_lv").intValue();
+    outlined(card, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
+             {0.45f * cs.width, 0.58f * cs.height}, 3);
+  } else if (isAtLimit(r)) {
+    auto veil = picture("frame_back.png");
+    veil->setAnchorPoint({0, 0});
+    veil->setColor(kBlack);
+    veil->setOpacity(90);
+    card->addChild(veil, 1, kLimitTag);
+    auto tick = picture("tick_green.png");
+    tick->setPosition({0.51f * cs.width, 0.52f * cs.height});
+    card->addChild(tick, 1);
+  }
+  if (!d->tutorialFinished() && tab == 1 && index == 0) {
+    auto arrow = VLUtil::arrowSpriteWithAction(true, true);
+    arrow->setRotation(90);
+    arrow->setScale(0.556f);
+    arrow->setPosition({0.47f * cs.width, 0.18f * cs.height});
+    card->addChild(arrow, 777, kTutorialArrowTag);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs, hints and the status bar
+
+void VLUImarketLayer::drawTabs() {
+  User* user = VLUtil::sharedUser();
+  for (int t = 0; t < kTabs; ++t)
+    if (tabMenu_[size_t(t)]) tabMenu_[size_t(t)]->unselected();
+  const int tab = user ? user->selectedList() : 0;
+  if (tab >= 0 && tab < kTabs && tabMenu_[size_t(tab)]) tabMenu_[size_t(tab)]->selected();
+}
+
+void VLUImarketLayer::reloadTab(int tab) {
+  User* user = VLUtil::sharedUser();
+  UserData* d = user ? user->status() : nullptr;
+  if (!isInputEnabled() || !d || !d->tutorialFinished() || tab < 0 || tab >= kTabs) return;
+  if (tab == user->selectedList()) {
+    drawTabs();
+    return;
+  }
+  memoryList();
+  user->setSelectedList(tab);
+  drawTabs();
+  if (tableView_) {
+    tableView_->reloadData();
+    const fnd::Point at = user->memoryList()[size_t(tab)];
+    tableView_->container()->setPosition({float(at.x), float(at.y)});
+  }
+  observePosition();
+  playEffect("button_tap1.caf");
+}
+
+void VLUImarketLayer::memoryList() {
+  User* user = VLUtil::sharedUser();
+  if (!user || !tableView_) return;
+  const int tab = user->selectedList();
+  if (tab < 0 || tab >= kTabs) return;
+  const eng::Vec2 at = tableView_->container()->position();
+  user->memoryList()[size_t(tab)] = fnd::Point{at.x, at.y};
+}
+
+void VLUImarketLayer::observePosition() {
+  if (!arrowL_ || !arrowR_ || !tableView_) return;
+  User* user = VLUtil::sharedUser();
+  const int rows = user ? rowCount(user->selectedList()) : 0;
+  if (rows < kVisibleCells) {
+    arrowL_->setVisible(false);
+    arrowR_->setVisible(false);
+    return;
+  }
+  const float x = tableView_->container()->position().x;
+  arrowL_->setVisible(x < -0.1f * kCellSize.width);
+  arrowR_->setVisible(x > -kCellSize.width * float(rows - kVisibleCells));
+}
+
+void VLUImarketLayer::statusUpdate() {
+  if (statusBar_) statusBar_->removeFromParentAndCleanup(true);
+  statusBar_ = VLUtil::marketStatusBar();
+  if (!statusBar_) return;
+  statusBar_->setAnchorPoint({0, 1});
+  statusBar_->setPosition({origin_.x + 8, origin_.y + frame_.height - 8});
+  addChild(statusBar_, 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other windows and closing
+
+void VLUImarketLayer::satchelWindowMake(eng::Node*) {
+  if (!isInputEnabled()) return;
+  VLTileBaseClass* farm = mainFarmScene();
+  FarmWindowRequest request;
+  request.kind = FarmWindow::Basket;
+  request.opener = this;
+  fnd::RefPtr<VLUILayer> basket = openFarmWindow(request);
+  if (!basket) return;
+  if (farm) farm->setIsInputEnabled(false);
+  setIsInputEnabled(false);
+  if (tableView_) tableView_->setTouchEnabled(false);
+  stopAllActions();
+  basket->setCallback(this, &VLUImarketLayer::finishBasketLayer);
+  addChild(basket.get(), kBasketZ, kBasketTag);
+}
+
+void VLUImarketLayer::finishBasketLayer() {
+  statusUpdate();
+  setIsInputEnabled(true);
+  if (tableView_) tableView_->setTouchEnabled(true);
+}
+
+void VLUImarketLayer::flyingDecoLayerMake() {
+  if (!isInputEnabled() || getChildByTag(kFlyingInventoryTag)) return;
+  auto inventory = VLUIFlyingDecoInventoryLayer::layerWithLayer(this, mainFarmScene());
+  if (!inventory) return;
+  inventory->setCallback(this, &VLUImarketLayer::backFromFlyingDecoInventory);
+  addChild(inventory.get(), kFlyingInventoryZ, kFlyingInventoryTag);
+}
+
+void VLUImarketLayer::backFromFlyingDecoInventory() {
+  statusUpdate();
+  if (tableView_) tableView_->reloadData();
+}
+
+void VLUImarketLayer::marketCancelCallback(eng::Node*) {
+  if (!isInputEnabled()) return;
+  usage("s_close");
+  memoryList();
+  setIsInputEnabled(false);
+  fnd::RefPtr<VLUImarketLayer> keep(this);
+  runAction(VLUtil::popupDisappearAction(eng::CallFunc::create([keep] { keep->marketDeleteCallback2(); })));
+  playEffect("button_tap2.caf");
+  if (VLTileBaseClass* farm = mainFarmScene()) {
+    farm->changeDefaultMode();
+    farm->windowMake();
+  }
+}
+
+void VLUImarketLayer::marketDeleteCallback2() {
+  VLTileBaseClass* farm = mainFarmScene();
+  fnd::RefPtr<VLUImarketLayer> hold(this);
+  removeFromParentAndCleanup(true);
+  if (farm) farm->setIsInputEnabled(true);
+}
+
+void VLUImarketLayer::marketCancelCallback2(eng::Node*) {
+  if (!isInputEnabled()) return;
+  if (tableView_) tableView_->setTouchEnabled(false);
+  memoryList();
+  setIsInputEnabled(false);
+  fnd::RefPtr<VLUImarketLayer> keep(this);
+  runAction(eng::Sequence::create({eng::ScaleTo::create(0.04f, 1.1f), eng::ScaleTo::create(0.15f, 0.01f),
+                                   eng::Hide::create(),
+                                   eng::CallFunc::create([keep] { keep->marketDeleteCallback2(); })}));
+  playEffect("button_tap1.caf");
+}
+
+void VLUImarketLayer::onExit() {
+  if (tableView_) tableView_->onScroll = nullptr;
+  VLUILayer::onExit();
+}
