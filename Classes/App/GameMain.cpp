@@ -60,6 +60,7 @@ void chooseFolders(const GameOptions& options) {
 int runHeadless(const GameOptions& options, VelloranAppDelegate& delegate) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner;
+  runner.setSkipUnchangedFrames(true);
   auto drain = [] { fnd::RunLoop::main().drain(); };
   auto step = [&](int n) {
     for (int i = 0; i < n; ++i) {

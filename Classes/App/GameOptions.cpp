@@ -58,5 +58,8 @@ std::string GameOptions::usage() {
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"
          "  --help                this text\n"
+         "In the window: the left mouse button is a finger (press, drag, lift); the wheel pinches\n"
+         "(zooms) about the pointer; Ctrl + left drag pinches with a second finger mirrored about\n"
+         "the window's centre. The window opens as large as fits the screen, in the game's aspect.\n"
          "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n";
 }

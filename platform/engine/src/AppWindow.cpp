@@ -18,13 +18,31 @@ constexpr int kMouseTouchId = 1;
 constexpr int kPinchTouchId = 2;
 
 // A frame renderer matching the director's window now (rebuilt when it changes size or scale).
-void matchDirector(std::unique_ptr<SoftwareRenderer>& r) {
+void matchDirector(std::unique_ptr<SoftwareRenderer>& r, bool skipUnchanged) {
   Director& d = Director::shared();
   Size pts = d.winSize();
   float scale = d.contentScaleFactor();
   int w = std::max(1, int(std::lround(pts.width * scale))), h = std::max(1, int(std::lround(pts.height * scale)));
-  if (!r || r->pixelWidth() != w || r->pixelHeight() != h || r->contentScale() != scale)
+  if (!r || r->pixelWidth() != w || r->pixelHeight() != h || r->contentScale() != scale) {
     r = std::make_unique<SoftwareRenderer>(pts, scale);
+    r->setSkipUnchangedFrames(skipUnchanged);
+  }
+}
+
+// The window's first size: the game's frame at the device's full pixel density, made smaller
+// (keeping its aspect) until it fits the display's usable area with a margin.
+void fittingWindowSize(int& w, int& h) {
+  const DeviceProfile& p = Director::shared().profile();
+  const float density = p.retinaCapable ? p.contentScale : 1.0f;
+  float fw = p.points.width * density, fh = p.points.height * density;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const float fit = std::min({1.0f, 0.9f * float(usable.w) / fw, 0.9f * float(usable.h) / fh});
+    fw *= fit;
+    fh *= fit;
+  }
+  w = std::max(1, int(std::lround(fw)));
+  h = std::max(1, int(std::lround(fh)));
 }
 
 }  // namespace
@@ -49,8 +67,11 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   }
   impl_->videoStarted = true;
   ensureRenderer();
-  float s = windowScale > 0 ? windowScale : 1;
-  int w = int(std::lround(renderer_->pixelWidth() * s)), h = int(std::lround(renderer_->pixelHeight() * s));
+  int w = 0, h = 0;
+  fittingWindowSize(w, h);
+  const float s = windowScale > 0 ? windowScale : 1;
+  w = std::max(1, int(std::lround(float(w) * s)));
+  h = std::max(1, int(std::lround(float(h) * s)));
   impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!impl_->window) {
@@ -81,7 +102,7 @@ void AppWindow::close() {
   impl_->videoStarted = false;
 }
 
-void AppWindow::ensureRenderer() { matchDirector(renderer_); }
+void AppWindow::ensureRenderer() { matchDirector(renderer_, true); }
 
 SoftwareRenderer& AppWindow::frameRenderer() {
   ensureRenderer();
@@ -114,10 +135,12 @@ bool AppWindow::runFrame(double dt) {
     renderer_->beginFrame({0, 0, 0, 255});
     d.tick(dt, renderer_.get());
     renderer_->endFrame();
+    if (renderer_->frameChanged()) needsPresent_ = true;
   } else {
     d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
   }
-  present();
+  // A still scene is not sent to the screen again (unless the window asks to be redrawn).
+  if (needsPresent_) present();
   return !quit_ && !d.hasEnded();
 }
 
@@ -151,6 +174,9 @@ void AppWindow::handleEvent(const void* raw) {
           call(hooks_.willResignActive);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN: needsPresent_ = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimised_) call(hooks_.didEnterBackground);
           minimised_ = true;
@@ -158,6 +184,7 @@ void AppWindow::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT_RESTORED:
           if (minimised_) call(hooks_.willEnterForeground);
           minimised_ = false;
+          needsPresent_ = true;
           break;
         default: break;
       }
@@ -234,6 +261,7 @@ void AppWindow::present() {
   SDL_RenderClear(impl_->renderer);
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
   SDL_RenderPresent(impl_->renderer);
+  needsPresent_ = false;
 }
 
 std::vector<uint8_t> AppWindow::readWindowPixels() {
@@ -250,7 +278,12 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   return out;
 }
 
-HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_); }
+HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_, false); }
+
+void HeadlessRunner::setSkipUnchangedFrames(bool on) {
+  skipUnchanged_ = on;
+  renderer().setSkipUnchangedFrames(on);
+}
 
 void HeadlessRunner::frame(RenderContext* ctx) {
   if (clock_) clock_->stepFrames(1, ctx);
@@ -258,7 +291,7 @@ void HeadlessRunner::frame(RenderContext* ctx) {
 }
 
 SoftwareRenderer& HeadlessRunner::renderer() {
-  matchDirector(renderer_);
+  matchDirector(renderer_, skipUnchanged_);
   return *renderer_;
 }
 

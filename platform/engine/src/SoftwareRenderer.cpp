@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
@@ -50,16 +51,64 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
   }
 }
 
+// Pixels of a row whose texels all lie in the texture row, walked a run of like texels at a time
+// (the texture's run tables): clear runs are skipped, opaque runs of an untinted quad copied, the
+// rest blended texel by texel. The same pixels as blending every texel.
+template <bool kPlain>
+void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right, const uint8_t* left, int64_t t,
+               int64_t dt, Color4B c) {
+  constexpr uint8_t kMask = Texture::kRunLengthMask;
+  int i = 0;
+  while (i < n) {
+    const int tx = int(t >> 16);
+    uint8_t run;
+    int k;
+    if (dt > 0) {
+      run = right[tx];
+      const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
+      k = int((end - t + dt - 1) / dt);
+    } else if (dt < 0) {
+      run = left[tx];
+      const int64_t start = int64_t(tx - (run & kMask) + 1) << 16;
+      k = int((t - start) / -dt) + 1;
+    } else {
+      run = right[tx];
+      k = n - i;
+    }
+    k = std::min(k, n - i);
+    uint32_t* out = row + i;
+    switch (run >> 6) {
+      case Texture::kRunClear: break;
+      case Texture::kRunOpaque:
+        if constexpr (kPlain) {
+          if (dt == 65536) {
+            const uint32_t* src = trow + tx;
+            for (int j = 0; j < k; ++j) out[j] = src[j] & 0xffffff;
+          } else {
+            int64_t u = t;
+            for (int j = 0; j < k; ++j, u += dt) out[j] = trow[u >> 16] & 0xffffff;
+          }
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        int64_t u = t;
+        for (int j = 0; j < k; ++j, u += dt) putTexel<kPlain>(out[j], trow[u >> 16], c);
+      }
+    }
+    i += k;
+    t += dt * k;
+  }
+}
+
 // One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt.
 template <bool kPlain>
-void texelSpan(uint32_t* row, int n, const uint32_t* trow, int tw, int64_t t, int64_t dt, Color4B c) {
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right, const uint8_t* left, int tw,
+               int64_t t, int64_t dt, Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
-  if (inside && dt == 65536) {
-    const uint32_t* src = trow + (t >> 16);
-    for (int i = 0; i < n; ++i) putTexel<kPlain>(row[i], src[i], c);
-  } else if (inside) {
-    for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
+  if (inside) {
+    texelRuns<kPlain>(row, n, trow, right, left, t, dt, c);
   } else {
     for (int i = 0; i < n; ++i, t += dt) {
       int tx = int(t >> 16);
@@ -83,14 +132,88 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
+void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
+  skipUnchanged_ = on;
+  haveLast_ = false;
+  ops_.clear();
+}
+
 void SoftwareRenderer::beginFrame(Color4B clear) {
+  clips_.clear();
+  if (skipUnchanged_) {
+    clear_ = clear;
+    ops_.clear();
+    hash_ = 0x9e3779b97f4a7c15ull;
+    hashIn(&clear, sizeof clear);
+    return;
+  }
   uint32_t v = uint32_t(clear.r) << 16 | uint32_t(clear.g) << 8 | clear.b;
   std::fill(frame_.begin(), frame_.end(), v);
-  clips_.clear();
   stats_ = {};
+  changed_ = true;
+}
+
+void SoftwareRenderer::endFrame() {
+  if (!skipUnchanged_) return;
+  if (haveLast_ && hash_ == lastHash_) {
+    changed_ = false;
+    stats_ = lastStats_;
+    ops_.clear();
+    return;
+  }
+  uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  std::fill(frame_.begin(), frame_.end(), v);
+  stats_ = {};
+  clips_.clear();
+  for (const Op& op : ops_) {
+    switch (op.kind) {
+      case Op::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
+      case Op::Fill: fillQuadNow(op.corners, op.colors); break;
+      case Op::PushClip: pushClipNow(op.clip); break;
+      case Op::PopClip: popClipNow(); break;
+    }
+  }
+  ops_.clear();
+  clips_.clear();
+  lastHash_ = hash_;
+  lastStats_ = stats_;
+  haveLast_ = true;
+  changed_ = true;
+}
+
+// A 64-bit mix of the listed frame, word by word (the listing is all it takes to tell frames apart).
+void SoftwareRenderer::hashIn(const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t h = hash_;
+  while (bytes > 0) {
+    uint64_t w = 0;
+    const size_t n = std::min<size_t>(bytes, 8);
+    std::memcpy(&w, p, n);
+    h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+    p += n;
+    bytes -= n;
+  }
+  hash_ = h ^ (h >> 33);
 }
 
 void SoftwareRenderer::pushClip(const Rect& r) {
+  if (!skipUnchanged_) return pushClipNow(r);
+  Op op{Op::PushClip, nullptr, {}, {}, {}, r};
+  const uint8_t kind = Op::PushClip;
+  hashIn(&kind, 1);
+  hashIn(&r, sizeof r);
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::popClip() {
+  if (!skipUnchanged_) return popClipNow();
+  const uint8_t kind = Op::PopClip;
+  hashIn(&kind, 1);
+  ops_.push_back(Op{Op::PopClip, nullptr, {}, {}, {}, {}});
+}
+
+void SoftwareRenderer::pushClipNow(const Rect& r) {
   Vec2 a = toPixels(r.origin), b = toPixels({r.maxX(), r.maxY()});
   ClipRect c{firstCovered(std::min(a.x, b.x)), firstCovered(std::min(a.y, b.y)), firstCovered(std::max(a.x, b.x)),
              firstCovered(std::max(a.y, b.y))};
@@ -102,7 +225,7 @@ void SoftwareRenderer::pushClip(const Rect& r) {
   clips_.push_back(c);
 }
 
-void SoftwareRenderer::popClip() {
+void SoftwareRenderer::popClipNow() {
   if (clips_.empty()) {
     fnd::logWarning(kTag, "popClip without pushClip");
     return;
@@ -142,6 +265,8 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   }
   const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
   const uint32_t* texels = tex->pixels();
+  const uint8_t* runsRight = tex->runsRight();
+  const uint8_t* runsLeft = tex->runsLeft();
   const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
   double du = double(ub - ua) / (xb - xa) * tw;
   double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
@@ -150,10 +275,11 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   for (int j = j0; j < j1; ++j) {
     int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
     ty = std::clamp(ty, 0, th - 1);
-    const uint32_t* trow = texels + size_t(ty) * tw;
+    const size_t at = size_t(ty) * tw;
+    const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    if (plain) texelSpan<true>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
-    else texelSpan<false>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
+    if (plain) texelSpan<true>(row + i0, i1 - i0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
+    else texelSpan<false>(row + i0, i1 - i0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
   }
   return true;
 }
@@ -232,6 +358,33 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
 }
 
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
+  if (!skipUnchanged_) return drawQuadNow(texture, corners, uv, color);
+  Op op{Op::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
+  std::copy(corners, corners + 4, op.corners);
+  std::copy(uv, uv + 4, op.uv);
+  const uint8_t kind = Op::Quad;
+  const uint64_t serial = texture.serial();
+  hashIn(&kind, 1);
+  hashIn(&serial, sizeof serial);
+  hashIn(op.corners, sizeof op.corners);
+  hashIn(op.uv, sizeof op.uv);
+  hashIn(&color, sizeof color);
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
+  if (!skipUnchanged_) return fillQuadNow(corners, colors);
+  Op op{Op::Fill, nullptr, {}, {}, {}, {}};
+  std::copy(corners, corners + 4, op.corners);
+  std::copy(colors, colors + 4, op.colors);
+  const uint8_t kind = Op::Fill;
+  hashIn(&kind, 1);
+  hashIn(op.corners, sizeof op.corners);
+  hashIn(op.colors, sizeof op.colors);
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
   ++stats_.quads;
   if (color.a == 0) return;
   PixelVertex v[4];
@@ -244,7 +397,7 @@ void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corne
   triangle(&texture, v[0], v[2], v[3], color, false);
 }
 
-void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
+void SoftwareRenderer::fillQuadNow(const Vec2 corners[4], const Color4B colors[4]) {
   ++stats_.quads;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {

@@ -1,5 +1,8 @@
 #include "engine/Texture.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <zlib.h>
@@ -269,10 +272,48 @@ fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) 
 
 Texture::Texture(const Image& image, float scale, std::string key)
     : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+  static std::atomic<uint64_t> serials{0};
+  serial_ = ++serials;
   argb_.resize(image.pixels.size());
   for (size_t i = 0; i < argb_.size(); ++i) {
     uint32_t p = image.pixels[i];  // bytes R, G, B, A
     argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+  }
+}
+
+const uint8_t* Texture::runsRight() const {
+  if (runsRight_.size() != argb_.size()) makeRuns();
+  return runsRight_.data();
+}
+
+const uint8_t* Texture::runsLeft() const {
+  if (runsLeft_.size() != argb_.size()) makeRuns();
+  return runsLeft_.data();
+}
+
+void Texture::makeRuns() const {
+  runsRight_.assign(argb_.size(), 0);
+  runsLeft_.assign(argb_.size(), 0);
+  auto kind = [](uint32_t p) -> uint8_t {
+    const uint32_t a = p >> 24;
+    return a == 0 ? kRunClear : a == 255 ? kRunOpaque : kRunPartial;
+  };
+  for (int y = 0; y < height_; ++y) {
+    const uint32_t* row = argb_.data() + size_t(y) * width_;
+    uint8_t* right = runsRight_.data() + size_t(y) * width_;
+    uint8_t* left = runsLeft_.data() + size_t(y) * width_;
+    for (int x = width_ - 1; x >= 0; --x) {
+      const uint8_t k = kind(row[x]);
+      int n = 1;
+      if (x + 1 < width_ && (right[x + 1] >> 6) == k) n = std::min<int>(kRunLengthMask, (right[x + 1] & kRunLengthMask) + 1);
+      right[x] = uint8_t(k << 6 | n);
+    }
+    for (int x = 0; x < width_; ++x) {
+      const uint8_t k = kind(row[x]);
+      int n = 1;
+      if (x > 0 && (left[x - 1] >> 6) == k) n = std::min<int>(kRunLengthMask, (left[x - 1] & kRunLengthMask) + 1);
+      left[x] = uint8_t(k << 6 | n);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/RenderContext.h"
+#include "engine/Texture.h"
 
 namespace eng {
 
@@ -46,7 +47,14 @@ class SoftwareRenderer : public Renderer {
   ~SoftwareRenderer() override;
 
   void beginFrame(Color4B clear) override;
-  void endFrame() override {}
+  void endFrame() override;
+
+  // When on, a frame is first listed and only rasterized at endFrame if the list differs from the
+  // last frame's; an equal list would give the same pixels, so they stay (for a window showing a
+  // still scene). Off by default: every frame is drawn as it is asked for.
+  void setSkipUnchangedFrames(bool on);
+  // After endFrame: whether the frame was drawn anew (always true while skipping is off).
+  bool frameChanged() const { return changed_; }
 
   void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
   void fillQuad(const Vec2 corners[4], const Color4B colors[4]) override;
@@ -68,6 +76,20 @@ class SoftwareRenderer : public Renderer {
   struct ClipRect { int x0, y0, x1, y1; };  // pixel columns [x0, x1), rows [y0, y1)
   struct PixelVertex { float x, y, u, v; Color4B c; };
 
+  struct Op {
+    enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
+    fnd::RefPtr<Texture> texture;
+    Vec2 corners[4], uv[4];
+    Color4B colors[4];
+    Rect clip;
+  };
+
+  void drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color);
+  void fillQuadNow(const Vec2 corners[4], const Color4B colors[4]);
+  void pushClipNow(const Rect& worldPoints);
+  void popClipNow();
+  void hashIn(const void* data, size_t bytes);
+
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
   void triangle(const Texture* tex, PixelVertex a, PixelVertex b, PixelVertex c, Color4B color, bool perVertexColour);
@@ -77,6 +99,11 @@ class SoftwareRenderer : public Renderer {
   std::vector<uint32_t> frame_;
   std::vector<ClipRect> clips_;
   RenderStats stats_;
+  bool skipUnchanged_ = false, changed_ = true, haveLast_ = false;
+  Color4B clear_{0, 0, 0, 255};
+  std::vector<Op> ops_;
+  uint64_t hash_ = 0, lastHash_ = 0;
+  RenderStats lastStats_;
 };
 
 std::unique_ptr<Renderer> createSoftwareRenderer(Size points, float contentScale);

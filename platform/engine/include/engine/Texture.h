@@ -50,6 +50,8 @@ class Texture : public fnd::Ref {
   Size pixelSize() const { return {float(width_), float(height_)}; }
   Size contentSize() const { return {width_ / scale_, height_ / scale_}; }
   float scale() const { return scale_; }
+  // A number no other texture of this run has: the pixels of a texture never change, so it names them.
+  uint64_t serial() const { return serial_; }
   // The file it came from (the cache's key), and the name it was first asked for ("0.png").
   const std::string& key() const { return key_; }
   const std::string& name() const { return name_; }
@@ -63,10 +65,21 @@ class Texture : public fnd::Ref {
     return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
   }
 
+  // Runs of texels of one kind along each row, for a rasterizer that skips or copies a run at once.
+  // One byte a texel: kind << 6 | the run's length (1..63) from this texel on, rightwards in
+  // runsRight and leftwards in runsLeft (a longer run reads as several). Made on first use.
+  enum RunKind : uint8_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+  static constexpr uint8_t kRunLengthMask = 0x3f;
+  const uint8_t* runsRight() const;
+  const uint8_t* runsLeft() const;
+
  private:
   Texture(const Image& image, float scale, std::string key);
+  void makeRuns() const;
   int width_ = 0, height_ = 0;
+  uint64_t serial_ = 0;
   std::vector<uint32_t> argb_;
+  mutable std::vector<uint8_t> runsRight_, runsLeft_;
   float scale_;
   std::string key_, name_;
 };
