@@ -249,7 +249,8 @@ TEST(RenderRaster, TexelRunsGiveTheNearestTexelOfEveryPixel) {
 }
 
 // With unchanged frames skipped, a frame listed like the last one keeps its pixels without being
-// drawn again; any change draws it anew; the pixels are always those of a renderer that draws all.
+// drawn again; a moved quad draws its box anew, a new clear colour all; the pixels are always
+// those of a renderer that draws everything.
 TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   auto tex = gradientTexture(4, 3);
   SoftwareRenderer skipping({8, 6}, 1), plain({8, 6}, 1);
@@ -257,9 +258,11 @@ TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   auto frame = [&](SoftwareRenderer& r, float x, Color4B clear) {
     r.beginFrame(clear);
     Vec2 c[4];
+    quad(c, 0.5f, 0.5f, 6, 4);  // a still quad under the moving one
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 160});
     quad(c, x, 1, 4, 3);
     r.pushClip({0, 0, 7, 6});
-    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 200});
     r.popClip();
     r.endFrame();
   };
@@ -271,8 +274,8 @@ TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   frame(skipping, 1, {0, 0, 0, 255});
   EXPECT_FALSE(skipping.frameChanged());
   EXPECT_TRUE(same());
-  EXPECT_EQ(skipping.stats().quads, 1u);
-  for (auto [x, clear] : {std::pair{2.0f, Color4B{0, 0, 0, 255}}, {2.0f, Color4B{9, 9, 9, 255}}}) {
+  EXPECT_EQ(skipping.stats().quads, 2u);
+  for (auto [x, clear] : {std::pair{2.0f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{9, 9, 9, 255}}}) {
     frame(skipping, x, clear);
     frame(plain, x, clear);
     EXPECT_TRUE(skipping.frameChanged());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -29,6 +30,24 @@ void matchDirector(std::unique_ptr<SoftwareRenderer>& r, bool skipUnchanged) {
   }
 }
 
+// True when the window's renderer is a GL whose driver rasterizes on the processor (Mesa's
+// llvmpipe, softpipe, swrast). A renderer driver the user chose (SDL_RENDER_DRIVER) is kept.
+bool drawsWithoutGPU(SDL_Renderer* renderer) {
+  if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  const std::string_view gl(reinterpret_cast<const char*>(name));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (gl.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
 // The window's first size: the game's frame at the device's full pixel density, made smaller
 // (keeping its aspect) until it fits the display's usable area with a margin.
 void fittingWindowSize(int& w, int& h) {
@@ -52,6 +71,7 @@ struct AppWindow::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
+  bool uploaded = false;  // the texture holds a whole frame
   bool videoStarted = false;
 };
 
@@ -80,6 +100,14 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     return false;
   }
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (impl_->renderer && drawsWithoutGPU(impl_->renderer)) {
+    // A GL that rasterizes on the processor (no GPU, as under a virtual display) costs more to
+    // show a frame through than SDL's own software path: present with that instead.
+    fnd::logInfo(kTag, "no GPU behind the window's GL; presenting with SDL's software renderer");
+    SDL_DestroyRenderer(impl_->renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->renderer = nullptr;
+  }
   if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!impl_->renderer) {
     fnd::logError(kTag, "cannot make a renderer for the window: ", SDL_GetError());
@@ -250,13 +278,21 @@ void AppWindow::present() {
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     impl_->texW = w;
     impl_->texH = h;
+    impl_->uploaded = false;
     SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
       return;
     }
   }
-  SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
+  // Only the pixels drawn anew go to the texture (all of them when it is new or the window asks).
+  int bx = 0, by = 0, bw = w, bh = h;
+  if (impl_->uploaded && !(renderer_->changedBox(bx, by, bw, bh) && bw > 0 && bh > 0)) bx = by = 0, bw = w, bh = h;
+  if (!impl_->uploaded || bw > 0) {
+    SDL_Rect box{bx, by, bw, bh};
+    SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(by) * w + bx, w * 4);
+    impl_->uploaded = true;
+  }
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl_->renderer);
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);

@@ -128,7 +128,8 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
     : width_(std::max(1, int(std::lround(points.width * contentScale)))),
       height_(std::max(1, int(std::lround(points.height * contentScale)))),
       scale_(contentScale > 0 ? contentScale : 1),
-      frame_(size_t(width_) * size_t(height_), 0) {}
+      frame_(size_t(width_) * size_t(height_), 0),
+      base_{0, 0, width_, height_} {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
@@ -136,6 +137,7 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
   haveLast_ = false;
   ops_.clear();
+  lastOps_.clear();
 }
 
 void SoftwareRenderer::beginFrame(Color4B clear) {
@@ -143,8 +145,6 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   if (skipUnchanged_) {
     clear_ = clear;
     ops_.clear();
-    hash_ = 0x9e3779b97f4a7c15ull;
-    hashIn(&clear, sizeof clear);
     return;
   }
   uint32_t v = uint32_t(clear.r) << 16 | uint32_t(clear.g) << 8 | clear.b;
@@ -153,71 +153,112 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   changed_ = true;
 }
 
+namespace {
+
+bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedOp& b) {
+  return a.kind == b.kind && a.texture.get() == b.texture.get() && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
+         std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && std::memcmp(a.colors, b.colors, sizeof a.colors) == 0 &&
+         std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0;
+}
+
+}  // namespace
+
+// The pixels a quad may cover, one pixel wider all round than its corners' box.
+void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Vec2& c : op.corners) {
+    const Vec2 p = toPixels(c);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return;  // not finite: nothing drawn
+  box.x0 = std::min(box.x0, std::max(0, int(std::floor(x0)) - 1));
+  box.y0 = std::min(box.y0, std::max(0, int(std::floor(y0)) - 1));
+  box.x1 = std::max(box.x1, std::min(width_, int(std::ceil(x1)) + 2));
+  box.y1 = std::max(box.y1, std::min(height_, int(std::ceil(y1)) + 2));
+}
+
+// The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
+// differ is covered by the same ops in the same order, so it keeps its value; only the box is
+// drawn again (all ops, clipped to it). A change of clips or of the list's length draws all.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
-  if (haveLast_ && hash_ == lastHash_) {
+  ClipRect dirty{0, 0, width_, height_};
+  bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
+  if (!whole) {
+    dirty = {width_, height_, 0, 0};
+    for (size_t i = 0; i < ops_.size() && !whole; ++i) {
+      if (sameOp(ops_[i], lastOps_[i])) continue;
+      if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
+      growBox(dirty, ops_[i]);
+      growBox(dirty, lastOps_[i]);
+    }
+    if (whole) dirty = {0, 0, width_, height_};
+  }
+  changedBox_ = dirty;
+  if (dirty.x0 >= dirty.x1 || dirty.y0 >= dirty.y1) {
     changed_ = false;
     stats_ = lastStats_;
+    lastOps_.swap(ops_);
     ops_.clear();
     return;
   }
-  uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
-  std::fill(frame_.begin(), frame_.end(), v);
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  for (int y = dirty.y0; y < dirty.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + dirty.x0], dirty.x1 - dirty.x0, v);
   stats_ = {};
   clips_.clear();
-  for (const Op& op : ops_) {
+  base_ = dirty;
+  for (const ListedOp& op : ops_) {
     switch (op.kind) {
-      case Op::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
-      case Op::Fill: fillQuadNow(op.corners, op.colors); break;
-      case Op::PushClip: pushClipNow(op.clip); break;
-      case Op::PopClip: popClipNow(); break;
+      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
+      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
+      case ListedOp::PushClip: pushClipNow(op.clip); break;
+      case ListedOp::PopClip: popClipNow(); break;
     }
   }
-  ops_.clear();
+  base_ = {0, 0, width_, height_};
   clips_.clear();
-  lastHash_ = hash_;
+  lastOps_.swap(ops_);
+  ops_.clear();
+  lastClear_ = clear_;
   lastStats_ = stats_;
   haveLast_ = true;
   changed_ = true;
 }
 
-// A 64-bit mix of the listed frame, word by word (the listing is all it takes to tell frames apart).
-void SoftwareRenderer::hashIn(const void* data, size_t bytes) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  uint64_t h = hash_;
-  while (bytes > 0) {
-    uint64_t w = 0;
-    const size_t n = std::min<size_t>(bytes, 8);
-    std::memcpy(&w, p, n);
-    h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h *= 0xff51afd7ed558ccdull;
-    p += n;
-    bytes -= n;
-  }
-  hash_ = h ^ (h >> 33);
+bool SoftwareRenderer::changedBox(int& x, int& y, int& w, int& h) const {
+  if (!changed_) return false;
+  x = changedBox_.x0;
+  y = changedBox_.y0;
+  w = changedBox_.x1 - changedBox_.x0;
+  h = changedBox_.y1 - changedBox_.y0;
+  return true;
 }
 
 void SoftwareRenderer::pushClip(const Rect& r) {
   if (!skipUnchanged_) return pushClipNow(r);
-  Op op{Op::PushClip, nullptr, {}, {}, {}, r};
-  const uint8_t kind = Op::PushClip;
-  hashIn(&kind, 1);
-  hashIn(&r, sizeof r);
+  ListedOp op{ListedOp::PushClip, nullptr, {}, {}, {}, r};
   ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::popClip() {
   if (!skipUnchanged_) return popClipNow();
-  const uint8_t kind = Op::PopClip;
-  hashIn(&kind, 1);
-  ops_.push_back(Op{Op::PopClip, nullptr, {}, {}, {}, {}});
+  ops_.push_back(ListedOp{ListedOp::PopClip, nullptr, {}, {}, {}, {}});
+}
+
+Rect SoftwareRenderer::visibleWorldRect() const {
+  // The listed clips are not applied yet while listing: the frame is the bound then.
+  ClipRect c = clips_.empty() || skipUnchanged_ ? ClipRect{0, 0, width_, height_} : clips_.back();
+  return {float(c.x0) / scale_, float(height_ - c.y1) / scale_, float(c.x1 - c.x0) / scale_, float(c.y1 - c.y0) / scale_};
 }
 
 void SoftwareRenderer::pushClipNow(const Rect& r) {
   Vec2 a = toPixels(r.origin), b = toPixels({r.maxX(), r.maxY()});
   ClipRect c{firstCovered(std::min(a.x, b.x)), firstCovered(std::min(a.y, b.y)), firstCovered(std::max(a.x, b.x)),
              firstCovered(std::max(a.y, b.y))};
-  ClipRect top = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  ClipRect top = clips_.empty() ? base_ : clips_.back();
   c.x0 = std::clamp(c.x0, top.x0, top.x1);
   c.x1 = std::clamp(c.x1, c.x0, top.x1);
   c.y0 = std::clamp(c.y0, top.y0, top.y1);
@@ -243,7 +284,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   if (xa == xb || ya == yb) return true;  // nothing covered
   if (xa > xb) { std::swap(xa, xb); std::swap(ua, ub); }
   if (ya > yb) { std::swap(ya, yb); std::swap(va, vb); }
-  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  ClipRect clip = clips_.empty() ? base_ : clips_.back();
   int i0 = std::max(firstCovered(xa), clip.x0), i1 = std::min(firstCovered(xb), clip.x1);
   int j0 = std::max(firstCovered(ya), clip.y0), j1 = std::min(firstCovered(yb), clip.y1);
   if (i0 >= i1 || j0 >= j1) {
@@ -292,7 +333,7 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
     std::swap(b, c);
     area = -area;
   }
-  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  ClipRect clip = clips_.empty() ? base_ : clips_.back();
   int i0 = std::max(firstCovered(std::min({a.x, b.x, c.x})), clip.x0);
   int i1 = std::min(firstCovered(std::max({a.x, b.x, c.x})) + 1, clip.x1);
   int j0 = std::max(firstCovered(std::min({a.y, b.y, c.y})), clip.y0);
@@ -359,28 +400,17 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
 
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
   if (!skipUnchanged_) return drawQuadNow(texture, corners, uv, color);
-  Op op{Op::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
+  ListedOp op{ListedOp::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
   std::copy(corners, corners + 4, op.corners);
   std::copy(uv, uv + 4, op.uv);
-  const uint8_t kind = Op::Quad;
-  const uint64_t serial = texture.serial();
-  hashIn(&kind, 1);
-  hashIn(&serial, sizeof serial);
-  hashIn(op.corners, sizeof op.corners);
-  hashIn(op.uv, sizeof op.uv);
-  hashIn(&color, sizeof color);
   ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
   if (!skipUnchanged_) return fillQuadNow(corners, colors);
-  Op op{Op::Fill, nullptr, {}, {}, {}, {}};
+  ListedOp op{ListedOp::Fill, nullptr, {}, {}, {}, {}};
   std::copy(corners, corners + 4, op.corners);
   std::copy(colors, colors + 4, op.colors);
-  const uint8_t kind = Op::Fill;
-  hashIn(&kind, 1);
-  hashIn(op.corners, sizeof op.corners);
-  hashIn(op.colors, sizeof op.colors);
   ops_.push_back(std::move(op));
 }
 
