@@ -282,3 +282,30 @@ TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
     EXPECT_TRUE(same());
   }
 }
+
+// A box drawn anew in the middle of a scaled quad gives each of its pixels the texel a whole
+// frame would: the texel walk does not start over at the box's edge.
+TEST(RenderRaster, ABoxDrawnAnewInsideAScaledQuadKeepsItsTexels) {
+  // A wide atlas row shown in part at an uneven scale, as the farm shows its sheets.
+  Image img{2048, 2, {}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2048; ++x) img.pixels.push_back(packRGBA(uint8_t(x), uint8_t(x >> 3), uint8_t(y * 90), 255));
+  auto wide = Texture::create(std::move(img), 2);
+  auto dot = gradientTexture(4, 3);
+  SoftwareRenderer skipping({200, 40}, 2), plain({200, 40}, 2);
+  skipping.setSkipUnchangedFrames(true);
+  const Vec2 part[4] = {{0.1037f, 1}, {0.7713f, 1}, {0.7713f, 0}, {0.1037f, 0}};
+  for (float x : {20.0f, 53.3f, 97.9f, 141.1f, 170.35f}) {
+    for (SoftwareRenderer* r : {&skipping, &plain}) {
+      r->beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, 0.37f, 0.25f, 187.31f, 33.1f);
+      r->drawTexturedQuad(*wide, c, part, {255, 255, 255, 255});
+      quad(c, x, 10, 9.7f, 8.2f);
+      r->drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 140});
+      r->endFrame();
+    }
+    EXPECT_TRUE(skipping.frameChanged());
+    EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA()) << x;
+  }
+}

@@ -1,3 +1,9 @@
+// The pixel loops are plain integer arithmetic that vectorizes; let GCC do so whatever the build's
+// optimization level (the pixels are the same either way).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -258,7 +264,7 @@ void SoftwareRenderer::pushClipNow(const Rect& r) {
   Vec2 a = toPixels(r.origin), b = toPixels({r.maxX(), r.maxY()});
   ClipRect c{firstCovered(std::min(a.x, b.x)), firstCovered(std::min(a.y, b.y)), firstCovered(std::max(a.x, b.x)),
              firstCovered(std::max(a.y, b.y))};
-  ClipRect top = clips_.empty() ? base_ : clips_.back();
+  ClipRect top = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
   c.x0 = std::clamp(c.x0, top.x0, top.x1);
   c.x1 = std::clamp(c.x1, c.x0, top.x1);
   c.y0 = std::clamp(c.y0, top.y0, top.y1);
@@ -284,22 +290,27 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   if (xa == xb || ya == yb) return true;  // nothing covered
   if (xa > xb) { std::swap(xa, xb); std::swap(ua, ub); }
   if (ya > yb) { std::swap(ya, yb); std::swap(va, vb); }
-  ClipRect clip = clips_.empty() ? base_ : clips_.back();
+  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
   int i0 = std::max(firstCovered(xa), clip.x0), i1 = std::min(firstCovered(xb), clip.x1);
   int j0 = std::max(firstCovered(ya), clip.y0), j1 = std::min(firstCovered(yb), clip.y1);
   if (i0 >= i1 || j0 >= j1) {
     ++stats_.culled;
     return true;
   }
+  // The texel walk starts where the clip lets the quad start; only the pixels inside the box drawn
+  // anew (base_) are written, each with the texel the whole frame would give it.
+  const int wi0 = std::max(i0, base_.x0), wi1 = std::min(i1, base_.x1);
+  const int wj0 = std::max(j0, base_.y0), wj1 = std::min(j1, base_.y1);
+  if (wi0 >= wi1 || wj0 >= wj1) return true;
   if (!tex) {
     if (color.a == 0) return true;
     uint32_t solid = uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
-    for (int j = j0; j < j1; ++j) {
+    for (int j = wj0; j < wj1; ++j) {
       uint32_t* row = &frame_[size_t(j) * width_];
       if (color.a == 255) {
-        std::fill(row + i0, row + i1, solid);
+        std::fill(row + wi0, row + wi1, solid);
       } else {
-        for (int i = i0; i < i1; ++i) row[i] = blendRGB(row[i], solid, color.a);
+        for (int i = wi0; i < wi1; ++i) row[i] = blendRGB(row[i], solid, color.a);
       }
     }
     return true;
@@ -313,14 +324,15 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
   int64_t tx0 = int64_t(std::floor(u0 * 65536.0)), dtx = int64_t(std::llround(du * 65536.0));
   double dv = double(vb - va) / (yb - ya);
-  for (int j = j0; j < j1; ++j) {
+  tx0 += dtx * (wi0 - i0);
+  for (int j = wj0; j < wj1; ++j) {
     int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
     ty = std::clamp(ty, 0, th - 1);
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    if (plain) texelSpan<true>(row + i0, i1 - i0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
-    else texelSpan<false>(row + i0, i1 - i0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
   }
   return true;
 }
@@ -333,7 +345,9 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
     std::swap(b, c);
     area = -area;
   }
-  ClipRect clip = clips_.empty() ? base_ : clips_.back();
+  // Every pixel is tested and sampled on its own here, so the box drawn anew simply narrows the clip.
+  ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  clip = {std::max(clip.x0, base_.x0), std::max(clip.y0, base_.y0), std::min(clip.x1, base_.x1), std::min(clip.y1, base_.y1)};
   int i0 = std::max(firstCovered(std::min({a.x, b.x, c.x})), clip.x0);
   int i1 = std::min(firstCovered(std::max({a.x, b.x, c.x})) + 1, clip.x1);
   int j0 = std::max(firstCovered(std::min({a.y, b.y, c.y})), clip.y0);
