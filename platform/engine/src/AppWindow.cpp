@@ -94,6 +94,8 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   h = std::max(1, int(std::lround(float(h) * s)));
   impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (impl_->window) fnd::logInfo(kTag, "window of ", w, " x ", h, " for a frame of ", renderer_->pixelWidth(), " x ",
+                                  renderer_->pixelHeight(), " pixels");
   if (!impl_->window) {
     fnd::logError(kTag, "cannot open a window: ", SDL_GetError());
     close();
