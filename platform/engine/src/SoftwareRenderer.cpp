@@ -317,8 +317,6 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   }
   const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
   const uint32_t* texels = tex->pixels();
-  const uint8_t* runsRight = tex->runsRight();
-  const uint8_t* runsLeft = tex->runsLeft();
   const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
   double du = double(ub - ua) / (xb - xa) * tw;
   double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
@@ -331,8 +329,9 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runsRight + at, runsLeft + at, tw, tx0, dtx, color);
+    const Texture::RowRuns runs = tex->rowRuns(ty);
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs.right, runs.left, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs.right, runs.left, tw, tx0, dtx, color);
   }
   return true;
 }

@@ -281,40 +281,42 @@ Texture::Texture(const Image& image, float scale, std::string key)
   }
 }
 
-const uint8_t* Texture::runsRight() const {
-  if (runsRight_.size() != argb_.size()) makeRuns();
-  return runsRight_.data();
+Texture::RowRuns Texture::rowRuns(int y) const {
+  if (!runs_) {
+    // Left uninitialised: each row is written whole before it is read.
+    runs_.reset(new uint8_t[argb_.size() * 2]);
+    rowReady_.assign(size_t(height_), false);
+  }
+  if (!rowReady_[size_t(y)]) makeRowRuns(y);
+  const uint8_t* row = runs_.get() + size_t(y) * width_ * 2;
+  return {row, row + width_};
 }
 
-const uint8_t* Texture::runsLeft() const {
-  if (runsLeft_.size() != argb_.size()) makeRuns();
-  return runsLeft_.data();
-}
-
-void Texture::makeRuns() const {
-  runsRight_.assign(argb_.size(), 0);
-  runsLeft_.assign(argb_.size(), 0);
+void Texture::makeRowRuns(int y) const {
+  const uint32_t* px = argb_.data() + size_t(y) * width_;
+  uint8_t* right = runs_.get() + size_t(y) * width_ * 2;
+  uint8_t* left = right + width_;
   auto kind = [](uint32_t p) -> uint8_t {
     const uint32_t a = p >> 24;
     return a == 0 ? kRunClear : a == 255 ? kRunOpaque : kRunPartial;
   };
-  for (int y = 0; y < height_; ++y) {
-    const uint32_t* row = argb_.data() + size_t(y) * width_;
-    uint8_t* right = runsRight_.data() + size_t(y) * width_;
-    uint8_t* left = runsLeft_.data() + size_t(y) * width_;
-    for (int x = width_ - 1; x >= 0; --x) {
-      const uint8_t k = kind(row[x]);
-      int n = 1;
-      if (x + 1 < width_ && (right[x + 1] >> 6) == k) n = std::min<int>(kRunLengthMask, (right[x + 1] & kRunLengthMask) + 1);
-      right[x] = uint8_t(k << 6 | n);
-    }
-    for (int x = 0; x < width_; ++x) {
-      const uint8_t k = kind(row[x]);
-      int n = 1;
-      if (x > 0 && (left[x - 1] >> 6) == k) n = std::min<int>(kRunLengthMask, (left[x - 1] & kRunLengthMask) + 1);
-      left[x] = uint8_t(k << 6 | n);
-    }
+  uint8_t runKind = 0xff;
+  int n = 0;
+  for (int x = width_ - 1; x >= 0; --x) {
+    const uint8_t k = kind(px[x]);
+    n = (k == runKind && n < kRunLengthMask) ? n + 1 : 1;
+    runKind = k;
+    right[x] = uint8_t(k << 6 | n);
   }
+  runKind = 0xff;
+  n = 0;
+  for (int x = 0; x < width_; ++x) {
+    const uint8_t k = uint8_t(right[x] >> 6);
+    n = (k == runKind && n < kRunLengthMask) ? n + 1 : 1;
+    runKind = k;
+    left[x] = uint8_t(k << 6 | n);
+  }
+  rowReady_[size_t(y)] = true;
 }
 
 TextureCache& TextureCache::shared() {
