@@ -107,14 +107,20 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
   }
 }
 
-// One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt.
-template <bool kPlain>
-void texelSpan(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right, const uint8_t* left, int tw,
-               int64_t t, int64_t dt, Color4B c) {
+// Rows shorter than this are blended texel by texel: walking runs would not pay for itself.
+constexpr int kRunRowFrom = 16;
+
+// One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt; the row's
+// run tables come from `runs` (called only for rows long enough to use them).
+template <bool kPlain, typename Runs>
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
-  if (inside) {
-    texelRuns<kPlain>(row, n, trow, right, left, t, dt, c);
+  if (inside && n >= kRunRowFrom) {
+    const Texture::RowRuns r = runs();
+    texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
+  } else if (inside) {
+    for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
   } else {
     for (int i = 0; i < n; ++i, t += dt) {
       int tx = int(t >> 16);
@@ -329,9 +335,9 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    const Texture::RowRuns runs = tex->rowRuns(ty);
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs.right, runs.left, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs.right, runs.left, tw, tx0, dtx, color);
+    auto runs = [tex, ty] { return tex->rowRuns(ty); };
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
   }
   return true;
 }
