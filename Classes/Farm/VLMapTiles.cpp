@@ -170,7 +170,7 @@ bool VLMapUtility::movingNow() const { return user_->actionMode() == toInt(Actio
 
 // Over this frame's share of sprite rebuilds: the same step in the next frame.
 bool VLMapUtility::takeRebuild() {
-  const double frame = eng::Director::shared().totalTime();
+  const unsigned long frame = eng::Director::shared().frameCount();
   if (frame != rebuildFrame_) {
     rebuildFrame_ = frame;
     rebuilds_ = 0;
@@ -181,7 +181,7 @@ bool VLMapUtility::takeRebuild() {
 }
 
 bool VLMapUtility::rebuildsLeft() const {
-  return eng::Director::shared().totalTime() != rebuildFrame_ || rebuilds_ < kRebuildsPerFrame;
+  return eng::Director::shared().frameCount() != rebuildFrame_ || rebuilds_ < kRebuildsPerFrame;
 }
 
 void VLMapUtility::deferStep(AnimationDeco* s, void (VLMapUtility::*step)(AnimationDeco*)) {

@@ -243,7 +243,7 @@ class VLMapUtility : public fnd::Ref {
   std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
   bool expandableSelected_ = false;
   mutable std::unordered_map<int, fnd::RefPtr<eng::Node>> byTag_;
-  double rebuildFrame_ = -1;
+  unsigned long rebuildFrame_ = ~0ul;
   int rebuilds_ = 0;
   struct PendingRefresh {
     fnd::RefPtr<TileData> record;
