@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "Farm/FarmTables.h"
@@ -114,19 +115,44 @@ struct PlantedFarm {
   }
 };
 
-// One frame in which all 6,400 plants change stage (each gets its new picture and timer).
+double millisecondsOf(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Plants of a stage among those the map shows (the load leaves out row 0 and column 0).
+size_t plantsAt(const PlantedFarm& farm, int gid) {
+  size_t n = 0;
+  for (auto& [key, value] : farm.user->Tiles())
+    if (auto* r = value.objectAs<TileData>(); r && r->GID() == gid && r->x() >= 1 && r->y() >= 1) ++n;
+  return n;
+}
+
+// All 6,400 plants (6,241 shown) fall due in the same frame (each gets its new picture and timer). The time is
+// the slowest frame of the pass (the work is spread over frames); "frames" counts the frames until
+// every plant has changed stage, "total_ms" their sum.
 void BM_TimerPassFullMap(benchmark::State& state) {
+  double frames = 0, total = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     auto farm = std::make_unique<PlantedFarm>();
-    farm->mapU->loadTiles();   // stage 5 -> first change due 0.2 s from now
+    farm->mapU->loadTiles();  // stage 5 -> first change due 0.2 s from now
     farm->clock.stepFrames(11);
-    state.ResumeTiming();
-    farm->clock.stepFrames(2);
-    state.PauseTiming();
+    double worst = 0, sum = 0;
+    int n = 0;
+    while (plantsAt(*farm, 5) > 0 && n < 120) {
+      const double ms = millisecondsOf([&] { farm->clock.stepFrames(1); });
+      worst = std::max(worst, ms);
+      sum += ms;
+      ++n;
+    }
+    state.SetIterationTime(worst / 1000);
+    frames = n;
+    total = sum;
     farm.reset();
-    state.ResumeTiming();
   }
+  state.counters["frames"] = frames;
+  state.counters["total_ms"] = total;
   state.SetItemsProcessed(state.iterations() * 6400);
 }
 void BM_PathFinderFarmRoute(benchmark::State& state) {
@@ -173,7 +199,7 @@ void BM_PathFinderFarmRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_PathFinderFarmRoute)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_TimerPassFullMap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TimerPassFullMap)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // A frame in which nothing is due: the cost of 6,400 waiting timers.
 void BM_IdleFrameFullMap(benchmark::State& state) {
@@ -183,13 +209,31 @@ void BM_IdleFrameFullMap(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameFullMap)->Unit(benchmark::kMicrosecond);
 
-// The foreground refresh over the fully planted map.
+// The foreground refresh over the fully planted map: the call, then the frames that finish its
+// sprites. The time is the slowest of them; "frames" counts the frames after the call.
 void BM_UpdateTilesFullMap(benchmark::State& state) {
   PlantedFarm farm;
   farm.mapU->loadTiles();
-  for (auto _ : state) farm.mapU->updateTiles();
+  double frames = 0, total = 0, call = 0;
+  for (auto _ : state) {
+    call = millisecondsOf([&] { farm.mapU->updateTiles(); });
+    double worst = call, sum = call;
+    int n = 0;
+    while (farm.map->isScheduled("refreshTiles") && n < 120) {
+      const double ms = millisecondsOf([&] { farm.clock.stepFrames(1); });
+      worst = std::max(worst, ms);
+      sum += ms;
+      ++n;
+    }
+    state.SetIterationTime(worst / 1000);
+    frames = n;
+    total = sum;
+  }
+  state.counters["frames"] = frames;
+  state.counters["total_ms"] = total;
+  state.counters["call_ms"] = call;
   state.SetItemsProcessed(state.iterations() * 6400);
 }
-BENCHMARK(BM_UpdateTilesFullMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTilesFullMap)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -1,10 +1,14 @@
 // A full farm on the real farm scene at 960 x 640 (480 x 320 points on a retina phone): every block
 // bought, every cell of the playable land used by a crop field or a decoration, 50 animated decorations, 20 mushrooms
 // and the rabbit walking its rounds. Measured per frame: the logic step (timers, actions, the
-// farm's schedules) and the software render of the scene as the player sees it.
+// farm's schedules) and the software render of the scene as the player sees it, at the zooms the
+// farm allows (0.48, the phone's least, to 1.2), and the load of such a farm to its first frame.
+// With MIREL_BENCH_PNG_DIR set, each render writes its last frame there (to compare builds).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,8 +208,22 @@ void BM_FullFarmLogicStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFarmLogicStep)->Unit(benchmark::kMillisecond);
 
-// The render of the scene as shown (argument 0), or of the map alone, without the status window,
-// HUD and tool bar (argument 1): where the time goes.
+// Zooms the map as a pinch does (kept in the map's bounds); `percent` 0 keeps the opening zoom.
+void zoomMap(FullFarm& f, int64_t percent) {
+  eng::TileMap* m = f.farm->map();
+  if (!m || percent <= 0) return;
+  m->setScale(float(percent) / 100.0f);
+  m->setPosition(f.farm->mapU()->mapFix(m->position()));
+}
+
+void writeFrame(const eng::SoftwareRenderer& r, const std::string& name) {
+  const char* dir = std::getenv("MIREL_BENCH_PNG_DIR");
+  if (dir && *dir) r.capturePNG(std::string(dir) + "/" + name + ".png");
+}
+
+// The render of the scene as shown (map_only 0), or of the map alone, without the status window,
+// HUD and tool bar (map_only 1): where the time goes. zoom: the map's scale in percent (0: the
+// opening zoom, 0.65).
 void BM_FullFarmRender(benchmark::State& state) {
   FullFarm f;
   if (!f.farm) {
@@ -215,6 +233,7 @@ void BM_FullFarmRender(benchmark::State& state) {
   if (state.range(0) == 1)
     for (auto& c : f.farm->children())
       if (c->tag() != VLTileBaseClass::kMapTag) c->setVisible(false);
+  zoomMap(f, state.range(1));
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   for (auto _ : state) {
@@ -223,16 +242,45 @@ void BM_FullFarmRender(benchmark::State& state) {
     r.endFrame();
     benchmark::DoNotOptimize(r.frameBuffer());
   }
+  writeFrame(r, "full_farm_map" + std::to_string(state.range(0)) + "_zoom" + std::to_string(state.range(1)));
   state.counters["pixels_w"] = r.pixelWidth();
   state.counters["pixels_h"] = r.pixelHeight();
   state.counters["quads"] = double(r.stats().quads);
   state.counters["drawn"] = double(r.stats().quads - r.stats().culled);
   f.report(state);
 }
-BENCHMARK(BM_FullFarmRender)->Unit(benchmark::kMillisecond)->ArgName("map_only")->Arg(0)->Arg(1);
+BENCHMARK(BM_FullFarmRender)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"map_only", "zoom"})
+    ->ArgsProduct({{0, 1}, {0, 48, 100, 120}});
 
-// Both in one frame, as the game runs it.
+// Both in one frame, as the game runs it; "worst_ms" is the slowest frame seen.
 void BM_FullFarmFrame(benchmark::State& state) {
+  FullFarm f;
+  if (!f.farm) {
+    state.SkipWithError("the farm scene could not be built");
+    return;
+  }
+  zoomMap(f, state.range(0));
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  double worst = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    r.beginFrame({0, 0, 0, 255});
+    f.clock->stepFrames(1, &r);
+    r.endFrame();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["worst_ms"] = worst;
+  f.report(state);
+}
+BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48);
+
+// A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
+// and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
+// the first 30 frames after it (work the load leaves for later frames).
+void BM_FullFarmLoad(benchmark::State& state) {
   FullFarm f;
   if (!f.farm) {
     state.SkipWithError("the farm scene could not be built");
@@ -240,13 +288,34 @@ void BM_FullFarmFrame(benchmark::State& state) {
   }
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  double worst = 0;
+  size_t tiles = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    // The farm on show goes first (its sprites, timers and observers with it).
+    f.scene->removeAllChildren();
+    f.farm = nullptr;
+    f.clock->stepFrames(1);
+    tiles = f.user->Tiles().size();
+    state.ResumeTiming();
+    f.farm = VLTileBaseClass::node();
+    f.scene->addChild(f.farm.get(), 0);
     r.beginFrame({0, 0, 0, 255});
     f.clock->stepFrames(1, &r);
     r.endFrame();
+    state.PauseTiming();
+    for (int i = 0; i < 30; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      r.beginFrame({0, 0, 0, 255});
+      f.clock->stepFrames(1, &r);
+      r.endFrame();
+      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.ResumeTiming();
   }
-  f.report(state);
+  state.counters["tiles"] = double(tiles);
+  state.counters["worst_frame_ms"] = worst;
 }
-BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFarmLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -103,6 +103,7 @@ void openMiniGame(int type) {
 int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner(&clock);
+  runner.setSkipUnchangedFrames(true);
   auto drain = [] { fnd::RunLoop::main().drain(); };
   auto step = [&](int n, bool draw = true) {
     for (int i = 0; i < n; ++i) {

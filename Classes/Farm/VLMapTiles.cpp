@@ -9,6 +9,7 @@
 #include "User.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
+#include "engine/Director.h"
 #include "engine/Menu.h"
 #include "foundation/Log.h"
 
@@ -167,11 +168,51 @@ void VLMapUtility::plantPoll(AnimationDeco* s) {
 // A move that began during the last wait holds the stage until it ends.
 bool VLMapUtility::movingNow() const { return user_->actionMode() == toInt(ActionMode::Move); }
 
+// Over this frame's share of sprite rebuilds: the same step in the next frame.
+bool VLMapUtility::takeRebuild() {
+  const unsigned long frame = eng::Director::shared().frameCount();
+  if (frame != rebuildFrame_) {
+    rebuildFrame_ = frame;
+    rebuilds_ = 0;
+  }
+  if (rebuilds_ >= kRebuildsPerFrame) return false;
+  ++rebuilds_;
+  return true;
+}
+
+bool VLMapUtility::rebuildsLeft() const {
+  return eng::Director::shared().frameCount() != rebuildFrame_ || rebuilds_ < kRebuildsPerFrame;
+}
+
+void VLMapUtility::deferStep(AnimationDeco* s, void (VLMapUtility::*step)(AnimationDeco*)) {
+  deferredSteps_.push_back({fnd::RefPtr<AnimationDeco>(s), step});
+  if (deferredSteps_.size() > 1 || !map_) return;
+  map_->schedule("deferredSteps", lifetime_.guard([this](float) { runDeferredSteps(); }));
+}
+
+// A step is dropped when its sprite has left the map or runs a timer again (something else took
+// the tile on meanwhile).
+void VLMapUtility::runDeferredSteps() {
+  std::vector<DeferredStep> work;
+  work.swap(deferredSteps_);
+  size_t done = 0;
+  while (done < work.size() && rebuildsLeft()) {
+    const DeferredStep& d = work[done++];
+    AnimationDeco* s = d.sprite.get();
+    if (s->parent() != map_.get() || s->getActionByTag(kTimerTag)) continue;
+    (this->*d.step)(s);
+  }
+  deferredSteps_.insert(deferredSteps_.begin(), work.begin() + ptrdiff_t(done), work.end());
+  if (deferredSteps_.empty() && map_) map_->unschedule("deferredSteps");
+}
+
 void VLMapUtility::plantDue(AnimationDeco* s) {
+  if (awaitsRefresh(s)) return;  // its new sprite takes over
   if (visiting()) return;
   if (movingNow()) return plantPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
+  if (!takeRebuild()) return deferStep(s, &VLMapUtility::plantDue);
   switch (r->GID()) {
     case 5: stepTo(s, 6); break;
     case 6: stepTo(s, 7); break;
@@ -193,9 +234,11 @@ void VLMapUtility::cropPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::cropDue(AnimationDeco* s) {
+  if (awaitsRefresh(s)) return;  // its new sprite takes over
   if (movingNow()) return cropPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
+  if (!takeRebuild()) return deferStep(s, &VLMapUtility::cropDue);
   switch (r->GID()) {
     case 8: stepTo(s, 15); break;
     case 15: stepTo(s, 16); break;
@@ -213,10 +256,12 @@ void VLMapUtility::bigMushroomPoll(AnimationDeco* s) {
 }
 
 void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
+  if (awaitsRefresh(s)) return;  // its new sprite takes over
   if (visiting()) return;
   if (movingNow()) return bigMushroomPoll(s);
   TileData* r = recordOf(s);
   if (!r) return;
+  if (!takeRebuild()) return deferStep(s, &VLMapUtility::bigMushroomDue);
   switch (r->GID()) {
     case 18: stepTo(s, 19); break;
     case 19: stepTo(s, 20); break;
@@ -583,50 +628,89 @@ void VLMapUtility::updateTiles() {
   std::vector<fnd::RefPtr<TileData>> records;
   for (auto& [key, value] : tiles())
     if (auto* r = value.objectAs<TileData>()) records.emplace_back(r);
-  for (auto& rp : records) {
-    TileData& r = *rp;
-    const int g = r.GID();
-    const eng::Vec2 t{float(r.x()), float(r.y())};
-    const int tag = int(tileTagByTilePosition(t));
-    int ng = -1;
-    std::optional<fnd::Date> due;
-    if (isPlant(g)) {
-      ng = secondsUntil(r.Time()) > 0 ? 7 : 8;
-      due = r.Time();
-    } else if (g == 8 || (g >= 15 && g <= 17)) {
-      ng = secondsUntil(r.TimeCrops()) > 0 ? 16 : 17;
-      due = r.TimeCrops();
-    } else if (g >= 18 && g <= 21) {
-      r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
-      ng = secondsUntil(r.Time()) > 0 ? 20 : 21;
-      due = r.Time();
+  // A refresh still going on from before is overtaken by this one.
+  pendingRefresh_.clear();
+  refreshing_.clear();
+  for (auto& rp : records) refreshRecord(*rp);
+  if (pendingRefresh_.empty() || !map_) return;
+  map_->schedule("refreshTiles", lifetime_.guard([this](float) { refreshPending(); }));
+}
+
+void VLMapUtility::refreshRecord(TileData& r) {
+  const int g = r.GID();
+  int ng = -1;
+  std::optional<fnd::Date> due;
+  if (isPlant(g)) {
+    ng = secondsUntil(r.Time()) > 0 ? 7 : 8;
+    due = r.Time();
+  } else if (g == 8 || (g >= 15 && g <= 17)) {
+    ng = secondsUntil(r.TimeCrops()) > 0 ? 16 : 17;
+    due = r.TimeCrops();
+  } else if (g >= 18 && g <= 21) {
+    r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+    ng = secondsUntil(r.Time()) > 0 ? 20 : 21;
+    due = r.Time();
+  }
+  if (ng >= 0) {
+    r.setGID(ng);
+    setCell(r.x(), r.y(), ng);
+    if (takeRebuild()) {
+      refreshSprite(r, ng, due);
+    } else {
+      // Its sprite follows in a later frame; till then the old one's timer must not step the new stage.
+      fnd::RefPtr<eng::Node> old(tileSprite(r));
+      if (old) refreshing_.insert(old.get());
+      pendingRefresh_.push_back({fnd::RefPtr<TileData>(&r), ng, due, old});
     }
-    if (ng >= 0) {
-      r.setGID(ng);
-      setCell(r.x(), r.y(), ng);
-      if (eng::Node* old = mapChild(tag)) old->removeFromParent();
-      auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
-      s->setOpacity(255);
-      s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
-      s->setFlipX(r.flip());
-      addToMap(s.get(), calcDepth(t), tag);
-      const fnd::Date next = dateOr(due);
-      if (ng == 7 || ng == 8) {
-        if (ng == 8) startCropTimer(s.get(), dateOr(r.TimeCrops()));
-        else startPlantTimer(s.get(), next);
-      } else if (ng == 16 || ng == 17) {
-        startCropTimer(s.get(), next);
-        setGlow(s.get(), r);
-        if (ng == 17 && !visiting() && onCropReady) onCropReady(r, s.get());
-      } else {
-        startBigMushroomTimer(s.get(), next);
-      }
-      continue;
-    }
-    if (g == 22 || ((g == 10 || g == 13) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
-      r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
-      if (AnimationDeco* s = tileSprite(r)) startDecoTimer(s, dateOr(r.Time()));
-    }
+    return;
+  }
+  if (g == 22 || ((g == 10 || g == 13) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
+    r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
+    if (AnimationDeco* s = tileSprite(r)) startDecoTimer(s, dateOr(r.Time()));
+  }
+}
+
+void VLMapUtility::refreshSprite(TileData& r, int ng, std::optional<fnd::Date> due) {
+  const eng::Vec2 t{float(r.x()), float(r.y())};
+  const int tag = int(tileTagByTilePosition(t));
+  if (eng::Node* old = mapChild(tag)) old->removeFromParent();
+  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
+  s->setOpacity(255);
+  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  s->setFlipX(r.flip());
+  addToMap(s.get(), calcDepth(t), tag);
+  const fnd::Date next = dateOr(due);
+  if (ng == 7 || ng == 8) {
+    if (ng == 8) startCropTimer(s.get(), dateOr(r.TimeCrops()));
+    else startPlantTimer(s.get(), next);
+  } else if (ng == 16 || ng == 17) {
+    startCropTimer(s.get(), next);
+    setGlow(s.get(), r);
+    if (ng == 17 && !visiting() && onCropReady) onCropReady(r, s.get());
+  } else {
+    startBigMushroomTimer(s.get(), next);
+  }
+}
+
+// The refresh's sprites left over, a frame's share at a time. A record changed or gone since is
+// left to whatever changed it.
+void VLMapUtility::refreshPending() {
+  std::vector<PendingRefresh> work;
+  work.swap(pendingRefresh_);
+  size_t done = 0;
+  while (done < work.size() && takeRebuild()) {
+    const PendingRefresh& p = work[done++];
+    if (p.old) refreshing_.erase(p.old.get());
+    TileData& r = *p.record;
+    const int tag = int(tileTagByTilePosition({float(r.x()), float(r.y())}));
+    if (tiles().get(keyOf(tag)).objectAs<TileData>() != &r || r.GID() != p.stage) continue;
+    refreshSprite(r, p.stage, p.due);
+  }
+  // What is left goes before anything queued meanwhile.
+  pendingRefresh_.insert(pendingRefresh_.begin(), work.begin() + ptrdiff_t(done), work.end());
+  if (pendingRefresh_.empty()) {
+    refreshing_.clear();
+    if (map_) map_->unschedule("refreshTiles");
   }
 }
 

@@ -54,6 +54,10 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
 }
 
 VLMapUtility::~VLMapUtility() {
+  if (map_) {
+    map_->unschedule("refreshTiles");
+    map_->unschedule("deferredSteps");
+  }
   for (auto& [tag, node] : byTag_) node->stopActionByTag(kTimerTag);
 }
 

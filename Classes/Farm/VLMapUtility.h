@@ -15,6 +15,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <string>
 
@@ -42,6 +43,9 @@ class VLMapUtility : public fnd::Ref {
   static constexpr int kTimerTag = 7001;  // the growth or reward timer action on a tile sprite
   static constexpr float kPollSeconds = 180.0f;
   static constexpr float kPollFloor = 0.05f;
+  // Sprite rebuilds (stage changes, the foreground refresh) one frame may do; the others wait for
+  // the next frames, in order, so a whole map falling due at once never stalls a frame.
+  static constexpr int kRebuildsPerFrame = 400;
 
   // The map model of a shown map for a player object and the item tables; null without a map.
   static fnd::RefPtr<VLMapUtility> initWithMap(eng::TileMap* map, User* user, std::shared_ptr<const FarmTables> tables);
@@ -217,6 +221,15 @@ class VLMapUtility : public fnd::Ref {
   void startBigMushroomTimer(AnimationDeco* s, fnd::Date next);
   void startDecoTimer(AnimationDeco* s, fnd::Date next);
   void addSpores(eng::Sprite* s);
+  bool takeRebuild();
+  bool rebuildsLeft() const;
+  // A due step over the frame's share waits in a queue for the next frames, in order.
+  void deferStep(AnimationDeco* s, void (VLMapUtility::*step)(AnimationDeco*));
+  void runDeferredSteps();
+  // The foreground refresh of one record: its stage now, then (now or in a later frame) its sprite.
+  void refreshRecord(TileData& r);
+  void refreshSprite(TileData& r, int stage, std::optional<fnd::Date> due);
+  void refreshPending();
   void putHybridizationBubble(TileData& tile, AnimationDeco* s, const char* picture, bool bobbing);
   void removeSpores(eng::Sprite* s);
 
@@ -231,6 +244,22 @@ class VLMapUtility : public fnd::Ref {
   std::array<fnd::RefPtr<eng::SpriteBatch>, 4> batches_;
   bool expandableSelected_ = false;
   mutable std::unordered_map<int, fnd::RefPtr<eng::Node>> byTag_;
+  unsigned long rebuildFrame_ = ~0ul;
+  int rebuilds_ = 0;
+  struct PendingRefresh {
+    fnd::RefPtr<TileData> record;
+    int stage;
+    std::optional<fnd::Date> due;
+    fnd::RefPtr<eng::Node> old;  // the sprite shown until then (its timer is ignored)
+  };
+  std::vector<PendingRefresh> pendingRefresh_;
+  std::unordered_set<const eng::Node*> refreshing_;
+  bool awaitsRefresh(const eng::Node* sprite) const { return !refreshing_.empty() && refreshing_.count(sprite) != 0; }
+  struct DeferredStep {
+    fnd::RefPtr<AnimationDeco> sprite;
+    void (VLMapUtility::*step)(AnimationDeco*);
+  };
+  std::vector<DeferredStep> deferredSteps_;
   // Callbacks left on the map (bubble items, refresh actions) are guarded by it.
   fnd::Lifetime lifetime_;
 

@@ -226,3 +226,46 @@ TEST_F(NodeTest, TheDumpGivesEachNodeItsBoxOnTheScreen) {
   // A subtree dumped on its own still gives screen boxes.
   EXPECT_EQ(box->dumpJson()["box"], b["box"]);
 }
+
+// A node with hundreds of children (the farm map) keeps the same rules: drawing order through
+// removals and re-adds, the first child of a tag, a tag changed after adding, the count.
+TEST_F(NodeTest, ManyChildrenKeepOrderAndTagsThroughReplacements) {
+  auto root = Node::create();
+  std::vector<fnd::RefPtr<Node>> kids;
+  for (int i = 0; i < 300; ++i) {
+    kids.push_back(Node::create());
+    root->addChild(kids.back(), i % 50, 1000 + i);
+  }
+  // Replace every third child by a new one at the same z and tag, as the farm redraws a tile.
+  for (int i = 0; i < 300; i += 3) {
+    Node* old = root->getChildByTag(1000 + i);
+    ASSERT_EQ(old, kids[size_t(i)].get());
+    const int z = old->zOrder();
+    old->removeFromParent();
+    EXPECT_EQ(root->childrenCount(), 299u);
+    EXPECT_EQ(root->getChildByTag(1000 + i), nullptr);
+    kids[size_t(i)] = Node::create();
+    root->addChild(kids[size_t(i)], z, 1000 + i);
+  }
+  ASSERT_EQ(root->childrenCount(), 300u);
+  const auto& order = root->children();
+  for (size_t k = 1; k < order.size(); ++k) {
+    const bool before = order[k - 1]->zOrder() < order[k]->zOrder() ||
+                        (order[k - 1]->zOrder() == order[k]->zOrder() &&
+                         order[k - 1]->orderOfArrival() < order[k]->orderOfArrival());
+    EXPECT_TRUE(before) << k;
+  }
+  // Two children with one tag: the first in drawing order; a tag changed after adding is found.
+  auto front = Node::create();
+  root->addChild(front, -1, 1001);
+  EXPECT_EQ(root->getChildByTag(1001), front.get());
+  front->setTag(5);
+  EXPECT_EQ(root->getChildByTag(1001), kids[1].get());
+  EXPECT_EQ(root->getChildByTag(5), front.get());
+  root->reorderChild(kids[2].get(), -2);
+  EXPECT_EQ(root->children().front().get(), kids[2].get());
+  root->removeAllChildren();
+  EXPECT_EQ(root->childrenCount(), 0u);
+  EXPECT_EQ(root->getChildByTag(5), nullptr);
+  EXPECT_EQ(kids[0]->parent(), nullptr);
+}

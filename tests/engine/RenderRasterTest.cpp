@@ -195,3 +195,117 @@ TEST(RenderRaster, GradientCornersAndPngCapture) {
   auto rgba = r.captureRGBA();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(unpackRGBA(img->pixels[i]), (Color4B{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], 255}));
 }
+
+namespace {
+
+// One row of 200 texels: 70 clear, 70 opaque (runs longer than the run tables' step), then 60
+// half-transparent, each texel's colour its own.
+fnd::RefPtr<Texture> runsTexture() {
+  Image img{200, 1, {}};
+  for (int x = 0; x < 200; ++x) {
+    const uint8_t a = x < 70 ? 0 : x < 140 ? 255 : uint8_t(60 + x % 7 * 20);
+    img.pixels.push_back(packRGBA(uint8_t(x), uint8_t(255 - x), uint8_t(x * 3), a));
+  }
+  return Texture::create(std::move(img));
+}
+
+}  // namespace
+
+// A row scaled down, scaled up and mirrored, plain and tinted: every pixel is its nearest texel
+// blended over the background, whatever runs of clear, opaque and partly clear texels it crosses.
+TEST(RenderRaster, TexelRunsGiveTheNearestTexelOfEveryPixel) {
+  auto tex = runsTexture();
+  struct Case {
+    int width;
+    bool mirrored;
+    Color4B colour;
+  } cases[] = {{100, false, {255, 255, 255, 255}}, {400, false, {255, 255, 255, 255}},
+               {100, true, {255, 255, 255, 255}},  {400, true, {255, 255, 255, 255}},
+               {200, false, {117, 226, 225, 255}}, {400, true, {200, 100, 50, 124}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << (c.mirrored ? " mirrored" : "") << " colour " << int(c.colour.r));
+    SoftwareRenderer r({400, 1}, 1);
+    r.beginFrame({10, 20, 30, 255});
+    Vec2 corners[4];
+    quad(corners, 0, 0, float(c.width), 1);
+    Vec2 uv[4] = {kFullUV[0], kFullUV[1], kFullUV[2], kFullUV[3]};
+    if (c.mirrored) {
+      std::swap(uv[0], uv[1]);
+      std::swap(uv[2], uv[3]);
+    }
+    r.drawTexturedQuad(*tex, corners, uv, c.colour);
+    Expected e(400, 1, rgb(10, 20, 30));
+    for (int i = 0; i < c.width; ++i) {
+      // The texel under the pixel's centre, u = (i + 0.5) / width (mirrored: 1 - that).
+      const int t = c.mirrored ? (2 * c.width * 200 - (2 * i + 1) * 200) / (2 * c.width) : (2 * i + 1) * 200 / (2 * c.width);
+      const Color4B p = tex->texel(t, 0);
+      const int a = (p.a * c.colour.a + 127) / 255;
+      const int sr = (p.r * c.colour.r + 127) / 255, sg = (p.g * c.colour.g + 127) / 255,
+                sb = (p.b * c.colour.b + 127) / 255;
+      if (a > 0) e.at(i, 0) = rgb(mix(sr, 10, a), mix(sg, 20, a), mix(sb, 30, a));
+    }
+    expectFrame(r, e);
+  }
+}
+
+// With unchanged frames skipped, a frame listed like the last one keeps its pixels without being
+// drawn again; a moved quad draws its box anew, a new clear colour all; the pixels are always
+// those of a renderer that draws everything.
+TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
+  auto tex = gradientTexture(4, 3);
+  SoftwareRenderer skipping({8, 6}, 1), plain({8, 6}, 1);
+  skipping.setSkipUnchangedFrames(true);
+  auto frame = [&](SoftwareRenderer& r, float x, Color4B clear) {
+    r.beginFrame(clear);
+    Vec2 c[4];
+    quad(c, 0.5f, 0.5f, 6, 4);  // a still quad under the moving one
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 160});
+    quad(c, x, 1, 4, 3);
+    r.pushClip({0, 0, 7, 6});
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 200});
+    r.popClip();
+    r.endFrame();
+  };
+  auto same = [&] { return skipping.captureRGBA() == plain.captureRGBA(); };
+  frame(skipping, 1, {0, 0, 0, 255});
+  frame(plain, 1, {0, 0, 0, 255});
+  EXPECT_TRUE(skipping.frameChanged());
+  EXPECT_TRUE(same());
+  frame(skipping, 1, {0, 0, 0, 255});
+  EXPECT_FALSE(skipping.frameChanged());
+  EXPECT_TRUE(same());
+  EXPECT_EQ(skipping.stats().quads, 2u);
+  for (auto [x, clear] : {std::pair{2.0f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{9, 9, 9, 255}}}) {
+    frame(skipping, x, clear);
+    frame(plain, x, clear);
+    EXPECT_TRUE(skipping.frameChanged());
+    EXPECT_TRUE(same());
+  }
+}
+
+// A box drawn anew in the middle of a scaled quad gives each of its pixels the texel a whole
+// frame would: the texel walk does not start over at the box's edge.
+TEST(RenderRaster, ABoxDrawnAnewInsideAScaledQuadKeepsItsTexels) {
+  // A wide atlas row shown in part at an uneven scale, as the farm shows its sheets.
+  Image img{2048, 2, {}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2048; ++x) img.pixels.push_back(packRGBA(uint8_t(x), uint8_t(x >> 3), uint8_t(y * 90), 255));
+  auto wide = Texture::create(std::move(img), 2);
+  auto dot = gradientTexture(4, 3);
+  SoftwareRenderer skipping({200, 40}, 2), plain({200, 40}, 2);
+  skipping.setSkipUnchangedFrames(true);
+  const Vec2 part[4] = {{0.1037f, 1}, {0.7713f, 1}, {0.7713f, 0}, {0.1037f, 0}};
+  for (float x : {20.0f, 53.3f, 97.9f, 141.1f, 170.35f}) {
+    for (SoftwareRenderer* r : {&skipping, &plain}) {
+      r->beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, 0.37f, 0.25f, 187.31f, 33.1f);
+      r->drawTexturedQuad(*wide, c, part, {255, 255, 255, 255});
+      quad(c, x, 10, 9.7f, 8.2f);
+      r->drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 140});
+      r->endFrame();
+    }
+    EXPECT_TRUE(skipping.frameChanged());
+    EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA()) << x;
+  }
+}

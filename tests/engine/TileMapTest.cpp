@@ -395,3 +395,31 @@ TEST_F(TileMapTest, TheTiledEditorsIsometricMapDrawsWhereTheEditorDoes) {
       EXPECT_NE(at(px, py), c) << px << "," << py;
   }
 }
+
+// A map far larger than the frame hands the renderer only the cells that can show; the frame
+// is the same as if every cell were drawn.
+TEST_F(TileMapTest, CellsOutsideTheFrameAreLeftOut) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), uint8_t(x < 4 ? 0 : 255), 0, 255});
+  ASSERT_TRUE(writePNG(dir / "tiles.png", rgba.data(), 8, 4));
+  std::string cells;
+  for (int i = 0; i < 100 * 100; ++i) cells += std::string(i ? "," : "") + (i % 2 ? "2" : "1");
+  const std::string tileset =
+      "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"tiles.png\" width=\"8\" "
+      "height=\"4\"/></tileset>";
+  auto map = TileMap::createWithXML(
+      mapXML("orthogonal", 100, 100, 4, 4, tileset + layerXML("base", 100, 100, " encoding=\"csv\"", cells)),
+      dir.path().string());
+  ASSERT_TRUE(map);
+  map->setPosition(-150, -150);  // the frame shows cells 37..42 of rows and columns
+  SoftwareRenderer r({20, 20}, 2);
+  r.beginFrame({0, 0, 0, 255});
+  map->visit(r);
+  EXPECT_LE(r.stats().quads, 8u * 8u);
+  EXPECT_GE(r.stats().quads, 5u * 5u);
+  // Pixel rows run from the top; world x 2 (cell column 38, even: red), x 6 (column 39: green).
+  EXPECT_EQ(r.pixel(4, 20), 0xFF0000u);
+  EXPECT_EQ(r.pixel(12, 20), 0x00FF00u);
+}

@@ -44,6 +44,7 @@ void ActionInstant::step(float) {
 struct ActionManager::Entry {
   fnd::RefPtr<Action> action;
   Node* target = nullptr;
+  Target* owner = nullptr;  // the target's record; it outlives the entry's stay in the lists
   unsigned bornAt = 0;
   bool fresh = true;
   bool dead = false;
@@ -61,6 +62,7 @@ void ActionManager::stopEntry(Entry& e) {
   e.dead = true;
   dirty_ = true;
   ++deadCount_;
+  deadTargets_.push_back(e.target);
   e.action->inManager_ = false;
   e.action->stop();
 }
@@ -77,6 +79,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   auto e = std::make_shared<Entry>();
   e->action = action;
   e->target = target;
+  e->owner = &tg;
   e->bornAt = frame_;
   tg.entries.push_back(e);
   entries_.push_back(e);
@@ -175,23 +178,23 @@ void ActionManager::prune() {
   deadCount_ = 0;
   auto deadPred = [](const std::shared_ptr<Entry>& e) { return e->dead; };
   std::erase_if(entries_, deadPred);
-  for (auto it = targets_.begin(); it != targets_.end();) {
+  for (const Node* n : deadTargets_) {
+    auto it = targets_.find(n);
+    if (it == targets_.end()) continue;
     std::erase_if(it->second.entries, deadPred);
-    if (it->second.entries.empty())
-      it = targets_.erase(it);
-    else
-      ++it;
+    if (it->second.entries.empty()) targets_.erase(it);
   }
+  deadTargets_.clear();
 }
 
 void ActionManager::update(float dt) {
   updating_ = true;
-  // Actions started during this run wait for the next frame.
-  std::vector<std::shared_ptr<Entry>> entries = entries_;
-  for (auto& e : entries) {
-    if (e->dead) continue;
-    auto it = targets_.find(e->target);
-    if (it == targets_.end() || it->second.paused) continue;
+  // Actions started during this run wait for the next frame. Nothing is pruned while updating, so
+  // the entries stay where they are (the list only grows).
+  const size_t count = entries_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Entry* e = entries_[i].get();
+    if (e->dead || e->owner->paused) continue;
     float d = dt;
     if (e->fresh) {
       e->fresh = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -18,13 +19,49 @@ constexpr int kMouseTouchId = 1;
 constexpr int kPinchTouchId = 2;
 
 // A frame renderer matching the director's window now (rebuilt when it changes size or scale).
-void matchDirector(std::unique_ptr<SoftwareRenderer>& r) {
+void matchDirector(std::unique_ptr<SoftwareRenderer>& r, bool skipUnchanged) {
   Director& d = Director::shared();
   Size pts = d.winSize();
   float scale = d.contentScaleFactor();
   int w = std::max(1, int(std::lround(pts.width * scale))), h = std::max(1, int(std::lround(pts.height * scale)));
-  if (!r || r->pixelWidth() != w || r->pixelHeight() != h || r->contentScale() != scale)
+  if (!r || r->pixelWidth() != w || r->pixelHeight() != h || r->contentScale() != scale) {
     r = std::make_unique<SoftwareRenderer>(pts, scale);
+    r->setSkipUnchangedFrames(skipUnchanged);
+  }
+}
+
+// True when the window's renderer is a GL whose driver rasterizes on the processor (Mesa's
+// llvmpipe, softpipe, swrast). A renderer driver the user chose (SDL_RENDER_DRIVER) is kept.
+bool drawsWithoutGPU(SDL_Renderer* renderer) {
+  if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  const std::string_view gl(reinterpret_cast<const char*>(name));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (gl.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+// The window's first size: the game's frame at the device's full pixel density, made smaller
+// (keeping its aspect) until it fits the display's usable area with a margin.
+void fittingWindowSize(int& w, int& h) {
+  const DeviceProfile& p = Director::shared().profile();
+  const float density = p.retinaCapable ? p.contentScale : 1.0f;
+  float fw = p.points.width * density, fh = p.points.height * density;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const float fit = std::min({1.0f, 0.9f * float(usable.w) / fw, 0.9f * float(usable.h) / fh});
+    fw *= fit;
+    fh *= fit;
+  }
+  w = std::max(1, int(std::lround(fw)));
+  h = std::max(1, int(std::lround(fh)));
 }
 
 }  // namespace
@@ -34,6 +71,7 @@ struct AppWindow::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
+  bool uploaded = false;  // the texture holds a whole frame
   bool videoStarted = false;
 };
 
@@ -49,16 +87,29 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   }
   impl_->videoStarted = true;
   ensureRenderer();
-  float s = windowScale > 0 ? windowScale : 1;
-  int w = int(std::lround(renderer_->pixelWidth() * s)), h = int(std::lround(renderer_->pixelHeight() * s));
+  int w = 0, h = 0;
+  fittingWindowSize(w, h);
+  const float s = windowScale > 0 ? windowScale : 1;
+  w = std::max(1, int(std::lround(float(w) * s)));
+  h = std::max(1, int(std::lround(float(h) * s)));
   impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (impl_->window) fnd::logInfo(kTag, "window of ", w, " x ", h, " for a frame of ", renderer_->pixelWidth(), " x ",
+                                  renderer_->pixelHeight(), " pixels");
   if (!impl_->window) {
     fnd::logError(kTag, "cannot open a window: ", SDL_GetError());
     close();
     return false;
   }
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (impl_->renderer && drawsWithoutGPU(impl_->renderer)) {
+    // A GL that rasterizes on the processor (no GPU, as under a virtual display) costs more to
+    // show a frame through than SDL's own software path: present with that instead.
+    fnd::logInfo(kTag, "no GPU behind the window's GL; presenting with SDL's software renderer");
+    SDL_DestroyRenderer(impl_->renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->renderer = nullptr;
+  }
   if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!impl_->renderer) {
     fnd::logError(kTag, "cannot make a renderer for the window: ", SDL_GetError());
@@ -81,7 +132,7 @@ void AppWindow::close() {
   impl_->videoStarted = false;
 }
 
-void AppWindow::ensureRenderer() { matchDirector(renderer_); }
+void AppWindow::ensureRenderer() { matchDirector(renderer_, true); }
 
 SoftwareRenderer& AppWindow::frameRenderer() {
   ensureRenderer();
@@ -114,10 +165,12 @@ bool AppWindow::runFrame(double dt) {
     renderer_->beginFrame({0, 0, 0, 255});
     d.tick(dt, renderer_.get());
     renderer_->endFrame();
+    if (renderer_->frameChanged()) needsPresent_ = true;
   } else {
     d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
   }
-  present();
+  // A still scene is not sent to the screen again (unless the window asks to be redrawn).
+  if (needsPresent_) present();
   return !quit_ && !d.hasEnded();
 }
 
@@ -151,6 +204,9 @@ void AppWindow::handleEvent(const void* raw) {
           call(hooks_.willResignActive);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN: needsPresent_ = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimised_) call(hooks_.didEnterBackground);
           minimised_ = true;
@@ -158,6 +214,7 @@ void AppWindow::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT_RESTORED:
           if (minimised_) call(hooks_.willEnterForeground);
           minimised_ = false;
+          needsPresent_ = true;
           break;
         default: break;
       }
@@ -223,17 +280,26 @@ void AppWindow::present() {
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     impl_->texW = w;
     impl_->texH = h;
+    impl_->uploaded = false;
     SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
       return;
     }
   }
-  SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
+  // Only the pixels drawn anew go to the texture (all of them when it is new or the window asks).
+  int bx = 0, by = 0, bw = w, bh = h;
+  if (impl_->uploaded && !(renderer_->changedBox(bx, by, bw, bh) && bw > 0 && bh > 0)) bx = by = 0, bw = w, bh = h;
+  if (!impl_->uploaded || bw > 0) {
+    SDL_Rect box{bx, by, bw, bh};
+    SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(by) * w + bx, w * 4);
+    impl_->uploaded = true;
+  }
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl_->renderer);
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
   SDL_RenderPresent(impl_->renderer);
+  needsPresent_ = false;
 }
 
 std::vector<uint8_t> AppWindow::readWindowPixels() {
@@ -250,7 +316,12 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   return out;
 }
 
-HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_); }
+HeadlessRunner::HeadlessRunner(HeadlessClock* clock) : clock_(clock) { matchDirector(renderer_, false); }
+
+void HeadlessRunner::setSkipUnchangedFrames(bool on) {
+  skipUnchanged_ = on;
+  renderer().setSkipUnchangedFrames(on);
+}
 
 void HeadlessRunner::frame(RenderContext* ctx) {
   if (clock_) clock_->stepFrames(1, ctx);
@@ -258,7 +329,7 @@ void HeadlessRunner::frame(RenderContext* ctx) {
 }
 
 SoftwareRenderer& HeadlessRunner::renderer() {
-  matchDirector(renderer_);
+  matchDirector(renderer_, skipUnchanged_);
   return *renderer_;
 }
 

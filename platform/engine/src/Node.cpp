@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "engine/Action.h"
@@ -21,7 +23,35 @@ unsigned nextArrival() {
   static unsigned counter = 0;
   return ++counter;
 }
+
+// Below this many children a tag lookup walks them; from it on the node keeps a tag index.
+constexpr size_t kTagIndexFrom = 32;
+
+bool drawsBefore(const Node* a, const Node* b) {
+  return a->zOrder() != b->zOrder() ? a->zOrder() < b->zOrder() : a->orderOfArrival() < b->orderOfArrival();
+}
 }  // namespace
+
+struct Node::TagIndex {
+  std::unordered_map<int, std::vector<Node*>> byTag;
+
+  void add(Node* n) { byTag[n->tag()].push_back(n); }
+  void remove(Node* n, int tag) {
+    auto it = byTag.find(tag);
+    if (it == byTag.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), n), v.end());
+    if (v.empty()) byTag.erase(it);
+  }
+  Node* first(int tag) const {
+    auto it = byTag.find(tag);
+    if (it == byTag.end()) return nullptr;
+    Node* best = nullptr;
+    for (Node* n : it->second)
+      if (!best || drawsBefore(n, best)) best = n;
+    return best;
+  }
+};
 
 fnd::RefPtr<Node> Node::create() { return fnd::RefPtr<Node>(new Node()); }
 
@@ -32,6 +62,7 @@ Node::~Node() {
   Director& d = Director::shared();
   d.scheduler().unscheduleAll(this);
   d.actionManager().removeAllFromTarget(this);
+  closeHole();
   for (auto& c : children_) c->parent_ = nullptr;
 }
 
@@ -64,17 +95,70 @@ void Node::insertChild(Node* child, int z) {
   child->z_ = z;
   child->arrival_ = nextArrival();
   // Children stay sorted by (z, arrival); the newcomer has the latest arrival.
-  auto pos = std::upper_bound(children_.begin(), children_.end(), z,
-                              [](int zz, const fnd::RefPtr<Node>& c) { return zz < c->z_; });
-  children_.insert(pos, fnd::RefPtr<Node>(child));
+  auto later = [](int zz, const fnd::RefPtr<Node>& c) { return zz < c->z_; };
+  if (hole_ >= 0) {
+    // The place is searched on both sides of the hole; the children in between move one step.
+    auto h = children_.begin() + hole_;
+    auto pos = std::upper_bound(children_.begin(), h, z, later);
+    if (pos == h) pos = std::upper_bound(h + 1, children_.end(), z, later);
+    if (pos <= h) {
+      std::move_backward(pos, h, h + 1);
+      *pos = fnd::RefPtr<Node>(child);
+    } else {
+      std::move(h + 1, pos, h);
+      *(pos - 1) = fnd::RefPtr<Node>(child);
+    }
+    hole_ = -1;
+  } else {
+    auto pos = std::upper_bound(children_.begin(), children_.end(), z, later);
+    children_.insert(pos, fnd::RefPtr<Node>(child));
+  }
+  if (tagIndex_) tagIndex_->add(child);
+}
+
+void Node::closeHole() const {
+  if (hole_ < 0) return;
+  children_.erase(children_.begin() + hole_);
+  hole_ = -1;
+}
+
+std::vector<fnd::RefPtr<Node>>::iterator Node::findChild(const Node* child) {
+  closeHole();
+  // Children are sorted by (z, arrival), and no two share an arrival.
+  auto it = std::lower_bound(children_.begin(), children_.end(), child,
+                             [](const fnd::RefPtr<Node>& c, const Node* n) { return drawsBefore(c.get(), n); });
+  if (it != children_.end() && it->get() == child) return it;
+  return std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+}
+
+// `it` comes from findChild, so no hole is open.
+void Node::eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it) {
+  if (tagIndex_) tagIndex_->remove(it->get(), (*it)->tag_);
+  if (children_.size() < kTagIndexFrom) {
+    children_.erase(it);
+    return;
+  }
+  it->reset();
+  hole_ = it - children_.begin();
+}
+
+void Node::setTag(int tag) {
+  if (tag == tag_) return;
+  if (parent_ && parent_->tagIndex_) {
+    parent_->tagIndex_->remove(this, tag_);
+    tag_ = tag;
+    parent_->tagIndex_->add(this);
+    return;
+  }
+  tag_ = tag;
 }
 
 void Node::reorderChild(Node* child, int z) {
   if (!child || child->parent_ != this) return;
-  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+  auto it = findChild(child);
   if (it == children_.end()) return;
   fnd::RefPtr<Node> hold = *it;
-  children_.erase(it);
+  eraseChild(it);
   insertChild(child, z);
 }
 
@@ -86,22 +170,19 @@ void Node::detachChild(Node* child, size_t index, bool cleanup) {
   }
   if (cleanup) child->cleanup();
   // The exit handlers may have changed the children: find the child again.
-  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+  auto it = findChild(child);
   if (it != children_.end()) {
     child->parent_ = nullptr;
     // Alive to the end of the frame: the handler that removed it may still be running in it.
     Director::shared().keepUntilFrameEnd(child);
-    children_.erase(it);
+    eraseChild(it);
   }
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child || child->parent_ != this) return;
-  for (size_t i = 0; i < children_.size(); ++i)
-    if (children_[i].get() == child) {
-      detachChild(child, i, cleanup);
-      return;
-    }
+  auto it = findChild(child);
+  if (it != children_.end()) detachChild(child, size_t(it - children_.begin()), cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -122,20 +203,33 @@ void Node::removeAllChildren(bool cleanup) {
     }
     if (cleanup) c->cleanup();
   }
-  for (auto& c : kids) {
-    auto it = std::find(children_.begin(), children_.end(), c);
-    if (it != children_.end()) {
+  // The exit handlers may have changed the children: take out those of the snapshot still here.
+  std::unordered_set<const Node*> leaving;
+  leaving.reserve(kids.size());
+  for (auto& c : kids) leaving.insert(c.get());
+  closeHole();
+  for (auto& c : children_)
+    if (leaving.count(c.get())) {
       c->parent_ = nullptr;
       Director::shared().keepUntilFrameEnd(c.get());
-      children_.erase(it);
     }
-  }
+  std::erase_if(children_, [&](const fnd::RefPtr<Node>& c) { return leaving.count(c.get()) != 0; });
+  tagIndex_.reset();
 }
 
 Node* Node::getChildByTag(int tag) const {
-  for (auto& c : children_)
-    if (c->tag_ == tag) return c.get();
-  return nullptr;
+  if (children_.size() < kTagIndexFrom && !tagIndex_) {
+    closeHole();
+    for (auto& c : children_)
+      if (c->tag_ == tag) return c.get();
+    return nullptr;
+  }
+  if (!tagIndex_) {
+    closeHole();
+    tagIndex_ = std::make_unique<TagIndex>();
+    for (auto& c : children_) tagIndex_->add(c.get());
+  }
+  return tagIndex_->first(tag);
 }
 
 bool Node::isDescendantOf(const Node* ancestor) const {
@@ -316,16 +410,17 @@ void Node::visit(RenderContext& ctx) { visit(ctx, parent_ ? parent_->nodeToWorld
 void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
   if (!visible_) return;
   world_ = nodeToParentTransform().then(parentToWorld);
+  closeHole();
   size_t i = 0;
   // Index walk: drawing does not change the tree, but stay in bounds if it does.
   for (; i < children_.size() && children_[i]->z_ < 0; ++i) {
     fnd::RefPtr<Node> c = children_[i];
-    c->visit(ctx, world_);
+    if (c) c->visit(ctx, world_);
   }
   draw(ctx);
   for (; i < children_.size(); ++i) {
     fnd::RefPtr<Node> c = children_[i];
-    c->visit(ctx, world_);
+    if (c) c->visit(ctx, world_);
   }
 }
 
@@ -372,6 +467,7 @@ nlohmann::json Node::dumpJsonIn(const Affine& parentToWorld) const {
     j["opacity"] = t->opacity();
   }
   describe(j);
+  closeHole();
   if (!children_.empty()) {
     nlohmann::json kids = nlohmann::json::array();
     for (auto& c : children_) kids.push_back(c->dumpJsonIn(world));

@@ -87,6 +87,7 @@ void Scheduler::removeTimer(const std::shared_ptr<Timer>& t) {
   t->dead = true;
   t->callback = nullptr;  // safe: a firing timer holds its own copy of the callback
   dirty_ = true;
+  deadTargets_.push_back(t->target);
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
@@ -166,13 +167,13 @@ void Scheduler::prune() {
   auto deadPred = [](const std::shared_ptr<Timer>& t) { return t->dead; };
   std::erase_if(updates_, deadPred);
   std::erase_if(timers_, deadPred);
-  for (auto it = targets_.begin(); it != targets_.end();) {
+  for (const Node* n : deadTargets_) {
+    auto it = targets_.find(n);
+    if (it == targets_.end()) continue;
     std::erase_if(it->second.timers, deadPred);
-    if (it->second.timers.empty())
-      it = targets_.erase(it);
-    else
-      ++it;
+    if (it->second.timers.empty()) targets_.erase(it);
   }
+  deadTargets_.clear();
 }
 
 void Scheduler::update(float dt) {

@@ -1,8 +1,15 @@
+// The pixel loops are plain integer arithmetic that vectorizes; let GCC do so whatever the build's
+// optimization level (the pixels are the same either way).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
@@ -50,14 +57,68 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
   }
 }
 
-// One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt.
+// Pixels of a row whose texels all lie in the texture row, walked a run of like texels at a time
+// (the texture's run tables): clear runs are skipped, opaque runs of an untinted quad copied, the
+// rest blended texel by texel. The same pixels as blending every texel.
 template <bool kPlain>
-void texelSpan(uint32_t* row, int n, const uint32_t* trow, int tw, int64_t t, int64_t dt, Color4B c) {
+void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right, const uint8_t* left, int64_t t,
+               int64_t dt, Color4B c) {
+  constexpr uint8_t kMask = Texture::kRunLengthMask;
+  int i = 0;
+  while (i < n) {
+    const int tx = int(t >> 16);
+    uint8_t run;
+    int k;
+    if (dt > 0) {
+      run = right[tx];
+      const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
+      k = int((end - t + dt - 1) / dt);
+    } else if (dt < 0) {
+      run = left[tx];
+      const int64_t start = int64_t(tx - (run & kMask) + 1) << 16;
+      k = int((t - start) / -dt) + 1;
+    } else {
+      run = right[tx];
+      k = n - i;
+    }
+    k = std::min(k, n - i);
+    uint32_t* out = row + i;
+    switch (run >> 6) {
+      case Texture::kRunClear: break;
+      case Texture::kRunOpaque:
+        if constexpr (kPlain) {
+          if (dt == 65536) {
+            const uint32_t* src = trow + tx;
+            for (int j = 0; j < k; ++j) out[j] = src[j] & 0xffffff;
+          } else {
+            int64_t u = t;
+            for (int j = 0; j < k; ++j, u += dt) out[j] = trow[u >> 16] & 0xffffff;
+          }
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        int64_t u = t;
+        for (int j = 0; j < k; ++j, u += dt) putTexel<kPlain>(out[j], trow[u >> 16], c);
+      }
+    }
+    i += k;
+    t += dt * k;
+  }
+}
+
+// Rows shorter than this are blended texel by texel: walking runs would not pay for itself.
+constexpr int kRunRowFrom = 16;
+
+// One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt; the row's
+// run tables come from `runs` (called only for rows long enough to use them).
+template <bool kPlain, typename Runs>
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
-  if (inside && dt == 65536) {
-    const uint32_t* src = trow + (t >> 16);
-    for (int i = 0; i < n; ++i) putTexel<kPlain>(row[i], src[i], c);
+  if (inside && n >= kRunRowFrom) {
+    const Texture::RowRuns r = runs();
+    texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
     for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
   } else {
@@ -79,18 +140,133 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
     : width_(std::max(1, int(std::lround(points.width * contentScale)))),
       height_(std::max(1, int(std::lround(points.height * contentScale)))),
       scale_(contentScale > 0 ? contentScale : 1),
-      frame_(size_t(width_) * size_t(height_), 0) {}
+      frame_(size_t(width_) * size_t(height_), 0),
+      base_{0, 0, width_, height_} {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
+void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
+  skipUnchanged_ = on;
+  haveLast_ = false;
+  ops_.clear();
+  lastOps_.clear();
+}
+
 void SoftwareRenderer::beginFrame(Color4B clear) {
+  clips_.clear();
+  if (skipUnchanged_) {
+    clear_ = clear;
+    ops_.clear();
+    return;
+  }
   uint32_t v = uint32_t(clear.r) << 16 | uint32_t(clear.g) << 8 | clear.b;
   std::fill(frame_.begin(), frame_.end(), v);
-  clips_.clear();
   stats_ = {};
+  changed_ = true;
+}
+
+namespace {
+
+bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedOp& b) {
+  return a.kind == b.kind && a.texture.get() == b.texture.get() && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
+         std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && std::memcmp(a.colors, b.colors, sizeof a.colors) == 0 &&
+         std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0;
+}
+
+}  // namespace
+
+// The pixels a quad may cover, one pixel wider all round than its corners' box.
+void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Vec2& c : op.corners) {
+    const Vec2 p = toPixels(c);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return;  // not finite: nothing drawn
+  box.x0 = std::min(box.x0, std::max(0, int(std::floor(x0)) - 1));
+  box.y0 = std::min(box.y0, std::max(0, int(std::floor(y0)) - 1));
+  box.x1 = std::max(box.x1, std::min(width_, int(std::ceil(x1)) + 2));
+  box.y1 = std::max(box.y1, std::min(height_, int(std::ceil(y1)) + 2));
+}
+
+// The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
+// differ is covered by the same ops in the same order, so it keeps its value; only the box is
+// drawn again (all ops, clipped to it). A change of clips or of the list's length draws all.
+void SoftwareRenderer::endFrame() {
+  if (!skipUnchanged_) return;
+  ClipRect dirty{0, 0, width_, height_};
+  bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
+  if (!whole) {
+    dirty = {width_, height_, 0, 0};
+    for (size_t i = 0; i < ops_.size() && !whole; ++i) {
+      if (sameOp(ops_[i], lastOps_[i])) continue;
+      if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
+      growBox(dirty, ops_[i]);
+      growBox(dirty, lastOps_[i]);
+    }
+    if (whole) dirty = {0, 0, width_, height_};
+  }
+  changedBox_ = dirty;
+  if (dirty.x0 >= dirty.x1 || dirty.y0 >= dirty.y1) {
+    changed_ = false;
+    stats_ = lastStats_;
+    lastOps_.swap(ops_);
+    ops_.clear();
+    return;
+  }
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  for (int y = dirty.y0; y < dirty.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + dirty.x0], dirty.x1 - dirty.x0, v);
+  stats_ = {};
+  clips_.clear();
+  base_ = dirty;
+  for (const ListedOp& op : ops_) {
+    switch (op.kind) {
+      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
+      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
+      case ListedOp::PushClip: pushClipNow(op.clip); break;
+      case ListedOp::PopClip: popClipNow(); break;
+    }
+  }
+  base_ = {0, 0, width_, height_};
+  clips_.clear();
+  lastOps_.swap(ops_);
+  ops_.clear();
+  lastClear_ = clear_;
+  lastStats_ = stats_;
+  haveLast_ = true;
+  changed_ = true;
+}
+
+bool SoftwareRenderer::changedBox(int& x, int& y, int& w, int& h) const {
+  if (!changed_) return false;
+  x = changedBox_.x0;
+  y = changedBox_.y0;
+  w = changedBox_.x1 - changedBox_.x0;
+  h = changedBox_.y1 - changedBox_.y0;
+  return true;
 }
 
 void SoftwareRenderer::pushClip(const Rect& r) {
+  if (!skipUnchanged_) return pushClipNow(r);
+  ListedOp op{ListedOp::PushClip, nullptr, {}, {}, {}, r};
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::popClip() {
+  if (!skipUnchanged_) return popClipNow();
+  ops_.push_back(ListedOp{ListedOp::PopClip, nullptr, {}, {}, {}, {}});
+}
+
+Rect SoftwareRenderer::visibleWorldRect() const {
+  // The listed clips are not applied yet while listing: the frame is the bound then.
+  ClipRect c = clips_.empty() || skipUnchanged_ ? ClipRect{0, 0, width_, height_} : clips_.back();
+  return {float(c.x0) / scale_, float(height_ - c.y1) / scale_, float(c.x1 - c.x0) / scale_, float(c.y1 - c.y0) / scale_};
+}
+
+void SoftwareRenderer::pushClipNow(const Rect& r) {
   Vec2 a = toPixels(r.origin), b = toPixels({r.maxX(), r.maxY()});
   ClipRect c{firstCovered(std::min(a.x, b.x)), firstCovered(std::min(a.y, b.y)), firstCovered(std::max(a.x, b.x)),
              firstCovered(std::max(a.y, b.y))};
@@ -102,7 +278,7 @@ void SoftwareRenderer::pushClip(const Rect& r) {
   clips_.push_back(c);
 }
 
-void SoftwareRenderer::popClip() {
+void SoftwareRenderer::popClipNow() {
   if (clips_.empty()) {
     fnd::logWarning(kTag, "popClip without pushClip");
     return;
@@ -127,15 +303,20 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     ++stats_.culled;
     return true;
   }
+  // The texel walk starts where the clip lets the quad start; only the pixels inside the box drawn
+  // anew (base_) are written, each with the texel the whole frame would give it.
+  const int wi0 = std::max(i0, base_.x0), wi1 = std::min(i1, base_.x1);
+  const int wj0 = std::max(j0, base_.y0), wj1 = std::min(j1, base_.y1);
+  if (wi0 >= wi1 || wj0 >= wj1) return true;
   if (!tex) {
     if (color.a == 0) return true;
     uint32_t solid = uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
-    for (int j = j0; j < j1; ++j) {
+    for (int j = wj0; j < wj1; ++j) {
       uint32_t* row = &frame_[size_t(j) * width_];
       if (color.a == 255) {
-        std::fill(row + i0, row + i1, solid);
+        std::fill(row + wi0, row + wi1, solid);
       } else {
-        for (int i = i0; i < i1; ++i) row[i] = blendRGB(row[i], solid, color.a);
+        for (int i = wi0; i < wi1; ++i) row[i] = blendRGB(row[i], solid, color.a);
       }
     }
     return true;
@@ -147,13 +328,16 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
   int64_t tx0 = int64_t(std::floor(u0 * 65536.0)), dtx = int64_t(std::llround(du * 65536.0));
   double dv = double(vb - va) / (yb - ya);
-  for (int j = j0; j < j1; ++j) {
+  tx0 += dtx * (wi0 - i0);
+  for (int j = wj0; j < wj1; ++j) {
     int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
     ty = std::clamp(ty, 0, th - 1);
-    const uint32_t* trow = texels + size_t(ty) * tw;
+    const size_t at = size_t(ty) * tw;
+    const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    if (plain) texelSpan<true>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
-    else texelSpan<false>(row + i0, i1 - i0, trow, tw, tx0, dtx, color);
+    auto runs = [tex, ty] { return tex->rowRuns(ty); };
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
   }
   return true;
 }
@@ -166,7 +350,9 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
     std::swap(b, c);
     area = -area;
   }
+  // Every pixel is tested and sampled on its own here, so the box drawn anew simply narrows the clip.
   ClipRect clip = clips_.empty() ? ClipRect{0, 0, width_, height_} : clips_.back();
+  clip = {std::max(clip.x0, base_.x0), std::max(clip.y0, base_.y0), std::min(clip.x1, base_.x1), std::min(clip.y1, base_.y1)};
   int i0 = std::max(firstCovered(std::min({a.x, b.x, c.x})), clip.x0);
   int i1 = std::min(firstCovered(std::max({a.x, b.x, c.x})) + 1, clip.x1);
   int j0 = std::max(firstCovered(std::min({a.y, b.y, c.y})), clip.y0);
@@ -232,6 +418,22 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
 }
 
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
+  if (!skipUnchanged_) return drawQuadNow(texture, corners, uv, color);
+  ListedOp op{ListedOp::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
+  std::copy(corners, corners + 4, op.corners);
+  std::copy(uv, uv + 4, op.uv);
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
+  if (!skipUnchanged_) return fillQuadNow(corners, colors);
+  ListedOp op{ListedOp::Fill, nullptr, {}, {}, {}, {}};
+  std::copy(corners, corners + 4, op.corners);
+  std::copy(colors, colors + 4, op.colors);
+  ops_.push_back(std::move(op));
+}
+
+void SoftwareRenderer::drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
   ++stats_.quads;
   if (color.a == 0) return;
   PixelVertex v[4];
@@ -244,7 +446,7 @@ void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corne
   triangle(&texture, v[0], v[2], v[3], color, false);
 }
 
-void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
+void SoftwareRenderer::fillQuadNow(const Vec2 corners[4], const Color4B colors[4]) {
   ++stats_.quads;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {

@@ -1,5 +1,8 @@
 #include "engine/Texture.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <zlib.h>
@@ -318,11 +321,51 @@ fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) 
 
 Texture::Texture(const Image& image, float scale, std::string key)
     : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+  static std::atomic<uint64_t> serials{0};
+  serial_ = ++serials;
   argb_.resize(image.pixels.size());
   for (size_t i = 0; i < argb_.size(); ++i) {
     uint32_t p = image.pixels[i];  // bytes R, G, B, A
     argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
   }
+}
+
+Texture::RowRuns Texture::rowRuns(int y) const {
+  if (!runs_) {
+    // Left uninitialised: each row is written whole before it is read.
+    runs_.reset(new uint8_t[argb_.size() * 2]);
+    rowReady_.assign(size_t(height_), false);
+  }
+  if (!rowReady_[size_t(y)]) makeRowRuns(y);
+  const uint8_t* row = runs_.get() + size_t(y) * width_ * 2;
+  return {row, row + width_};
+}
+
+void Texture::makeRowRuns(int y) const {
+  const uint32_t* px = argb_.data() + size_t(y) * width_;
+  uint8_t* right = runs_.get() + size_t(y) * width_ * 2;
+  uint8_t* left = right + width_;
+  auto kind = [](uint32_t p) -> uint8_t {
+    const uint32_t a = p >> 24;
+    return a == 0 ? kRunClear : a == 255 ? kRunOpaque : kRunPartial;
+  };
+  uint8_t runKind = 0xff;
+  int n = 0;
+  for (int x = width_ - 1; x >= 0; --x) {
+    const uint8_t k = kind(px[x]);
+    n = (k == runKind && n < kRunLengthMask) ? n + 1 : 1;
+    runKind = k;
+    right[x] = uint8_t(k << 6 | n);
+  }
+  runKind = 0xff;
+  n = 0;
+  for (int x = 0; x < width_; ++x) {
+    const uint8_t k = uint8_t(right[x] >> 6);
+    n = (k == runKind && n < kRunLengthMask) ? n + 1 : 1;
+    runKind = k;
+    left[x] = uint8_t(k << 6 | n);
+  }
+  rowReady_[size_t(y)] = true;
 }
 
 TextureCache& TextureCache::shared() {

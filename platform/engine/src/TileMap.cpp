@@ -245,7 +245,7 @@ const TileSet* TileMapLayer::tileset() const {
 
 std::string TileMapLayer::propertyNamed(std::string_view name) const { return propertyOf(properties_, name); }
 
-void TileMapLayer::drawCell(RenderContext& ctx, int x, int y) const {
+void TileMapLayer::drawCell(RenderContext& ctx, int x, int y, const Rect& visible) const {
   uint32_t raw = cells_[size_t(y) * width_ + x];
   uint32_t gid = raw & ~kTileFlipMask;
   if (gid == 0) return;
@@ -271,18 +271,28 @@ void TileMapLayer::drawCell(RenderContext& ctx, int x, int y) const {
   }
   const Affine& m = worldTransform();
   for (auto& c : corners) c = m.apply(c);
+  // A cell wholly outside what can be seen would draw no pixel (a point of margin all round).
+  float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (const Vec2& c : corners) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  if (x1 < visible.minX() - 1 || x0 > visible.maxX() + 1 || y1 < visible.minY() - 1 || y0 > visible.maxY() + 1) return;
   ctx.drawTexturedQuad(tex, corners, uv, {255, 255, 255, opacity_});
 }
 
 void TileMapLayer::draw(RenderContext& ctx) {
   if (logic_ || !map_ || opacity_ == 0) return;
+  const Rect visible = ctx.visibleWorldRect();
   if (map_->tileOrientation() == TileOrientation::Isometric) {
     // Back to front: the cells of one diagonal x + y = s never overlap each other.
     for (int s = 0; s <= width_ + height_ - 2; ++s)
-      for (int x = std::max(0, s - height_ + 1); x <= std::min(s, width_ - 1); ++x) drawCell(ctx, x, s - x);
+      for (int x = std::max(0, s - height_ + 1); x <= std::min(s, width_ - 1); ++x) drawCell(ctx, x, s - x, visible);
   } else {
     for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) drawCell(ctx, x, y);
+      for (int x = 0; x < width_; ++x) drawCell(ctx, x, y, visible);
   }
 }
 

@@ -121,6 +121,8 @@ class ActionManager {
 
   std::vector<std::shared_ptr<Entry>> entries_;
   std::unordered_map<const Node*, Target> targets_;
+  // Targets with stopped entries since the last prune (the only ones prune has to visit).
+  std::vector<const Node*> deadTargets_;
   unsigned frame_ = 0;
   bool updating_ = false;
   bool dirty_ = false;

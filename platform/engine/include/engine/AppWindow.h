@@ -37,8 +37,9 @@ class AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  // A window showing the director's frame (window size in pixels) times `windowScale`.
-  // False (logged) when there is no display.
+  // A window showing the director's frame, at the device's full pixel density but no larger than
+  // fits the display (keeping the game's aspect), times `windowScale`; resizing keeps the aspect
+  // (bars fill the rest). False (logged) when there is no display.
   bool open(const std::string& title, float windowScale = 1);
   bool isOpen() const;
   void close();
@@ -49,7 +50,9 @@ class AppWindow {
   void setEventListener(std::function<bool(const void* sdlEvent)> listener) { listener_ = std::move(listener); }
 
   // Frames until the window closes or requestQuit: events, Director::tick with the measured time
-  // (at most 0.25 s), present, then wait out the rest of the director's animation interval.
+  // (at most 0.25 s), present, then wait out the rest of the director's animation interval. A frame
+  // whose drawing is the same as the last one's is neither rasterized nor presented again, so a
+  // still scene costs little more than its logic.
   int run();
   // One frame of `dt` seconds; false once the loop should stop.
   bool runFrame(double dt);
@@ -72,6 +75,7 @@ class AppWindow {
   std::function<bool(const void*)> listener_;
   bool quit_ = false;
   bool minimised_ = false;
+  bool needsPresent_ = true;
   bool mouseDown_ = false;
   bool pinching_ = false;
   WheelPinch wheelPinch_;
@@ -97,10 +101,13 @@ class HeadlessRunner {
   std::vector<uint8_t> captureRGBA() { return renderer().captureRGBA(); }
   bool capturePNG(const std::filesystem::path& path) { return renderer().capturePNG(path); }
   Color4B clearColor = {0, 0, 0, 255};
+  // Frames listed the same as the one before keep its pixels (see SoftwareRenderer).
+  void setSkipUnchangedFrames(bool on);
 
  private:
   void frame(RenderContext* ctx);
   HeadlessClock* clock_;
+  bool skipUnchanged_ = false;
   std::unique_ptr<SoftwareRenderer> renderer_;
 };
 

@@ -20,6 +20,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,11 @@ class Node : public fnd::Ref {
   void removeAllChildren(bool cleanup = true);
   // First child in drawing order with that tag, or null.
   Node* getChildByTag(int tag) const;
-  const std::vector<fnd::RefPtr<Node>>& children() const { return children_; }
-  size_t childrenCount() const { return children_.size(); }
+  const std::vector<fnd::RefPtr<Node>>& children() const {
+    closeHole();
+    return children_;
+  }
+  size_t childrenCount() const { return children_.size() - (hole_ >= 0 ? 1 : 0); }
   Node* parent() const { return parent_; }
   // Moves a child to z with a new arrival order (it then draws after siblings at that z).
   void reorderChild(Node* child, int z);
@@ -80,7 +84,7 @@ class Node : public fnd::Ref {
   bool isDescendantOf(const Node* ancestor) const;
 
   // --- properties ---
-  void setTag(int tag) { tag_ = tag; }
+  void setTag(int tag);
   int tag() const { return tag_; }
   void setPosition(Vec2 p);
   void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
@@ -205,13 +209,25 @@ class Node : public fnd::Ref {
   // Called when the position changed; notifies the observers.
   void positionDidChange(Vec2 oldPosition);
   // The children as held RefPtrs, for walks that may change the tree.
-  std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children_; }
+  std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children(); }
 
  private:
   void insertChild(Node* child, int z);
   void detachChild(Node* child, size_t index, bool cleanup);
+  // The child's place in children_ (found by its z and arrival), or end().
+  std::vector<fnd::RefPtr<Node>>::iterator findChild(const Node* child);
+  void eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it);
+  void closeHole() const;
 
-  std::vector<fnd::RefPtr<Node>> children_;
+  // A removed child leaves an empty slot (hole_) that the next insertion fills by shifting only the
+  // children between the two places; any other use of the children closes it first. So replacing
+  // one child of thousands (the farm's tiles) does not move all the others twice.
+  mutable std::vector<fnd::RefPtr<Node>> children_;
+  mutable std::ptrdiff_t hole_ = -1;
+  // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
+  // tag lookup past a few dozen children, then kept up to date by every change of the children.
+  struct TagIndex;
+  mutable std::unique_ptr<TagIndex> tagIndex_;
   Node* parent_ = nullptr;
   int z_ = 0;
   unsigned arrival_ = 0;

@@ -23,6 +23,10 @@ class RenderContext {
   // Clips later drawing to a rectangle in world points, intersected with the current clip.
   virtual void pushClip(const Rect& worldPoints) = 0;
   virtual void popClip() = 0;
+
+  // The world points drawing can reach now (at most the frame, within the clip), so that a node of
+  // thousands of quads may leave out those outside it. Unbounded unless the backend knows better.
+  virtual Rect visibleWorldRect() const { return {-1e9f, -1e9f, 2e9f, 2e9f}; }
 };
 
 }  // namespace eng

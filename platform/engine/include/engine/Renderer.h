@@ -16,6 +16,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/RenderContext.h"
+#include "engine/Texture.h"
 
 namespace eng {
 
@@ -46,12 +47,30 @@ class SoftwareRenderer : public Renderer {
   ~SoftwareRenderer() override;
 
   void beginFrame(Color4B clear) override;
-  void endFrame() override {}
+  void endFrame() override;
+
+  // When on, a frame is first listed and rasterized at endFrame only where its list differs from
+  // the last frame's (the pixels elsewhere would come out the same, so they stay): for a window
+  // showing a scene where little moves. Off by default: every frame is drawn as it is asked for.
+  void setSkipUnchangedFrames(bool on);
+  // After endFrame: whether any pixel was drawn anew (always true while skipping is off), and the
+  // box of pixels drawn anew (columns x.., rows y.. from the top).
+  bool frameChanged() const { return changed_; }
+  bool changedBox(int& x, int& y, int& w, int& h) const;
+
+  struct ListedOp {
+    enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
+    fnd::RefPtr<Texture> texture;
+    Vec2 corners[4], uv[4];
+    Color4B colors[4];
+    Rect clip;
+  };
 
   void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
   void fillQuad(const Vec2 corners[4], const Color4B colors[4]) override;
   void pushClip(const Rect& worldPoints) override;
   void popClip() override;
+  Rect visibleWorldRect() const override;
 
   int pixelWidth() const override { return width_; }
   int pixelHeight() const override { return height_; }
@@ -68,6 +87,12 @@ class SoftwareRenderer : public Renderer {
   struct ClipRect { int x0, y0, x1, y1; };  // pixel columns [x0, x1), rows [y0, y1)
   struct PixelVertex { float x, y, u, v; Color4B c; };
 
+  void drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color);
+  void fillQuadNow(const Vec2 corners[4], const Color4B colors[4]);
+  void pushClipNow(const Rect& worldPoints);
+  void popClipNow();
+  void growBox(ClipRect& box, const ListedOp& op) const;
+
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
   void triangle(const Texture* tex, PixelVertex a, PixelVertex b, PixelVertex c, Color4B color, bool perVertexColour);
@@ -77,6 +102,12 @@ class SoftwareRenderer : public Renderer {
   std::vector<uint32_t> frame_;
   std::vector<ClipRect> clips_;
   RenderStats stats_;
+  ClipRect base_;  // the clip under all others: the frame, or the box drawn anew
+  bool skipUnchanged_ = false, changed_ = true, haveLast_ = false;
+  Color4B clear_{0, 0, 0, 255}, lastClear_{0, 0, 0, 255};
+  std::vector<ListedOp> ops_, lastOps_;
+  ClipRect changedBox_{0, 0, 0, 0};
+  RenderStats lastStats_;
 };
 
 std::unique_ptr<Renderer> createSoftwareRenderer(Size points, float contentScale);

@@ -62,6 +62,8 @@ class Scheduler {
   std::vector<std::shared_ptr<Timer>> updates_;
   std::vector<std::shared_ptr<Timer>> timers_;
   std::unordered_map<const Node*, Target> targets_;
+  // Targets with stopped timers since the last prune (the only ones prune has to visit).
+  std::vector<const Node*> deadTargets_;
   unsigned frame_ = 0;  // counts finished runs of update()
   bool updating_ = false;
   bool dirty_ = false;

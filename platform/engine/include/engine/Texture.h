@@ -50,6 +50,8 @@ class Texture : public fnd::Ref {
   Size pixelSize() const { return {float(width_), float(height_)}; }
   Size contentSize() const { return {width_ / scale_, height_ / scale_}; }
   float scale() const { return scale_; }
+  // A number no other texture of this run has: the pixels of a texture never change, so it names them.
+  uint64_t serial() const { return serial_; }
   // The file it came from (the cache's key), and the name it was first asked for ("0.png").
   const std::string& key() const { return key_; }
   const std::string& name() const { return name_; }
@@ -63,10 +65,26 @@ class Texture : public fnd::Ref {
     return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
   }
 
+  // Runs of texels of one kind along a row, for a rasterizer that skips or copies a run at once.
+  // One byte a texel: kind << 6 | the run's length (1..63) from this texel on, rightwards in
+  // right and leftwards in left (a longer run reads as several). A row's runs are made the first
+  // time it is asked for (a big sheet only pays for the rows that are drawn).
+  enum RunKind : uint8_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+  static constexpr uint8_t kRunLengthMask = 0x3f;
+  struct RowRuns {
+    const uint8_t* right;
+    const uint8_t* left;
+  };
+  RowRuns rowRuns(int y) const;
+
  private:
   Texture(const Image& image, float scale, std::string key);
+  void makeRowRuns(int y) const;
   int width_ = 0, height_ = 0;
+  uint64_t serial_ = 0;
   std::vector<uint32_t> argb_;
+  mutable std::unique_ptr<uint8_t[]> runs_;  // per row: width_ bytes rightwards, then width_ leftwards
+  mutable std::vector<bool> rowReady_;
   float scale_;
   std::string key_, name_;
 };

@@ -97,7 +97,7 @@ class TileMapLayer : public Node {
   friend class TileMap;
   TileMapLayer() = default;
   bool inside(Vec2 tile, int& x, int& y) const;
-  void drawCell(RenderContext& ctx, int x, int y) const;
+  void drawCell(RenderContext& ctx, int x, int y, const Rect& visible) const;
 
   TileMap* map_ = nullptr;  // the map that made the layer (it holds the layer)
   std::string name_;
