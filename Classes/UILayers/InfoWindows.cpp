@@ -19,8 +19,8 @@ constexpr std::pair<FarmWindow, Factory> kKinds[] = {
 }  // namespace
 
 void registerInfoWindows() {
-  for (const auto& [kind, make] : kKinds)
-    registerFarmWindow(kind, [make](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
+  for (const auto& entry : kKinds)
+    registerFarmWindow(entry.first, [make = entry.second](const FarmWindowRequest& r) -> fnd::RefPtr<VLUILayer> {
       return make(dynamic_cast<VLTileBaseClass*>(r.opener), r.mapU, r.tile);
     });
 }
