@@ -123,6 +123,28 @@ TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFar
   EXPECT_EQ(p->dataSource()[0].get("id").intValue(), -1);
   advance(0.3);
   shoot("progression_levelup.png");
+  {
+    // Colours of the picture: the popup's gold face, the soft ends' gold and the white reward text.
+    constexpr uint32_t kGold = 0xffcf4a, kCardCream = 0xfbe3b4, kWhiteText = 0xffffff, kOutline = 0x5a3a28;
+    ASSERT_EQ(eng::Director::shared().winSize().width, 480);
+    // The level-up picture covers the window: its face runs to the window's edges, so the strip and its
+    // arrows, placed from the picture's corner, stay on it.
+    EXPECT_GT(share({12, 30, 14, 260}, kGold), 0.9) << "the popup's left edge shows the farm";
+    EXPECT_GT(share({454, 30, 14, 230}, kGold), 0.9) << "the popup's right edge shows the farm";
+    // The strip's ends fade into the face: no card-like panel stands at its left end.
+    EXPECT_GT(share({137, 30, 10, 90}, kGold), 0.9) << "the strip's left end is not the face's gold";
+    EXPECT_LT(share({136, 25, 44, 100}, kCardCream), 0.02) << "an opaque panel covers the strip's left end";
+    // The jewel reward's white "+n" is drawn, not hidden under the strip's ends.
+    ASSERT_GE(p->dataSource().size(), 2u);
+    const eng::Rect gain = farmshot::worldBox(findTag(p, VLLevelUpLayer::kGainTag));
+    EXPECT_GT(share(gain, kWhiteText), 0.002) << "no reward text on the jewel card";
+    // The right arrow points right: the outline of its head lies in the arrow's right half.
+    const eng::Rect r = farmshot::worldBox(p->arrowR());
+    const eng::Rect upperLeft{r.origin.x, r.origin.y + r.size.height * 0.72f, r.size.width * 0.5f, r.size.height * 0.2f};
+    const eng::Rect upperRight{r.origin.x + r.size.width * 0.5f, upperLeft.origin.y, upperLeft.size.width,
+                               upperLeft.size.height};
+    EXPECT_GT(share(upperRight, kOutline), share(upperLeft, kOutline) + 0.05) << "the right arrow points left";
+  }
 
   p->finishLevelUp();
   p->finishLevelUp();  // a second tap during the motion does nothing

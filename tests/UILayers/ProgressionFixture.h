@@ -3,6 +3,7 @@
 // table source a test can fill and put in front of the built tables (rows by table name).
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Data/DataTableSource.h"
@@ -47,14 +48,17 @@ class ProgressionFixture : public FarmSceneFixture {
     stub.setFallback(plist.get());
     User::setTableSource(&stub);
   }
-  // Draws the running scene into build/screenshots/<file>.
+  // Draws the running scene into build/screenshots/<file>; the picture stays readable by `shot()`.
   void shoot(const char* file) {
-    eng::SoftwareRenderer r(eng::Director::shared().winSize(), 1);
-    farmshot::drawScene(r, {10, 10, 30, 255});
+    shot_ = std::make_unique<eng::SoftwareRenderer>(eng::Director::shared().winSize(), 1);
+    farmshot::drawScene(*shot_, {10, 10, 30, 255});
     const std::filesystem::path out = farmshot::screenshotPath(file);
-    ASSERT_TRUE(r.capturePNG(out));
+    ASSERT_TRUE(shot_->capturePNG(out));
     ASSERT_GT(std::filesystem::file_size(out), 1000u);
   }
+  const eng::SoftwareRenderer& shot() const { return *shot_; }
+  // The share of the last picture's pixels in a world rectangle within 14 of a colour.
+  double share(eng::Rect world, uint32_t rgb) const { return farmshot::share(*shot_, world, rgb, 14); }
   template <class T>
   T* childOf(eng::Node* parent) {
     for (const auto& c : parent->children())
@@ -72,6 +76,9 @@ class ProgressionFixture : public FarmSceneFixture {
   }
 
   StubTables stub;
+
+ private:
+  std::unique_ptr<eng::SoftwareRenderer> shot_;
 };
 
 }  // namespace progression

@@ -146,6 +146,20 @@ TEST_F(QuestList, PictureOfFourQuests) {
   ASSERT_NE(list, nullptr);
   advance(0.5);
   shoot("progression_quest_list.png");
+  {
+    constexpr uint32_t kFace = 0xfbe3b4, kRim = 0xd9a762, kBand = 0x5a3a28, kWhiteText = 0xffffff;
+    ASSERT_EQ(eng::Director::shared().winSize().width, 480);
+    // The white title stands on a dark band, not on the cream face.
+    const eng::Rect title{262, 242, 100, 28};
+    EXPECT_GT(share(title, kBand), 0.3) << "the white title has no dark ground";
+    EXPECT_GT(share(title, kWhiteText), 0.05) << "the title is not drawn";
+    EXPECT_LT(share(title, kFace), 0.05);
+    // The list's soft edges end inside the window: its right rim keeps its colour beside them.
+    EXPECT_GT(share({453, 219, 5, 12}, kRim), 0.8) << "the list's top edge runs over the window's rim";
+    EXPECT_GT(share({453, 35, 5, 12}, kRim), 0.8) << "the list's bottom edge runs over the window's rim";
+    // The window's left part, beside the list, carries a picture rather than bare face.
+    EXPECT_LT(share({40, 70, 160, 160}, kFace), 0.8) << "the window's left half is bare";
+  }
   list->tapRow(1);
   advance(0.5);
   shoot("progression_quest_details.png");

@@ -177,7 +177,7 @@ TEST_F(ResourcesBuildTest, EverySheetLoadsIntoTheFrameCacheWithItsFrames) {
 
 TEST_F(ResourcesBuildTest, LoosePicturesDecodeAtTheirSize) {
   const struct { const char* name; int w, h; } cases[] = {
-      {"0.png", 2, 2}, {"levelup.png", 400, 280}, {"background.jpg", 480, 320}, {"shop_background.jpg", 480, 320},
+      {"0.png", 2, 2}, {"levelup.png", 480, 320}, {"background.jpg", 480, 320}, {"shop_background.jpg", 480, 320},
       {"tiles_land.png", 240, 100}};
   for (const auto& c : cases) {
     auto image = eng::decodeImage(bytesOf(out_ / c.name), c.name);

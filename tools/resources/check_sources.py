@@ -113,7 +113,17 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
 LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [22, 22], "xp_bar_back.png": [96, 14],
                 "notification_menu.png": [300, 200], "button_yellow_x.png": [110, 40], "coin_small.png": [16, 16],
                 "heart_small.png": [16, 16], "mushroom_small.png": [16, 16], "xp_small.png": [16, 16],
-                "mirel_icon.png": [32, 32], "expandable.png": [480, 520], "marketAndFog.png": [240, 260]}
+                "mirel_icon.png": [32, 32], "expandable.png": [480, 520], "marketAndFog.png": [240, 260],
+                # The level-up popup is the whole phone window: its card strip (275 x 110 at 135, 20 from the
+                # picture's corner) and the strip's soft ends (centred at 0.327 and 0.82 of its width, 0.234 of
+                # its height) meet only on a 480 x 320 picture.
+                "levelup.png": [480, 320], "overlay_left.png": [44, 110], "overlay_right.png": [44, 110],
+                # The quest list's soft edges start 0.036 of the window's width right of its centre and must end
+                # inside its 8-point rim.
+                "quest_fade_top.png": [218, 14], "quest_fade_bottom.png": [218, 14]}
+# Arrows whose direction a screen relies on (degrees the right-pointing arrow template is turned by):
+# the scroll arrows of the lists, and the level-up strip's arrow, drawn as is on the left, mirrored on the right.
+ARROW_ANGLES = {"arrow_next.png": 180, "up_arrow.png": -90, "down_arrow.png": 90}
 # The tool bar's buttons stand 48 points apart: none may be wider.
 TOOL_BAR = ["move_tool_confirm.png", "move_tool_cancel.png", "move_tool_flip.png", "move_tool_sell.png", "move_tool_box.png"]
 # Pictures that take turns in one sprite (blinks, lit and unlit states) are of one size.
@@ -514,6 +524,12 @@ class Checker:
         for n in TOOL_BAR:
             s = size.get(n)
             self.check(isinstance(s, list) and s[0] <= 48 and s[1] <= 48, "art: tool bar button \"%s\" is %s, wider than its 48-point place" % (n, s))
+        for e in images:
+            n = e.get("name")
+            if n in ARROW_ANGLES:
+                angle = e.get("vars", {}).get("angle", 0) if e.get("template") == "arrow" else None
+                self.check(angle == ARROW_ANGLES[n], "art: arrow \"%s\" is turned by %s, its screen needs %s"
+                           % (n, angle, ARROW_ANGLES[n]))
         for a, b in SAME_SIZE:
             self.check(size.get(a) == size.get(b), "art: \"%s\" %s and \"%s\" %s take turns and must be of one size"
                        % (a, size.get(a), b, size.get(b)))
