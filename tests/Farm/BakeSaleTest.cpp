@@ -182,6 +182,22 @@ TEST_F(BakeSale, PictureOfTheFirstVisit) {
   const std::filesystem::path out = farmshot::screenshotPath("bake_sale.png");
   ASSERT_TRUE(r.capturePNG(out));
   EXPECT_GT(std::filesystem::file_size(out), 1000u);
+
+  // The count buttons (red minus, green plus) stand whole on the sale panel, clear of the count between them.
+  constexpr uint32_t kMinusRed = 0xee6a5a, kPlusGreen = 0x7cc95a;
+  const eng::Node* panel = window->minusButton()->parent()->getChildByTag(1);
+  ASSERT_TRUE(panel);
+  const eng::Rect p = farmshot::worldBox(panel);
+  const eng::Rect minus = farmshot::worldBox(window->minusButton()), plus = farmshot::worldBox(window->plusButton());
+  EXPECT_GT(farmshot::share(r, farmshot::inner(minus), kMinusRed, 16), 0.3) << "the minus button is drawn";
+  EXPECT_GT(farmshot::share(r, farmshot::inner(plus), kPlusGreen, 16), 0.3) << "the plus button is drawn";
+  EXPECT_LT(farmshot::share(r, {p.origin.x - 8, minus.origin.y, 8, minus.size.height}, kMinusRed, 16), 0.02)
+      << "the minus button reaches past the panel's left edge";
+  EXPECT_LT(farmshot::share(r, {p.origin.x + p.size.width, plus.origin.y, 8, plus.size.height}, kPlusGreen, 16), 0.02)
+      << "the plus button reaches past the panel's right edge";
+  const eng::Rect count = farmshot::worldBox(window->numberLabel());
+  EXPECT_LT(farmshot::share(r, count, kMinusRed, 16) + farmshot::share(r, count, kPlusGreen, 16), 0.02)
+      << "a count button covers the count";
 }
 
 }  // namespace

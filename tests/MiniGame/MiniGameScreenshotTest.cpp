@@ -176,3 +176,25 @@ TEST_F(MiniGameScreenshotTest, ResultPopup) {
   for (float x : {pill.origin.x - 8, pill.origin.x + pill.size.width})
     EXPECT_EQ(share(sr, {x, pill.origin.y, 8, pill.size.height}, kJewelPink), 0) << x;
 }
+
+TEST_F(MiniGameScreenshotTest, EventGuestBarIsABar) {
+  useEvent();
+  VivavIzazid* r = startRound(2);
+  ASSERT_TRUE(r);
+  ASSERT_FALSE(r->charaArray().empty());
+  MyCharacter& guest = *r->charaArray()[0];
+  guest.setDecreaseSpeed(0);
+  seconds(1);
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer sr(d.winSize(), d.contentScaleFactor());
+  EXPECT_GT(draw(sr), 0.95);
+  ASSERT_TRUE(sr.capturePNG(shotPath("minigame_event_round.png")));
+  // The track and its filling lie along a line: green along its middle, none a little above or below it.
+  const Colour barGreen = [](uint32_t p) { return green(p) > red(p) + 40 && green(p) > blue(p) + 30; };
+  ASSERT_TRUE(guest.fullHeart());
+  const eng::Rect bar = screenBox(guest.fullHeart());
+  const float midY = bar.origin.y + bar.size.height / 2, x = bar.origin.x + bar.size.width * 0.2f, w = bar.size.width * 0.6f;
+  EXPECT_GT(share(sr, {x, midY - 2, w, 4}, barGreen), 0.5) << "the bar is drawn";
+  EXPECT_EQ(share(sr, {x, midY + 12, w, 6}, barGreen), 0) << "the bar spreads above its line";
+  EXPECT_EQ(share(sr, {x, midY - 18, w, 6}, barGreen), 0) << "the bar spreads below its line";
+}

@@ -169,6 +169,29 @@ CARD_JEWELS, CARD_COUNTS_Y, CARD_LINE = [0.3, 0.66], 0.39, 14
 # (help_butt.png scaled 0.85 x 0.75) centred 15 points below the top, the redeem button (0.4 x 0.75)
 # centred at x = 50.
 HELP_STRIP, HELP_BUTTONS = 40, [("support", 0.85, 0.75, None, 15), ("redeem", 0.4, 0.75, 50, 21)]
+# The info windows' panel rests with its centre 38 points above the screen's bottom (its lower part hidden).
+# On it, in panel points from its lower-left corner: the fixed rows of the crop and timed windows (name
+# at y 64, bar at 48, 12-point time text at 32) and the character window's rows given as shares of the
+# panel's height (name 0.703, bar 0.527, card 0.54), which must come out on the same rows; the time text
+# stays on the screen. The ornament (scale 0.8) stands upright at (0.718 w, 0.55 h) between the upgrade
+# and speed-up buttons (centred at x 308 and 382, y 48) and inside the panel.
+INFO_PANEL, INFO_REST, INFO_TEXT = "crop_status.png", 38, 12
+INFO_ROWS = [("name", 0.703, 64), ("bar", 0.527, 48), ("card", 0.54, 49)]
+INFO_TIME_Y, INFO_WIDEST = 32, 477
+INFO_ORNAMENT, INFO_ORNAMENT_SCALE, INFO_ORNAMENT_AT = "vert_fleuron_1.png", 0.8, (0.718, 0.55)
+INFO_BUTTONS = [("use_mushrooms_button.png", 308, 48), ("use_hearts_button.png", 382, 48)]
+# The bake sale's count buttons stand 76 points left and right of its panel's centre and 81.5 above its
+# bottom, either side of the 100-point count label centred between them; each takes touches within its
+# width of its centre.
+SALE_PANEL, SALE_BUTTONS, SALE_OFFSET, SALE_ROW, SALE_LABEL = \
+    "sale_adjust_window.png", ["sale_button_minus.png", "sale_button_plus.png"], 76, 81.5, 100
+# A bar's track and filling are drawn along their length: at least four times as wide as high. The event
+# guest's bar hangs at (w / 2, 0.75 h + h / 8 + 8) in the snack-toss round; the cross-breeding bar stands
+# centred over each guest's result card (at half its width) and in the 24-point "per cent" popup at
+# (136, 70), above the percentage text centred at y 50 and below the bean bubble centred at (136, 126).
+BARS = ["hp_bar_bar.png", "hp_bar_hp.png", "cross_bar.png", "cross_bar_front.png"]
+EVENT_BAR, CROSS_BAR, CROSS_POPUP, CROSS_BUBBLE = "hp_bar_bar.png", "cross_bar.png", "pay_popup.png", "hybrid_bean_bubble.png"
+CROSS_AT, CROSS_TEXT_Y, CROSS_TEXT, CROSS_BUBBLE_AT = (136, 70), 50, 24, (136, 126)
 # Emoji whose pictures carry letters, digits or signs of a script (a shop's "24", "100", "ATM",
 # calendars, enclosed letters and ideographs): a picture composed of one would hold words.
 WORDY_GLYPHS = {0x1F3EA, 0x1F3EC, 0x1F3E7, 0x1F3E3, 0x1F3E4, 0x1F4AF, 0x1F4C5, 0x1F4C6, 0x1F5D3, 0x1F4F0, 0x1F4DB,
@@ -536,6 +559,9 @@ class Checker:
         self.check_hud(images)
         self.check_round(images)
         self.check_result_card(images)
+        self.check_info_panel(size)
+        self.check_sale_panel(size)
+        self.check_bars(size)
         # An object stands on its footprint: its picture is as wide as its diamond of tiles (80 points a tile)
         # and the footprint part of the picture (the whole of it by default) is at least half as deep.
         for r in self.tables.get("MarketSdMirel", []):
@@ -599,6 +625,82 @@ class Checker:
                 for b, bb in boxes[i + 1:]:
                     self.check(self.apart(ba, bb), "art: \"%s\" and \"%s\" overlap in the snack-toss round on the %s screen"
                                % (a, b, screen))
+
+    def check_info_panel(self, size):
+        if not isinstance(size.get(INFO_PANEL), list):
+            return
+        pw, ph = size[INFO_PANEL]
+        self.check(pw >= INFO_WIDEST, "art: \"%s\" %s is narrower than its content (to x %d)" % (INFO_PANEL, size[INFO_PANEL], INFO_WIDEST))
+        for what, share, y in INFO_ROWS:
+            self.check(abs(ph * share - y) <= 2, "art: \"%s\" %s puts the character window's %s at y %.1f, not on the row at %d"
+                       % (INFO_PANEL, size[INFO_PANEL], what, ph * share, y))
+        bottom = INFO_REST - ph / 2
+        self.check(bottom + INFO_TIME_Y - INFO_TEXT / 2 >= 0, "art: \"%s\" %s puts the info windows' time text off the screen"
+                   % (INFO_PANEL, size[INFO_PANEL]))
+        s = size.get(INFO_ORNAMENT)
+        if not isinstance(s, list):
+            return
+        fw, fh = s[0] * INFO_ORNAMENT_SCALE, s[1] * INFO_ORNAMENT_SCALE
+        x, y = pw * INFO_ORNAMENT_AT[0], ph * INFO_ORNAMENT_AT[1]
+        box = (x - fw / 2, y - fh / 2, x + fw / 2, y + fh / 2)
+        self.check(s[1] > 2 * s[0] and box[1] >= 0 and box[3] <= ph,
+                   "art: \"%s\" %s is no upright ornament inside the info panel %s" % (INFO_ORNAMENT, s, size[INFO_PANEL]))
+        for name, bx, by in INFO_BUTTONS:
+            b = size.get(name)
+            if isinstance(b, list):
+                button = (bx - b[0] / 2, by - b[1] / 2, bx + b[0] / 2, by + b[1] / 2)
+                self.check(self.apart(box, button), "art: \"%s\" %s covers \"%s\" in the crop window" % (INFO_ORNAMENT, s, name))
+
+    def check_sale_panel(self, size):
+        if not isinstance(size.get(SALE_PANEL), list):
+            return
+        pw, ph = size[SALE_PANEL]
+        label = (pw / 2 - SALE_LABEL / 2, pw / 2 + SALE_LABEL / 2)
+        for i, name in enumerate(SALE_BUTTONS):
+            b = size.get(name)
+            if not isinstance(b, list):
+                continue
+            x = pw / 2 + (SALE_OFFSET if i else -SALE_OFFSET)
+            box = (x - b[0] / 2, SALE_ROW - b[1] / 2, x + b[0] / 2, SALE_ROW + b[1] / 2)
+            self.check(box[0] >= 0 and box[2] <= pw and box[1] >= 0 and box[3] <= ph,
+                       "art: the bake sale's count button \"%s\" %s leaves its panel %s" % (name, b, size[SALE_PANEL]))
+            self.check(box[2] <= label[0] or box[0] >= label[1],
+                       "art: the bake sale's count button \"%s\" %s covers the count" % (name, b))
+            self.check(b[0] <= SALE_OFFSET, "art: the touch circles of the bake sale's count buttons (\"%s\" %s) overlap" % (name, b))
+
+    def check_bars(self, size):
+        for n in BARS:
+            s = size.get(n)
+            if isinstance(s, list):
+                self.check(s[0] >= 4 * s[1], "art: bar \"%s\" %s is not drawn along its length" % (n, s))
+        bar = size.get(EVENT_BAR)
+        clock, exit_ = size.get(ROUND_CLOCK), size.get(ROUND_EXIT)
+        if isinstance(bar, list) and isinstance(clock, list) and isinstance(exit_, list):
+            for screen, (w, h) in ROUND_SCREENS.items():
+                x, y = w / 2, 0.75 * h + h / 8 + 8
+                box = (x - bar[0] / 2, y - bar[1] / 2, x + bar[0] / 2, y + bar[1] / 2)
+                self.check(box[0] >= 0 and box[2] <= w and box[3] <= h,
+                           "art: \"%s\" %s leaves the %s screen in the event round" % (EVENT_BAR, bar, screen))
+                others = [(ROUND_CLOCK, (0, h - clock[1] * CLOCK_PULSE, clock[0] * CLOCK_PULSE, h)),
+                          (ROUND_EXIT, (w - 2 - exit_[0], h - 2 - exit_[1], w - 2, h - 2))]
+                for name, other in others:
+                    self.check(self.apart(box, other), "art: \"%s\" %s and \"%s\" overlap in the event round on the %s screen"
+                               % (EVENT_BAR, bar, name, screen))
+        cross = size.get(CROSS_BAR)
+        if not isinstance(cross, list):
+            return
+        for r in self.tables.get("CharaMirel", []):
+            card = size.get(r.get("card_sprite_file"))
+            if isinstance(card, list):
+                self.check(cross[0] <= card[0], "art: \"%s\" %s is wider than the result card \"%s\" %s"
+                           % (CROSS_BAR, cross, r.get("card_sprite_file"), card))
+        popup, bubble = size.get(CROSS_POPUP), size.get(CROSS_BUBBLE)
+        if isinstance(popup, list) and isinstance(bubble, list):
+            (x, y), w, h = CROSS_AT, cross[0], cross[1]
+            ok = x - w / 2 >= 0 and x + w / 2 <= popup[0] and y - h / 2 >= CROSS_TEXT_Y + CROSS_TEXT / 2 and \
+                y + h / 2 <= CROSS_BUBBLE_AT[1] - bubble[1] / 2
+            self.check(ok, "art: \"%s\" %s does not fit between the percentage and the bean bubble of \"%s\""
+                       % (CROSS_BAR, cross, CROSS_POPUP))
 
     def check_result_card(self, images):
         size = {e.get("name"): e.get("size") for e in images if isinstance(e.get("size"), list) and len(e["size"]) == 2}
