@@ -2,7 +2,6 @@
 // market, the rows of the sweet grid, the count buttons (tap and hold), selling (paid and saved),
 // and the first visit whose gift is given once.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 #include "support/FarmScreenshot.h"
 
 #include <filesystem>
@@ -17,8 +16,6 @@ namespace {
 
 class BakeSale : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(100);

@@ -2,7 +2,6 @@
 // overflow it, the switch to a better grade (paid when it is made, reported and saved), and the
 // farm's refill opener on the refill tab.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 
 #include "Farm/FarmWindows.h"
 #include "foundation/Bundle.h"
@@ -17,8 +16,6 @@ namespace {
 
 class BasketShop : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(5000);

@@ -2,7 +2,6 @@
 // a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
 // places the item on the map and in the saved record.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 #include "support/FarmScreenshot.h"
 
 #include <filesystem>
@@ -30,8 +29,6 @@ namespace {
 
 class MarketWindow : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(5000);

@@ -1,6 +1,5 @@
 #include "FarmSceneFixture.h"
 
-#include "Data/DataTableSource.h"
 #include "InAppPurchaseClient.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
@@ -17,13 +16,7 @@ void FarmSceneFixture::SetUp() {
   store = std::make_shared<svc::FakeStore>();
   svc::Store::setShared(store);
 
-  VLPlistClass::Options options;
-  options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
-  options.cipherKey = User::cipherKey();
-  plist = std::make_unique<VLPlistClass>(std::move(options));
-  VLUtil::setSharedPlist(plist.get());
-  User::setTableSource(plist.get());
-  DataTableSource::setShared(plist.get());
+  plist = testsupport::installBuiltTables();
   // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
   plist->animationCashMake();
 
@@ -61,8 +54,7 @@ void FarmSceneFixture::TearDown() {
   eng::Director::shared().reset();
   VLEventManager::destroyFarmEventManager();
   InAppPurchaseClient::setShared(nullptr);
-  User::setTableSource(nullptr);
-  DataTableSource::setShared(nullptr);
+  testsupport::uninstallTables();
   VLUtil::resetShared();
   VLUtil::usePackageFolders({});
   svc::Store::setShared(nullptr);
