@@ -19,9 +19,7 @@ class BakeSale : public FarmSceneFixture {
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(100);
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     for (int id : {101, 102, 103, 104, 201}) d.marketUnlock().set(fnd::Value(id), fnd::Value(true));
   }
   void TearDown() override {

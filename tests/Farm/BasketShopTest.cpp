@@ -20,9 +20,7 @@ class BasketShop : public FarmSceneFixture {
     registerMarketWindows();
     d.setGold(5000);
     d.setJewel(50);
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });

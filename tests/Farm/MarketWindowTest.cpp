@@ -34,11 +34,7 @@ class MarketWindow : public FarmSceneFixture {
     d.setGold(5000);
     d.setJewel(50);
     d.setUnlockAll(true);
-    // The farm opens quietly: the first-purchase offer seen today, the newest sale and this
-    // version's gift taken.
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });

@@ -67,6 +67,13 @@ void FarmSceneFixture::TearDown() {
 void FarmSceneFixture::advance(double seconds) { stepFrames(int(seconds * 60 + 0.5)); }
 void FarmSceneFixture::stepFrames(int frames) { clock->stepFrames(frames); }
 
+void FarmSceneFixture::openQuietly(UserData& data) {
+  data.setLastFirstPaidSaleDate(fnd::Date::now());
+  if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty())
+    data.setSaleDate(*rows.back().get("updated_at").date());
+  data.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+}
+
 void FarmSceneFixture::pushEvent(int value, int priority, const std::string& callback) {
   queue().pushEvent(VLEvent::eventWithValue(value, priority, callback));
 }
