@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Data/DataTableSource.h"
+#include "BuiltPackage.h"
 #include "Data/UserData.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameRoster.h"
@@ -43,25 +43,11 @@ struct FullRound {
 
   FullRound() {
     fnd::setLogLevel(fnd::LogLevel::Error);
-    eng::Director& d = eng::Director::shared();
-    d.reset();
-    eng::DeviceProfile p;
-    eng::DeviceProfile::byName("phone-retina", p);
-    d.configure(p);
-    d.enableRetina(true);
+    testsupport::resetRetinaPhoneDirector();
     clock.emplace();
     cry::Random::shared().seed(30);
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    eng::AudioEngine::shared().setBackend(std::make_unique<eng::RecordingAudioBackend>(false));
-    VLPlistClass::Options options;
-    options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
-    options.cipherKey = User::cipherKey();
-    plist = std::make_unique<VLPlistClass>(std::move(options));
-    VLUtil::setSharedPlist(plist.get());
-    User::setTableSource(plist.get());
-    DataTableSource::setShared(plist.get());
+    testsupport::useBuiltPackage(false);
+    plist = testsupport::installBuiltTables();
     MySingleTon::loadAllTexture();
     user = User::initForRestart();
     VLUtil::setSharedUser(user);
@@ -72,8 +58,7 @@ struct FullRound {
   ~FullRound() {
     scene = nullptr;
     eng::Director::shared().reset();
-    User::setTableSource(nullptr);
-    DataTableSource::setShared(nullptr);
+    testsupport::uninstallTables();
     VLUtil::resetShared();
     user = nullptr;
     plist = nullptr;

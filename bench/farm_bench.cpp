@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Data/DataTableSource.h"
+#include "BuiltPackage.h"
 #include "Data/UserData.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
@@ -56,28 +56,14 @@ struct FullFarm {
 
   FullFarm() {
     fnd::setLogLevel(fnd::LogLevel::Error);
-    eng::Director& d = eng::Director::shared();
-    d.reset();
-    eng::DeviceProfile p;
-    eng::DeviceProfile::byName("phone-retina", p);
-    d.configure(p);
-    d.enableRetina(true);
+    eng::Director& d = testsupport::resetRetinaPhoneDirector();
     clock.emplace();
     cry::Random::shared().seed(20);
 
-    VLUtil::resetShared();
-    VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
-    fnd::Bundle::main().setLanguage("en");
-    eng::AudioEngine::shared().setBackend(std::make_unique<eng::RecordingAudioBackend>(false));
+    testsupport::useBuiltPackage(false);
     VLEventManager::destroyFarmEventManager();
     svc::Store::setShared(store);
-    VLPlistClass::Options options;
-    options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
-    options.cipherKey = User::cipherKey();
-    plist = std::make_unique<VLPlistClass>(std::move(options));
-    VLUtil::setSharedPlist(plist.get());
-    User::setTableSource(plist.get());
-    DataTableSource::setShared(plist.get());
+    plist = testsupport::installBuiltTables();
 
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
@@ -98,8 +84,7 @@ struct FullFarm {
     scene = nullptr;
     eng::Director::shared().reset();
     VLEventManager::destroyFarmEventManager();
-    User::setTableSource(nullptr);
-    DataTableSource::setShared(nullptr);
+    testsupport::uninstallTables();
     VLUtil::resetShared();
     svc::Store::setShared(nullptr);
     user = nullptr;

@@ -3,3 +3,5 @@
 # at 960 x 640. Reads the resources the build puts in build/resources.
 mirel_benchmark(farm_full SOURCES ${CMAKE_CURRENT_LIST_DIR}/farm_bench.cpp LIBS mirel_game)
 target_compile_definitions(farm_full_bench PRIVATE MIREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+# The farm is staged with the tests' header-only helpers (tests/support/BuiltPackage.h).
+target_include_directories(farm_full_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")

@@ -3,3 +3,5 @@
 # resources the build puts in build/resources.
 mirel_benchmark(minigame SOURCES ${CMAKE_CURRENT_LIST_DIR}/MiniGameBench.cpp LIBS mirel_game)
 target_compile_definitions(minigame_bench PRIVATE MIREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+# The round is staged with the tests' header-only helpers (tests/support/BuiltPackage.h).
+target_include_directories(minigame_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")

@@ -90,6 +90,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // (&VLTileBaseClass::op) converts to it.
   using Callback = std::function<void(VLTileBaseClass&)>;
   static void registerEventCallback(const std::string& name, Callback operation);
+  // The operation performCallback runs for a name (empty when none), so that whoever replaces one
+  // for a while can put it back.
+  static Callback eventCallback(const std::string& name);
 
   // ===== construction and lifecycle =====
   bool init() override;

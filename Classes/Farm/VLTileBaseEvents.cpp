@@ -75,6 +75,11 @@ void VLTileBaseClass::registerEventCallback(const std::string& name, Callback op
   else callbacks().erase(name);
 }
 
+VLTileBaseClass::Callback VLTileBaseClass::eventCallback(const std::string& name) {
+  auto it = callbacks().find(name);
+  return it == callbacks().end() ? Callback() : it->second;
+}
+
 bool VLTileBaseClass::performCallback(const std::string& name) {
   auto it = callbacks().find(name);
   if (it == callbacks().end()) return false;

@@ -5,6 +5,7 @@
 #include "Data/UserData.h"
 #include "InAppPurchaseClient.h"
 #include "Farm/VLTileBaseClass.h"
+#include "MiniGame/FarmReturn.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MyFood.h"
 #include "MiniGame/MySingleTon.h"
@@ -474,13 +475,9 @@ void GameOver::gotoTileBase() {
 void GameOver::gotoTileBase2() {
   fnd::RefPtr<GameOver> keep(this);
   removeFromParentAndCleanup(true);
-  fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node();
-  if (!farm) {
-    fnd::logError(kLogTag, "the farm scene could not be built");
-    return;
-  }
-  auto scene = eng::Scene::create();
-  scene->addChild(farm.get());
+  fnd::RefPtr<VLTileBaseClass> farm;
+  auto scene = FarmReturn::farmScene(&farm);
+  if (!scene) return;
   eng::Director::shared().replaceScene(eng::FadeTransition::create(1.4f, scene.get(), {255, 255, 255}).get());
   if (selectedUnlockCharacter_ && user_ && user_->charaArrayPlist().array())
     for (const fnd::Value& row : *user_->charaArrayPlist().array())

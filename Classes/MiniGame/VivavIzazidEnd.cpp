@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/VLWindowUtility.h"
+#include "MiniGame/FarmReturn.h"
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/VivavIzazid.h"
@@ -23,7 +24,6 @@
 #include "foundation/Log.h"
 #include "foundation/Str.h"
 #include "tessaly/NetworkClass.h"
-#include "Farm/VLTileBaseClass.h"
 #include "MiniGame/ShadedLabelTTF.h"
 
 namespace {
@@ -386,14 +386,7 @@ void VivavIzazid::stopGameForMusoTutorial() {
     eng::Director& d = eng::Director::shared();
     d.popScene();
     if (User* user = VLUtil::sharedUser()) user->setEventMenuBack(true);
-    fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node();
-    if (!farm) {
-      fnd::logError(kLogTag, "the farm scene could not be built");
-      return;
-    }
-    auto scene = eng::Scene::create();
-    scene->addChild(farm.get());
-    d.replaceScene(scene.get());
+    if (auto scene = FarmReturn::farmScene()) d.replaceScene(scene.get());
   });
   arrow->setAnchorPoint({1, 0});
   arrow->setPosition(W.width - 5, 5);

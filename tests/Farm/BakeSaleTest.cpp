@@ -2,7 +2,6 @@
 // market, the rows of the sweet grid, the count buttons (tap and hold), selling (paid and saved),
 // and the first visit whose gift is given once.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 #include "support/FarmScreenshot.h"
 
 #include <filesystem>
@@ -17,14 +16,10 @@ namespace {
 
 class BakeSale : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(100);
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     for (int id : {101, 102, 103, 104, 201}) d.marketUnlock().set(fnd::Value(id), fnd::Value(true));
   }
   void TearDown() override {

@@ -2,7 +2,6 @@
 // overflow it, the switch to a better grade (paid when it is made, reported and saved), and the
 // farm's refill opener on the refill tab.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 
 #include "Farm/FarmWindows.h"
 #include "foundation/Bundle.h"
@@ -17,15 +16,11 @@ namespace {
 
 class BasketShop : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(5000);
     d.setJewel(50);
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });

@@ -18,10 +18,8 @@ class FarmEventLoop : public FarmSceneFixture {
  protected:
   void SetUp() override {
     FarmSceneFixture::SetUp();
-    for (const char* name : {"recordLow", "recordHigh", "recordOther"}) {
-      registered.push_back(name);
-      VLTileBaseClass::registerEventCallback(name, [this, name](VLTileBaseClass&) { ran.push_back(name); });
-    }
+    for (const char* name : {"recordLow", "recordHigh", "recordOther"})
+      registerCallback(name, [this, name](VLTileBaseClass&) { ran.push_back(name); });
     VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
     finishOpening();
     queue().removeAllEvents();  // the version bonus of the running version, when due
@@ -29,12 +27,14 @@ class FarmEventLoop : public FarmSceneFixture {
     removeDialog();
   }
   void TearDown() override {
-    for (const std::string& name : registered) VLTileBaseClass::registerEventCallback(name, {});
+    // What each replaced comes back (the farm's own sale event, say), the latest first.
+    for (auto it = registered.rbegin(); it != registered.rend(); ++it)
+      VLTileBaseClass::registerEventCallback(it->first, it->second);
     for (int k = 0; k < int(FarmWindow::Count); ++k) registerFarmWindow(FarmWindow(k), {});
     FarmSceneFixture::TearDown();
   }
   void registerCallback(const std::string& name, VLTileBaseClass::Callback op) {
-    registered.push_back(name);
+    registered.emplace_back(name, VLTileBaseClass::eventCallback(name));
     VLTileBaseClass::registerEventCallback(name, std::move(op));
   }
   // A window of a kind that opens over the farm (its input off) and records that it opened.
@@ -57,7 +57,8 @@ class FarmEventLoop : public FarmSceneFixture {
   }
   bool logged(const std::string& name) const { return std::find(logs.begin(), logs.end(), name) != logs.end(); }
 
-  std::vector<std::string> registered, ran, logs;
+  std::vector<std::pair<std::string, VLTileBaseClass::Callback>> registered;  // with what each replaced
+  std::vector<std::string> ran, logs;
 };
 
 TEST_F(FarmEventLoop, GatesOfThePollAndTheDirectPath) {

@@ -309,8 +309,11 @@ TEST_F(FarmStatusHud, TapsOnTheButtonsReachTheirOperations) {
   finishOpening();
   std::vector<std::string> ran;
   const char* names[] = {"shopCallBack:", "jewelWindowMake:", "mailCallback", "miniGameCallback"};
-  for (const char* name : names)
+  std::vector<VLTileBaseClass::Callback> previous;  // the farm's own operations, put back at the end
+  for (const char* name : names) {
+    previous.push_back(VLTileBaseClass::eventCallback(name));
     VLTileBaseClass::registerEventCallback(name, [&ran, name](VLTileBaseClass&) { ran.push_back(name); });
+  }
   registerWindow(FarmWindow::QuestList);
   auto tap = [](eng::Node* n) {
     ASSERT_TRUE(n);
@@ -324,7 +327,7 @@ TEST_F(FarmStatusHud, TapsOnTheButtonsReachTheirOperations) {
   tap(button(21));
   EXPECT_TRUE(opened);
   EXPECT_EQ(farm->getChildByTag(35), opened.get());
-  for (const char* name : names) VLTileBaseClass::registerEventCallback(name, {});
+  for (size_t i = 0; i < std::size(names); ++i) VLTileBaseClass::registerEventCallback(names[i], previous[i]);
 }
 
 TEST_F(FarmStatusHud, OnATabletThreeButtonsTakeTheirOwnPlaces) {

@@ -2,7 +2,6 @@
 // a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
 // places the item on the map and in the saved record.
 #include "support/FarmSceneFixture.h"
-#include "support/ScratchHome.h"
 #include "support/FarmScreenshot.h"
 
 #include <filesystem>
@@ -30,18 +29,12 @@ namespace {
 
 class MarketWindow : public FarmSceneFixture {
  protected:
-  ScratchHome home;  // this process's own save file
-
   void prepare(UserData& d) override {
     registerMarketWindows();
     d.setGold(5000);
     d.setJewel(50);
     d.setUnlockAll(true);
-    // The farm opens quietly: the first-purchase offer seen today, the newest sale and this
-    // version's gift taken.
-    d.setLastFirstPaidSaleDate(fnd::Date::now());
-    if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty()) d.setSaleDate(*rows.back().get("updated_at").date());
-    d.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(d);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });

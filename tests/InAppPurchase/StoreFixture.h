@@ -24,9 +24,7 @@ class StoreFixture : public FarmSceneFixture {
     client.init();
     InAppPurchaseClient::setShared(&client);
     registerStoreWindows();
-    data.setLastFirstPaidSaleDate(fnd::Date::now());
-    data.setSaleDate(newestSaleStart());
-    data.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+    openQuietly(data);
     prepareStore(data);
   }
   virtual void prepareStore(UserData&) {}
@@ -37,11 +35,6 @@ class StoreFixture : public FarmSceneFixture {
     FarmSceneFixture::TearDown();
   }
 
-  // The start of the newest "Sales" row.
-  fnd::Date newestSaleStart() {
-    const fnd::Array rows = plist->getPlistArray("Sales");
-    return rows.empty() ? fnd::Date() : *rows.back().get("updated_at").date();
-  }
   // The jewel shop the HUD's jewel button opens (null when none shows).
   VLUIjewelLayer* openShop() {
     farm->performCallback("jewelWindowMake:");

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "HeadlessGame.h"
 #include "TestSupport.h"
@@ -36,11 +35,6 @@
 class MiniGameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A home of this test's own: the tests of this program run in parallel processes and each
-    // saves the game.
-    home.emplace();
-    if (const char* h = std::getenv("MIREL_HOME")) savedHome = h;
-    ::setenv("MIREL_HOME", home->path().c_str(), 1);
     fnd::setLogLevel(fnd::LogLevel::Warning);
     eng::Director& d = eng::Director::shared();
     d.reset();
@@ -51,13 +45,7 @@ class MiniGameFixture : public ::testing::Test {
     audio = testsupport::useBuiltPackage();
     cry::Random::shared().seed(7);
     MiniGameLinks::reset();
-    VLPlistClass::Options options;
-    options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
-    options.cipherKey = User::cipherKey();
-    plist = std::make_unique<VLPlistClass>(std::move(options));
-    VLUtil::setSharedPlist(plist.get());
-    User::setTableSource(plist.get());
-    DataTableSource::setShared(plist.get());
+    plist = testsupport::installBuiltTables();
     MySingleTon::loadAllTexture();
     MySingleTon::addSheet("mirel_minigame");
 
@@ -76,15 +64,11 @@ class MiniGameFixture : public ::testing::Test {
     eng::Director::shared().reset();
     fnd::RunLoop::main().drain();
     MiniGameLinks::reset();
-    User::setTableSource(nullptr);
-    DataTableSource::setShared(nullptr);
+    testsupport::uninstallTables();
     VLUtil::resetShared();
     user = nullptr;
     plist = nullptr;
     clock.reset();
-    if (savedHome) ::setenv("MIREL_HOME", savedHome->c_str(), 1);
-    else ::unsetenv("MIREL_HOME");
-    home.reset();
   }
 
   UserData* st() const { return user->status(); }
@@ -176,8 +160,6 @@ class MiniGameFixture : public ::testing::Test {
     return 0;
   }
 
-  std::optional<testsupport::ScratchDir> home;
-  std::optional<std::string> savedHome;
   std::optional<eng::HeadlessClock> clock;
   eng::RecordingAudioBackend* audio = nullptr;
   std::unique_ptr<VLPlistClass> plist;

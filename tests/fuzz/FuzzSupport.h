@@ -15,6 +15,9 @@
 
 namespace fuzzsupport {
 
+// The cipher key the enciphered readers are fuzzed with (24 characters, as the game's keys).
+inline constexpr const char* kCipherKey = "0123456789abcdefghijklmn";
+
 inline void quiet() {
   static bool done = [] {
     fnd::setLogLevel(fnd::LogLevel::Error);

@@ -4,28 +4,19 @@
 // enciphered so that the reader behind the cipher sees it.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "Data/DataAdditions.h"
+#include "EncipheredInput.h"
 #include "FuzzSupport.h"
 #include "User.h"
 #include "VLPlistClass.h"
-#include "crypto/Cipher.h"
-
-namespace {
-const char* kKey = "0123456789abcdefghijklmn";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::quiet();
   if (size == 0) return 0;
   const auto& dir = fuzzsupport::scratch();
-  std::span<const uint8_t> rest(data + 1, size - 1);
-  std::vector<uint8_t> table(rest.begin(), rest.end());
-  if (data[0] & 1) {
-    if (auto sealed = cry::AES128EncryptWithKey(rest, kKey)) table = *sealed;
-  }
-  (void)convertEncryptedNSDataToNSArray(table, kKey);
+  const std::vector<uint8_t> table = fuzzsupport::encipheredWhenOdd(data, size);
+  (void)convertEncryptedNSDataToNSArray(table, fuzzsupport::kCipherKey);
 
   for (const char* name : {"MarketSdMirel", "FoodMirel", "XpLvMirel", "HeartsMirel", "Chara", "ExpansionPrice",
                            "ExpansionHeart", "Shrooms", "Satchel", "PlistVersion"})
@@ -37,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.packageDir = dir / "package";
   options.documentsDir = dir / "documents";
   options.temporaryDir = dir / "tmp";
-  options.cipherKey = fnd::Secret(kKey);
+  options.cipherKey = fnd::Secret(fuzzsupport::kCipherKey);
   VLPlistClass store(options);
   for (int id : {0, 1, 2, 100, -1}) {
     (void)store.getMarketkeyvalueByID(id, "name_en");

@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed->isArray()) record->setActivityData(*parsed->array());
   user->setupFriendDictionary();
   const auto bytes = SaveFile::archive(*record);
-  if (!bytes.empty()) (void)SaveFile::decode(bytes, "0123456789abcdefghijklmn");
+  if (!bytes.empty()) (void)SaveFile::decode(bytes, fuzzsupport::kCipherKey);
   return 0;
 }

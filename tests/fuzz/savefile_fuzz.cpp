@@ -4,13 +4,14 @@
 #include <span>
 
 #include "Data/SaveFile.h"
+#include "FuzzSupport.h"
 #include "foundation/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (fnd::setLogLevel(fnd::LogLevel::Error), true);
   (void)quiet;
   std::span<const uint8_t> bytes(data, size);
-  auto result = SaveFile::decode(bytes, "0123456789abcdefghijklmn");
+  auto result = SaveFile::decode(bytes, fuzzsupport::kCipherKey);
   if (result.record) {
     // A record that was read must write again.
     auto again = SaveFile::archive(*result.record);

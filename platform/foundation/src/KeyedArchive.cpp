@@ -668,14 +668,27 @@ struct KeyedArchiver::Impl {
   // A collection, written once however often it appears (by its address). `holder` is the value
   // holding it, kept until the archive is finished so that no other collection can take its
   // address meanwhile; none for one the caller keeps alive.
-  uint64_t refArray(const Array& a, const Value* holder, KeyedArchiver& coder) {
-    const void* id = &a;
-    if (uint64_t* number = identityUids.find(id)) return *number;
-    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
+  // The entry of a collection (by its address): `fresh` false with its number when it is written
+  // already, or when it nests too deep (number 0, the failure noted); else a placeholder numbered
+  // for it, the holder kept and the nesting one deeper, for the caller to fill and close.
+  struct Slot {
+    uint64_t uid;
+    bool fresh;
+  };
+  Slot openCollection(const void* id, const Value* holder) {
+    if (uint64_t* number = identityUids.find(id)) return {*number, false};
+    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), Slot{0, false};
     if (holder) retained.push_back(*holder);
-    uint64_t uid = append(Node());
+    const uint64_t uid = append(Node());
     identityUids.tryEmplace(id, uid);
     ++depth;
+    return {uid, true};
+  }
+
+  uint64_t refArray(const Array& a, const Value* holder, KeyedArchiver& coder) {
+    const Slot slot = openCollection(&a, holder);
+    if (!slot.fresh) return slot.uid;
+    const uint64_t uid = slot.uid;
     Node refs = Node::list();
     refs.items().reserve(a.size());
     for (const Value& item : a) refs.items().push_back(Node::uid(ref(item, coder)));
@@ -688,13 +701,9 @@ struct KeyedArchiver::Impl {
   }
 
   uint64_t refDict(const Dict& m, const Value* holder, KeyedArchiver& coder) {
-    const void* id = &m;
-    if (uint64_t* number = identityUids.find(id)) return *number;
-    if (depth >= kMaxEncodeDepth) return fail("nesting too deep"), 0;
-    if (holder) retained.push_back(*holder);
-    uint64_t uid = append(Node());
-    identityUids.tryEmplace(id, uid);
-    ++depth;
+    const Slot slot = openCollection(&m, holder);
+    if (!slot.fresh) return slot.uid;
+    const uint64_t uid = slot.uid;
     // A large map (the farm's tiles) adds an object or more per entry.
     if (m.size() > 64) {
       objects.reserve(objects.size() + 3 * m.size());

@@ -1,6 +1,5 @@
 #include "FarmSceneFixture.h"
 
-#include "Data/DataTableSource.h"
 #include "InAppPurchaseClient.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
@@ -17,13 +16,7 @@ void FarmSceneFixture::SetUp() {
   store = std::make_shared<svc::FakeStore>();
   svc::Store::setShared(store);
 
-  VLPlistClass::Options options;
-  options.packageDir = std::string(MIREL_BINARY_DIR) + "/resources";
-  options.cipherKey = User::cipherKey();
-  plist = std::make_unique<VLPlistClass>(std::move(options));
-  VLUtil::setSharedPlist(plist.get());
-  User::setTableSource(plist.get());
-  DataTableSource::setShared(plist.get());
+  plist = testsupport::installBuiltTables();
   // The launch registers the sprite sheets and animations the farm plays (the rabbit, mushrooms).
   plist->animationCashMake();
 
@@ -61,8 +54,7 @@ void FarmSceneFixture::TearDown() {
   eng::Director::shared().reset();
   VLEventManager::destroyFarmEventManager();
   InAppPurchaseClient::setShared(nullptr);
-  User::setTableSource(nullptr);
-  DataTableSource::setShared(nullptr);
+  testsupport::uninstallTables();
   VLUtil::resetShared();
   VLUtil::usePackageFolders({});
   svc::Store::setShared(nullptr);
@@ -74,6 +66,13 @@ void FarmSceneFixture::TearDown() {
 
 void FarmSceneFixture::advance(double seconds) { stepFrames(int(seconds * 60 + 0.5)); }
 void FarmSceneFixture::stepFrames(int frames) { clock->stepFrames(frames); }
+
+void FarmSceneFixture::openQuietly(UserData& data) {
+  data.setLastFirstPaidSaleDate(fnd::Date::now());
+  if (const fnd::Array rows = plist->getPlistArray("Sales"); !rows.empty())
+    data.setSaleDate(*rows.back().get("updated_at").date());
+  data.versionUpBonusFlags().set(fnd::Value(VLTileBaseClass::versionBonusKey()), fnd::Value(true));
+}
 
 void FarmSceneFixture::pushEvent(int value, int priority, const std::string& callback) {
   queue().pushEvent(VLEvent::eventWithValue(value, priority, callback));

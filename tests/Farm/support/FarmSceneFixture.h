@@ -56,6 +56,9 @@ class FarmSceneFixture : public ::testing::Test {
   // Runs the opening of the farm (fade and wait) so that setInputEnalded has run.
   void finishOpening() { advance(1.7); }
 
+  // Lets the farm open quietly (from prepare()): the first-purchase offer seen today, the newest
+  // sale of the table and this version's gift taken.
+  void openQuietly(UserData& data);
   // Pushes an event on the farm queue.
   void pushEvent(int value, int priority, const std::string& callback);
   VLEventManager& queue() { return VLEventManager::farmEventManager(); }
