@@ -24,6 +24,26 @@ fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
   return eng::Sprite::create();
 }
 
+ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
+  auto left = picture("border_left.png");
+  left->setAnchorPoint({0, 0});
+  left->setPosition(origin);
+  layer.addChild(left, z);
+  auto right = picture("border_right.png");
+  right->setAnchorPoint({1, 0});
+  right->setPosition({origin.x + frame.width, origin.y});
+  layer.addChild(right, z);
+  const float lw = left->contentSize().width, rw = right->contentSize().width;
+  for (bool top : {true, false}) {
+    auto b = picture(top ? "border_top.png" : "border_bottom.png");
+    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
+    b->setPosition({origin.x + lw, origin.y + (top ? frame.height : 0)});
+    if (b->contentSize().width > 0) b->setScaleX((frame.width - lw - rw) / b->contentSize().width);
+    layer.addChild(b, z);
+  }
+  return {lw, rw};
+}
+
 fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,
                                        eng::MenuItem::Callback tap) {
   auto normal = picture(file);

@@ -20,6 +20,14 @@ fnd::RefPtr<eng::Sprite> picture(std::string_view name);
 // A button of one picture: normal at `normalScale`, pressed at `selectedScale` about its centre.
 fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,
                                        eng::MenuItem::Callback tap);
+// The shop frame the market, the basket shop and the jewel shop draw around their windows: the
+// left and right borders standing at the frame's lower corners, the top and bottom ones stretched
+// between them, all at z on the layer. Gives the widths of the left and right borders, which
+// the shops' tables keep clear of.
+struct ShopBorders {
+  float left = 0, right = 0;
+};
+ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

@@ -117,22 +117,8 @@ void VLUIBasketLayer::buildWindow() {
   const eng::Size bs = background_->contentSize();
   const eng::Vec2 o{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
 
-  auto left = picture("border_left.png");
-  left->setAnchorPoint({0, 0});
-  left->setPosition(o);
-  addChild(left, 4);
-  auto right = picture("border_right.png");
-  right->setAnchorPoint({1, 0});
-  right->setPosition({o.x + bs.width, o.y});
-  addChild(right, 4);
-  const float lw = left->contentSize().width, rw = right->contentSize().width;
-  for (bool top : {true, false}) {
-    auto b = picture(top ? "border_top.png" : "border_bottom.png");
-    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
-    b->setPosition({o.x + lw, o.y + (top ? bs.height : 0)});
-    if (b->contentSize().width > 0) b->setScaleX((bs.width - lw - rw) / b->contentSize().width);
-    addChild(b, 4);
-  }
+  const storewin::ShopBorders borders = storewin::addShopBorders(*this, o, bs, 4);
+  const float lw = borders.left, rw = borders.right;
   auto banner = picture("top_banner2.png");
   banner->setPosition({bs.width / 2, 0.74f * bs.height});
   background_->addChild(banner, 5);

@@ -109,23 +109,8 @@ void VLUIjewelLayer::buildWindow() {
   const eng::Size frame = pad ? bs : win;
   const eng::Vec2 origin = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
 
-  auto left = picture("border_left.png");
-  left->setAnchorPoint({0, 0});
-  left->setPosition(origin);
-  addChild(left, 4);
-  auto right = picture("border_right.png");
-  right->setAnchorPoint({1, 0});
-  right->setPosition({origin.x + frame.width, origin.y});
-  addChild(right, 4);
-  const float lw = left->contentSize().width, rw = right->contentSize().width;
-  for (const char* name : {"border_top.png", "border_bottom.png"}) {
-    auto b = picture(name);
-    const bool top = std::string_view(name) == "border_top.png";
-    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
-    b->setPosition({origin.x + lw, origin.y + (top ? frame.height : 0)});
-    if (b->contentSize().width > 0) b->setScaleX((frame.width - lw - rw) / b->contentSize().width);
-    addChild(b, 4);
-  }
+  const storewin::ShopBorders borders = storewin::addShopBorders(*this, origin, frame, 4);
+  const float lw = borders.left, rw = borders.right;
   auto banner = picture("top_banner2.png");
   banner->setPosition({0.5f * bs.width, 0.74f * bs.height});
   background_->addChild(banner, 5);

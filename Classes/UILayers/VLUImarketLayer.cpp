@@ -168,23 +168,8 @@ void VLUImarketLayer::buildWindow() {
   origin_ = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
   const eng::Vec2 picOrigin{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
 
-  auto left = picture("border_left.png");
-  left->setAnchorPoint({0, 0});
-  left->setPosition(origin_);
-  addChild(left, 4);
-  auto right = picture("border_right.png");
-  right->setAnchorPoint({1, 0});
-  right->setPosition({origin_.x + frame_.width, origin_.y});
-  addChild(right, 4);
-  const float lw = left->contentSize().width, rw = right->contentSize().width;
-  for (const char* name : {"border_top.png", "border_bottom.png"}) {
-    auto b = picture(name);
-    const bool top = std::string_view(name) == "border_top.png";
-    b->setAnchorPoint({0, top ? 1.0f : 0.0f});
-    b->setPosition({origin_.x + lw, origin_.y + (top ? frame_.height : 0)});
-    if (b->contentSize().width > 0) b->setScaleX((frame_.width - lw - rw) / b->contentSize().width);
-    addChild(b, 4);
-  }
+  const storewin::ShopBorders borders = storewin::addShopBorders(*this, origin_, frame_, 4);
+  const float lw = borders.left, rw = borders.right;
   auto banner = picture("top_banner.png");
   banner->setPosition({picOrigin.x + bs.width / 2, picOrigin.y + 0.74f * bs.height});
   addChild(banner, 5);
