@@ -37,6 +37,20 @@ enum class TileState : int32_t {
 
 constexpr int32_t toInt(TileState s) { return static_cast<int32_t>(s); }
 
+// Stages of a tile's life, on the plain GID a record or a "hatake" cell holds.
+constexpr bool isPlant(int32_t g) { return g >= toInt(TileState::Planted) && g <= toInt(TileState::Growing2); }
+// A grown plant whose crops have not ripened yet.
+constexpr bool isRipening(int32_t g) {
+  return g == toInt(TileState::Grown) || g == toInt(TileState::CropsGrowing1) || g == toInt(TileState::CropsGrowing2);
+}
+constexpr bool isBigMushroom(int32_t g) {
+  return g >= toInt(TileState::BigMushroomActive1) && g <= toInt(TileState::BigMushroomIdle);
+}
+// A placed decoration, still or animated.
+constexpr bool isDecoration(int32_t g) {
+  return g == toInt(TileState::Decoration) || g == toInt(TileState::AnimatedDecoration);
+}
+
 enum class ActionMode : int32_t {
   Normal = 0,
   Plant = 4,

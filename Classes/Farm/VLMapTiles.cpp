@@ -22,39 +22,38 @@ constexpr int kBubbleChildTag = 0;
 std::string keyOf(int tag) { return std::to_string(tag); }
 double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeIntervalSinceNow() : 0.0; }
 fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
-bool isPlant(int g) { return g >= 5 && g <= 7; }
 }  // namespace
 
 std::string VLMapUtility::fileNameFromID(int id, int gid) const {
   auto col = [&](const char* key) { return tables_->itemString(id, key); };
   switch (gid) {
-    case 4: return "clear.png";
-    case 5: return "shared.png";
-    case 6: return col("anime1_file");
-    case 7: return col("anime2_file");
-    case 8: return col("anime3_file");
-    case 9: return "hatake1.png";
-    case 10:
-    case 11: return col("anime3_file");
-    case 12: return "hatake6.png";
-    case 13: return col("thmb_file");
-    case 14: return col("anime3_file");
-    case 15:
-    case 16:
-    case 17: {
-      const char* normal = gid == 17 ? "anime5_file" : "anime4_file";
+    case toInt(TileState::Cleared): return "clear.png";
+    case toInt(TileState::Planted): return "shared.png";
+    case toInt(TileState::Growing1): return col("anime1_file");
+    case toInt(TileState::Growing2): return col("anime2_file");
+    case toInt(TileState::Grown): return col("anime3_file");
+    case toInt(TileState::Plowed): return "hatake1.png";
+    case toInt(TileState::Decoration):
+    case toInt(TileState::Reserved): return col("anime3_file");
+    case toInt(TileState::Withered): return "hatake6.png";
+    case toInt(TileState::AnimatedDecoration): return col("thmb_file");
+    case toInt(TileState::Road): return col("anime3_file");
+    case toInt(TileState::CropsGrowing1):
+    case toInt(TileState::CropsGrowing2):
+    case toInt(TileState::CropsReady): {
+      const char* normal = gid == toInt(TileState::CropsReady) ? "anime5_file" : "anime4_file";
       if (tables_->itemInt(id, "sell_flag") != 2) return col(normal);
       // An event crop shows its ripe plant unless its event runs with it as the special food.
       const bool special = id != 0 && LimitedEventSale::specialFavoriteFood(status()) == id;
       return special ? col(normal) : col("anime3_file");
     }
-    case 18:
-    case 19:
-    case 20:
-    case 21: return col("anime3_file");
-    case 22: return tables_->charaSpriteFile(id);
-    case 23: return "expandable.png";
-    case 24: return "0.png";
+    case toInt(TileState::BigMushroomActive1):
+    case toInt(TileState::BigMushroomActive2):
+    case toInt(TileState::BigMushroomActive3):
+    case toInt(TileState::BigMushroomIdle): return col("anime3_file");
+    case toInt(TileState::CharacterDecoration): return tables_->charaSpriteFile(id);
+    case toInt(TileState::ExpansionBlock): return "expandable.png";
+    case toInt(TileState::Market): return "0.png";
     default: return {};
   }
 }
@@ -64,7 +63,7 @@ AnimationDeco* VLMapUtility::tileSprite(const TileData& t) const {
 }
 
 int VLMapUtility::sizeType(const TileData& t) const {
-  return (t.GID() == 5 || t.GID() == 22) ? 3 : tables_->itemInt(t.ID(), "size_type");
+  return (t.GID() == toInt(TileState::Planted) || t.GID() == toInt(TileState::CharacterDecoration)) ? 3 : tables_->itemInt(t.ID(), "size_type");
 }
 
 bool VLMapUtility::isTimedEffect(int e) const { return (e >= 1 && e <= 4) || (e >= 13 && e <= 16) || (e >= 30 && e <= 32); }
@@ -75,9 +74,9 @@ void VLMapUtility::removeBubbleItem(int tag) {
 }
 
 void VLMapUtility::writeCovers(int x, int y) {
-  setCell(x - 1, y - 1, 1);
-  setCell(x - 1, y, 2);
-  setCell(x, y - 1, 3);
+  setCell(x - 1, y - 1, toInt(TileState::CoverCell1));
+  setCell(x - 1, y, toInt(TileState::CoverCell2));
+  setCell(x, y - 1, toInt(TileState::CoverCell3));
 }
 
 void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
@@ -92,7 +91,7 @@ void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
 void VLMapUtility::setupPathCost(const TileData& t) {
   uint16_t cost = RouteCost::FreeLand;
   int size = t.size();
-  if (t.GID() == 23 || t.GID() == 24) {
+  if (t.GID() == toInt(TileState::ExpansionBlock) || t.GID() == toInt(TileState::Market)) {
     cost = RouteCost::Blocked;
     size = 22;
   } else if (t.ID() != 0) {
@@ -103,7 +102,7 @@ void VLMapUtility::setupPathCost(const TileData& t) {
       default: cost = RouteCost::Blocked; break;
     }
   }
-  if (t.GID() == 26) cost = RouteCost::Road;  // a market path cell stays a road after a reload
+  if (t.GID() == toInt(TileState::MarketPath)) cost = RouteCost::Road;  // a market path cell stays a road after a reload
   costCells(t.x(), t.y(), size, cost);
 }
 
@@ -214,15 +213,15 @@ void VLMapUtility::plantDue(AnimationDeco* s) {
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::plantDue);
   switch (r->GID()) {
-    case 5: stepTo(s, 6); break;
-    case 6: stepTo(s, 7); break;
-    case 7:
+    case toInt(TileState::Planted): stepTo(s, toInt(TileState::Growing1)); break;
+    case toInt(TileState::Growing1): stepTo(s, toInt(TileState::Growing2)); break;
+    case toInt(TileState::Growing2):
       // The plant is grown: its crop timer starts from here.
       r->setTime(fnd::Date::now());
       r->setTimeLeft(tables_->itemInt(r->ID(), "mature_time"));
-      stepTo(s, 8);
+      stepTo(s, toInt(TileState::Grown));
       break;
-    case 8: cropPoll(s); break;
+    case toInt(TileState::Grown): cropPoll(s); break;
     default: plantPoll(s); break;
   }
 }
@@ -240,10 +239,10 @@ void VLMapUtility::cropDue(AnimationDeco* s) {
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::cropDue);
   switch (r->GID()) {
-    case 8: stepTo(s, 15); break;
-    case 15: stepTo(s, 16); break;
-    case 16:
-    case 17: stepTo(s, 17); break;
+    case toInt(TileState::Grown): stepTo(s, toInt(TileState::CropsGrowing1)); break;
+    case toInt(TileState::CropsGrowing1): stepTo(s, toInt(TileState::CropsGrowing2)); break;
+    case toInt(TileState::CropsGrowing2):
+    case toInt(TileState::CropsReady): stepTo(s, toInt(TileState::CropsReady)); break;
     default: break;
   }
 }
@@ -263,9 +262,9 @@ void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::bigMushroomDue);
   switch (r->GID()) {
-    case 18: stepTo(s, 19); break;
-    case 19: stepTo(s, 20); break;
-    case 20: stepTo(s, 21); break;
+    case toInt(TileState::BigMushroomActive1): stepTo(s, toInt(TileState::BigMushroomActive2)); break;
+    case toInt(TileState::BigMushroomActive2): stepTo(s, toInt(TileState::BigMushroomActive3)); break;
+    case toInt(TileState::BigMushroomActive3): stepTo(s, toInt(TileState::BigMushroomIdle)); break;
     default: bigMushroomPoll(s); break;
   }
 }
@@ -287,7 +286,7 @@ void VLMapUtility::functionDecoGrowed(AnimationDeco* s) {
   if (visiting()) return;
   TileData* rec = recordOf(s);
   if (!rec) return;
-  if (rec->GID() != 22 && tables_->itemInt(rec->ID(), "effect_code") == 0) return;
+  if (rec->GID() != toInt(TileState::CharacterDecoration) && tables_->itemInt(rec->ID(), "effect_code") == 0) return;
   const double r = secondsUntil(s->nextTime());
   if (r > 0) {
     runTimer(s, float(std::max(r, 1.0)), &VLMapUtility::functionDecoGrowed);
@@ -310,7 +309,7 @@ void VLMapUtility::functionDecoClick(TileData& t) {
 // ---- making and changing tiles --------------------------------------------------------------
 
 fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool flip) {
-  if (g == 23 || g == 26) return nullptr;
+  if (g == toInt(TileState::ExpansionBlock) || g == toInt(TileState::MarketPath)) return nullptr;
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int tag = int(tileTagByTilePosition(t));
   const int sd = sdType(id);
@@ -319,10 +318,10 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   rec->setFlip(flip);
   rec->setX(int(t.x));
   rec->setY(int(t.y));
-  rec->setSize(g == 25 ? 11 : g == 24 ? 22 : tables_->itemInt(id, "size"));
+  rec->setSize(g == toInt(TileState::Mushroom) ? 11 : g == toInt(TileState::Market) ? 22 : tables_->itemInt(id, "size"));
   if (rec->size() != 22) rec->setSize(11);
   fnd::RefPtr<AnimationDeco> s;
-  if (g == 25) {
+  if (g == toInt(TileState::Mushroom)) {
     s = VLPoppingMushroom::mushroomWithType(id);
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
   } else {
@@ -334,19 +333,19 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   setCell(rec->x(), rec->y(), g);
   addToMap(s.get(), tileDepth(t, sd), tag);
   rec->setGID(g);
-  s->setOpacity(g == 11 ? 124 : 255);
+  s->setOpacity(g == toInt(TileState::Reserved) ? 124 : 255);
   tiles().set(keyOf(tag), fnd::Value(rec));
   const fnd::Date now = fnd::Date::now();
   if (isPlant(g)) {
     rec->setLevel(1);
     startPlantTimer(s.get(), now + rec->TimeLeft() / 3.0);
-  } else if (g == 8 || g == 15 || g == 16) {
+  } else if (isRipening(g)) {
     startCropTimer(s.get(), now + rec->TimeLeftCrops() / 3.0);
     setGlow(s.get(), *rec);
-  } else if (g >= 18 && g <= 21) {
+  } else if (isBigMushroom(g)) {
     startBigMushroomTimer(s.get(), now + rec->TimeLeftCrops() / 3.0);
-  } else if (g == 10 || g == 13 || g == 22) {
-    const int e = g == 22 ? 1 : tables_->itemInt(id, "effect_code");
+  } else if (isDecoration(g) || g == toInt(TileState::CharacterDecoration)) {
+    const int e = g == toInt(TileState::CharacterDecoration) ? 1 : tables_->itemInt(id, "effect_code");
     if ((e >= 1 && e <= 4) || (e >= 13 && e <= 16)) {
       rec->setTimeLeft(tables_->itemInt(id, "seconds"));
       rec->setTime(now + rec->TimeLeft());
@@ -356,10 +355,10 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
       rec->setTime(now);
       startDecoTimer(s.get(), now);
     }
-  } else if (g == 17) {
+  } else if (g == toInt(TileState::CropsReady)) {
     setGlow(s.get(), *rec);
   }
-  if (g == 25) return rec;
+  if (g == toInt(TileState::Mushroom)) return rec;
   s->setPosition(tileGap(p, rec->size(), sizeType(*rec)));
   if (isHybridizationDeco(*rec)) hybridizationDecoCheck(s.get());
   return rec;
@@ -382,13 +381,13 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
   const int tag = int(tileTagByTilePosition(t));
   fnd::RefPtr<eng::Node> old(mapChild(tag));
   removeBubbleItem(tag);
-  if (g == 9 || g == 4) {
+  if (g == toInt(TileState::Plowed) || g == toInt(TileState::Cleared)) {
     if (old) old->removeFromParent();
     return;
   }
   auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
-  s->setOpacity(g == 11 ? 124 : 255);
-  if (g == 23) s->setScale(s->scale() * 2);
+  s->setOpacity(g == toInt(TileState::Reserved) ? 124 : 255);
+  if (g == toInt(TileState::ExpansionBlock)) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
   s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
   s->setFlipX(r.flip());
@@ -396,14 +395,14 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
   const fnd::Date now = fnd::Date::now();
   if (isPlant(g)) {
     startPlantTimer(s.get(), now + r.TimeLeft() / 3.0);
-  } else if (g == 8 || g == 15 || g == 16) {
+  } else if (isRipening(g)) {
     fnd::Date next = now + r.TimeLeftCrops() / 3.0;
     if (r.ifFromGrowBack()) {
       // Regrowth after an upgrade: resume at the stage the elapsed time has reached.
       const double T = r.TimeLeftCrops();
       const double e = T - secondsUntil(r.TimeCrops());
       const double cand[3] = {T / 3 - e, 2 * T / 3 - e, T - e};
-      const int stage[3] = {8, 15, 16};
+      const int stage[3] = {toInt(TileState::Grown), toInt(TileState::CropsGrowing1), toInt(TileState::CropsGrowing2)};
       int k = 0;
       while (k < 2 && cand[k] < 0) ++k;
       next = now + cand[k];
@@ -413,17 +412,17 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
     }
     startCropTimer(s.get(), next);
     setGlow(s.get(), r);
-  } else if (g == 10 || g == 13) {
+  } else if (isDecoration(g)) {
     if (isTimedEffect(tables_->itemInt(id, "effect_code"))) startDecoTimer(s.get(), now + r.TimeLeft());
-  } else if (g == 17) {
+  } else if (g == toInt(TileState::CropsReady)) {
     if (!visiting() && onCropReady) onCropReady(r, s.get());
     setGlow(s.get(), r);
-  } else if (g >= 18 && g <= 20) {
+  } else if (g >= toInt(TileState::BigMushroomActive1) && g <= toInt(TileState::BigMushroomActive3)) {
     startBigMushroomTimer(s.get(), now + r.TimeLeft() / 3.0);
     addSpores(s.get());
-  } else if (g == 21) {
+  } else if (g == toInt(TileState::BigMushroomIdle)) {
     removeSpores(s.get());
-  } else if (g == 22) {
+  } else if (g == toInt(TileState::CharacterDecoration)) {
     startDecoTimer(s.get(), now + r.TimeLeft());
   }
 }
@@ -431,17 +430,17 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
 void VLMapUtility::tileDelete(TileData& r) {
   fnd::RefPtr<TileData> hold(&r);
   const int x = r.x(), y = r.y();
-  setCell(x, y, 0);
+  setCell(x, y, toInt(TileState::Empty));
   if (land_ && x >= 1 && y + 2 < int(ls_.height)) land_->setTileGID(0, {float(x - 1), float(y + 2)});
   if (r.size() == 22) {
-    setCell(x - 1, y - 1, 0);
-    setCell(x - 1, y, 0);
-    setCell(x, y - 1, 0);
+    setCell(x - 1, y - 1, toInt(TileState::Empty));
+    setCell(x - 1, y, toInt(TileState::Empty));
+    setCell(x, y - 1, toInt(TileState::Empty));
   }
   r.setID(0);
   setupPathCost(r);
   const int tag = int(tileTagByTilePosition({float(x), float(y)}));
-  if (mapChild(tag) && r.GID() != 25) {
+  if (mapChild(tag) && r.GID() != toInt(TileState::Mushroom)) {
     while (eng::Node* n = mapChild(tag)) n->removeFromParent();
     removeBubbleItem(tag);
   }
@@ -452,7 +451,7 @@ void VLMapUtility::tileBlock(eng::Vec2 p) {
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int x = int(t.x), y = int(t.y);
   writeCovers(x, y);
-  setCell(x, y, 11);
+  setCell(x, y, toInt(TileState::Reserved));
 }
 
 void VLMapUtility::tileMove(TileData* r) {
@@ -462,7 +461,7 @@ void VLMapUtility::tileMove(TileData* r) {
   std::vector<std::pair<int, int>> cells{{x, y}};
   if (r->size() == 22) cells.insert(cells.end(), {{x - 1, y - 1}, {x - 1, y}, {x, y - 1}});
   for (auto [cx, cy] : cells) {
-    if (auto m = recordAt(cx, cy); m && m->GID() == 25 && m.get() != r) {
+    if (auto m = recordAt(cx, cy); m && m->GID() == toInt(TileState::Mushroom) && m.get() != r) {
       // A regular mushroom crushed under the moved object no longer counts as popped.
       if (m->ID() < 10 && status()) status()->setPoppedMushrooms(status()->poppedMushrooms() - 1);
       tileDelete(*m);
@@ -484,7 +483,7 @@ void VLMapUtility::putTile(TileData& r) {
   const double remaining = secondsUntil(r.Time());
   if (r.size() == 22) {
     for (auto [cx, cy] : {std::pair{x - 1, y - 1}, {x - 1, y}, {x, y - 1}})
-      if (auto m = recordAt(cx, cy); m && m->GID() == 25) tileDelete(*m);
+      if (auto m = recordAt(cx, cy); m && m->GID() == toInt(TileState::Mushroom)) tileDelete(*m);
     writeCovers(x, y);
   }
   int g = r.GID();
@@ -492,30 +491,30 @@ void VLMapUtility::putTile(TileData& r) {
   if (isPlant(g)) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     const double T = r.TimeLeft();
-    if (remaining <= 0) g = 8;
-    else if (remaining <= T * 0.5) g = 7;
-    else if (remaining <= 2 * T / 3) g = 6;
+    if (remaining <= 0) g = toInt(TileState::Grown);
+    else if (remaining <= T * 0.5) g = toInt(TileState::Growing2);
+    else if (remaining <= 2 * T / 3) g = toInt(TileState::Growing1);
   }
-  if (g == 8 || g == 15 || g == 16) {
+  if (isRipening(g)) {
     r.setTimeLeftCrops(tables_->itemInt(r.ID(), "mature_time"));
     const double T = r.TimeLeftCrops(), rc = secondsUntil(r.TimeCrops());
-    if (rc <= 0) g = 17;
-    else if (rc <= T * 0.5) g = 16;
-    else if (rc <= 2 * T / 3) g = 15;
+    if (rc <= 0) g = toInt(TileState::CropsReady);
+    else if (rc <= T * 0.5) g = toInt(TileState::CropsGrowing2);
+    else if (rc <= 2 * T / 3) g = toInt(TileState::CropsGrowing1);
   }
-  if (g >= 18 && g <= 20) {
+  if (g >= toInt(TileState::BigMushroomActive1) && g <= toInt(TileState::BigMushroomActive3)) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     const double T = r.TimeLeft();
-    if (remaining <= 0) g = 21;
-    else if (remaining <= T * 0.5) g = 20;
-    else if (remaining <= 2 * T / 3) g = 19;
+    if (remaining <= 0) g = toInt(TileState::BigMushroomIdle);
+    else if (remaining <= T * 0.5) g = toInt(TileState::BigMushroomActive3);
+    else if (remaining <= 2 * T / 3) g = toInt(TileState::BigMushroomActive2);
   }
   r.setGID(g);
   setCell(x, y, g);
   // The cells of a market stand whatever its picture; pieces beyond the picture table are not drawn.
-  if (g == 24 && r.ID() > 6) return;
-  if (g == 26) return;
-  if (g == 4) {
+  if (g == toInt(TileState::Market) && r.ID() > 6) return;
+  if (g == toInt(TileState::MarketPath)) return;
+  if (g == toInt(TileState::Cleared)) {
     if (land_) {
       const eng::TileSet* ts = map_->tilesetForGID(33);
       uint32_t first = 0;
@@ -526,32 +525,34 @@ void VLMapUtility::putTile(TileData& r) {
     }
     return;
   }
-  if (g == 11) {
-    setCell(x, y, 4);
+  if (g == toInt(TileState::Reserved)) {
+    setCell(x, y, toInt(TileState::Cleared));
     return;
   }
   std::string name;
-  if (g != 23 && g != 25) name = fileNameFromID(r.ID(), g);
-  if (g != 22 && g != 23 && g != 25 && g != 24 && name.empty()) return;
+  if (g != toInt(TileState::ExpansionBlock) && g != toInt(TileState::Mushroom)) name = fileNameFromID(r.ID(), g);
+  if (g != toInt(TileState::CharacterDecoration) && g != toInt(TileState::ExpansionBlock) && g != toInt(TileState::Mushroom) && g != toInt(TileState::Market) &&
+      name.empty())
+    return;
   fnd::RefPtr<AnimationDeco> s;
-  if (g == 25) {
+  if (g == toInt(TileState::Mushroom)) {
     s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
-  } else if (g == 24) {
+  } else if (g == toInt(TileState::Market)) {
     s = AnimationDeco::animationDecoWithFile(marketImageName(r.ID()));
     if (r.ID() == 0) s->setScale(2);
-  } else if (g == 23) {
+  } else if (g == toInt(TileState::ExpansionBlock)) {
     s = AnimationDeco::animationDecoWithFile("expandable.png");
   } else {
     s = AnimationDeco::animationDecoWithFile(name);
   }
-  if (g == 23) {
+  if (g == toInt(TileState::ExpansionBlock)) {
     if (r.level() != 0) return;
     s->setFlipX(r.flip());
     s->setPosition(positionAt({t.x - 3, t.y - 3}) + eng::Vec2(0, 40));
     addToMap(s.get(), calcDepth({t.x, t.y - 1}), tag);
     return;
   }
-  if (g == 24) {
+  if (g == toInt(TileState::Market)) {
     if (r.level() != 0) return;
     const bool discovered = r.ID() != 0;
     eng::Vec2 pos = positionAt({t.x - 3, t.y - 3});
@@ -565,7 +566,7 @@ void VLMapUtility::putTile(TileData& r) {
     addToMap(s.get(), discovered ? marketDepth(t) : calcUnknownMarketDepth(t), tag);
     return;
   }
-  if (g == 25) {
+  if (g == toInt(TileState::Mushroom)) {
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
     addToMap(s.get(), calcDepth(t), tag);
     return;
@@ -574,27 +575,27 @@ void VLMapUtility::putTile(TileData& r) {
   const auto due = dateOr(r.Time()), dueCrops = dateOr(r.TimeCrops());
   const double T = r.TimeLeft(), TC = r.TimeLeftCrops();
   switch (g) {
-    case 5: startPlantTimer(s.get(), due - 2 * T / 3); break;
-    case 6: startPlantTimer(s.get(), due - T / 3); break;
-    case 7: startPlantTimer(s.get(), due); break;
-    case 8: startCropTimer(s.get(), dueCrops - 2 * TC / 3); break;
-    case 15: startCropTimer(s.get(), dueCrops - TC / 3); break;
-    case 16:
-    case 17: startCropTimer(s.get(), dueCrops); break;
-    case 18: startBigMushroomTimer(s.get(), due - 2 * T / 3); break;
-    case 19: startBigMushroomTimer(s.get(), due - T / 3); break;
-    case 20: startBigMushroomTimer(s.get(), due); break;
-    case 22: startDecoTimer(s.get(), due); break;
-    case 10:
-    case 13:
+    case toInt(TileState::Planted): startPlantTimer(s.get(), due - 2 * T / 3); break;
+    case toInt(TileState::Growing1): startPlantTimer(s.get(), due - T / 3); break;
+    case toInt(TileState::Growing2): startPlantTimer(s.get(), due); break;
+    case toInt(TileState::Grown): startCropTimer(s.get(), dueCrops - 2 * TC / 3); break;
+    case toInt(TileState::CropsGrowing1): startCropTimer(s.get(), dueCrops - TC / 3); break;
+    case toInt(TileState::CropsGrowing2):
+    case toInt(TileState::CropsReady): startCropTimer(s.get(), dueCrops); break;
+    case toInt(TileState::BigMushroomActive1): startBigMushroomTimer(s.get(), due - 2 * T / 3); break;
+    case toInt(TileState::BigMushroomActive2): startBigMushroomTimer(s.get(), due - T / 3); break;
+    case toInt(TileState::BigMushroomActive3): startBigMushroomTimer(s.get(), due); break;
+    case toInt(TileState::CharacterDecoration): startDecoTimer(s.get(), due); break;
+    case toInt(TileState::Decoration):
+    case toInt(TileState::AnimatedDecoration):
       if (isTimedEffect(tables_->itemInt(r.ID(), "effect_code"))) startDecoTimer(s.get(), due);
       break;
     default: break;
   }
-  if (g == 8 || g == 15 || g == 16) setGlow(s.get(), r);
+  if (isRipening(g)) setGlow(s.get(), r);
   s->setPosition(positionAt(t));
   s->setFlipX(r.flip());
-  if (g == 17) {
+  if (g == toInt(TileState::CropsReady)) {
     if (!visiting() && onCropReady) onCropReady(r, s.get());
     setGlow(s.get(), r);
   }
@@ -641,14 +642,14 @@ void VLMapUtility::refreshRecord(TileData& r) {
   int ng = -1;
   std::optional<fnd::Date> due;
   if (isPlant(g)) {
-    ng = secondsUntil(r.Time()) > 0 ? 7 : 8;
+    ng = secondsUntil(r.Time()) > 0 ? toInt(TileState::Growing2) : toInt(TileState::Grown);
     due = r.Time();
-  } else if (g == 8 || (g >= 15 && g <= 17)) {
-    ng = secondsUntil(r.TimeCrops()) > 0 ? 16 : 17;
+  } else if (isRipening(g) || g == toInt(TileState::CropsReady)) {
+    ng = secondsUntil(r.TimeCrops()) > 0 ? toInt(TileState::CropsGrowing2) : toInt(TileState::CropsReady);
     due = r.TimeCrops();
-  } else if (g >= 18 && g <= 21) {
+  } else if (isBigMushroom(g)) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
-    ng = secondsUntil(r.Time()) > 0 ? 20 : 21;
+    ng = secondsUntil(r.Time()) > 0 ? toInt(TileState::BigMushroomActive3) : toInt(TileState::BigMushroomIdle);
     due = r.Time();
   }
   if (ng >= 0) {
@@ -664,7 +665,7 @@ void VLMapUtility::refreshRecord(TileData& r) {
     }
     return;
   }
-  if (g == 22 || ((g == 10 || g == 13) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
+  if (g == toInt(TileState::CharacterDecoration) || (isDecoration(g) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     if (AnimationDeco* s = tileSprite(r)) startDecoTimer(s, dateOr(r.Time()));
   }
@@ -680,13 +681,13 @@ void VLMapUtility::refreshSprite(TileData& r, int ng, std::optional<fnd::Date> d
   s->setFlipX(r.flip());
   addToMap(s.get(), calcDepth(t), tag);
   const fnd::Date next = dateOr(due);
-  if (ng == 7 || ng == 8) {
-    if (ng == 8) startCropTimer(s.get(), dateOr(r.TimeCrops()));
+  if (ng == toInt(TileState::Growing2) || ng == toInt(TileState::Grown)) {
+    if (ng == toInt(TileState::Grown)) startCropTimer(s.get(), dateOr(r.TimeCrops()));
     else startPlantTimer(s.get(), next);
-  } else if (ng == 16 || ng == 17) {
+  } else if (ng == toInt(TileState::CropsGrowing2) || ng == toInt(TileState::CropsReady)) {
     startCropTimer(s.get(), next);
     setGlow(s.get(), r);
-    if (ng == 17 && !visiting() && onCropReady) onCropReady(r, s.get());
+    if (ng == toInt(TileState::CropsReady) && !visiting() && onCropReady) onCropReady(r, s.get());
   } else {
     startBigMushroomTimer(s.get(), next);
   }
@@ -722,7 +723,7 @@ int VLMapUtility::checkEffetArea(const TileData& r, int type, int d) const {
   for (int i = c; i <= d; ++i)
     for (int j = c; j <= d; ++j) {
       const int v = cell(r.x() + i, r.y() + j);
-      if (v != 10 && v != 13) continue;
+      if (!isDecoration(v)) continue;
       const TileData* deco = tileDataByTilePosition({float(r.x() + i), float(r.y() + j)});
       if (!deco) continue;
       if (type == 12) {
@@ -776,6 +777,6 @@ void VLMapUtility::removeSpores(eng::Sprite* s) {
 }
 
 void VLMapUtility::stopBigMushroomActivationAction(const TileData& t) {
-  if (t.GID() < 18 || t.GID() > 21) return;
+  if (!isBigMushroom(t.GID())) return;
   if (AnimationDeco* s = tileSprite(t)) removeSpores(s);
 }

@@ -42,7 +42,6 @@ constexpr double kAwayPerDraw = 800;    // one kind drawn per started 800 s away
 constexpr double kCreditedSlack = 60;   // a credit this close after going away was for this absence
 
 bool isMoveMode(int mode) { return mode == 64 || mode == toInt(ActionMode::Move); }
-bool isBigMushroom(int gid) { return gid >= 18 && gid <= 21; }
 int random31() { return cry::Random::shared().random(); }
 
 }  // namespace

@@ -27,8 +27,6 @@ namespace {
 constexpr eng::Color3B kBlack{0, 0, 0}, kGrey{180, 180, 180};
 constexpr int kSpeedUpButtonTag = 0, kArrowTag = 777;
 
-bool isPlant(int gid) { return gid == 5 || gid == 6 || gid == 7; }
-
 UserData* statusOf(VLTileBaseClass* farm) { return farm && farm->user() ? farm->user()->status() : nullptr; }
 
 // The player's food and field-level tables, read once.
