@@ -25,7 +25,7 @@ double InfoWindowDeciders::tileSince(const TileData& tile, const VLMapUtility& m
 
 bool InfoWindowDeciders::needCropInfoWindow(const TileData& tile) {
   const int gid = tile.GID();
-  const bool crops = gid == 8 || gid == 15 || gid == 16 || gid == 17;
+  const bool crops = isRipening(gid) || gid == toInt(TileState::CropsReady);
   const std::optional<fnd::Date>& due = crops ? tile.TimeCrops() : tile.Time();
   if (!due) return true;
   const double d = due->timeIntervalSince(fnd::Date::now());

@@ -98,7 +98,7 @@ void VLMapUtility::addExpandableBlock(eng::Vec2 c) {
     r->setY(y);
     r->setLevel(i);
     writeCovers(x, y);
-    setCell(x, y, 23);
+    setCell(x, y, toInt(TileState::ExpansionBlock));
     costCells(x, y, 22, RouteCost::Blocked);
     storeRecord(r);
   }
@@ -128,7 +128,7 @@ bool VLMapUtility::checkExpandable(TileData& piece) const {
     const int nx = x + kNeighbours[k][0], ny = y + kNeighbours[k][1];
     if (status()->expandInfo().contains(fnd::Value(expandInfoKey(nx, ny)))) continue;
     const TileData* n = tileDataByTilePosition({float(nx), float(ny)});
-    if (n && n->GID() == 24) continue;
+    if (n && n->GID() == toInt(TileState::Market)) continue;
     return true;
   }
   return false;
@@ -185,7 +185,7 @@ void VLMapUtility::removeExpandableBlock(eng::Vec2 t) {
 }
 
 void VLMapUtility::setupDefaultTree() {
-  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), 8, 101, false);
+  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), toInt(TileState::Grown), 101, false);
   if (!tree) return;
   tree->setLevel(1);
   fnd::Value counts = user_->purchaseNumber();
@@ -216,18 +216,18 @@ void VLMapUtility::placeMarketPiece(int x, int y, int id, int level) {
   r->setY(y);
   r->setLevel(level);
   writeCovers(x, y);
-  setCell(x, y, 24);
+  setCell(x, y, toInt(TileState::Market));
   costCells(x, y, 22, RouteCost::Blocked);
   storeRecord(r);
 }
 
 bool VLMapUtility::isMarketUnlockable(TileData& piece) const {
-  if (piece.GID() != 24 || piece.ID() != 0) return false;
+  if (piece.GID() != toInt(TileState::Market) || piece.ID() != 0) return false;
   auto [x, y] = blockCentre(piece);
   const auto closed = closedSides(x, y);
   for (int k = 0; k < 4; ++k) {
     if (closed[size_t(k)]) continue;
-    if (cell(x + kNeighbours[k][0], y + kNeighbours[k][1]) != 23) return true;
+    if (cell(x + kNeighbours[k][0], y + kNeighbours[k][1]) != toInt(TileState::ExpansionBlock)) return true;
   }
   return false;
 }
@@ -249,7 +249,7 @@ void VLMapUtility::makeMarketPathCell(int x, int y, int level) {
   r->setY(y);
   r->setLevel(level);
   storeRecord(r);
-  setCell(x, y, 26);
+  setCell(x, y, toInt(TileState::MarketPath));
   pathFinder_->changeCost(RouteCost::Road, x, y);
 }
 
@@ -324,7 +324,7 @@ void VLMapUtility::mushroomDelete(TileData& r) {
       r.setGID(26);
       r.setID(0);
       r.setLevel(1);
-      setCell(tx, ty, 26);
+      setCell(tx, ty, toInt(TileState::MarketPath));
       pathFinder_->changeCost(RouteCost::Road, tx, ty);
       return;
     }
@@ -344,7 +344,7 @@ bool VLMapUtility::allocateMushroomPositionInFreeSpace(eng::Vec2& out) {
     const int bx = int(v.point()->x + 1), by = int(v.point()->y + 1);
     auto free = [&](int x, int y) {
       const TileData* r = x >= 0 && y >= 0 ? tileDataByTilePosition({float(x), float(y)}) : nullptr;
-      return r && r->GID() == 26 && r->level() != 0;
+      return r && r->GID() == toInt(TileState::MarketPath) && r->level() != 0;
     };
     for (int k = 0; k <= 5; ++k)
       if (free(bx - k, by)) {

@@ -24,7 +24,7 @@ fnd::RefPtr<eng::Action> bobbing() {
 }  // namespace
 
 bool VLMapUtility::isHybridizationDeco(const TileData& t) const {
-  if (t.GID() != 10 && t.GID() != 13) return false;
+  if (!isDecoration(t.GID())) return false;
   return t.ID() == kHybridItemId || tables_->itemInt(t.ID(), "effect_code") == 33;
 }
 

@@ -221,10 +221,10 @@ void VLMapUtility::decoBubble(TileData& tile, AnimationDeco* sprite) {
   const int code = tables_->itemInt(tile.ID(), "effect_code");
   std::string icon = "coin_large.png";
   float normalScale = 0.86f, pressedScale = 0.86f;
-  if (tile.GID() != 22 && code == 1) {
+  if (tile.GID() != toInt(TileState::CharacterDecoration) && code == 1) {
     icon = "xp_small.png";
     normalScale = pressedScale = 2.0f;
-  } else if (tile.GID() != 22 && code != 2 && code != 3) {
+  } else if (tile.GID() != toInt(TileState::CharacterDecoration) && code != 2 && code != 3) {
     pressedScale = 0.42f;
   }
   if (!mainScene_) {

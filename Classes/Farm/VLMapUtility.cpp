@@ -212,25 +212,28 @@ bool VLMapUtility::tileCheck(eng::Vec2 t, int size) {
 bool VLMapUtility::AreaEmptyCheck(eng::Vec2 t, int size) const {
   if (!tileCheck(t, size)) return false;
   const int x = int(t.x), y = int(t.y);
-  if (size == 11) return cell(x, y) == 0;
-  if (size == 22) return cell(x, y) == 0 && cell(x - 1, y - 1) == 0 && cell(x - 1, y) == 0 && cell(x, y - 1) == 0;
+  const auto empty = [&](int cx, int cy) { return cell(cx, cy) == toInt(TileState::Empty); };
+  if (size == 11) return empty(x, y);
+  if (size == 22) return empty(x, y) && empty(x - 1, y - 1) && empty(x - 1, y) && empty(x, y - 1);
   return false;
 }
 
 bool VLMapUtility::tileCenterCheck(eng::Vec2 t, int size) const {
-  return tileCheck(t, size) && cell(int(t.x), int(t.y)) == 0 && AreaEmptyCheck(t, size);
+  return tileCheck(t, size) && cell(int(t.x), int(t.y)) == toInt(TileState::Empty) && AreaEmptyCheck(t, size);
 }
 
 bool VLMapUtility::barrierTileCheck(eng::Vec2 t, int size) const {
   if (!tileCheck(t, size)) return false;
   const int x = int(t.x), y = int(t.y);
   const int v = cell(x, y);
-  if (v == 0) return true;
-  if ((v >= 4 && v <= 9) || v == 12 || (v >= 15 && v <= 22)) return false;
+  if (v == toInt(TileState::Empty)) return true;
+  if ((v >= toInt(TileState::Cleared) && v <= toInt(TileState::Plowed)) || v == toInt(TileState::Withered) ||
+      (v >= toInt(TileState::CropsGrowing1) && v <= toInt(TileState::CharacterDecoration)))
+    return false;
   eng::Vec2 anchor = t;
-  if (v == 1) anchor = {t.x + 1, t.y + 1};
-  else if (v == 2) anchor = {t.x + 1, t.y};
-  else if (v == 3) anchor = {t.x, t.y + 1};
+  if (v == toInt(TileState::CoverCell1)) anchor = {t.x + 1, t.y + 1};
+  else if (v == toInt(TileState::CoverCell2)) anchor = {t.x + 1, t.y};
+  else if (v == toInt(TileState::CoverCell3)) anchor = {t.x, t.y + 1};
   const TileData* rec = tileDataByTilePosition(anchor);
   if (!rec) return true;
   return tables_->itemInt(rec->ID(), "move_type") != 3;

@@ -53,7 +53,9 @@ bool isInfoWindowItem(int effectCode) {
 }
 
 // Field states whose sale gives a field back to the player's allowance.
-bool isFieldState(int gid) { return gid == 0 || (gid >= 4 && gid <= 8) || gid == 12; }
+bool isFieldState(int gid) {
+  return gid == toInt(TileState::Empty) || (gid >= toInt(TileState::Cleared) && gid <= toInt(TileState::Grown)) || gid == toInt(TileState::Withered);
+}
 
 void playSound(const char* name) { eng::AudioEngine::shared().playEffect(name); }
 
@@ -285,7 +287,7 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
     }
     // The planting pays before it reserves its plot; a refused payment leaves the plot empty and
     // must not use up a purchase-limit slot.
-    if (mapU_->cell(int(anchor.x), int(anchor.y)) != 0) placementCountPurchase(id);
+    if (mapU_->cell(int(anchor.x), int(anchor.y)) != toInt(TileState::Empty)) placementCountPurchase(id);
     playSound("set_down.caf");
     if (waku_) waku_->setOK(true);
     windowMake();

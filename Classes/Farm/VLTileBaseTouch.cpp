@@ -241,8 +241,9 @@ void VLTileBaseClass::longTouch(float) {
     }
     return;
   }
-  const bool coverOrReserved = gid == 1 || gid == 2 || gid == 3 || gid == gidOf(TileState::Reserved);
-  if ((coverOrReserved && tile->ID() != 0) || (gid == 0 && tile->ID() == 0)) return;
+  const bool coverOrReserved = gid == gidOf(TileState::CoverCell1) || gid == gidOf(TileState::CoverCell2) || gid == gidOf(TileState::CoverCell3) ||
+                               gid == gidOf(TileState::Reserved);
+  if ((coverOrReserved && tile->ID() != 0) || (gid == gidOf(TileState::Empty) && tile->ID() == 0)) return;
   pickUp(*tile);
 }
 
