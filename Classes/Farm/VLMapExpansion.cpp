@@ -93,7 +93,7 @@ void VLMapUtility::addExpandableBlock(eng::Vec2 c) {
     auto r = fnd::makeRef<TileData>();
     r->setSize(22);
     r->setFlip(f);
-    r->setGID(23);
+    r->setGID(toInt(TileState::ExpansionBlock));
     r->setX(x);
     r->setY(y);
     r->setLevel(i);
@@ -210,7 +210,7 @@ void VLMapUtility::placeMarketPiece(int x, int y, int id, int level) {
   if (auto old = recordAt(x, y)) tileDelete(*old);
   auto r = fnd::makeRef<TileData>();
   r->setSize(22);
-  r->setGID(24);
+  r->setGID(toInt(TileState::Market));
   r->setID(id);
   r->setX(x);
   r->setY(y);
@@ -244,7 +244,7 @@ void VLMapUtility::checkDiscoveringTheMarket(int x, int y) {
 void VLMapUtility::makeMarketPathCell(int x, int y, int level) {
   auto r = fnd::makeRef<TileData>();
   r->setSize(11);
-  r->setGID(26);
+  r->setGID(toInt(TileState::MarketPath));
   r->setX(x);
   r->setY(y);
   r->setLevel(level);
@@ -321,7 +321,7 @@ void VLMapUtility::mushroomDelete(TileData& r) {
       for (int k = 0; k <= 5 && !onPath; ++k) onPath = (tx == mx - k && ty == my);
       for (int k = 1; k <= 5 && !onPath; ++k) onPath = (tx == mx && ty == my - k);
       if (!onPath) continue;
-      r.setGID(26);
+      r.setGID(toInt(TileState::MarketPath));
       r.setID(0);
       r.setLevel(1);
       setCell(tx, ty, toInt(TileState::MarketPath));

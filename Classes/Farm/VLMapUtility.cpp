@@ -129,9 +129,9 @@ void VLMapUtility::setCell(int x, int y, int value) {
 
 eng::Vec2 VLMapUtility::centerTilePosition(eng::Vec2 t) const {
   switch (cell(int(t.x), int(t.y))) {
-    case 1: return {t.x + 1, t.y + 1};
-    case 2: return {t.x + 1, t.y};
-    case 3: return {t.x, t.y + 1};
+    case toInt(TileState::CoverCell1): return {t.x + 1, t.y + 1};
+    case toInt(TileState::CoverCell2): return {t.x + 1, t.y};
+    case toInt(TileState::CoverCell3): return {t.x, t.y + 1};
     default: return t;
   }
 }

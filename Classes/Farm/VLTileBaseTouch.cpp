@@ -343,7 +343,7 @@ void VLTileBaseClass::selectedByGID() {
   VLMapUtility& u = *mapU_;
   u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
   const eng::Vec2 at = u.tilePoint;
-  const int gid = u.hatakeLayer() ? int(u.hatakeLayer()->tileGIDAt(at)) : 0;
+  const int gid = u.hatakeLayer() ? int(u.hatakeLayer()->tileGIDAt(at)) : gidOf(TileState::Empty);
   fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(at));
 
   if (waku_) {
