@@ -172,7 +172,7 @@ void PopupSelector::btnWareHouseCallback(eng::Node*) {
 
 void PopupSelector::btnSellCallback(eng::Node*) {
   fnd::RefPtr<PopupSelector> hold(this);
-  fnd::RefPtr<VLTileBaseClass> farm = mainFarmScene_;
+  fnd::RefPtr<VLTileBaseClass> farm(mainFarmScene_.get());
   // The farm's game-server client and player are the application's; without a farm, the shared ones.
   NetworkClass* network = farm && farm->network() ? farm->network() : VLUtil::sharedNetWork();
   if (network) network->logEvent("f_cancel");
@@ -196,6 +196,6 @@ void PopupSelector::btnSellCallback(eng::Node*) {
 }
 
 void PopupSelector::onExit() {
-  mainFarmScene_.reset();
+  mainFarmScene_ = nullptr;
   eng::Sprite::onExit();
 }

@@ -8,6 +8,7 @@
 
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
 
 class VLTileBaseClass;
@@ -69,7 +70,9 @@ class PopupSelector : public eng::Sprite {
   // The menu's button of a ButtonTag (null before the menu is built).
   eng::MenuItem* button(int tag) const;
 
-  fnd::RefPtr<VLTileBaseClass> mainFarmScene_;
+  // The farm that owns the tool bar (as its child): not owned, so a farm that is never shown
+  // still goes.
+  fnd::WeakRef<VLTileBaseClass> mainFarmScene_;
   fnd::RefPtr<eng::Menu> accepts_;
   std::function<void()> callback_;
   int popupMode_ = 0;
