@@ -233,8 +233,10 @@ fnd::RefPtr<eng::TableViewCell> StageSelection::table(eng::TableView& table, uns
   } else {
     icon = selection::picture(stage.get("icon_image").stringValue());
     if (unlockStatus(VLUtil::sharedUserData(), stage.get("reward_character").intValue()) != 1) {
+      // Half size in the icon's lower right corner, so the stage's own picture stays visible.
       fnd::RefPtr<eng::Sprite> tick = selection::picture("tick_green.png");
-      tick->setPosition(icon->contentSize().width / 2, icon->contentSize().height / 2);
+      tick->setScale(0.5f);
+      tick->setPosition(0.75f * icon->contentSize().width, 0.25f * icon->contentSize().height);
       icon->addChild(tick.get(), 1);
     }
   }
