@@ -139,19 +139,12 @@ bool FoodAmmoSelection::initScene(int gameType) {
   for (int c = 0; c < kCategories; ++c)
     rowObservers_[size_t(c)] = rows_[size_t(c)].scrollableLayer()->observePosition([this](eng::Vec2, eng::Vec2) { updateArrows(); });
 
-  arrowLeft_ = selection::picture("back01.png");
-  arrowLeft_->setAnchorPoint({0, 0.5f});
-  arrowLeft_->setPosition(0, 0.4f * H);
-  arrowRight_ = selection::picture("next01.png");
-  arrowRight_->setAnchorPoint({1, 0.5f});
-  arrowRight_->setPosition(W, 0.4f * H);
-  selection::sway(*arrowLeft_, -4);
-  selection::sway(*arrowRight_, 4);
+  selection::ScrollArrows arrows = selection::addScrollArrows(*this, win, kTabZ);
+  arrowLeft_ = arrows.left;
+  arrowRight_ = arrows.right;
   const bool firstFits = rows_[0].myRectSize().width <= W;
   arrowLeft_->setVisible(!firstFits);
   arrowRight_->setVisible(!firstFits);
-  addChild(arrowLeft_.get(), kTabZ);
-  addChild(arrowRight_.get(), kTabZ);
 
   auto shade = eng::ColorLayer::create({0, 0, 0, 150}, win);
   addChild(shade.get(), -175);

@@ -207,27 +207,17 @@ void MiniGameTuto::onTouchesEnded(const eng::TouchSet& touches) {
   if (!table_) return;
   fnd::RefPtr<MiniGameTuto> keep(this);
   for (eng::Touch* touch : touches) {
-    const eng::Vec2 p = convertTouchToNodeSpace(*touch);
-    FoodList& foods = table_->foodArray();
-    for (size_t i = 0; i < foods.size(); ++i) {
-      fnd::RefPtr<MyFood> food = foods[i];
-      if (food->myTouch() != touch) continue;
-      if (p.y >= MyFood::kReleaseLineShare * myWinSize_.height)
-        tossround::throwFood(*this, *table_, *food, i, eatenList_, nullptr);
-      else
-        tossround::putBack(*food);
-    }
-    for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+    const bool above = convertTouchToNodeSpace(*touch).y >= MyFood::kReleaseLineShare * myWinSize_.height;
+    tossround::releaseFoods(*table_, touch, above, [this](MyFood& food, size_t i) {
+      tossround::throwFood(*this, *table_, food, i, eatenList_, nullptr);
+    });
     table_->updateFoodPositionTuto();
   }
 }
 
 void MiniGameTuto::onTouchesCancelled(const eng::TouchSet& touches) {
   if (!table_) return;
-  for (eng::Touch* touch : touches)
-    for (const auto& food : table_->foodArray())
-      if (food->myTouch() == touch) tossround::putBack(*food);
-  for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+  tossround::cancelFoods(*table_, touches);
   table_->updateFoodPositionTuto();
 }
 

@@ -60,6 +60,19 @@ void sway(eng::Node& node, float dx) {
                      .get());
 }
 
+ScrollArrows addScrollArrows(eng::Node& layer, eng::Size win, int z) {
+  ScrollArrows a{picture("back01.png"), picture("next01.png")};
+  a.left->setAnchorPoint({0, 0.5f});
+  a.left->setPosition(0, 0.4f * win.height);
+  a.right->setAnchorPoint({1, 0.5f});
+  a.right->setPosition(win.width, 0.4f * win.height);
+  sway(*a.left, -4);
+  sway(*a.right, 4);
+  layer.addChild(a.left.get(), z);
+  layer.addChild(a.right.get(), z);
+  return a;
+}
+
 void showMessage(VLUILayer& layer, const std::string& titleKey, const std::string& textKey, std::function<void()> onClose) {
   if (layer.getChildByTag(kMessageTag)) return;
   auto box = VLUImessageWindowLayer::messageWithLayer(&layer, fnd::localized(titleKey), fnd::localized(textKey));

@@ -34,6 +34,12 @@ fnd::RefPtr<eng::ImageMenuItem> pictureButton(std::string_view file, float grow,
 fnd::RefPtr<eng::ImageMenuItem> arrowButton(bool flipped, eng::MenuItem::Callback tap);
 // Moves the node by dx over 0.5 s with sine easing and back, forever.
 void sway(eng::Node& node, float dx);
+// The scroll arrows "back01.png" at the left edge and "next01.png" at the right, at 0.4 of the
+// height, swaying 4 points sideways, added to `layer` at z.
+struct ScrollArrows {
+  fnd::RefPtr<eng::Sprite> left, right;
+};
+ScrollArrows addScrollArrows(eng::Node& layer, eng::Size win, int z);
 // The one message box over `layer` (z 1000, tag 60); `onClose` runs when it closes. No second
 // box while one shows. The caller has turned its input off.
 void showMessage(VLUILayer& layer, const std::string& titleKey, const std::string& textKey, std::function<void()> onClose);

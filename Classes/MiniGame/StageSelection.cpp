@@ -134,17 +134,11 @@ bool StageSelection::init() {
   tableView_->reloadData();
   addChild(tableView_.get(), 2);
 
-  arrowLeft_ = selection::picture("back01.png");
-  arrowLeft_->setAnchorPoint({0, 0.5f});
-  arrowLeft_->setPosition(0, 0.4f * H);
-  arrowRight_ = selection::picture("next01.png");
-  arrowRight_->setAnchorPoint({1, 0.5f});
-  arrowRight_->setPosition(W, 0.4f * H);
-  for (eng::Sprite* arrow : {arrowLeft_.get(), arrowRight_.get()}) {
-    selection::sway(*arrow, arrow == arrowLeft_.get() ? -4.0f : 4.0f);
-    arrow->setVisible(false);
-    addChild(arrow, 3);
-  }
+  selection::ScrollArrows arrows = selection::addScrollArrows(*this, win_, 3);
+  arrowLeft_ = arrows.left;
+  arrowRight_ = arrows.right;
+  arrowLeft_->setVisible(false);
+  arrowRight_->setVisible(false);
   gridObserver_ = tableView_->container()->observePosition([this](eng::Vec2, eng::Vec2) {
     if (arrowLeft_) arrowLeft_->setVisible(false);
     if (arrowRight_) arrowRight_->setVisible(false);
@@ -392,20 +386,13 @@ void StageSelection::goToTileBase() {
   if (selection::leaveToFarm()) left_ = true;
 }
 
-void StageSelection::confirmToGoCoinShop() {
-  if (getChildByTag(kCoinDialogTag)) return;
-  targetJewelTab_ = 1;
-  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n80title"), fnd::localized("n80content"));
-  dialog->setIsYesNoLabel(true);
-  dialog->setSwapOkCancelPosition(true);
-  dialog->setOkCancelCallback(this, &StageSelection::jewelWindowMake, &StageSelection::enableInput);
-  addChild(dialog.get(), kCoinDialogZ, kCoinDialogTag);
-}
+void StageSelection::confirmToGoCoinShop() { askForShop(1, "n80title", "n80content"); }
+void StageSelection::confirmToGoJewelShop() { askForShop(0, "n81title", "n81content"); }
 
-void StageSelection::confirmToGoJewelShop() {
+void StageSelection::askForShop(int tab, const char* titleKey, const char* textKey) {
   if (getChildByTag(kCoinDialogTag)) return;
-  targetJewelTab_ = 0;
-  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n81title"), fnd::localized("n81content"));
+  targetJewelTab_ = tab;
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(titleKey), fnd::localized(textKey));
   dialog->setIsYesNoLabel(true);
   dialog->setSwapOkCancelPosition(true);
   dialog->setOkCancelCallback(this, &StageSelection::jewelWindowMake, &StageSelection::enableInput);

@@ -78,6 +78,8 @@ class StageSelection : public VLUILayer, public eng::TableViewDataSource, public
 
  private:
   void makeBanner();
+  // The shop question (coins tab 1, jewels tab 0) at z 2555 under tag 964, once.
+  void askForShop(int tab, const char* titleKey, const char* textKey);
   void addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at);
   int targetJewelTab_ = 1;
   User* user_ = nullptr;

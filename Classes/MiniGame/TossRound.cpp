@@ -89,6 +89,24 @@ void throwFood(eng::Node& layer, MyTable& table, MyFood& food, size_t index, con
     food.scheduleCollisionDetactAndCallMoveTo(eatenList);
 }
 
+void releaseFoods(MyTable& table, eng::Touch* touch, bool aboveLine, const std::function<void(MyFood&, size_t)>& throwOne) {
+  FoodList& foods = table.foodArray();
+  for (size_t i = 0; i < foods.size(); ++i) {
+    fnd::RefPtr<MyFood> food = foods[i];
+    if (food->myTouch() != touch) continue;
+    if (aboveLine) throwOne(*food, i);
+    else putBack(*food);
+  }
+  for (const auto& food : table.foodArray()) food->setMyTouch(nullptr);
+}
+
+void cancelFoods(MyTable& table, const eng::TouchSet& touches) {
+  for (eng::Touch* touch : touches)
+    for (const auto& food : table.foodArray())
+      if (food->myTouch() == touch) putBack(*food);
+  for (const auto& food : table.foodArray()) food->setMyTouch(nullptr);
+}
+
 void putBack(MyFood& food) {
   food.setScale(1);
   food.stopScheduleScaling();

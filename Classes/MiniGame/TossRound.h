@@ -39,6 +39,11 @@ void freshGuest(MyCharacter& guest, int gameType);
 // once against the guests and fades when it misses.
 void throwFood(eng::Node& layer, MyTable& table, MyFood& food, size_t index, const std::shared_ptr<EatenList>& eatenList,
                const std::function<void(MyFood& copy)>& stockLeft);
+// The foods `touch` held when it lifts: each is thrown by `throwOne` (with its plate index) when
+// the finger is at or above the release line, else put back; then no food is held any more.
+void releaseFoods(MyTable& table, eng::Touch* touch, bool aboveLine, const std::function<void(MyFood&, size_t)>& throwOne);
+// Cancelled touches: their foods put back, no food held any more.
+void cancelFoods(MyTable& table, const eng::TouchSet& touches);
 // A food let go below the line: back to size, every motion stopped, off screen until the table
 // lays it out again.
 void putBack(MyFood& food);

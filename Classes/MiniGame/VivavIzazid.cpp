@@ -381,33 +381,19 @@ void VivavIzazid::thrown(MyFood& food, size_t index) {
   });
 }
 
-void VivavIzazid::putBack(MyFood& food) { tossround::putBack(food); }
-
 void VivavIzazid::onTouchesEnded(const eng::TouchSet& touches) {
   if (!table_) return;
   fnd::RefPtr<VivavIzazid> keep(this);
   for (eng::Touch* touch : touches) {
-    const eng::Vec2 p = convertTouchToNodeSpace(*touch);
-    FoodList& foods = table_->foodArray();
-    for (size_t i = 0; i < foods.size(); ++i) {
-      fnd::RefPtr<MyFood> food = foods[i];
-      if (food->myTouch() != touch) continue;
-      if (p.y >= kReleaseLine * myWinSize_.height)
-        thrown(*food, i);
-      else
-        putBack(*food);
-    }
-    for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+    const bool above = convertTouchToNodeSpace(*touch).y >= kReleaseLine * myWinSize_.height;
+    tossround::releaseFoods(*table_, touch, above, [this](MyFood& food, size_t i) { thrown(food, i); });
     table_->updateFoodPosition();
   }
 }
 
 void VivavIzazid::onTouchesCancelled(const eng::TouchSet& touches) {
   if (!table_) return;
-  for (eng::Touch* touch : touches)
-    for (const auto& food : table_->foodArray())
-      if (food->myTouch() == touch) putBack(*food);
-  for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+  tossround::cancelFoods(*table_, touches);
   table_->updateFoodPosition();
 }
 
