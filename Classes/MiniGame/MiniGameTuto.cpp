@@ -52,16 +52,8 @@ bool MiniGameTuto::initWithLayer(VLTileBaseClass* farm) {
   if (user_)
     for (const auto& s : user_->allChara())
       if (auto* c = dynamic_cast<MyCharacter*>(s.get())) charaArrayLoaded_.push_back(fnd::RefPtr<MyCharacter>(c));
-  for (int id : kGuests) {
-    auto it = std::find_if(charaArrayLoaded_.begin(), charaArrayLoaded_.end(),
-                           [id](const fnd::RefPtr<MyCharacter>& c) { return c->charaId() == id; });
-    if (it == charaArrayLoaded_.end()) {
-      fnd::logWarning(kLogTag, "practice guest ", id, " is not among the characters; its seat stays empty");
-      continue;
-    }
-    tossround::freshGuest(**it, 0);
-    charaArray_.push_back(*it);
-  }
+  for (int id : kGuests)
+    if (fnd::RefPtr<MyCharacter> guest = tossround::takeGuest(charaArrayLoaded_, id, 0)) charaArray_.push_back(guest);
 
   scale_ = selection::addTableBackground(*this, win, -240, -218, -240);
   const eng::Vec2 seats[3] = {{W / 6, 0.75f * H}, {W / 2, 0.75f * H}, {5 * W / 6, 0.75f * H}};

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/SpriteFrame.h"
+#include "foundation/Log.h"
 
 namespace tossround {
 
@@ -69,6 +70,16 @@ void freshGuest(MyCharacter& guest, int gameType) {
   guest.init();
   guest.setGameType(gameType);
   guest.initCharacterAnimationWithFileName(guest.spriteFile());
+}
+
+fnd::RefPtr<MyCharacter> takeGuest(const std::vector<fnd::RefPtr<MyCharacter>>& loaded, int id, int gameType) {
+  for (const auto& guest : loaded)
+    if (guest->charaId() == id) {
+      freshGuest(*guest, gameType);
+      return guest;
+    }
+  fnd::logWarning("MiniGame", "guest ", id, " is not among the characters; its seat stays empty");
+  return nullptr;
 }
 
 void throwFood(eng::Node& layer, MyTable& table, MyFood& food, size_t index, const std::shared_ptr<EatenList>& eatenList,

@@ -33,6 +33,9 @@ void stopClock(const Clock& clock);
 // A guest of the player's list made ready for a new round of a type: off its old layer, its
 // children and animation made anew (the list keeps the same objects from round to round).
 void freshGuest(MyCharacter& guest, int gameType);
+// The guest of that id among `loaded`, made fresh for the round; null (logged: its seat stays
+// empty) when there is none.
+fnd::RefPtr<MyCharacter> takeGuest(const std::vector<fnd::RefPtr<MyCharacter>>& loaded, int id, int gameType);
 
 // The food under a finger above the release line is thrown: a copy takes its place on the table
 // (with `stockLeft` as its stock when given), the thrown one spins, and a slow one is tested at

@@ -185,17 +185,11 @@ bool VivavIzazid::initScene(int gameType) {
 
 void VivavIzazid::takeGuests(const std::vector<int>& ids, int* roundGroup) {
   charaArray_.clear();
-  for (int id : ids) {
-    auto it = std::find_if(charaArrayLoaded_.begin(), charaArrayLoaded_.end(),
-                           [id](const fnd::RefPtr<MyCharacter>& c) { return c->charaId() == id; });
-    if (it == charaArrayLoaded_.end()) {
-      fnd::logWarning(kLogTag, "guest ", id, " is not among the characters; its seat stays empty");
-      continue;
+  for (int id : ids)
+    if (fnd::RefPtr<MyCharacter> guest = tossround::takeGuest(charaArrayLoaded_, id, gameType_)) {
+      charaArray_.push_back(guest);
+      *roundGroup = std::max(*roundGroup, groupOf(id));
     }
-    tossround::freshGuest(**it, gameType_);
-    charaArray_.push_back(*it);
-    *roundGroup = std::max(*roundGroup, groupOf(id));
-  }
 }
 
 void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seats, int roundGroup) {
