@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Farm/FarmWindows.h"
 #include "FarmSceneFixture.h"
@@ -17,6 +18,9 @@
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
 #include "MiniGame/StageSelection.h"
 #include "MiniGame/VivavIzazid.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "Util/VLUtil.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/Renderer.h"
 #include "engine/TextLabel.h"
@@ -134,6 +138,8 @@ TEST_F(MenuOnFarm, PicturesFollowTheLanguage) {
 }
 
 TEST_F(MenuOnFarm, TheMenuTakesTheFarmsInputAndExitGivesItBackWithTheHighlight) {
+  eng::AudioEngine::shared().stopBackgroundMusic();
+  VLUtil::globalAudioMethodForTitleMusic();  // as the farm's building starts it
   MiniGameMainMenuLayer* menu = openMenu();
   ASSERT_TRUE(menu);
   EXPECT_FALSE(farm->isInputEnabled());
@@ -143,6 +149,8 @@ TEST_F(MenuOnFarm, TheMenuTakesTheFarmsInputAndExitGivesItBackWithTheHighlight) 
   EXPECT_FALSE(menuOnFarm());
   EXPECT_TRUE(farm->isInputEnabled());
   EXPECT_TRUE(blinking(miniGameButton())) << "a market found, the mini-game never played";
+  advance(1.5);
+  EXPECT_EQ(audio->currentMusic(), "mirel_main_intro.aifc");
   // Once played, the button is plain after the menu.
   data().setMinigamePlayedOnce(true);
   tap(openMenu()->exitButton());
@@ -252,6 +260,51 @@ TEST_F(MenuOnFarm, TheTutorialScriptRunsToItsQuestStep) {
                            [](const fnd::Value& q) { return q.get("quest_type").intValue() == 22; }))
       << "the tutorial quest is done";
   EXPECT_EQ(data().foodPossession(), stock) << "the practice round takes no stock";
+}
+
+TEST_F(MenuOnFarm, TheSelectionsLeaveForANewFarmWhileTheTitleMusicFadesIntoTheFarms) {
+  struct Case {
+    const char* name;
+    std::function<VLUILayer*()> open;
+    std::function<void(VLUILayer*)> quit;
+  };
+  const Case cases[] = {
+      {"stage selection",
+       [this]() -> VLUILayer* {
+         eng::Director::shared().replaceScene(StageSelection::scene().get());
+         stepFrames(2);
+         return running<StageSelection>();
+       },
+       [](VLUILayer* s) { static_cast<StageSelection*>(s)->confirmToQuitMiniGameCallBack(); }},
+      {"food selection",
+       [this]() -> VLUILayer* {
+         eng::Director::shared().replaceScene(FoodAmmoSelection::scene().get());
+         stepFrames(2);
+         return running<FoodAmmoSelection>();
+       },
+       [](VLUILayer* s) { static_cast<FoodAmmoSelection*>(s)->didPressExitButton(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::AudioEngine::shared().stopBackgroundMusic();
+    VLUtil::globalAudioMethodForTitleMusic();
+    ASSERT_EQ(audio->currentMusic(), "mirel_title_intro.aifc");
+    const int64_t gold = data().Gold();
+    user->setTempGold(3);
+    VLUILayer* screen = c.open();
+    ASSERT_TRUE(screen);
+    c.quit(screen);
+    VLUIConfirmLayer* question = nullptr;
+    for (const auto& child : screen->children())
+      if (auto* q = dynamic_cast<VLUIConfirmLayer*>(child.get())) question = q;
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(shows(question, "mini_text21"));
+    question->pushOk();
+    advance(2.5);
+    EXPECT_TRUE(running<VLTileBaseClass>());
+    EXPECT_EQ(audio->currentMusic(), "mirel_main_intro.aifc");
+    EXPECT_EQ(data().Gold(), gold) << "leaving charges nothing";
+  }
 }
 
 class MenuPictures : public MenuOnFarm {
