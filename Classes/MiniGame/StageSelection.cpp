@@ -260,9 +260,12 @@ void StageSelection::table(eng::TableView& table, eng::TableViewCell& cell) {
 
 // --- the popup ---
 
-void StageSelection::addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at) {
+void StageSelection::addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at, float maxWidth) {
   auto label = ShadedLabelTTF::shadedlabelShadedWithString(text, VLUtil::defaultFontName(), size, {0, 0, 0});
   label->setPosition(at);
+  // A long text shrinks to its column rather than run over the card or the pictures beside it.
+  const float width = label->contentSize().width;
+  if (maxWidth > 0 && width > maxWidth) label->setScale(maxWidth / width);
   panel.addChild(label.get(), 2);
 }
 
@@ -315,11 +318,13 @@ void StageSelection::makePopUp(int index) {
   panel->addChild(coin.get(), 1);
 
   const std::string nameColumn = user_ && user_->language() ? user_->language()->name() : "name_en";
-  addPopupLabel(*panel, stage.get(nameColumn).stringValue(), 20, {0.66f * w, 0.85f * h});
-  addPopupLabel(*panel, fnd::localized("hybrid07"), 15, {0.4f * w, 0.66f * h});
-  addPopupLabel(*panel, std::to_string(stage.get("stage_play_cost").intValue()), 15, {0.66f * w, 0.66f * h});
-  addPopupLabel(*panel, fnd::localized("hint"), 15, {0.4f * w, 0.44f * h});
-  addPopupLabel(*panel, fnd::localized("mini_text20"), 15, {0.4f * w, 0.19f * h});
+  // The left column lies between the reward card (to 0.3 w) and the pictures (from 0.5 w).
+  const float column = 0.19f * w;
+  addPopupLabel(*panel, stage.get(nameColumn).stringValue(), 20, {0.66f * w, 0.85f * h}, 0.5f * w);
+  addPopupLabel(*panel, fnd::localized("hybrid07"), 15, {0.4f * w, 0.66f * h}, column);
+  addPopupLabel(*panel, std::to_string(stage.get("stage_play_cost").intValue()), 15, {0.66f * w, 0.66f * h}, 0);
+  addPopupLabel(*panel, fnd::localized("hint"), 15, {0.4f * w, 0.44f * h}, column);
+  addPopupLabel(*panel, fnd::localized("mini_text20"), 15, {0.4f * w, 0.19f * h}, column);
 
   auto go = selection::arrowButton(false, [this](eng::MenuItem*) { goNextSceneCallBack(); });
   // Inside the panel's lower right corner, beside the guests' row.

@@ -80,7 +80,7 @@ class StageSelection : public VLUILayer, public eng::TableViewDataSource, public
   void makeBanner();
   // The shop question (coins tab 1, jewels tab 0) at z 2555 under tag 964, once.
   void askForShop(int tab, const char* titleKey, const char* textKey);
-  void addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at);
+  void addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at, float maxWidth);
   int targetJewelTab_ = 1;
   User* user_ = nullptr;
   int64_t coinLeft_ = 0, heartLeft_ = 0;

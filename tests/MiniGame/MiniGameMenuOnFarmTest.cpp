@@ -310,6 +310,10 @@ TEST_F(MenuOnFarm, TheSelectionsLeaveForANewFarmWhileTheTitleMusicFadesIntoTheFa
 class MenuPictures : public MenuOnFarm {
  protected:
   const char* device() const override { return "phone-retina"; }
+  void prepare(UserData& d) override {
+    MenuOnFarm::prepare(d);
+    eng::Director::shared().enableRetina(true);
+  }
   void shoot(const std::string& file) {
     eng::Director& d = eng::Director::shared();
     eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
