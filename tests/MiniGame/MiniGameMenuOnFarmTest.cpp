@@ -343,4 +343,15 @@ TEST_F(MenuPictures, MenuStageGridPopupAndFoodSelection) {
   shoot("minigame_food_selection.png");
 }
 
+TEST_F(MenuPictures, ThePracticeRound) {
+  tap(openMenu()->tutorialButton());
+  MiniGameTuto* t = tutorial();
+  ASSERT_TRUE(t);
+  advance(0.5);
+  shoot("minigame_tutorial_intro.png");
+  closeOverlay(*t);
+  advance(1.2);
+  shoot("minigame_tutorial_finger.png");
+}
+
 }  // namespace
