@@ -307,6 +307,30 @@ TEST_F(MenuOnFarm, TheSelectionsLeaveForANewFarmWhileTheTitleMusicFadesIntoTheFa
   }
 }
 
+TEST_F(MenuOnFarm, AllThreeGuestsSatisfiedEndTheTutorialAtOnceAndTheClockChangesNothing) {
+  tap(openMenu()->tutorialButton());
+  MiniGameTuto* t = tutorial();
+  ASSERT_TRUE(t);
+  closeOverlay(*t);
+  for (const auto& guest : t->charaArray()) {
+    guest->setDecreaseSpeed(0);
+    guest->setCurrentHP(guest->maxHP() - 1);
+  }
+  stepFrames(2);
+  closeOverlay(*t);  // the first change of a heart
+  feed(*t, *t->charaArray()[0]);
+  stepFrames(2);
+  closeOverlay(*t);  // the first satisfied guest starts the clock
+  ASSERT_TRUE(t->ifFirstKill());
+  feed(*t, *t->charaArray()[1]);
+  feed(*t, *t->charaArray()[2]);
+  stepFrames(2);
+  EXPECT_TRUE(t->gameStoped());
+  EXPECT_EQ(t->unlockedChara(), 3);
+  advance(31);
+  EXPECT_EQ(t->unlockedChara(), 3) << "the clock's end changes nothing";
+}
+
 class MenuPictures : public MenuOnFarm {
  protected:
   const char* device() const override { return "phone-retina"; }
