@@ -10,6 +10,7 @@
 #include "FarmSceneFixture.h"
 #include "FarmScreenshot.h"
 #include "MiniGame/FoodAmmoSelection.h"
+#include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameMainMenuLayer.h"
 #include "MiniGame/MiniGameRoster.h"
@@ -19,6 +20,7 @@
 #include "MiniGame/StageSelection.h"
 #include "MiniGame/VivavIzazid.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIHintPopup.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -329,6 +331,46 @@ TEST_F(MenuOnFarm, AllThreeGuestsSatisfiedEndTheTutorialAtOnceAndTheClockChanges
   EXPECT_EQ(t->unlockedChara(), 3);
   advance(31);
   EXPECT_EQ(t->unlockedChara(), 3) << "the clock's end changes nothing";
+}
+
+TEST_F(MenuOnFarm, FromTheFarmByTapsThroughTheMenuAndSelectionsIntoARoundAndBackToTheFarm) {
+  data().setGold(100);
+  tap(openMenu()->playButton());
+  advance(1.6);
+  StageSelection* stages = running<StageSelection>();
+  ASSERT_TRUE(stages);
+  const eng::Size cell = stages->stageIconSize();
+  const eng::Vec2 first = stages->tableView()->offsetFromIndex(0) + eng::Vec2{cell.width / 2, cell.height / 2};
+  const eng::Vec2 at = eng::Director::shared().engineToView(stages->tableView()->container()->convertToWorldSpace(first));
+  auto t = fnd::makeRef<eng::Touch>(1, at, 0.0);
+  eng::Director::shared().touchDispatcher().touchesBegan(eng::TouchSet({t.get()}));
+  stepFrames(1);
+  eng::Director::shared().touchDispatcher().touchesEnded(eng::TouchSet({t.get()}));
+  stepFrames(1);
+  ASSERT_TRUE(stages->goNextMenuItem());
+  tap(stages->goNextMenuItem());
+  stepFrames(1);
+  FoodAmmoSelection* foods = running<FoodAmmoSelection>();
+  ASSERT_TRUE(foods);
+  for (int c = 0; c < FoodAmmoSelection::kCategories; ++c) tap(foods->row(c).cards().front().get());
+  ASSERT_TRUE(foods->goNextMenuItem()->isEnabled());
+  tap(foods->goNextMenuItem());
+  stepFrames(1);
+  VivavIzazid* round = running<VivavIzazid>();
+  ASSERT_TRUE(round);
+  EXPECT_EQ(data().Gold(), 100 - StageSelection::stagePrice(0));
+  EXPECT_EQ(round->charaArray().size(), 3u);
+  // The round runs out and its result leads back to a new farm.
+  round->startDialog()->pushOk();
+  advance(31);
+  ASSERT_TRUE(round->result());
+  round->result()->makePopUp();
+  round->result()->makeNextMenu();
+  VLUIHintPopup::setDrawForTests([] { return 4; });
+  round->result()->defSwap();
+  advance(4.6);
+  VLUIHintPopup::setDrawForTests(nullptr);
+  EXPECT_TRUE(running<VLTileBaseClass>());
 }
 
 class MenuPictures : public MenuOnFarm {
