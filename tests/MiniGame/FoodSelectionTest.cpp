@@ -215,6 +215,18 @@ TEST_F(FoodSelectionTest, GoChargesTheReservedPriceFromTheBalanceAndHandsTheFood
   EXPECT_TRUE(screen<VivavIzazid>());
 }
 
+TEST_F(FoodSelectionTest, WithoutAReservationGoChargesNothing) {
+  st()->setGold(500);
+  user->setTempGold(FoodAmmoSelection::kUnset);
+  user->setTempJewel(FoodAmmoSelection::kUnset);
+  FoodAmmoSelection* s = open(0);
+  chooseThree(s);
+  tap(s->goNextMenuItem());
+  frames(2);
+  EXPECT_TRUE(screen<VivavIzazid>());
+  EXPECT_EQ(st()->Gold(), 500);
+}
+
 TEST_F(FoodSelectionTest, EventGoLeavesTheCoinsAndBackChargesNothing) {
   useEvent();
   st()->setGold(500);
