@@ -8,6 +8,7 @@
 
 #include "engine/Node.h"
 #include "foundation/Ref.h"
+#include "foundation/Value.h"
 
 class VLUILayer;
 
@@ -22,6 +23,11 @@ class MiniGameLinks {
   static SceneMaker eventFoodSelectionScene;
   static SceneMaker paperTossFoodSelectionScene;
   static SceneMaker musoPaperTossScene;
+  // The paper-toss round the paper-toss food selection starts once its foods are chosen.
+  static SceneMaker paperTossScene;
+  // The limited event's entry page over the opener, for the running event's record (null when no
+  // event runs); the caller adds it.
+  static std::function<fnd::RefPtr<eng::Node>(VLUILayer* opener, const fnd::Value* record)> eventEntryPage;
   // A story popup of story type 1 over the opener, running `onEnd` when it closes; the caller adds it.
   static std::function<fnd::RefPtr<eng::Node>(VLUILayer* opener, int storyId, std::function<void()> onEnd)> storyPopup;
   // The event's reward popup over the layer; the caller adds it.

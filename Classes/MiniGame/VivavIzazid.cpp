@@ -10,6 +10,7 @@
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
 #include "MiniGame/MySingleTon.h"
 #include "MiniGame/ShadedLabelTTF.h"
+#include "MiniGame/TossRound.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -160,11 +161,7 @@ bool VivavIzazid::initScene(int gameType) {
     makeInternalErrorHandler();
     return true;
   }
-  float c = H / 64;
-  if (eng::SpriteFrame* cake = eng::FrameCache::shared().spriteFrameByName("cake_birthdaycake.png"))
-    c += cake->originalSize().height * (H / 320) / 2;
-  const eng::Vec2 plates[6] = {{W / 2, 0}, {W / 3, 0}, {2 * W / 3, 0}, {0.3f * W, c}, {0.5f * W, c}, {0.7f * W, c}};
-  table_->setParameter(plates);
+  table_->setParameter(tossround::platePositions(win).data());
   if (gameType_ != 0) {
     table_->disableCollisonPoint(0);
     table_->disableCollisonPoint(2);
@@ -188,25 +185,11 @@ bool VivavIzazid::initScene(int gameType) {
 
 void VivavIzazid::takeGuests(const std::vector<int>& ids, int* roundGroup) {
   charaArray_.clear();
-  for (int id : ids) {
-    auto it = std::find_if(charaArrayLoaded_.begin(), charaArrayLoaded_.end(),
-                           [id](const fnd::RefPtr<MyCharacter>& c) { return c->charaId() == id; });
-    if (it == charaArrayLoaded_.end()) {
-      fnd::logWarning(kLogTag, "guest ", id, " is not among the characters; its seat stays empty");
-      continue;
+  for (int id : ids)
+    if (fnd::RefPtr<MyCharacter> guest = tossround::takeGuest(charaArrayLoaded_, id, gameType_)) {
+      charaArray_.push_back(guest);
+      *roundGroup = std::max(*roundGroup, groupOf(id));
     }
-    MyCharacter& guest = **it;
-    // The farm's list holds the same objects round after round: clear what the last round left.
-    guest.removeFromParentAndCleanup(true);
-    guest.removeAllChildren(true);
-    guest.setVisible(true);
-    guest.setRotation(0);
-    guest.init();
-    guest.setGameType(gameType_);
-    guest.initCharacterAnimationWithFileName(guest.spriteFile());
-    charaArray_.push_back(*it);
-    *roundGroup = std::max(*roundGroup, groupOf(id));
-  }
 }
 
 void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seats, int roundGroup) {
@@ -273,40 +256,16 @@ void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seat
 }
 
 void VivavIzazid::makeExitButton(void (VivavIzazid::*action)(), int z) {
-  const eng::Size win = myWinSize_;
-  testBtn_ = VLUtil::ccSpriteDirectWithFile("exit_button_sm.png");
-  testBtn2_ = VLUtil::ccSpriteDirectWithFile("exit_button_sm.png");
-  testBtn2_->setScale(1.1f);
-  testBtn2_->setPosition(-1, -1);
-  auto item = eng::ImageMenuItem::create(testBtn_.get(), testBtn2_.get(), [this, action](eng::MenuItem*) { (this->*action)(); });
-  item->setAnchorPoint({1, 1});
-  item->setPosition(win.width - 2, win.height - 2);
   if (myMenu_) myMenu_->removeFromParentAndCleanup(true);
-  myMenu_ = eng::Menu::create({item.get()});
-  myMenu_->setPosition(0, 0);
-  addChild(myMenu_.get(), z, kExitMenuTag);
+  myMenu_ = tossround::addExitButton(*this, myWinSize_, z, kExitMenuTag, [this, action] { (this->*action)(); });
 }
 
 void VivavIzazid::makeClock() {
-  const float H = myWinSize_.height;
-  clock_ = VLUtil::ccSpriteDirectWithFile("clock.png");
-  clock_->setAnchorPoint({0, 1});
-  clock_->setPosition(0, H);
-  addChild(clock_.get(), -180);
-  const eng::Size c = clock_->contentSize();
-  pointer1_ = VLUtil::ccSpriteDirectWithFile("pointer.png");
-  pointer2_ = VLUtil::ccSpriteDirectWithFile("pointer.png");
-  for (auto* hand : {pointer1_.get(), pointer2_.get()}) {
-    hand->setAnchorPoint({0.14f, 0.5f});
-    hand->setPosition(0.1f * c.width, 0.9f * c.height);
-  }
-  clock_->addChild(pointer1_.get(), 1);
-  clock_->addChild(pointer2_.get(), 2);
-  const float length = roundLength();
-  pointer1_->runAction(eng::RotateTo::create(length, 90).get());
-  pointer2_->runAction(eng::Repeat::create(eng::RotateBy::create(0.25f, 90), 120).get());
-  auto pulse = eng::Sequence::create({eng::ScaleTo::create(0.1f, 1.3f), eng::ScaleTo::create(0.1f, 1.0f), eng::DelayTime::create(0.8f)});
-  clock_->runAction(eng::Sequence::create({eng::DelayTime::create(length - 5), eng::Repeat::create(pulse, 5)}).get());
+  tossround::Clock c = tossround::addClock(*this, myWinSize_);
+  clock_ = c.clock;
+  pointer1_ = c.pointer1;
+  pointer2_ = c.pointer2;
+  tossround::startClock(c, roundLength());
 }
 
 void VivavIzazid::showTutorialPage(int page) {
@@ -409,59 +368,26 @@ void VivavIzazid::onTouchesMoved(const eng::TouchSet& touches) {
 }
 
 void VivavIzazid::thrown(MyFood& food, size_t index) {
-  fnd::RefPtr<MyFood> keep(&food);
-  fnd::RefPtr<MyFood> copy = food.copyMyself();
-  if (MyTable::isPaidType(gameType_)) {
-    copy->setMusoCount(food.musoCount() - 1);
-  } else {
-    copy->setFoodAmount(food.getFoodAmount() - 1);
-  }
-  table_->foodArray()[index] = copy;
-  copy->setPosition(-200, 200);
-  addChild(copy.get(), -160);
-  food.setMyTouch(nullptr);
-  food.startRepeatRotate(0.1f + 0.1f * float(cry::Random::shared().randomUnit()));
-  play("toss.caf");
-  const float radius = MyFood::kCollisionRadiusShare * eng::Director::shared().winSize().height;
-  if (food.lastSpeed() < 20 && !food.ifCollisonWithAny(radius))
-    food.scheduleFadeOutAndRemoveSelf();
-  else
-    food.scheduleCollisionDetactAndCallMoveTo(eatenList_);
-}
-
-void VivavIzazid::putBack(MyFood& food) {
-  food.setScale(1);
-  food.stopScheduleScaling();
-  food.stopAllActions();
-  food.resetSelf();
-  food.setPosition(-200, 200);
+  const bool paid = MyTable::isPaidType(gameType_);
+  tossround::throwFood(*this, *table_, food, index, eatenList_, [&food, paid](MyFood& copy) {
+    if (paid) copy.setMusoCount(food.musoCount() - 1);
+    else copy.setFoodAmount(food.getFoodAmount() - 1);
+  });
 }
 
 void VivavIzazid::onTouchesEnded(const eng::TouchSet& touches) {
   if (!table_) return;
   fnd::RefPtr<VivavIzazid> keep(this);
   for (eng::Touch* touch : touches) {
-    const eng::Vec2 p = convertTouchToNodeSpace(*touch);
-    FoodList& foods = table_->foodArray();
-    for (size_t i = 0; i < foods.size(); ++i) {
-      fnd::RefPtr<MyFood> food = foods[i];
-      if (food->myTouch() != touch) continue;
-      if (p.y >= kReleaseLine * myWinSize_.height)
-        thrown(*food, i);
-      else
-        putBack(*food);
-    }
-    for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+    const bool above = convertTouchToNodeSpace(*touch).y >= kReleaseLine * myWinSize_.height;
+    tossround::releaseFoods(*table_, touch, above, [this](MyFood& food, size_t i) { thrown(food, i); });
     table_->updateFoodPosition();
   }
 }
 
 void VivavIzazid::onTouchesCancelled(const eng::TouchSet& touches) {
   if (!table_) return;
-  for (eng::Touch* touch : touches)
-    for (const auto& food : table_->foodArray())
-      if (food->myTouch() == touch) putBack(*food);
-  for (const auto& food : table_->foodArray()) food->setMyTouch(nullptr);
+  tossround::cancelFoods(*table_, touches);
   table_->updateFoodPosition();
 }
 

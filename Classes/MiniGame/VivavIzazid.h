@@ -124,7 +124,6 @@ class VivavIzazid : public VLUILayer {
   void showTutorialPage(int page);
   int endCode(int normal, int event) const;
   void thrown(MyFood& food, size_t index);
-  void putBack(MyFood& food);
   void buildResultCards(GameOver& result, int unlocked, int* bestCombo, int* coins, int* rightFoods);
   void buildResultTexts(GameOver& result, int code, int unlocked);
   void eventWinReward();

@@ -49,3 +49,65 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// From a round's result by taps on the real binary: the result card, replay, the stage grid, the
+// first stage's popup and go, one food of each row, go: the next round runs and the stage's price
+// has been charged once (the leave to the background saves it).
+TEST(MiniGameBinary, FromTheResultThroughTheStageAndFoodSelectionsIntoTheNextRound) {
+  testsupport::ScratchDir scratch;
+  const fs::path home = scratch / "home";
+  fs::create_directories(home / "Documents");
+  const fs::path save = home / "Documents" / "settings.dat";
+  auto made = testsupport::runMirelctl(
+      "save new '" + save.string() +
+          "' --set tutorialFinished=1 --set Gold=500 --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'"
+          " --set 'marketUnlock={\"101\":true,\"201\":true,\"301\":true}'"
+          " --set 'charaUnlockStatus={\"501\":1,\"502\":1,\"503\":1}'",
+      true);
+  ASSERT_EQ(made.status, 0) << made.out;
+  const fs::path grid = scratch / "grid.json", food = scratch / "food.json", next = scratch / "next.json";
+  const fs::path foodShot = scratch / "food.png";
+  const fs::path script = scratch / "replay.txt";
+  testsupport::writeFile(script, "frames 5\n"
+                                 "tap 240 110\n"  // the start dialog's OK
+                                 "wait 31\n"      // the clock runs out
+                                 "tap 456 24\n"   // the result's arrow: the card
+                                 "wait 1\n"
+                                 "tap 232 72\n"   // the card's next button
+                                 "wait 1\n"
+                                 "tap 240 211\n"  // replay
+                                 "wait 2\n"
+                                 "dump " + grid.string() + "\n"
+                                 "tap 67 190\n"   // the first stage, top left
+                                 "wait 1\n"
+                                 "tap 414 58\n"   // the popup's go arrow
+                                 "wait 1\n"
+                                 "dump " + food.string() + "\n"
+                                 "tap 62 215\n"   // a cake, then the rows move on: a sweet, a pastry
+                                 "tap 62 215\n"
+                                 "tap 62 215\n"
+                                 "wait 1\n"
+                                 "screenshot " + foodShot.string() + "\n"
+                                 "tap 450 24\n"   // go
+                                 "wait 1\n"
+                                 "dump " + next.string() + "\n"
+                                 "background\n");
+  const fs::path log = scratch / "log.txt";
+  const std::string command = "'" + std::string(MIREL_BINARY_DIR) + "/mirel' --minigame 0 --script '" + script.string() +
+                              "' --home '" + home.string() + "' >'" + log.string() + "' 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::readFile(log);
+  EXPECT_NE(testsupport::readFile(grid).find("\"StageSelection\""), std::string::npos) << testsupport::readFile(log);
+  EXPECT_NE(testsupport::readFile(food).find("\"FoodAmmoSelection\""), std::string::npos);
+  const std::string round = testsupport::readFile(next);
+  EXPECT_NE(round.find("\"VivavIzazid\""), std::string::npos);
+  EXPECT_EQ(round.find("\"FoodAmmoSelection\""), std::string::npos);
+  EXPECT_GT(fs::file_size(foodShot), 1000u);
+  auto dumped = testsupport::runMirelctl("save dump '" + save.string() + "'", true);
+  ASSERT_EQ(dumped.status, 0) << dumped.out;
+  EXPECT_NE(dumped.out.find("\"Gold\": 490"), std::string::npos) << "500 less the first stage's 10";
+}
+
+}  // namespace
