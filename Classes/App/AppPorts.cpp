@@ -1,5 +1,6 @@
 #include "App/AppPorts.h"
 
+#include "App/FarmLinks.h"
 #include "App/PlaceholderScene.h"
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
@@ -13,7 +14,7 @@
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
-#include "Farm/VLTileBaseClass.h"
+#include "Farm/PlayerStartScene.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "Util/VLUtilRules.h"
@@ -167,6 +168,7 @@ void AppPorts::makeStore() {
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
+  installFarmLinks();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
@@ -195,15 +197,8 @@ void AppPorts::showTitleScene() {
   // menu's way back to the title leads here.
   registerProgressionWindows();
   VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
-  fnd::RefPtr<eng::Scene> scene;
-  const UserData* ud = user ? user->status() : nullptr;
-  if (ud && ud->tutorialFinished() && plist) {
-    // A saved game opens on its farm.
-    if (fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node()) {
-      scene = eng::Scene::create();
-      scene->addChild(farm.get(), 0);
-    }
-  }
+  // A saved game opens on its farm, a new player in the farm's tutorial.
+  fnd::RefPtr<eng::Scene> scene = plist ? playerStartScene(user) : nullptr;
   if (!scene) scene = PlaceholderScene::scene(user);
   eng::Director& director = eng::Director::shared();
   if (director.runningScene() || titleShown_) director.replaceScene(scene.get());

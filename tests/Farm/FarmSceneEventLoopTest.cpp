@@ -343,7 +343,7 @@ TEST_F(FarmTutorialQuests, ClosingAQuestBannerMovesTheTutorialOn) {
     const char* log;
   } cases[] = {{1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
                {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
-               {7, 8, "", "tuto_60"},                        {8, 8, "tutorialEventLevelUp", "tuto_70"}};
+               {7, 8, "tutorialQuestListStory", "tuto_60"}, {8, 8, "tutorialEventLevelUp", "tuto_70"}};
   for (const Case& c : cases)
     if (*c.next) registerCallback(c.next, [this, next = std::string(c.next)](VLTileBaseClass&) { ran.push_back(next); });
   for (const Case& c : cases) {
