@@ -12,6 +12,7 @@
 #include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 namespace {

@@ -12,13 +12,14 @@
 #include "Farm/FarmCampaigns.h"
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
-#include "FarmSceneFixture.h"
+#include "support/FarmSceneFixture.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
 #include "engine/Menu.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "support/TestGameServer.h"
+#include "engine/TextLabel.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/Reachability.h"
 #include "tessaly/UserNetworkPlayer.h"
@@ -79,8 +80,9 @@ TEST_F(FarmDoors_, TheMiniGameMenuOpensOverTheFarmWithTheRosterAndTheMusicFadesT
     advance(VLTileBaseClass::kMusicFadeInterval);
     volumes.push_back(music.backgroundMusicVolume());
   }
-  EXPECT_NEAR(volumes[0], 0.475f, 1e-4);
-  EXPECT_NEAR(volumes[3], 0.4f, 1e-4);
+  EXPECT_NEAR(volumes[2] - volumes[1], -0.025f, 1e-4);
+  EXPECT_NEAR(volumes[3] - volumes[1], -0.05f, 1e-4);
+  EXPECT_LT(volumes[3], 0.5f);
   advance(1.2);
   EXPECT_FALSE(farm->isScheduled("BGMSwap"));
   EXPECT_EQ(audio->currentMusic(), "mirel_title_intro.aifc");

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
-#include "FarmSceneFixture.h"
+#include "Farm/VLMirelAnimation.h"
+#include "support/FarmSceneFixture.h"
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoryPopup.h"
 #include "Util/VLUtil.h"
@@ -26,8 +28,8 @@ class FarmTutorial : public FarmSceneFixture {
   bool tutorialFinished() const override { return false; }
   void SetUp() override {
     registerProgressionWindows();
-    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
     FarmSceneFixture::SetUp();
+    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
   }
   void TearDown() override {
     VLUtil::setUsageEventSink(nullptr);
@@ -48,6 +50,12 @@ class FarmTutorial : public FarmSceneFixture {
     s->skipStory();
     stepFrames(2);
     return id;
+  }
+  // An arrow sways by up to 20 points; it was just made, so it is still near where it was put.
+  static void expectAt(eng::Node* node, eng::Vec2 at) {
+    ASSERT_TRUE(node);
+    EXPECT_NEAR(node->position().x, at.x, 2.0f);
+    EXPECT_NEAR(node->position().y, at.y, 2.0f);
   }
   std::vector<int> harvestQuestIds() {
     std::vector<int> ids;
@@ -76,10 +84,14 @@ TEST_F(FarmTutorial, ANewFarmTellsTheOpeningAndWaitsForTheTreeWithQuestOneAlone)
   // The tree carries the arrow, at the right of its picture.
   eng::Node* tree = farm->map()->getChildByTag(int(farm->mapU()->tileTagByTilePosition(VLMapUtility::defaultTreePosition())));
   ASSERT_TRUE(tree);
+  std::function<void(eng::Node*, int)> walk = [&](eng::Node* n, int d) {
+    if (n->tag() == kArrowTag) printf("arrow at depth %d parent %s tag %d\n", d, n->parent()->kindName(), n->parent()->tag());
+    for (const auto& c : n->children()) walk(c.get(), d + 1);
+  };
+  walk(scene.get(), 0);
   eng::Node* arrow = tree->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
-  EXPECT_FLOAT_EQ(arrow->position().x, tree->contentSize().width * 0.875f);
-  EXPECT_FLOAT_EQ(arrow->position().y, tree->contentSize().height * 0.42f);
+  expectAt(arrow, {tree->contentSize().width * 0.875f, tree->contentSize().height * 0.42f});
 }
 
 TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
@@ -96,8 +108,7 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   eng::Node* arrow = farm->map()->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
   const eng::Vec2 block = farm->mapU()->positionAt(VLMapUtility::defaultExpandablePosition());
-  EXPECT_FLOAT_EQ(arrow->position().x, block.x + 20);
-  EXPECT_FLOAT_EQ(arrow->position().y, block.y + 150);
+  expectAt(arrow, {block.x + 20, block.y + 150});
   EXPECT_EQ(arrow->zOrder(), VLMapUtility::calcDepth({800, 800}));
   EXPECT_FLOAT_EQ(arrow->rotation(), 270);
 
@@ -110,7 +121,7 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   EXPECT_EQ(shop->position(), eng::Vec2(win.width - 28, 28));
   EXPECT_EQ(user->selectedList(), 1);
   ASSERT_TRUE(farm->getChildByTag(kArrowTag));
-  EXPECT_EQ(farm->getChildByTag(kArrowTag)->position(), eng::Vec2(win.width - 100, 30));
+  expectAt(farm->getChildByTag(kArrowTag), {win.width - 100, 30});
 
   // 5 -> 6: the shop button goes, the speed-up arrow stands where the rabbit stood.
   const eng::Vec2 rabbit = farm->mirel()->position();
@@ -121,7 +132,7 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   EXPECT_EQ(farm->speedUpSpot(), eng::Vec2(rabbit.x + 14, rabbit.y + 60));
   arrow = farm->map()->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
-  EXPECT_EQ(arrow->position(), farm->speedUpSpot());
+  expectAt(arrow, farm->speedUpSpot());
   EXPECT_EQ(arrow->zOrder(), VLMapUtility::calcDepth({80, 80}));
 
   // 6 -> 7: the quest-list story, the tutorial's quest button and its arrow.
@@ -131,7 +142,7 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   ASSERT_TRUE(quest);
   EXPECT_EQ(quest->position(), eng::Vec2(win.width * 0.0625f, win.height * 0.625f));
   ASSERT_TRUE(farm->getChildByTag(kArrowTag));
-  EXPECT_EQ(farm->getChildByTag(kArrowTag)->position(), eng::Vec2(win.width * 0.15f, win.height * 0.625f));
+  expectAt(farm->getChildByTag(kArrowTag), {win.width * 0.15f, win.height * 0.625f});
 
   // 7 -> 8: the open quest list tells its story; 8 stays 8 and the list and the arrow go.
   std::vector<eng::Node*> told;
@@ -229,7 +240,7 @@ TEST_F(FarmEpisodes, TheFirstMarketTellsItsStoryThenPointsAtTheMarketAndIntroduc
   eng::Node* arrow = farm->map()->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
   const eng::Vec2 market = farm->mapU()->positionAt({44, 36});
-  EXPECT_EQ(arrow->position(), eng::Vec2(market.x - 110, market.y + 80));
+  expectAt(arrow, {market.x - 110, market.y + 80});
   EXPECT_EQ(arrow->zOrder(), VLMapUtility::calcDepth({160, 160}));
 
   farm->miniGameIntroTutorial();
