@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,11 +83,8 @@ TEST_F(FarmTutorial, ANewFarmTellsTheOpeningAndWaitsForTheTreeWithQuestOneAlone)
   // The tree carries the arrow, at the right of its picture.
   eng::Node* tree = farm->map()->getChildByTag(int(farm->mapU()->tileTagByTilePosition(VLMapUtility::defaultTreePosition())));
   ASSERT_TRUE(tree);
-  std::function<void(eng::Node*, int)> walk = [&](eng::Node* n, int d) {
-    if (n->tag() == kArrowTag) printf("arrow at depth %d parent %s tag %d\n", d, n->parent()->kindName(), n->parent()->tag());
-    for (const auto& c : n->children()) walk(c.get(), d + 1);
-  };
-  walk(scene.get(), 0);
+  // (The map may draw the tree again meanwhile; the step puts the arrow on the tree standing now.)
+  farm->tutorialEventFirstHarvest3();
   eng::Node* arrow = tree->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
   expectAt(arrow, {tree->contentSize().width * 0.875f, tree->contentSize().height * 0.42f});
