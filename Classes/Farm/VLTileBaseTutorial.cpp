@@ -147,6 +147,23 @@ eng::Menu* tutorialHud(VLTileBaseClass& farm) {
   return m.get();
 }
 
+// A button of the tutorial on the HUD menu (made when missing) and an arrow on the scene pointing
+// at it (scaled 0.556, z 255).
+void tutorialButtonWithArrow(VLTileBaseClass& farm, int tag, const char* picture, float scale, eng::Vec2 at,
+                             eng::MenuItem::Callback tap, eng::Vec2 arrowAt, bool arrowLeft) {
+  eng::Menu* hud = tutorialHud(farm);
+  if (!hud->getChildByTag(tag)) {
+    auto button = tutorialButton(picture, scale, std::move(tap));
+    button->setPosition(at);
+    hud->addChild(button.get(), kHudMenuZ, tag);
+  }
+  if (auto a = arrow(false, arrowLeft)) {
+    a->setScale(kArrowScale);
+    a->setPosition(arrowAt);
+    farm.addChild(a.get(), VLTileBaseClass::kTutorialStoryZ, VLTileBaseClass::kTutorialArrowTag);
+  }
+}
+
 }  // namespace
 
 void VLTileBaseClass::registerFarmScriptCallbacks() {
@@ -279,20 +296,11 @@ void VLTileBaseClass::tutorialEventPlant1() {
 
 void VLTileBaseClass::tutorialEventPlant2() {
   setIsInputEnabled(true);
-  eng::Menu* hud = tutorialHud(*this);
   const eng::Size win = VLUtil::winSize();
-  if (!hud->getChildByTag(kTutorialShopButtonTag)) {
-    auto shop = tutorialButton("shop_icon.png", 1.0f, lifetime_.guard([this](eng::MenuItem*) { shopCallBack(nullptr); }));
-    shop->setPosition({win.width - 28, 28});
-    hud->addChild(shop.get(), kHudMenuZ, kTutorialShopButtonTag);
-  }
+  tutorialButtonWithArrow(*this, kTutorialShopButtonTag, "shop_icon.png", 1.0f, {win.width - 28, 28},
+                          lifetime_.guard([this](eng::MenuItem*) { shopCallBack(nullptr); }), {win.width - 100, 30}, false);
   // The market opens on its crops.
   user_->setSelectedList(1);
-  if (auto a = arrow(false, false)) {
-    a->setScale(kArrowScale);
-    a->setPosition({win.width - 100, 30});
-    addChild(a.get(), kTutorialStoryZ, kTutorialArrowTag);
-  }
 }
 
 void VLTileBaseClass::tutorialEventSpeedUp1() {
@@ -335,19 +343,11 @@ void VLTileBaseClass::tutorialEventQuestList1() {
 
 void VLTileBaseClass::tutorialEventQuestList2() {
   setIsInputEnabled(true);
-  eng::Menu* hud = tutorialHud(*this);
   const eng::Size win = VLUtil::winSize();
-  if (!hud->getChildByTag(kTutorialQuestButtonTag)) {
-    auto quest =
-        tutorialButton("quest_icon.png", 1.15f, lifetime_.guard([this](eng::MenuItem*) { questWindowMake(nullptr); }));
-    quest->setPosition({win.width * 0.0625f, win.height * 0.625f});
-    hud->addChild(quest.get(), kHudMenuZ, kTutorialQuestButtonTag);
-  }
-  if (auto a = arrow(false, true)) {
-    a->setScale(kArrowScale);
-    a->setPosition({win.width * 0.15f, win.height * 0.625f});
-    addChild(a.get(), kTutorialStoryZ, kTutorialArrowTag);
-  }
+  tutorialButtonWithArrow(*this, kTutorialQuestButtonTag, "quest_icon.png", 1.15f,
+                          {win.width * 0.0625f, win.height * 0.625f},
+                          lifetime_.guard([this](eng::MenuItem*) { questWindowMake(nullptr); }),
+                          {win.width * 0.15f, win.height * 0.625f}, true);
 }
 
 void VLTileBaseClass::tutorialQuestListStory() {
@@ -451,6 +451,8 @@ void VLTileBaseClass::miniGameIntroTutorial() {
 
 void VLTileBaseClass::tutorialCrossBreedingEnd() {
   _isCrossBreedingTutorial = true;
+  // The level-up left the input off; the gift's event waits for it.
+  setIsInputEnabled(true);
   VLEventManager::farmEventManager().pushEvent(
       VLEvent::eventWithValue(kCrossBreedingItem, EventPriority::Normal, "handlePresentDecoPop"));
 }

@@ -224,12 +224,12 @@ TEST_F(FarmEventLoop, Level6ShowsStory11BeforeTheEnd) {
   EXPECT_EQ(ran, std::vector<std::string>{"story 11"});
   EXPECT_FALSE(logged("f_level"));
   EXPECT_FALSE(farm->isInputEnabled());
-  // The story's close ends the level-up.
+  // The story's close starts the cross-breeding introduction: the farm takes input again and its
+  // event loop shows the gift of the cross-breeding decoration.
   for (auto& child : std::vector<fnd::RefPtr<eng::Node>>(farm->children()))
     if (child->zOrder() == 100 && dynamic_cast<VLUILayer*>(child.get())) child->removeFromParent();
-  advance(0.1);
-  EXPECT_TRUE(logged("f_level"));
-  EXPECT_TRUE(farm->isInputEnabled());
+  advance(0.3);
+  EXPECT_TRUE(farm->getChildByTag(17)) << "the gift dialog of item 404";
 }
 
 TEST_F(FarmEventLoop, QuestCompletionsWaitForTheBannerBeforeThem) {
