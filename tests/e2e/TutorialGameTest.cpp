@@ -73,6 +73,15 @@ class TutorialScript {
   int shots_ = 0;
 };
 
+// Whether a label of the dumped scene shows the text.
+bool showsText(const nlohmann::json& node, const std::string& text) {
+  if (node.value("kind", "") == "Label" && node.value("text", "") == text) return true;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (showsText(child, text)) return true;
+  return false;
+}
+
 bool binariesBuilt() {
   return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
 }
@@ -110,6 +119,14 @@ TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOve
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json again = nlohmann::json::parse(e2e::fileText(dump), nullptr, false);
   EXPECT_NE(e2e::findNode(again, "StoryPopup", -1), nullptr) << "the opening story shows again";
+  // ... from its first sentence (the tables' first row of story 1).
+  const nlohmann::json rows =
+      nlohmann::json::parse(e2e::fileText(fs::path(MIREL_SOURCE_DIR) / "resources" / "tables" / "TutorialMirel.json"));
+  std::string opening;
+  for (const auto& row : rows)
+    if (row.value("story_id", 0) == 1 && opening.empty()) opening = row.value("sentence1_en", "");
+  ASSERT_FALSE(opening.empty());
+  EXPECT_TRUE(showsText(again, opening)) << opening;
   EXPECT_EQ(e2e::findNode(again, "ImageMenuItem", 956317), nullptr) << "no tutorial shop button";
 }
 
