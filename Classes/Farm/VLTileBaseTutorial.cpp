@@ -35,6 +35,8 @@ constexpr int kCrossBreedingItem = 404;
 constexpr int kCrossBreedingWindowZ = 1999, kCrossBreedingWindowTag = 89;
 constexpr int kMarketStoryZ = 1999;
 constexpr int kDiscoverMarketQuest = 9;
+constexpr const char* kTreeArrowKey = "tutorialTreeArrow";
+constexpr float kTreeArrowCheck = 0.5f;
 
 // The tutorial's steps (UserData.tutorialStatus).
 constexpr int32_t kStepStart = 1, kStepFinished = 9;
@@ -255,14 +257,26 @@ void VLTileBaseClass::tutorialEventFirstHarvest3() {
     fnd::logInfo(kLogTag, "no tree at the default tree position: the first step shows no arrow");
     return;
   }
-  if (auto a = arrow(false, true)) {
-    const eng::Size s = tree->contentSize();
-    a->setPosition({s.width * 0.875f, s.height * 0.42f});
-    tree->addChild(a.get(), 9999, kTutorialArrowTag);
-  }
+  if (!tree->getChildByTag(kTutorialArrowTag))
+    if (auto a = arrow(false, true)) {
+      const eng::Size s = tree->contentSize();
+      a->setPosition({s.width * 0.875f, s.height * 0.42f});
+      tree->addChild(a.get(), 9999, kTutorialArrowTag);
+    }
+  // The map draws the tree again when it ripens; while the first step waits its arrow follows.
+  if (!isScheduled(kTreeArrowKey))
+    schedule(kTreeArrowKey, lifetime_.guard([this](float) {
+               if (user_->status()->tutorialFinished() || user_->status()->tutorialStatus() != kStepStart) {
+                 unschedule(kTreeArrowKey);
+                 return;
+               }
+               tutorialEventFirstHarvest3();
+             }),
+             kTreeArrowCheck);
 }
 
 void VLTileBaseClass::tutorialEventExpansion1() {
+  unschedule(kTreeArrowKey);
   removeChildByTag(kBakeSaleTag);
   if (eng::TileMap* m = map()) {
     m->removeChildByTag(kTutorialArrowTag);

@@ -83,11 +83,15 @@ TEST_F(FarmTutorial, ANewFarmTellsTheOpeningAndWaitsForTheTreeWithQuestOneAlone)
   // The tree carries the arrow, at the right of its picture.
   eng::Node* tree = farm->map()->getChildByTag(int(farm->mapU()->tileTagByTilePosition(VLMapUtility::defaultTreePosition())));
   ASSERT_TRUE(tree);
-  // (The map may draw the tree again meanwhile; the step puts the arrow on the tree standing now.)
-  farm->tutorialEventFirstHarvest3();
+  // The map may draw the tree again (it ripens); the arrow follows it within half a second.
+  advance(0.6);
+  tree = farm->map()->getChildByTag(int(farm->mapU()->tileTagByTilePosition(VLMapUtility::defaultTreePosition())));
+  ASSERT_TRUE(tree);
   eng::Node* arrow = tree->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
-  expectAt(arrow, {tree->contentSize().width * 0.875f, tree->contentSize().height * 0.42f});
+  // It sways sideways by up to 20 points.
+  EXPECT_NEAR(arrow->position().x, tree->contentSize().width * 0.875f, 20.5f);
+  EXPECT_FLOAT_EQ(arrow->position().y, tree->contentSize().height * 0.42f);
 }
 
 TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
