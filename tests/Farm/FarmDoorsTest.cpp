@@ -140,9 +140,8 @@ TEST_F(FarmDoors_, TheEventPagesMarkTheEventSeenAndTheirCloseGivesTheFarmBack) {
   EXPECT_TRUE(farm->isTouchEnabled());
 }
 
-TEST_F(FarmDoors_, TheMailButtonOpensTheBoardOnlineAndTheConnectionErrorOffline) {
+TEST_F(FarmDoors_, OfflineTheMailButtonShowsTheConnectionError) {
   finishOpening();
-  fnd::Settings::shared().reload();
   standIn(FarmWindow::ActivityBoard);
   // The fixture has no game-server client: offline.
   farm->mailCallback();
@@ -164,6 +163,32 @@ TEST_F(FarmDoors_, TheWebNoticeAddressFollowsThePlayersLanguage) {
                {"fr", true, "/notice/mirel/debug/web_en/index.html"},
                {"", false, "/notice/mirel/release/web_en/index.html"}};
   for (const Case& c : cases) EXPECT_EQ(VLTileBaseClass::webNoticeURL(c.preferred, c.debug), host + c.page) << c.preferred;
+}
+
+TEST_F(FarmDoors_, APendingWebNoticeOpensOverTheFarmOnceItHasOpened) {
+  std::vector<std::string> urls;
+  FarmDoors doors;
+  doors.webNotice = [&urls, this](VLUILayer* opener, const std::string& url) -> fnd::RefPtr<VLUILayer> {
+    urls.push_back(url);
+    opened = VLUILayer::create();
+    opened->openOver(opener);
+    return opened;
+  };
+  setFarmDoors(doors);
+  user->setNotificationFlag(true);
+  finishOpening();
+  advance(0.5);
+  EXPECT_FALSE(user->notificationFlag());
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_NE(urls[0].find("/web_"), std::string::npos);
+  EXPECT_EQ(farm->getChildByTag(VLTileBaseClass::kWebNoticeTag), opened.get());
+  EXPECT_EQ(opened->zOrder(), VLTileBaseClass::kWebNoticeZ);
+  // The event entry waits while the notice is open.
+  standIn(FarmWindow::LimitedEventTop);
+  fnd::RefPtr<VLUILayer> notice = opened;
+  farm->setIsInputEnabled(true);
+  farm->eventPlayFromTileBase();
+  EXPECT_EQ(opened, notice);
 }
 
 TEST_F(FarmDoors_, TheOpeningTakesTheTablesEventAndDropsEndedRecords) {
@@ -241,6 +266,26 @@ TEST_F(FarmActivity, NewEntriesOfTheDownloadedListAreCountedOnTheMailButton) {
   EXPECT_EQ(data().activityData().size(), 3u);
   EXPECT_EQ(farm->newActivityCount(), 2);
   EXPECT_EQ(badgeCount(), 2);
+}
+
+TEST_F(FarmActivity, TheMailButtonOpensTheBoardAndClearsTheCount) {
+  server.setReply("/list2/activitylist",
+                  testsupport::xmlPlist("<array>" + entryXml("2013-05-01 10:00:00") + entryXml("2013-05-31 08:00:00") + "</array>"));
+  finishOpening();
+  runFor(2);
+  ASSERT_EQ(badgeCount(), 1);
+  standIn(FarmWindow::ActivityBoard);
+  farm->mailCallback();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(farm->getChildByTag(VLTileBaseClass::kActivityBoardTag), opened.get());
+  EXPECT_EQ(opened->zOrder(), VLTileBaseClass::kActivityBoardZ);
+  EXPECT_EQ(farm->newActivityCount(), 0);
+  // While the board is open the poll asks nothing.
+  server.clearRequests();
+  data().setActivityPlistUpdateDate(fnd::Date::distantPast());
+  farm->autoActivityUpdate();
+  runFor(0.5);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(FarmActivity, AFailedDownloadCountsNothing) {
