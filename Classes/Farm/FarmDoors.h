@@ -16,7 +16,7 @@ class Node;
 
 struct FarmDoors {
   // Fills User::allFood and User::allChara from the tables; `eventRunning` lets the running
-  // event's special food in.
+  // event's own food in.
   std::function<void(User* user, bool eventRunning)> buildMiniGameRoster;
   // Tells the quest list's tutorial story over the open quest list (the farm's child 35).
   std::function<void(eng::Node* questList)> questListTutorialStory;
