@@ -1,5 +1,6 @@
 #include "App/AppPorts.h"
 
+#include "App/FarmLinks.h"
 #include "App/PlaceholderScene.h"
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
@@ -14,7 +15,7 @@
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
-#include "Farm/VLTileBaseClass.h"
+#include "Farm/PlayerStartScene.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "Util/VLUtilRules.h"
@@ -168,6 +169,7 @@ void AppPorts::makeStore() {
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
+  installFarmLinks();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
@@ -197,15 +199,8 @@ void AppPorts::showTitleScene() {
   registerProgressionWindows();
   registerMiniGameScreens();
   VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
-  fnd::RefPtr<eng::Scene> scene;
-  const UserData* ud = user ? user->status() : nullptr;
-  if (ud && ud->tutorialFinished() && plist) {
-    // A saved game opens on its farm.
-    if (fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node()) {
-      scene = eng::Scene::create();
-      scene->addChild(farm.get(), 0);
-    }
-  }
+  // A saved game opens on its farm, a new player in the farm's tutorial.
+  fnd::RefPtr<eng::Scene> scene = plist ? playerStartScene(user) : nullptr;
   if (!scene) scene = PlaceholderScene::scene(user);
   eng::Director& director = eng::Director::shared();
   if (director.runningScene() || titleShown_) director.replaceScene(scene.get());

@@ -1,6 +1,7 @@
 #include "Farm/LimitedEventSale.h"
 
 #include "Data/UserData.h"
+#include "Util/VLUtil.h"
 #include "foundation/Value.h"
 
 bool LimitedEventSale::isExistSale(const UserData* st, fnd::Date now) {
@@ -16,4 +17,14 @@ bool LimitedEventSale::isExistSale(const UserData* st, fnd::Date now) {
 int LimitedEventSale::specialFavoriteFood(const UserData* st, fnd::Date now) {
   if (!isExistSale(st, now)) return 0;
   return st->limitedEventInfo().front().get("special_favorite_food").intValue();
+}
+
+void LimitedEventSale::checkValidation(UserData* st, fnd::Date now) {
+  if (!st) return;
+  fnd::Array& info = st->limitedEventInfo();
+  const fnd::Date local = VLUtil::localDate(now);
+  std::erase_if(info, [&](const fnd::Value& record) {
+    const fnd::Date* finish = record.get("finish").date();
+    return finish && *finish < local;
+  });
 }

@@ -14,4 +14,7 @@ struct LimitedEventSale {
   // The running event's special crop id, 0 when no event runs.
   static int specialFavoriteFood(const UserData* status, fnd::Date now);
   static int specialFavoriteFood(const UserData* status) { return specialFavoriteFood(status, fnd::Date::now()); }
+  // Drops each record whose "finish" date lies before the local date of `now`; a record without
+  // "finish" (the current event's) stays.
+  static void checkValidation(UserData* status, fnd::Date now);
 };

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "Data/UserData.h"
+#include "Farm/FarmCampaigns.h"
+#include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -123,6 +125,9 @@ bool VLTileBaseClass::init() {
     fnd::logError(kLogTag, "the farm scene needs a player object with a record");
     return false;
   }
+  static std::once_flag scriptRegistered;
+  std::call_once(scriptRegistered, &VLTileBaseClass::registerFarmScriptCallbacks);
+  restartTutorialRecord();
   UserData& data = *user_->status();
   step("sharedObjects");
 
@@ -341,14 +346,17 @@ void VLTileBaseClass::setInputEnalded() {
       user_->setNotificationFlag(false);
     }
     checkSaleInfo();
+    // The limited event of the tables, without the records that have ended.
+    farmRefreshLimitedEvent();
+    LimitedEventSale::checkValidation(user_->status(), fnd::Date::now());
     checkLimitedEvent();
     startEventRoop();
   }
   setTouchEnabled(true);
 }
 
-// Before the tutorial is finished the event loop runs from the start; the tutorial script itself
-// is a concern of its own and enters here once it exists.
+// Before the tutorial is finished the event loop runs from the start and the tutorial starts
+// over at its first step (VLTileBaseTutorial.cpp).
 void VLTileBaseClass::goCheckTut() {
   if (user_->status()->tutorialFinished()) return;
   startEventRoop();
@@ -356,10 +364,7 @@ void VLTileBaseClass::goCheckTut() {
   performCallback("tutorialEventFirstHarvest1");
 }
 
-// The event pages, the activity poll and the sale offers are opened by the side features once
-// they exist; the farm enters them by name.
-void VLTileBaseClass::eventPlayFromTileBase2() { performCallback("eventPlayFromTileBase2"); }
-void VLTileBaseClass::beginScheduleActivityUpdate() { performCallback("beginScheduleActivityUpdate"); }
+// The sale offers are the shops' (registered by name).
 void VLTileBaseClass::checkSaleInfo() { performCallback("checkSaleInfo"); }
 
 // ---------------------------------------------------------------------------------------------

@@ -352,6 +352,79 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // The farm's OK message box (z 1000, tag 17); none while one is open.
   void messageWindowMake(const std::string& title, const std::string& description);
 
+  // ===== the tutorial script (VLTileBaseTutorial.cpp) =====
+  // The main chain, in its order; each story's close starts the next operation, a step's quest
+  // banner (questCompleteCancel) the next step.
+  void tutorialEventFirstHarvest1();
+  void tutorialEventFirstHarvest1_1();
+  void tutorialEventFirstHarvest2();
+  void tutorialEventFirstHarvest3();
+  void tutorialEventExpansion1();
+  void tutorialEventExpansion2();
+  void tutorialEventPlant1();
+  void tutorialEventPlant2();
+  void tutorialEventSpeedUp1();
+  void tutorialEventSpeedUp2();
+  void tutorialEventQuestList1();
+  void tutorialEventQuestList2();
+  // Step 8: the open quest list tells its own story (child 35).
+  void tutorialQuestListStory();
+  void tutorialEventLevelUp();
+  void tutorialEventCaterpillarTalk1();
+  void tutorialEnd();
+  // The first market discovered, and its story.
+  void tutorialEventBakeSale1();
+  void tutorialEventBakeSale2();
+  void miniGameIntroTutorial();
+  void deferredMarketStory();
+  void finishStoryforQuest();
+  // The cross-breeding introduction at level 6.
+  void tutorialCrossBreedingEnd();
+  void tutorialCrossBreedingEnd2();
+  void tutorialCrossBreedingEnd3();
+  void tutorialCrossBreedingEnd4();
+  // A farm built while the tutorial runs on a record whose map was already laid out (a farm built
+  // again in the same run) plays it from the slot's saved record, or from a new one keeping the
+  // player's identity: the tutorial then always starts from the untouched farm.
+  void restartTutorialRecord();
+  static constexpr int kTutorialStoryZ = 255;
+  static constexpr int kTutorialShopButtonTag = 956317;
+  static constexpr int kTutorialQuestButtonTag = 21;
+  eng::Vec2 speedUpSpot() const { return tempSpot; }
+
+  // ===== the farm's doors: mini-game, event pages, music (VLTileBaseDoors.cpp) =====
+  static constexpr int kMiniGameMenuZ = 4, kMiniGameMenuTag = 86;
+  static constexpr int kEventPagesZ = 4, kEventPagesTag = 97;
+  static constexpr float kMusicFadeInterval = 0.05f;
+  static constexpr float kMusicFadeStep = 0.025f;
+  void miniGameInitialize();
+  void miniGameCallback();
+  void eventPlayFromTileBase();
+  // The event pages closed: the farm's HUD, touches and input back.
+  void eventPagesClosed();
+  void BGMSwap(float dt);
+  void BGMSwap2(float dt);
+  void remoteSwap();
+  float musicFadeVolume() const { return tempVolume; }
+
+  // ===== the farm's news: activity poll, web notice (VLTileBaseNews.cpp) =====
+  static constexpr int kActivityBoardZ = 999, kActivityBoardTag = 70, kConnectionErrorTag = 69;
+  static constexpr int kActivityBadgeTag = 1256, kActivityBadgeLabelTag = 5421;
+  static constexpr int kWebNoticeZ = 1010, kWebNoticeTag = 94;
+  static constexpr float kActivityDownloadPoll = 0.25f;
+  void mailCallback();
+  static float activityFrequency() { return 30.0f; }
+  void autoActivityUpdate();
+  void autoActivityUpdateInBackGround();
+  void updateNewActivityCount();
+  int newActivityCount() const { return _newActivityCount; }
+  void webNotificationEvent();
+  // "%@/web_%@/index.html" in the notice folder of the static-content host, for a preferred
+  // language ("ja-JP" gives "ja").
+  static std::string webNoticeURL(const std::string& preferredLanguage, bool debugMode);
+  // Every operation of the three files above that a callback, an event or a button names.
+  static void registerFarmScriptCallbacks();
+
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
   void setMapU(fnd::RefPtr<VLMapUtility> m);

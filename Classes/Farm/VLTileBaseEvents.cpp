@@ -282,7 +282,7 @@ struct TutorialAdvance {
 constexpr TutorialAdvance kTutorialAdvances[] = {
     {1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
     {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
-    {7, 8, nullptr, "tuto_60"},                   {8, 8, "tutorialEventLevelUp", "tuto_70"},
+    {7, 8, "tutorialQuestListStory", "tuto_60"},  {8, 8, "tutorialEventLevelUp", "tuto_70"},
 };
 constexpr int kTutorialShopButtonTag = 956317;
 }  // namespace
@@ -297,7 +297,7 @@ void VLTileBaseClass::questCompleteCancel() {
     data.setTutorialStatus(a.to);
     if (a.from == 5)
       if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
-    // Step 7's story is told by the open quest list window itself (child 35).
+    // Step 8's story is told by the open quest list window itself (child 35).
     if (a.next) performCallback(a.next);
     if (network_) network_->tutorialEvent(a.log);
     else VLUtil::logEvent(a.log);

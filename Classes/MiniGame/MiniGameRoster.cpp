@@ -10,6 +10,14 @@
 #include "VLPlistClass.h"
 #include "foundation/Log.h"
 
+std::pair<int, int> MiniGameRoster::invitationPrice(const UserData& status, const fnd::Value& row) {
+  const fnd::Value key(std::to_string(row.get("id").intValue()));
+  const bool unlocked = status.charaUnlockStatus().get(key).intValue() >= int(CharaUnlockState::Unlocked);
+  const bool satisfiedOften = status.charaPossession().get(key).intValue() >= kSatisfiedOften;
+  if (unlocked || satisfiedOften) return {0, kMetGuestHearts};
+  return {row.get("invitation_coin").intValue(), row.get("invitation_heart").intValue()};
+}
+
 void MiniGameRoster::build(User* user, bool eventRunning) {
   if (!user || !user->status()) return;
   DataTableSource* tables = VLUtil::sharedPlist();
@@ -46,11 +54,12 @@ void MiniGameRoster::build(User* user, bool eventRunning) {
       fnd::RefPtr<MyCharacter> guest = fnd::makeRef<MyCharacter>();
       std::vector<int> favourites;
       for (const char* key : {"favorite_food1", "favorite_food2", "favorite_food3"}) favourites.push_back(row.get(key).intValue());
+      const auto [coin, heart] = invitationPrice(*st, row);
       guest->setParameterForSelectMenuScene(row.get("id").intValue(), row.get("chara_sprite_file").stringValue(),
                                             row.get("max_hp").floatValue(), row.get("decrease_speed").floatValue() / 100,
                                             std::move(favourites), row.get("description").stringValue(),
-                                            row.get("card_sprite_file").stringValue(), row.get("invitation_coin").intValue(),
-                                            row.get("invitation_heart").intValue(), row.get("shrinking_speed").intValue());
+                                            row.get("card_sprite_file").stringValue(), coin, heart,
+                                            row.get("shrinking_speed").intValue());
       guests.push_back(guest);
     }
   fnd::logInfo("MiniGame", "mini-game lists: ", foods.size(), " foods, ", guests.size(), " guests");

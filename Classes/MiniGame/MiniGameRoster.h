@@ -4,7 +4,12 @@
 // whose item may be sold (or, while an event runs, its special food), and one guest, as data
 // only, per "CharaMirel" row of character type 1.
 
+#include <utility>
+
+#include "foundation/Value.h"
+
 class User;
+class UserData;
 
 class MiniGameRoster {
  public:
@@ -12,4 +17,9 @@ class MiniGameRoster {
   // Fills User::allFood and User::allChara (loading "CharaMirel" and "FoodMirel", foods in their
   // "orders", when the player's caches are empty). `eventRunning` lets the event's special food in.
   static void build(User* user, bool eventRunning);
+  // What inviting a guest costs, coins and jewels: the row's "invitation_coin" and
+  // "invitation_heart" while the guest is not unlocked and was satisfied fewer than 4 times, else
+  // no coins and 2 jewels.
+  static std::pair<int, int> invitationPrice(const UserData& status, const fnd::Value& row);
+  static constexpr int kSatisfiedOften = 4, kMetGuestHearts = 2;
 };

@@ -54,15 +54,14 @@ TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
   ASSERT_TRUE(image && image->valid());
   EXPECT_EQ(image->width, 960);
   EXPECT_EQ(image->height, 640);
-  // The placeholder's green background, with white text on it (the level, coins and jewels).
-  size_t green = 0, white = 0;
+  // A new player's first scene is the farm's tutorial: the farm's grass under the story's
+  // dialogue window.
+  size_t green = 0;
   for (uint32_t p : image->pixels) {
     eng::Color4B c = eng::unpackRGBA(p);
-    if (c.r == 120 && c.g == 180 && c.b == 90) ++green;
-    if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+    if (c.g > 150 && c.g > c.r + 30 && c.g > c.b + 60) ++green;
   }
-  EXPECT_GT(green, image->pixels.size() / 2);
-  EXPECT_GT(white, 500u);
+  EXPECT_GT(green, image->pixels.size() / 4);
 
   for (const char* name : {"settings.dat", "settings1.dat", "settings2.dat", "settings3.dat", "settings4.dat"})
     EXPECT_FALSE(std::filesystem::exists(home / "Documents" / name)) << name;

@@ -32,13 +32,13 @@ std::string firstSceneDump(testsupport::ScratchDir& scratch, const fs::path& hom
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-TEST(FarmSceneBinary, ASavedGameOpensOnTheFarmANewPlayerOnThePlaceholder) {
+TEST(FarmSceneBinary, ASavedGameOpensOnTheFarmANewPlayerInTheFarmsTutorial) {
   if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel")) GTEST_SKIP() << "the game binary is not built";
   struct Case {
     const char* name;
     bool saved;
-    bool farm;
-  } cases[] = {{"tutorial finished", true, true}, {"new player", false, false}};
+    bool tutorial;
+  } cases[] = {{"tutorial finished", true, false}, {"new player", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::ScratchDir scratch;
@@ -52,7 +52,8 @@ TEST(FarmSceneBinary, ASavedGameOpensOnTheFarmANewPlayerOnThePlaceholder) {
     }
     const std::string dump = firstSceneDump(scratch, home);
     ASSERT_FALSE(dump.empty());
-    EXPECT_EQ(dump.find("\"VLTileBaseClass\"") != std::string::npos, c.farm);
+    EXPECT_NE(dump.find("\"VLTileBaseClass\""), std::string::npos);
+    EXPECT_EQ(dump.find("\"StoryPopup\"") != std::string::npos, c.tutorial) << "the tutorial's opening story";
   }
 }
 

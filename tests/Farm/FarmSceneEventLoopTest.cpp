@@ -224,12 +224,12 @@ TEST_F(FarmEventLoop, Level6ShowsStory11BeforeTheEnd) {
   EXPECT_EQ(ran, std::vector<std::string>{"story 11"});
   EXPECT_FALSE(logged("f_level"));
   EXPECT_FALSE(farm->isInputEnabled());
-  // The story's close ends the level-up.
+  // The story's close starts the cross-breeding introduction: the farm takes input again and its
+  // event loop shows the gift of the cross-breeding decoration.
   for (auto& child : std::vector<fnd::RefPtr<eng::Node>>(farm->children()))
     if (child->zOrder() == 100 && dynamic_cast<VLUILayer*>(child.get())) child->removeFromParent();
-  advance(0.1);
-  EXPECT_TRUE(logged("f_level"));
-  EXPECT_TRUE(farm->isInputEnabled());
+  advance(0.3);
+  EXPECT_TRUE(farm->getChildByTag(17)) << "the gift dialog of item 404";
 }
 
 TEST_F(FarmEventLoop, QuestCompletionsWaitForTheBannerBeforeThem) {
@@ -343,7 +343,7 @@ TEST_F(FarmTutorialQuests, ClosingAQuestBannerMovesTheTutorialOn) {
     const char* log;
   } cases[] = {{1, 4, "tutorialEventExpansion1", "tuto_20"}, {4, 5, "tutorialEventPlant1", "tuto_30"},
                {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
-               {7, 8, "", "tuto_60"},                        {8, 8, "tutorialEventLevelUp", "tuto_70"}};
+               {7, 8, "tutorialQuestListStory", "tuto_60"}, {8, 8, "tutorialEventLevelUp", "tuto_70"}};
   for (const Case& c : cases)
     if (*c.next) registerCallback(c.next, [this, next = std::string(c.next)](VLTileBaseClass&) { ran.push_back(next); });
   for (const Case& c : cases) {

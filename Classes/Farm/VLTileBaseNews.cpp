@@ -1,0 +1,168 @@
+// The farm's news: the activity list polled every 30 s with the count of new entries on the mail
+// button (HUD button 68), the activity board it opens, and the web notice.
+//
+// The activity list and the friend list download asynchronously; the farm counts the entries the
+// player has not seen once the activity download is done, on the main thread, and hands the count
+// to its event queue. No worker thread touches the scene.
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "Data/UserData.h"
+#include "Farm/FarmDoors.h"
+#include "Farm/FarmWindows.h"
+#include "Farm/VLTileBaseClass.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "VLEvent.h"
+#include "VLEventManager.h"
+#include "engine/AudioEngine.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "engine/TextLabel.h"
+#include "foundation/Locale.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+
+constexpr const char* kLogTag = "farm";
+constexpr const char* kActivityPollKey = "autoActivityUpdate";
+constexpr const char* kActivityWatchKey = "activityDownload";
+constexpr int kMailButtonTag = 68;
+// A new player (started less than 30 minutes ago) gets the list again after 3 minutes, others
+// after an hour.
+constexpr double kNewPlayerAge = 1800, kNewPlayerWait = 180, kPlayerWait = 3600;
+
+// The text that stands for an entry's "create" value, whatever its kind.
+std::string createKey(const fnd::Value& entry) {
+  const fnd::Value& v = entry.get("create");
+  if (v.isString()) return "s" + v.stringValue();
+  if (const fnd::Date* d = v.date()) return "d" + std::to_string(d->unix());
+  return "n" + std::to_string(v.doubleValue());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The activity poll
+
+void VLTileBaseClass::beginScheduleActivityUpdate() {
+  autoActivityUpdate();
+  schedule(kActivityPollKey, lifetime_.guard([this](float) { autoActivityUpdate(); }), activityFrequency());
+}
+
+void VLTileBaseClass::autoActivityUpdate() {
+  if (getChildByTag(kActivityBoardTag) || !user_ || !user_->status()) return;
+  const UserData& d = *user_->status();
+  const fnd::Date now = fnd::Date::now();
+  const double age = now - d.StartTime().value_or(now);
+  const double listAge = now - d.activityPlistUpdateDate().value_or(fnd::Date::distantPast());
+  if (listAge < (age < kNewPlayerAge ? kNewPlayerWait : kPlayerWait)) return;
+  autoActivityUpdateInBackGround();
+}
+
+void VLTileBaseClass::autoActivityUpdateInBackGround() {
+  if (!network_ || !user_ || !user_->status()) return;
+  UserData& d = *user_->status();
+  auto known = std::make_shared<std::set<std::string>>();
+  {
+    std::lock_guard<std::recursive_mutex> lock(d.activityDataLock());
+    for (const fnd::Value& entry : d.activityData()) known->insert(createKey(entry));
+  }
+  network_->beginDownloadFriendList();
+  network_->beginDownloadActivityList();
+  // The count is taken once the activity download is over; a failed one counts nothing and the
+  // next poll tries again.
+  unschedule(kActivityWatchKey);
+  schedule(kActivityWatchKey, lifetime_.guard([this, known](float) {
+             const DownloadFlag flag = network_ ? network_->downloadFlagActivityList() : DownloadFlag::Failed;
+             if (flag == DownloadFlag::Running) return;
+             unschedule(kActivityWatchKey);
+             if (flag != DownloadFlag::Done || !user_ || !user_->status()) return;
+             UserData& record = *user_->status();
+             int fresh = 0;
+             {
+               std::lock_guard<std::recursive_mutex> lock(record.activityDataLock());
+               for (const fnd::Value& entry : record.activityData())
+                 if (!known->count(createKey(entry))) ++fresh;
+             }
+             VLEventManager::farmEventManager().pushEvent(
+                 VLEvent::eventWithValue(fresh, EventPriority::Normal, "updateNewActivityCount"));
+           }),
+           kActivityDownloadPoll);
+}
+
+void VLTileBaseClass::updateNewActivityCount() {
+  eng::Menu* hud = hudMenu();
+  eng::Node* mail = hud ? hud->getChildByTag(kMailButtonTag) : nullptr;
+  if (!mail) return;
+  if (_newActivityCount == 0) {
+    mail->removeChildByTag(kActivityBadgeTag);
+    return;
+  }
+  eng::Node* badge = mail->getChildByTag(kActivityBadgeTag);
+  if (!badge) {
+    fnd::RefPtr<eng::Sprite> puff = VLUtil::ccSpriteWithFile("smoke_puff.png");
+    if (!puff) puff = eng::Sprite::create();
+    puff->setPosition(35, 16);
+    mail->addChild(puff.get(), 1, kActivityBadgeTag);
+    badge = puff.get();
+  }
+  const std::string text = std::to_string(_newActivityCount);
+  if (auto* label = dynamic_cast<eng::TextLabel*>(badge->getChildByTag(kActivityBadgeLabelTag))) {
+    label->setString(text);
+  } else if (auto made = eng::TextLabel::create(text, VLUtil::defaultFontName(), 12)) {
+    made->setColor({0, 0, 0});
+    const eng::Size s = badge->contentSize();
+    made->setPosition({s.width / 2, s.height / 2});
+    badge->addChild(made.get(), 2, kActivityBadgeLabelTag);
+  }
+}
+
+void VLTileBaseClass::mailCallback() {
+  if (!isInputEnabled()) return;
+  eng::AudioEngine& audio = eng::AudioEngine::shared();
+  if (!network_ || network_->currentReachabilityStatus() == tessaly::NetworkStatus::None) {
+    audio.playEffect("knock.caf");
+    if (auto dialog = VLUtil::connectionErrorLayer(this)) {
+      dialog->setOKCallback(VLSelector());
+      addChild(dialog.get(), kActivityBoardZ, kConnectionErrorTag);
+    }
+    return;
+  }
+  allWindowDelete();
+  audio.playEffect("button_tap1.caf");
+  usageLog("activity");
+  presentFarmWindow(openFarmWindow(FarmWindow::ActivityBoard, this), kActivityBoardZ, kActivityBoardTag,
+                    &VLTileBaseClass::windowMake);
+  _newActivityCount = 0;
+  updateNewActivityCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The web notice
+
+std::string VLTileBaseClass::webNoticeURL(const std::string& preferred, bool debugMode) {
+  std::string language = "en";
+  std::smatch found;
+  if (std::regex_search(preferred, found, std::regex("ja|ko"))) language = found.str();
+  else if (preferred.find("zh-Han") != std::string::npos) language = "zh-Han";
+  const std::string host = fnd::Settings::shared().host("static_host");
+  const std::string folder = host + (debugMode ? "/notice/mirel/debug" : "/notice/mirel/release");
+  return folder + "/web_" + language + "/index.html";
+}
+
+void VLTileBaseClass::webNotificationEvent() {
+  allWindowDeleteWithoutStatus();
+  const auto languages = fnd::Locale::preferredLanguages();
+  const std::string url =
+      webNoticeURL(languages.empty() ? std::string() : languages.front(), user_ && user_->status() && user_->status()->DebugMode());
+  if (getChildByTag(kWebNoticeTag)) return;
+  const auto& make = farmDoors().webNotice;
+  if (!make) fnd::logInfo(kLogTag, "the web notice view is not built yet; the notice ", url, " is not shown");
+  presentFarmWindow(make ? make(this, url) : nullptr, kWebNoticeZ, kWebNoticeTag, &VLTileBaseClass::windowMake);
+}
