@@ -7,6 +7,7 @@
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
+#include "UILayers/GalleryWindows.h"
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
@@ -194,6 +195,7 @@ void AppPorts::showTitleScene() {
   // The quest list, level-up, story and rating windows and the status menu the farm opens; the
   // menu's way back to the title leads here.
   registerProgressionWindows();
+  registerGalleryWindows();
   VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;
