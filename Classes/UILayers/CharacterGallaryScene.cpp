@@ -34,7 +34,7 @@ const eng::Color3B kBlack{0, 0, 0};
 constexpr float kFade = 0.2f, kWait = 0.3f;
 constexpr eng::Vec2 kCharaImage{0.5f, 0.5f}, kTreeImage{0.48f, 0.471f}, kRankPoint{0.514f, 0.094f};
 // The table area, in the content node's units, and the cards' scale.
-constexpr float kTableWidth = 248, kTableHeightShare = 0.67f, kCardScale = 0.7f;
+constexpr float kTableWidth = 248, kTableHeightShare = 0.67f, kCardScale = 0.7f, kCropThumbSize = 60;
 
 CharacterGallaryScene::MiniGameMenuMaker& miniGameMenuMaker() {
   static CharacterGallaryScene::MiniGameMenuMaker maker;
@@ -390,6 +390,9 @@ fnd::RefPtr<eng::TableViewCell> CharacterGallaryScene::table(eng::TableView& tab
     DataTableSource* t = tables();
     const std::string thumb = t ? t->getMarketkeyvalueByID(id, "thmb_file").stringValue() : std::string();
     auto pic = storewin::picture(sweetKnown(id) ? thumb : "dark_bean.png");
+    // A thumbnail wider than the cell is fitted into it, so the cards never overlap.
+    const eng::Size ps = pic->contentSize();
+    if (ps.width > kCropThumbSize || ps.height > kCropThumbSize) pic->setScale(VLUtil::autoScaleSprite(pic.get(), int(kCropThumbSize)));
     pic->setPosition({kCropCellSize.width / 2, kCropCellSize.height / 2});
     holder->addChild(pic, 1);
     if (sweetCollected(id)) {
