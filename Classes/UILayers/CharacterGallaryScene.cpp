@@ -63,6 +63,13 @@ std::vector<fnd::Value> rowsOf(const fnd::Value& v) {
 
 DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
 
+// A vertical offset kept within the table's scroll range.
+float withinScroll(const eng::TableView& t, float y) {
+  const float lo = std::min(t.minContainerOffset().y, t.maxContainerOffset().y);
+  const float hi = std::max(t.minContainerOffset().y, t.maxContainerOffset().y);
+  return std::clamp(y, lo, hi);
+}
+
 }  // namespace
 
 void CharacterGallaryScene::setMiniGameMenuMaker(MiniGameMenuMaker maker) { miniGameMenuMaker() = std::move(maker); }
@@ -266,10 +273,7 @@ void CharacterGallaryScene::buildTables() {
     t->reloadData();
     // The list opens at its top.
     const unsigned n = numberOfCellsInTableView(*t);
-    const float y = -std::floor(float(n + 3) / 3) * cellSizeForTable(*t).height;
-    const float lo = std::min(t->minContainerOffset().y, t->maxContainerOffset().y);
-    const float hi = std::max(t->minContainerOffset().y, t->maxContainerOffset().y);
-    t->setContentOffset({0, std::clamp(y, lo, hi)});
+    t->setContentOffset({0, withinScroll(*t, -std::floor(float(n + 3) / 3) * cellSizeForTable(*t).height)});
   }
   for (const char* file : {"card_overlay_top.png", "card_overlay_bottom.png"}) {
     const bool top = file[13] == 't';
@@ -482,54 +486,56 @@ void CharacterGallaryScene::fadeIn(eng::Sprite* node) {
   node->runAction(eng::Sequence::create({eng::FadeIn::create(kFade), eng::DelayTime::create(kWait)}));
 }
 
+void CharacterGallaryScene::swapPicture(fnd::RefPtr<eng::Sprite> CharacterGallaryScene::*slot, bool fadeOut,
+                                        std::function<fnd::RefPtr<eng::Sprite>(CharacterGallaryScene&)> make) {
+  fnd::RefPtr<eng::Sprite> old = this->*slot;
+  fnd::WeakRef<CharacterGallaryScene> self(this);
+  // A later swap of the same slot wins: the earlier one finds its sprite replaced and stops.
+  auto replace = eng::CallFunc::create([self, old, slot, make] {
+    CharacterGallaryScene* g = self.get();
+    if (!g || g->*slot != old) return;
+    fnd::RefPtr<eng::Sprite> next = make(*g);
+    old->removeFromParent();
+    g->panel_->addChild(next, 10);
+    g->*slot = next;
+    g->fadeIn(next.get());
+  });
+  if (fadeOut) old->runAction(eng::Sequence::create({eng::FadeOut::create(kFade), eng::DelayTime::create(kWait), replace}));
+  else old->runAction(eng::Sequence::create({eng::DelayTime::create(kFade + kWait), replace}));
+}
+
 void CharacterGallaryScene::changeImage(const std::string& file, bool known) {
   pictureShown_ = known ? file : "questionmark.png";
-  fnd::RefPtr<eng::Sprite> old = picture_;
-  fnd::WeakRef<CharacterGallaryScene> self(this);
   const std::string shown = pictureShown_;
-  old->runAction(eng::Sequence::create(
-      {eng::FadeOut::create(kFade), eng::DelayTime::create(kWait), eng::CallFunc::create([self, old, shown, known] {
-         CharacterGallaryScene* g = self.get();
-         if (!g || g->picture_ != old) return;
-         auto next = storewin::picture(shown);
-         next->setScale(known ? 0.6f : 0.8f);
-         next->setPosition(g->panelPoint(kTreeImage.x, kTreeImage.y));
-         old->removeFromParent();
-         g->panel_->addChild(next, 10);
-         g->picture_ = next;
-         g->fadeIn(next.get());
-       })}));
+  swapPicture(&CharacterGallaryScene::picture_, true, [shown, known](CharacterGallaryScene& g) {
+    auto next = storewin::picture(shown);
+    next->setScale(known ? 0.6f : 0.8f);
+    next->setPosition(g.panelPoint(kTreeImage.x, kTreeImage.y));
+    return next;
+  });
 }
 
 void CharacterGallaryScene::changeAnimation(const std::string& name, bool met) {
   pictureShown_ = met ? name : "questionmark.png";
-  fnd::RefPtr<eng::Sprite> old = picture_;
-  old->stopAllActions();
-  fnd::WeakRef<CharacterGallaryScene> self(this);
-  old->runAction(eng::Sequence::create(
-      {eng::FadeOut::create(kFade), eng::DelayTime::create(kWait), eng::CallFunc::create([self, old, name, met] {
-         CharacterGallaryScene* g = self.get();
-         if (!g || g->picture_ != old) return;
-         fnd::RefPtr<eng::Sprite> next;
-         const eng::Vec2 chara = g->panelPoint(kCharaImage.x, kCharaImage.y);
-         if (!met) {
-           next = storewin::picture("questionmark.png");
-           next->setScale(0.8f);
-           next->setPosition(g->panelPoint(kTreeImage.x, kTreeImage.y));
-         } else if (name == "MIREL") {
-           next = eng::Sprite::create();
-           if (eng::Animation* loop = eng::AnimationCache::shared().animationByName("mirel_idle_roop"))
-             next->runAction(eng::RepeatForever::create(eng::Animate::create(loop)));
-           next->setPosition({chara.x, chara.y - 15});
-         } else {
-           next = AnimationDeco::initCharacterAnimationWithFileName(name);
-           next->setPosition({chara.x, chara.y + 13});
-         }
-         old->removeFromParent();
-         g->panel_->addChild(next, 10);
-         g->picture_ = next;
-         g->fadeIn(next.get());
-       })}));
+  picture_->stopAllActions();
+  swapPicture(&CharacterGallaryScene::picture_, true, [name, met](CharacterGallaryScene& g) {
+    fnd::RefPtr<eng::Sprite> next;
+    const eng::Vec2 chara = g.panelPoint(kCharaImage.x, kCharaImage.y);
+    if (!met) {
+      next = storewin::picture("questionmark.png");
+      next->setScale(0.8f);
+      next->setPosition(g.panelPoint(kTreeImage.x, kTreeImage.y));
+    } else if (name == "MIREL") {
+      next = eng::Sprite::create();
+      if (eng::Animation* loop = eng::AnimationCache::shared().animationByName("mirel_idle_roop"))
+        next->runAction(eng::RepeatForever::create(eng::Animate::create(loop)));
+      next->setPosition({chara.x, chara.y - 15});
+    } else {
+      next = AnimationDeco::initCharacterAnimationWithFileName(name);
+      next->setPosition({chara.x, chara.y + 13});
+    }
+    return next;
+  });
 }
 
 void CharacterGallaryScene::removeStars() {
@@ -539,30 +545,19 @@ void CharacterGallaryScene::removeStars() {
 }
 
 void CharacterGallaryScene::changeRank(const std::string& file) {
-  fnd::RefPtr<eng::Sprite> old = stars_;
-  float wait = kFade + kWait;
-  if (old) {
-    old->runAction(eng::FadeOut::create(kFade));
-  } else {
+  const bool shown = stars_ != nullptr;
+  if (!shown) {
     // Nothing shown yet: a placeholder stands off screen for the time a fade would take.
-    old = storewin::picture("stars_x5.png");
-    old->setPosition({-1000, -1000});
-    panel_->addChild(old, 10);
-    wait = 0.5f;
+    stars_ = storewin::picture("stars_x5.png");
+    stars_->setPosition({-1000, -1000});
+    panel_->addChild(stars_, 10);
   }
-  stars_ = old;
   starsShown_ = file;
-  fnd::WeakRef<CharacterGallaryScene> self(this);
-  old->runAction(eng::Sequence::create({eng::DelayTime::create(wait), eng::CallFunc::create([self, old, file] {
-                                          CharacterGallaryScene* g = self.get();
-                                          if (!g || g->stars_ != old) return;
-                                          auto next = storewin::picture(file);
-                                          next->setPosition(g->panelPoint(kRankPoint.x, kRankPoint.y));
-                                          old->removeFromParent();
-                                          g->panel_->addChild(next, 10);
-                                          g->stars_ = next;
-                                          g->fadeIn(next.get());
-                                        })}));
+  swapPicture(&CharacterGallaryScene::stars_, shown, [file](CharacterGallaryScene& g) {
+    auto next = storewin::picture(file);
+    next->setPosition(g.panelPoint(kRankPoint.x, kRankPoint.y));
+    return next;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -746,8 +741,5 @@ void CharacterGallaryScene::showSelectedCharaUnlocked() {
 }
 
 void CharacterGallaryScene::rolldown() {
-  if (!charaTable_) return;
-  const float lo = std::min(charaTable_->minContainerOffset().y, charaTable_->maxContainerOffset().y);
-  const float hi = std::max(charaTable_->minContainerOffset().y, charaTable_->maxContainerOffset().y);
-  charaTable_->setContentOffset({0, std::clamp(0.0f, lo, hi)}, true);
+  if (charaTable_) charaTable_->setContentOffset({0, withinScroll(*charaTable_, 0)}, true);
 }

@@ -128,6 +128,9 @@ class CharacterGallaryScene : public VLUILayer, public eng::TableViewDataSource,
   bool sweetCollected(int id) const;
   std::string nameOf(const fnd::Value& row) const;
   std::string marketName(int id) const;
+  // Fades the sprite of a slot out (or waits as long) and puts the one `make` builds in its place.
+  void swapPicture(fnd::RefPtr<eng::Sprite> CharacterGallaryScene::*slot, bool fadeOut,
+                   std::function<fnd::RefPtr<eng::Sprite>(CharacterGallaryScene&)> make);
   void changeImage(const std::string& file, bool known);
   void changeAnimation(const std::string& name, bool met);
   void changeRank(const std::string& stars);

@@ -12,20 +12,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::dumpOf;
 using e2e::GameRun;
+using e2e::middleOf;
 
 constexpr const char* kFarmSave =
     "--set tutorialFinished=1 --set Lv=5 --set userCode=ABCDEF --set UUID=E2E-UUID"
     " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
 constexpr int kStatusWindowTag = 20, kGalleryTag = 81, kBookTag = 63;
-
-std::string middleOf(const nlohmann::json& node) {
-  const auto& b = node.at("box");
-  return std::to_string(b[0].get<double>() + b[2].get<double>() / 2) + " " +
-         std::to_string(b[1].get<double>() + b[3].get<double>() / 2);
-}
-
-nlohmann::json dumpOf(const fs::path& file) { return nlohmann::json::parse(e2e::fileText(file), nullptr, false); }
 
 // The first label showing exactly this text.
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {

@@ -27,27 +27,14 @@ int pageOf(uint32_t px) {
   return -1;
 }
 
-struct Book : ui::PageViewController::DataSource {
-  std::vector<fnd::RefPtr<ui::ViewController>> pages;
+// Pages of plain colours, told apart in the frames.
+struct Book : PageList {
   Book() {
     for (eng::Color4B c : kColours) {
       auto p = fnd::makeRef<ui::ViewController>();
       p->view().setBackgroundColor(c);
       pages.push_back(p);
     }
-  }
-  int indexOf(ui::ViewController& vc) {
-    for (size_t i = 0; i < pages.size(); ++i)
-      if (pages[i].get() == &vc) return int(i);
-    return -1;
-  }
-  ui::ViewController* before(ui::PageViewController&, ui::ViewController& vc) override {
-    int i = indexOf(vc);
-    return i > 0 ? pages[size_t(i - 1)].get() : nullptr;
-  }
-  ui::ViewController* after(ui::PageViewController&, ui::ViewController& vc) override {
-    int i = indexOf(vc);
-    return i >= 0 && size_t(i + 1) < pages.size() ? pages[size_t(i + 1)].get() : nullptr;
   }
 };
 
