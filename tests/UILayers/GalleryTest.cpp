@@ -245,6 +245,10 @@ TEST_F(Gallery, FromTheMiniGameMenuTheExitGoesBackToTheMenuAndPlacingDoesNot) {
 }
 
 TEST_F(Gallery, TheSweetsTabShowsStarsAndNamesOfKnownSweetsOnly) {
+  // Cards of every state for the picture of the characters tab: locked, owned, on the farm.
+  setState(kFirstListed, 1);
+  setState(502, 2);
+  setState(503, 3);
   CharacterGallaryScene* g = open();
   ASSERT_NE(g, nullptr);
   ASSERT_GE(g->visibleFood().size(), 2u);
