@@ -298,3 +298,29 @@ TEST_F(Gallery, EmptyTablesOpenAnEmptyGallery) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a pad the gallery's 480 x 320 content stands in the middle of the screen over a dim backdrop.
+class GalleryOnPad : public Gallery {
+  const char* device() const override { return "pad"; }
+};
+
+TEST_F(GalleryOnPad, TheContentIsCentredWithTheTablesInsideIt) {
+  setState(kFirstListed, 2);
+  CharacterGallaryScene* g = open();
+  ASSERT_NE(g, nullptr);
+  advance(1);
+  const eng::Size win = eng::Director::shared().winSize();
+  eng::Node* content = g->getChildByTag(CharacterGallaryScene::kContentTag);
+  ASSERT_NE(content, nullptr);
+  const eng::Rect box = farmshot::worldBox(content);
+  EXPECT_NEAR(box.midX(), win.width / 2, 1);
+  EXPECT_NEAR(box.midY(), win.height / 2, 1);
+  const eng::Rect table = farmshot::worldBox(g->charaTable());
+  EXPECT_GE(table.minX(), box.minX());
+  EXPECT_LE(table.maxY(), box.maxY());
+  shoot("gallery_pad.png");
+}
+
+}  // namespace

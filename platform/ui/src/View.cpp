@@ -34,7 +34,6 @@ void UIRenderer::fillHorizontalGradient(const Rect& rect, Color4B left, Color4B 
   Color4B l = faded(left), rc = faded(right);
   const Rect r = folded(rect);
   if ((l.a == 0 && rc.a == 0) || r.size.width <= 0 || r.size.height <= 0) return;
-  if (foldScale_ < 0) std::swap(l, rc);
   Vec2 corners[4] = {{r.minX(), height_ - r.maxY()}, {r.maxX(), height_ - r.maxY()},
                      {r.maxX(), height_ - r.minY()}, {r.minX(), height_ - r.minY()}};
   Color4B colors[4] = {l, rc, rc, l};
