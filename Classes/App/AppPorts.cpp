@@ -9,6 +9,7 @@
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameScreens.h"
+#include "UILayers/GalleryWindows.h"
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
@@ -198,6 +199,7 @@ void AppPorts::showTitleScene() {
   // menu's way back to the title leads here.
   registerProgressionWindows();
   registerMiniGameScreens();
+  registerGalleryWindows();
   VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
   // A saved game opens on its farm, a new player in the farm's tutorial.
   fnd::RefPtr<eng::Scene> scene = plist ? playerStartScene(user) : nullptr;

@@ -5,6 +5,7 @@
 
 #include "App/PlaceholderScene.h"
 #include "Data/UserData.h"
+#include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
@@ -306,6 +307,8 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
   }
   ports_->resetPlistCashe();
   ports_->stopMusic();
+  // A picture book open in the platform reader closes with the game.
+  RootNaviViewController::shared().closeModalViewControllerAnimated(false);
   ports_->showTitleScene();
 }
 

@@ -7,6 +7,7 @@
 
 #include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
+#include "UILayers/RootNaviViewController.h"
 #include "VLPlistClass.h"
 #include "tessaly/NetworkClass.h"
 #include "Data/UserData.h"
@@ -673,4 +674,20 @@ TEST(AppPortsTest, TheDisplayAdViewStandsOnTheEnginesViewAndTakesNoTouches) {
   EXPECT_FALSE(host.routeTouch(eng::TouchPhase::Began, 1, {100, 100}));  // the engine keeps the touch
   host.reset();
   VLUtil::resetShared();
+}
+
+TEST_F(AppDelegateTest, ARestartAtTheTitleClosesAnOpenPictureBookReader) {
+  veteran();
+  launch();
+  RootNaviViewController& root = RootNaviViewController::shared();
+  root.presentViewController(fnd::makeRef<ui::ViewController>().get(), false);
+  ASSERT_NE(root.presentedViewController(), nullptr);
+  delegate->didEnterBackground();
+  drain();
+  clock.advanceWallClock(7201);
+  delegate->willEnterForeground();
+  drain();
+  EXPECT_TRUE(has("showTitleScene"));
+  EXPECT_EQ(root.presentedViewController(), nullptr);
+  RootNaviViewController::setShared(nullptr);
 }

@@ -81,5 +81,9 @@ class GameRun {
 // The node of that kind and tag in a scene dump (depth first), or null.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
 std::string fileText(const std::filesystem::path& path);
+// A dump file read back (a discarded value when it is not JSON).
+nlohmann::json dumpOf(const std::filesystem::path& file);
+// The middle of a dumped node's screen box as "X Y", for a script's tap.
+std::string middleOf(const nlohmann::json& node);
 
 }  // namespace e2e

@@ -220,22 +220,8 @@ TEST_F(AlertRouting, TypedWalkAndTags) {
 }
 
 TEST_F(AlertRouting, PresentedReaderTurnsPagesAndDismisses) {
-  struct Pages : ui::PageViewController::DataSource, ui::PageViewController::Delegate {
-    std::vector<fnd::RefPtr<ui::ViewController>> pages;
+  struct Pages : PageList, ui::PageViewController::Delegate {
     int finished = 0;
-    int indexOf(ui::ViewController& vc) {
-      for (size_t i = 0; i < pages.size(); ++i)
-        if (pages[i].get() == &vc) return int(i);
-      return -1;
-    }
-    ui::ViewController* before(ui::PageViewController&, ui::ViewController& vc) override {
-      int i = indexOf(vc);
-      return i > 0 ? pages[size_t(i - 1)].get() : nullptr;
-    }
-    ui::ViewController* after(ui::PageViewController&, ui::ViewController& vc) override {
-      int i = indexOf(vc);
-      return i >= 0 && size_t(i + 1) < pages.size() ? pages[size_t(i + 1)].get() : nullptr;
-    }
     void didFinishAnimating(ui::PageViewController&, bool, bool completed) override { finished += completed; }
   } book;
   for (int i = 0; i < 6; ++i) book.pages.push_back(fnd::makeRef<ui::ViewController>());

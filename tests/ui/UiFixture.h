@@ -10,6 +10,7 @@
 #include "engine/TouchDispatcher.h"
 #include "ui/AlertView.h"
 #include "ui/Controls.h"
+#include "ui/ViewController.h"
 
 namespace uitest {
 
@@ -20,6 +21,24 @@ struct EngineCounter : eng::TargetedTouchDelegate {
   bool onTouchBegan(eng::Touch&) override { ++began; return true; }
   void onTouchEnded(eng::Touch&) override { ++ended; }
   void onTouchCancelled(eng::Touch&) override { ++cancelled; }
+};
+
+// A page view controller's data source over a fixed list of page controllers.
+struct PageList : ui::PageViewController::DataSource {
+  std::vector<fnd::RefPtr<ui::ViewController>> pages;
+  int indexOf(ui::ViewController& vc) const {
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i].get() == &vc) return int(i);
+    return -1;
+  }
+  ui::ViewController* before(ui::PageViewController&, ui::ViewController& vc) override {
+    int i = indexOf(vc);
+    return i > 0 ? pages[size_t(i - 1)].get() : nullptr;
+  }
+  ui::ViewController* after(ui::PageViewController&, ui::ViewController& vc) override {
+    int i = indexOf(vc);
+    return i >= 0 && size_t(i + 1) < pages.size() ? pages[size_t(i + 1)].get() : nullptr;
+  }
 };
 
 class UiFixture : public testsupport::HeadlessSceneTest {

@@ -22,12 +22,21 @@ Color4B UIRenderer::faded(Color4B c) const {
   return c;
 }
 
-void UIRenderer::fillRect(const Rect& r, Color4B color) {
-  Color4B c = faded(color);
-  if (c.a == 0 || r.size.width <= 0 || r.size.height <= 0) return;
+Rect UIRenderer::folded(const Rect& r) const {
+  if (foldScale_ == 1) return r;
+  const float a = foldX(r.minX()), b = foldX(r.maxX());
+  return {std::min(a, b), r.minY(), std::fabs(b - a), r.size.height};
+}
+
+void UIRenderer::fillRect(const Rect& rect, Color4B color) { fillHorizontalGradient(rect, color, color); }
+
+void UIRenderer::fillHorizontalGradient(const Rect& rect, Color4B left, Color4B right) {
+  Color4B l = faded(left), rc = faded(right);
+  const Rect r = folded(rect);
+  if ((l.a == 0 && rc.a == 0) || r.size.width <= 0 || r.size.height <= 0) return;
   Vec2 corners[4] = {{r.minX(), height_ - r.maxY()}, {r.maxX(), height_ - r.maxY()},
                      {r.maxX(), height_ - r.minY()}, {r.minX(), height_ - r.minY()}};
-  Color4B colors[4] = {c, c, c, c};
+  Color4B colors[4] = {l, rc, rc, l};
   ctx_.fillQuad(corners, colors);
 }
 
@@ -40,13 +49,18 @@ void UIRenderer::strokeRect(const Rect& r, Color4B color, float w) {
 
 void UIRenderer::drawText(const eng::Texture& t, Vec2 tl, Color4B color) {
   eng::Size s = t.contentSize();
-  Vec2 corners[4] = {{tl.x, height_ - tl.y - s.height}, {tl.x + s.width, height_ - tl.y - s.height},
-                     {tl.x + s.width, height_ - tl.y}, {tl.x, height_ - tl.y}};
+  const float x0 = foldX(tl.x), x1 = foldX(tl.x + s.width);
+  if (std::fabs(x1 - x0) < 0.01f) return;
+  Vec2 corners[4] = {{x0, height_ - tl.y - s.height}, {x1, height_ - tl.y - s.height},
+                     {x1, height_ - tl.y}, {x0, height_ - tl.y}};
   Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
   ctx_.drawTexturedQuad(t, corners, uv, faded(color));
 }
 
-void UIRenderer::pushClip(const Rect& r) { ctx_.pushClip({r.minX(), height_ - r.maxY(), r.size.width, r.size.height}); }
+void UIRenderer::pushClip(const Rect& rect) {
+  const Rect r = folded(rect);
+  ctx_.pushClip({r.minX(), height_ - r.maxY(), r.size.width, r.size.height});
+}
 void UIRenderer::popClip() { ctx_.popClip(); }
 
 // --- TextCache ---

@@ -4,6 +4,7 @@
 
 #include "engine/Director.h"
 #include "foundation/Log.h"
+#include "ui/PageTurn.h"
 
 namespace ui {
 
@@ -109,28 +110,51 @@ void PageViewController::setDelegate(Delegate* d) {
   if (d) spine_ = d->spineFor(3);
 }
 
-void PageViewController::placePages() {
+std::vector<fnd::RefPtr<View>> PageViewController::pageViews() {
+  std::vector<fnd::RefPtr<View>> views;
+  for (auto& p : pages_) views.push_back(fnd::RefPtr<View>(&p->view()));
+  return views;
+}
+
+PageTurnView* PageViewController::turnView() const { return turn_ && !turn_->isFinished() ? turn_.get() : nullptr; }
+
+void PageViewController::placePages(std::vector<fnd::RefPtr<View>> oldViews, bool animate, bool forward) {
   View& host = view();
-  auto current = host.subviews();
-  for (auto& v : current) v->removeFromSuperview();
+  // Only what this controller put there goes: the pages and the turn. Anything else added to the
+  // view (a close button) keeps its place above them.
+  for (auto& v : placed_) v->removeFromSuperview();
+  placed_.clear();
+  if (turn_) turn_->removeFromSuperview();
+  turn_ = nullptr;
+  std::vector<fnd::RefPtr<View>> others = host.subviews();
   eng::Size s = host.frame().size;
   bool two = spine_ == Spine::Mid && pages_.size() >= 2;
+  std::vector<fnd::RefPtr<View>> newViews;
   for (size_t i = 0; i < pages_.size(); ++i) {
     View& pv = pages_[i]->view();
     if (two) pv.setFrame({i == 0 ? 0 : s.width / 2, 0, s.width / 2, s.height});
     else pv.setFrame({0, 0, s.width, s.height});
     host.addSubview(&pv);
+    placed_.push_back(fnd::RefPtr<View>(&pv));
+    newViews.push_back(fnd::RefPtr<View>(&pv));
     if (!two) break;
   }
-}
-
-void PageViewController::setViewControllers(std::vector<ViewController*> pages, bool, bool,
+  if (animate && pageCurl_ && !oldViews.empty()) {
+    const bool twoUp = spine_ == Spine::Mid;
+    if (twoUp && newViews.size() == 1 && !forward) newViews.insert(newViews.begin(), nullptr);
+    turn_ = fnd::makeRef<PageTurnView>(eng::Rect{0, 0, s.width, s.height}, std::move(oldViews), std::move(newViews),
+                                       forward, twoUp);
+    host.addSubview(turn_.get());
+  }
+  for (auto& v : others) host.bringSubviewToFront(v.get());
+}void PageViewController::setViewControllers(std::vector<ViewController*> pages, bool forward, bool animated,
                                             std::function<void(bool)> done) {
+  std::vector<fnd::RefPtr<View>> oldViews = pageViews();
   pages_.clear();
   for (auto* p : pages)
     if (p) pages_.push_back(fnd::RefPtr<ViewController>(p));
-  for (auto& p : pages_) p->viewWillAppear(false);
-  placePages();
+  for (auto& p : pages_) p->viewWillAppear(animated);
+  placePages(std::move(oldViews), animated, forward);
   if (done) done(true);
 }
 
@@ -153,9 +177,10 @@ bool PageViewController::turnPage(bool forward) {
       if (ViewController* a = dataSource_->before(*this, *b)) next.insert(next.begin(), fnd::RefPtr<ViewController>(a));
   }
   auto old = pages_;
+  std::vector<fnd::RefPtr<View>> oldViews = pageViews();
   pages_ = next;
   for (auto& p : pages_) p->viewWillAppear(true);
-  placePages();
+  placePages(std::move(oldViews), true, forward);
   for (auto& p : old) p->viewDidDisappear(true);
   if (delegate_) delegate_->didFinishAnimating(*this, true, true);
   return true;

@@ -41,12 +41,23 @@ class UIRenderer {
   // Multiplies every colour's alpha (a view's alpha applies to its subviews too).
   void setAlpha(float a) { alpha_ = a; }
   float alpha() const { return alpha_; }
+  // Squeezes later drawing horizontally towards the line x = pivot (view coordinates) by `scale`
+  // (1 draws as given, 0 flattens onto the line): a page folding onto its spine. Rectangles stay
+  // rectangles, text is squeezed with them.
+  void setHorizontalFold(float pivot, float scale) { foldPivot_ = pivot; foldScale_ = scale; }
+  void clearHorizontalFold() { foldPivot_ = 0; foldScale_ = 1; }
+  // A rectangle shaded from `left` at its left edge to `right` at its right edge.
+  void fillHorizontalGradient(const eng::Rect& viewRect, eng::Color4B left, eng::Color4B right);
 
  private:
   eng::Color4B faded(eng::Color4B c) const;
+  float foldX(float x) const { return foldPivot_ + (x - foldPivot_) * foldScale_; }
+  // The rectangle as drawn under the fold (its left and right edges in order).
+  eng::Rect folded(const eng::Rect& r) const;
   eng::RenderContext& ctx_;
   float height_;
   float alpha_ = 1;
+  float foldPivot_ = 0, foldScale_ = 1;
 };
 
 // Rendered text for views: a texture made once per (text, font, size, width, alignment).

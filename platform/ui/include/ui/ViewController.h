@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Ref.h"
+#include "ui/PageTurn.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -78,20 +79,31 @@ class PageViewController : public ViewController {
   Spine spineLocation() const { return spine_; }
   void setDataSource(DataSource* d) { dataSource_ = d; }
   void setDelegate(Delegate* d);
-  // The pages on show: two side by side with the spine in the middle, else one.
+  // The pages on show: two side by side with the spine in the middle, else one. Animated (and
+  // with pages on show before), a page-curl controller turns to them.
   void setViewControllers(std::vector<ViewController*> pages, bool forward, bool animated,
                           std::function<void(bool)> done = {});
   const std::vector<fnd::RefPtr<ViewController>>& viewControllers() const { return pages_; }
 
-  // Turns to the next (or previous) pages the data source gives; false when it gives none.
+  // Turns to the next (or previous) pages the data source gives; false when it gives none. The
+  // new pages are the controller's at once; a page-curl controller shows the turn over them
+  // (ui/PageTurn.h) while the director's clock runs.
   bool turnPage(bool forward);
+  // The turn on show, null when none is (or it has ended).
+  PageTurnView* turnView() const;
+  bool isTurning() const { return turnView() != nullptr; }
 
  protected:
   fnd::RefPtr<View> makeView() override;
 
  private:
   friend class PageHostView;
-  void placePages();
+  // Puts the pages in the view in place of the ones shown before, and over them the turn from
+  // the old ones when one is given. The view's other subviews (a close button) stay on top.
+  void placePages(std::vector<fnd::RefPtr<View>> oldViews = {}, bool animate = false, bool forward = true);
+  std::vector<fnd::RefPtr<View>> pageViews();
+  std::vector<fnd::RefPtr<View>> placed_;
+  fnd::RefPtr<PageTurnView> turn_;
   bool pageCurl_, horizontal_;
   Spine spine_;
   bool doubleSided_ = false;
