@@ -10,6 +10,7 @@
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
+#include "UILayers/RouletteWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
@@ -167,6 +168,7 @@ void AppPorts::makeStore() {
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
+  registerRouletteWindows();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);
