@@ -1,6 +1,7 @@
 #include "UILayers/VLUIPremiumRouletteBoardLayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* kLog = "roulette";
 constexpr float kCellW = VLUIPremiumRouletteBoardLayer::kCellSize.width;
 const eng::Color3B kTitleColor{40, 10, 10}, kRed{255, 0, 0}, kBlack{0, 0, 0}, kWhite{255, 255, 255},
-    kBandText{51, 27, 150}, kRareGreen{0, 128, 64}, kBrown{64, 55, 34};
+    kRareGreen{0, 128, 64}, kBrown{64, 55, 34};
 
 using storewin::label;
 using storewin::picture;
@@ -60,6 +61,13 @@ fnd::RefPtr<eng::ImageMenuItem> pressButton(std::string_view file, float pressed
   selected->setScale(pressed);
   selected->setPosition(shift);
   return eng::ImageMenuItem::create(normal.get(), selected.get(), nullptr, std::move(tap));
+}
+
+// A button caption is 14 points, smaller when that would not fit on one line of the button.
+float captionSize(const std::string& text, float width) {
+  constexpr float kSize = 14, kSmallest = 9;
+  const float wide = eng::TextLabel::create(text, VLUtil::defaultFontName(), kSize)->contentSize().width;
+  return wide <= width ? kSize : std::max(kSmallest, std::floor(kSize * width / wide));
 }
 
 }  // namespace
@@ -126,7 +134,7 @@ fnd::RefPtr<eng::ImageMenuItem> VLUIPremiumRouletteBoardLayer::buyButton(
   cost->setColor(kBlack);
   cost->setPosition(five ? eng::Vec2(62, 0.66f * s.height) : eng::Vec2(68, s.height / 2 + 10));
   item->addChild(cost, 5);
-  auto text = label(caption, {s.width, 20}, 14, kBlack);
+  auto text = label(caption, {s.width - 10, 20}, captionSize(caption, s.width - 10), kBlack);
   text->setPosition({s.width / 2, five ? 0.39f * s.height : s.height / 2 - 10});
   item->addChild(text, 5);
   if (priceLabel) *priceLabel = cost;
@@ -217,7 +225,9 @@ void VLUIPremiumRouletteBoardLayer::updateLayer() {
   if (!box || !_buyOneCostLabel || !_buyOneButtonLabel) return;
   const bool bought = box->get("purchase").boolValue();
   _buyOneCostLabel->setString(std::to_string(VLLotteryDraw::singlePrice(box)));
-  _buyOneButtonLabel->setString(fnd::localized(bought ? "roulette_text14" : "roulette_text27"));
+  const std::string caption = fnd::localized(bought ? "roulette_text14" : "roulette_text27");
+  _buyOneButtonLabel->setFontSize(captionSize(caption, _buyOneButtonLabel->dimensions().width));
+  _buyOneButtonLabel->setString(caption);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,12 +280,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableV
     auto band = VLUIRouletteLayer::createLimitedBannerWithAction();
     band->setAnchorPoint({1, 1});
     band->setPosition({1.2f * fs.width - 25, 1.2f * fs.height - 27});
-    const eng::Size bs = band->contentSize();
-    auto text = VLUIRouletteLayer::createLabelWithAction(rarity, 12);
-    text->setColor(kBandText);
-    text->setRotation(45);
-    text->setPosition({0.765f * bs.width, 0.8f * bs.height});
-    band->addChild(text, 1);
+    VLUIRouletteLayer::putOnBand(*band, *VLUIRouletteLayer::createLabelWithAction(rarity, 12));
     frame->addChild(band, 3);
   }
   return cell;

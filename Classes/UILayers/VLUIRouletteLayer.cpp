@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kLog = "roulette";
 constexpr const char* kTickKey = "updateBannerLabel";
 constexpr int kPremiumCardItem = 1008;
-const eng::Color3B kBlack{0, 0, 0}, kGrey{80, 80, 80}, kDarkGrey{60, 60, 60}, kRed{255, 0, 0}, kBandText{51, 27, 150};
+const eng::Color3B kBlack{0, 0, 0}, kGrey{80, 80, 80}, kDarkGrey{60, 60, 60}, kRed{255, 0, 0};
 
 using storewin::label;
 using storewin::picture;
@@ -50,17 +50,13 @@ fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit) {
   return pic;
 }
 
-// A corner band at the frame's top-right with a turned text on it.
+// A corner band at the frame's top-right with a text along it.
 void addBand(eng::Node& frame, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text, float inset) {
   const eng::Size fs = frame.contentSize();
   band->setAnchorPoint({1, 1});
   band->setScale(0.8f);
   band->setPosition({1.2f * fs.width - inset, 1.2f * fs.height - 25});
-  const eng::Size bs = band->contentSize();
-  text->setColor(kBandText);
-  text->setRotation(45);
-  text->setPosition({0.765f * bs.width, 0.8f * bs.height});
-  band->addChild(text, 1);
+  VLUIRouletteLayer::putOnBand(*band, *text);
   frame.addChild(band, 5);
 }
 

@@ -63,6 +63,9 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   static fnd::RefPtr<eng::Sprite> createLimitedBannerWithAction();
   // A label of the text in the player's font, blinking the same way.
   static fnd::RefPtr<eng::TextLabel> createLabelWithAction(const std::string& text, float fontSize);
+  // Writes the text along a corner band (turned 45 degrees, in the band's colour, made smaller
+  // when it is longer than the band).
+  static void putOnBand(eng::Sprite& band, eng::TextLabel& text);
   // An empty 300 x 20 left-aligned "Georgia-Bold" 15 label, fading out and in, 0.4 s each.
   static fnd::RefPtr<eng::TextLabel> createRemainingTimeLabel();
   // "sale_percent_icon.png" scaling to 1.1 and 0.7, 0.5 s each, forever.

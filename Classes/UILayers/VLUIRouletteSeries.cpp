@@ -180,6 +180,17 @@ fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createLabelWithAction(const std::
   return label;
 }
 
+void VLUIRouletteLayer::putOnBand(eng::Sprite& band, eng::TextLabel& text) {
+  const eng::Size bs = band.contentSize();
+  // The band crosses the corner for about 0.6 of its width.
+  const float room = 0.6f * bs.width, wide = text.contentSize().width;
+  if (wide > room) text.setScale(room / wide);
+  text.setColor({51, 27, 150});
+  text.setRotation(45);
+  text.setPosition({0.765f * bs.width, 0.8f * bs.height});
+  band.addChild(&text, 1);
+}
+
 fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createRemainingTimeLabel() {
   auto label = eng::TextLabel::create("", {300, 20}, eng::HAlign::Left, eng::VAlign::Center, "Georgia-Bold", 15);
   blinkForever(label.get(), 0.4f, 0.4f);

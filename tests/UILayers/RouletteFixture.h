@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgressionFixture.h"
+#include "Farm/FarmCampaigns.h"
 #include "UILayers/RouletteWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLSaleLayer.h"
@@ -64,6 +65,8 @@ class RouletteFixture : public progression::ProgressionFixture {
     registerStoreWindows();
     d.setJewel(1000);
     openQuietly(d);
+    // The farm's own reminder of a series (which opens the hub) is left for the tests that want it.
+    d.setDecoNotificationCount(1);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
@@ -126,7 +129,9 @@ class RouletteFixture : public progression::ProgressionFixture {
 
   // The hub the farm's roulette button opens.
   VLUIRouletteLayer* openHub() {
-    farm->setIsInputEnabled(true);
+    // The farm's opening gives it its input first (once).
+    if (!opened_) finishOpening();
+    opened_ = true;
     farm->rouletteWindowMake();
     stepFrames(2);
     return hub();
@@ -155,6 +160,7 @@ class RouletteFixture : public progression::ProgressionFixture {
   }
 
   RouletteTables tables;
+  bool opened_ = false;
   svc::RecordingAnalytics analytics;
   size_t reportMark = 0;
   fnd::RefPtr<NetworkClass> network;
