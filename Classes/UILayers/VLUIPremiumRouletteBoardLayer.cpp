@@ -411,6 +411,9 @@ void VLUIPremiumRouletteBoardLayer::addPrize(eng::Node& popup, int itemId, eng::
   const std::string rarity = rarityText(itemId);
   if (rarity.empty()) return;
   auto text = createBlinkLabelWithTitle(rarity, "Georgia-Bold", 16, 0.2f);
+  // Side by side, each prize's label keeps to its own column.
+  const float wide = text->contentSize().width, room = fit < 100 ? 70.0f : 0.0f;
+  if (room > 0 && wide > room) text->setScale(room / wide);
   text->setColor(kRareGreen);
   text->setPosition({at.x, at.y + labelRise});
   popup.addChild(text, 4);
