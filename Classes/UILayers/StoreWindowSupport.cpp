@@ -7,6 +7,7 @@
 #include "Util/VLUtil.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
+#include "engine/ColorLayer.h"
 #include "foundation/Bundle.h"
 
 namespace storewin {
@@ -55,6 +56,10 @@ fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale,
   const eng::Size n = normal->contentSize();
   selected->setPosition({-(selectedScale - normalScale) * n.width / 2, -(selectedScale - normalScale) * n.height / 2});
   return item;
+}
+
+void addShopBackdrop(eng::Node& layer) {
+  layer.addChild(eng::ColorLayer::create(VLUtil::isPad() ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
 }
 
 void handOverToJewelShop(VLUILayer& popup, int z, int tag) {

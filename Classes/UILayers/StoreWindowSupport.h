@@ -28,6 +28,9 @@ struct ShopBorders {
   float left = 0, right = 0;
 };
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z);
+// What the shops lay under their background, across the window: a dimming on a pad, a plain
+// cream on a phone (whose window may be wider than the background), at z 0.
+void addShopBackdrop(eng::Node& layer);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

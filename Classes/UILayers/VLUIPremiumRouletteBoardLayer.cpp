@@ -145,6 +145,7 @@ fnd::RefPtr<eng::ImageMenuItem> VLUIPremiumRouletteBoardLayer::buyButton(
 void VLUIPremiumRouletteBoardLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
+  storewin::addShopBackdrop(*this);
   background_ = picture("shop_background.jpg");
   background_->setPosition({win.width / 2, win.height / 2});
   addChild(background_, 1);

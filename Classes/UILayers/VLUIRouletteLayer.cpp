@@ -122,6 +122,7 @@ void VLUIRouletteLayer::startBannerTicks() {
 void VLUIRouletteLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
+  storewin::addShopBackdrop(*this);
   auto background = picture("shop_background.jpg");
   background->setPosition({win.width / 2, win.height / 2});
   addChild(background, 1, 16);

@@ -101,7 +101,7 @@ bool VLUIjewelLayer::initWithLayer(VLUILayer* opener) {
 void VLUIjewelLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
-  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
+  storewin::addShopBackdrop(*this);
   background_ = picture("shop_background.jpg");
   background_->setPosition({win.width / 2, win.height / 2});
   addChild(background_, 1, kBackgroundTag);

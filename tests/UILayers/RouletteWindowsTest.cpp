@@ -254,3 +254,48 @@ TEST_F(RouletteWindows, PicturesOfTheHubAndTheBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace roulette;
+
+// The hub and a series board on the other screens: every card and the exit buttons on screen.
+class RouletteScreens : public RouletteFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* device() const override { return GetParam(); }
+  static bool onScreen(eng::Node* n) {
+    const eng::Rect box = farmshot::worldBox(n);
+    const eng::Size win = VLUtil::winSize();
+    return box.origin.x >= -0.5f && box.origin.y >= -0.5f && box.origin.x + box.size.width <= win.width + 0.5f &&
+           box.origin.y + box.size.height <= win.height + 0.5f;
+  }
+};
+
+TEST_P(RouletteScreens, TheHubShowsItsThreeCardsAndTheBoardItsExit) {
+  startSeries();
+  startSale();
+  VLUIRouletteLayer* h = openHub();
+  ASSERT_NE(h, nullptr);
+  advance(1.2);
+  for (unsigned card = 0; card < 3; ++card) {
+    eng::TableViewCell* cell = h->tableView()->cellAtIndex(card);
+    ASSERT_NE(cell, nullptr) << card;
+    EXPECT_TRUE(onScreen(cell->children().front().get())) << "card " << card;
+  }
+  shoot((std::string("roulette_hub_") + GetParam() + ".png").c_str());
+  tapCard(h, 0);
+  advance(9);
+  ASSERT_NE(board(), nullptr);
+  EXPECT_TRUE(onScreen(board()->exitButton()));
+  shoot((std::string("roulette_board_") + GetParam() + ".png").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RouletteScreens, ::testing::Values("phone-568", "pad", "phone-retina"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
