@@ -46,13 +46,6 @@ std::string itemName(int itemId) {
   return name;
 }
 
-// Sways 2 points outwards and back, 0.5 s each way, forever.
-void sway(eng::Node* node, float dx) {
-  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
-      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
-       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
-}
-
 // A picture button whose pressed image is the same at `pressed` scale, shifted by `shift`.
 fnd::RefPtr<eng::ImageMenuItem> pressButton(std::string_view file, float pressed, eng::Vec2 shift,
                                             eng::MenuItem::Callback tap) {
@@ -145,14 +138,9 @@ fnd::RefPtr<eng::ImageMenuItem> VLUIPremiumRouletteBoardLayer::buyButton(
 void VLUIPremiumRouletteBoardLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
-  storewin::addShopBackdrop(*this);
-  background_ = picture("shop_background.jpg");
-  background_->setPosition({win.width / 2, win.height / 2});
-  addChild(background_, 1);
+  background_ = storewin::addShopWindow(*this).background;
   const eng::Size bs = background_->contentSize();
   const float bw = bs.width, bh = bs.height;
-  const eng::Vec2 origin = pad ? eng::Vec2(win.width / 2 - bw / 2, win.height / 2 - bh / 2) : eng::Vec2();
-  storewin::addShopBorders(*this, origin, pad ? bs : win, 4);
 
   auto panel = picture("dialogue_window.png");
   panel->setScale(0.7f);
@@ -217,8 +205,8 @@ void VLUIPremiumRouletteBoardLayer::buildWindow() {
   rightArrow_->setPosition(pad ? eng::Vec2(win.width / 2 + 240, win.height / 2 - 10) : eng::Vec2(win.width - 20, 150));
   arrowMenu_->addChild(leftArrow_.get());
   arrowMenu_->addChild(rightArrow_.get());
-  sway(leftArrow_.get(), -2);
-  sway(rightArrow_.get(), 2);
+  storewin::sway(leftArrow_.get(), -2);
+  storewin::sway(rightArrow_.get(), 2);
 }
 
 void VLUIPremiumRouletteBoardLayer::updateLayer() {
@@ -239,14 +227,6 @@ std::string VLUIPremiumRouletteBoardLayer::rarityText(int itemId) {
   return rare == 2 ? fnd::localized("roulette_text11") : rare == 1 ? fnd::localized("roulette_text12") : "";
 }
 
-fnd::RefPtr<eng::Sprite> VLUIPremiumRouletteBoardLayer::prizePicture(int itemId, int fit) {
-  DataTableSource* t = tables();
-  fnd::RefPtr<eng::Sprite> pic = VLUtil::animationDecoWithFile(t ? t->getMarketkeyvalueByID(itemId, "thmb_file").stringValue() : "");
-  if (!pic) return eng::Sprite::create();
-  pic->setScale(VLUtil::autoScaleSprite(pic.get(), fit));
-  return pic;
-}
-
 fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableView& table, unsigned idx) {
   fnd::RefPtr<eng::TableViewCell> cell = table.dequeueCell();
   if (!cell) cell = eng::TableViewCell::create();
@@ -261,7 +241,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableV
 
   DataTableSource* t = tables();
   const int sizeType = t ? t->getMarketkeyvalueByID(itemId, "size_type").intValue() : 0;
-  fnd::RefPtr<eng::Sprite> pic = prizePicture(itemId, sizeType == 4 ? 95 : 90);
+  fnd::RefPtr<eng::Sprite> pic = storewin::itemPicture(itemId, sizeType == 4 ? 95 : 90);
   eng::Vec2 at{fs.width / 2 - 3, fs.height / 2 - 4};
   if (sizeType == 2) {
     at.y += 20;
@@ -406,7 +386,7 @@ void VLUIPremiumRouletteBoardLayer::rouletteSpinDidEnd(eng::Node* darkLayer) {
 }
 
 void VLUIPremiumRouletteBoardLayer::addPrize(eng::Node& popup, int itemId, eng::Vec2 at, int fit, float labelRise) {
-  auto pic = prizePicture(itemId, fit);
+  auto pic = storewin::itemPicture(itemId, fit);
   pic->setPosition(at);
   popup.addChild(pic, 3);
   const std::string rarity = rarityText(itemId);

@@ -92,8 +92,7 @@ class VLUIPremiumRouletteBoardLayer : public VLUILayer, public eng::TableViewDat
                                            fnd::RefPtr<eng::TextLabel>* priceLabel,
                                            fnd::RefPtr<eng::TextLabel>* captionLabel, void (VLUIPremiumRouletteBoardLayer::*tap)());
   void showDialog(const char* key, void (VLUIPremiumRouletteBoardLayer::*ok)(), bool withCancel, const std::string& extra = "");
-  // The prize's picture, fitted as the market row asks, and its rarity text ("" for none).
-  static fnd::RefPtr<eng::Sprite> prizePicture(int itemId, int fit);
+  // The prize's rarity text ("" for none).
   static std::string rarityText(int itemId);
   void addPrize(eng::Node& popup, int itemId, eng::Vec2 at, int fit, float labelRise);
 

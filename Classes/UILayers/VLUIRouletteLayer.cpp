@@ -26,6 +26,7 @@ constexpr int kPremiumCardItem = 1008;
 const eng::Color3B kBlack{0, 0, 0}, kGrey{80, 80, 80}, kDarkGrey{60, 60, 60}, kRed{255, 0, 0};
 
 using storewin::label;
+using storewin::itemPicture;
 using storewin::picture;
 
 // Shared by every hub and kept from one opening to the next.
@@ -39,15 +40,6 @@ fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, con
   auto l = eng::TextLabel::create(text, box, eng::HAlign::Center, eng::VAlign::Center, font, size);
   l->setColor(color);
   return l;
-}
-
-fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit) {
-  DataTableSource* t = tables();
-  fnd::RefPtr<eng::Sprite> pic =
-      VLUtil::animationDecoWithFile(t ? t->getMarketkeyvalueByID(itemId, "thmb_file").stringValue() : "");
-  if (!pic) return eng::Sprite::create();
-  pic->setScale(VLUtil::autoScaleSprite(pic.get(), fit));
-  return pic;
 }
 
 // A corner band at the frame's top-right with a text along it.
@@ -122,13 +114,8 @@ void VLUIRouletteLayer::startBannerTicks() {
 void VLUIRouletteLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
-  storewin::addShopBackdrop(*this);
-  auto background = picture("shop_background.jpg");
-  background->setPosition({win.width / 2, win.height / 2});
-  addChild(background, 1, 16);
+  fnd::RefPtr<eng::Sprite> background = storewin::addShopWindow(*this, kBackgroundTag).background;
   const eng::Size bs = background->contentSize();
-  const eng::Vec2 origin = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
-  storewin::addShopBorders(*this, origin, pad ? bs : win, 4);
 
   auto panel = picture("dialogue_window.png");
   panel->setScale(0.5f);

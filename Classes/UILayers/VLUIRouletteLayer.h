@@ -39,7 +39,7 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   static constexpr const char* kReminderTag = "deco_limit";
   static constexpr int kBoxPositions = 15;
   static constexpr eng::Size kCellSize{160, 175};
-  static constexpr int kCardCount = 3;
+  static constexpr int kCardCount = 3, kBackgroundTag = 16;
   // Where the hub puts the boards and the sale popup on the farm.
   static constexpr int kBoardZ = 200, kBoardTag = 73, kSaleZ = 10000, kSaleTag = 52, kDialogZ = 999;
   // The banner turns at this tick after the last turn.
