@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Farm/FarmCampaigns.h"
 #include "UILayers/VLLotteryDraw.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
@@ -83,7 +84,7 @@ class VLUIPremiumRouletteBoardLayer : public VLUILayer, public eng::TableViewDat
   bool showsCompletion() const { return showsCompletion_; }
   const char* kindName() const override { return "VLUIPremiumRouletteBoardLayer"; }
 
-  static constexpr int kNoSeries = 2147483647;
+  static constexpr int kNoSeries = kNoDecoRouletteSeries;
 
  private:
   void buildWindow();

@@ -21,6 +21,7 @@
 #include <array>
 #include <string>
 
+#include "Farm/FarmCampaigns.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -35,7 +36,7 @@ class VLTileBaseClass;
 class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
   // The id that stands for no series.
-  static constexpr int kNoSeries = 2147483647;
+  static constexpr int kNoSeries = kNoDecoRouletteSeries;
   static constexpr const char* kReminderTag = "deco_limit";
   static constexpr int kBoxPositions = 15;
   static constexpr eng::Size kCellSize{160, 175};

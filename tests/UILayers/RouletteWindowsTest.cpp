@@ -4,6 +4,7 @@
 #include "RouletteFixture.h"
 
 #include "Farm/FarmCampaigns.h"
+#include "UILayers/VLUIjewelLayer.h"
 #include "foundation/Bundle.h"
 
 #include <functional>
@@ -207,6 +208,28 @@ TEST_F(RouletteWindows, AShortBalanceSendsToTheShopAndAnEmptyBoxSellsNothing) {
   b->pushBuyOneButton();
   EXPECT_EQ(titleOf(dialogOn(b)), fnd::localized("n98title"));
   EXPECT_EQ(data().Jewel(), 1000);
+}
+
+TEST_F(RouletteWindows, TheJewelShopOpensOverTheBoardAndGivesItBackItsButtons) {
+  VLUIPremiumRouletteBoardLayer* b = openBoard(1);
+  ASSERT_NE(b, nullptr);
+  data().priceList().set(fnd::Value("jewel_pack_1"), fnd::Value("$0.99"));
+  data().setJewel(10);
+  b->pushBuyOneButton();
+  ASSERT_EQ(titleOf(dialogOn(b)), fnd::localized("n81title"));
+  dialogOn(b)->pushOk();
+  stepFrames(2);
+  VLUIjewelLayer* shop = nullptr;
+  for (const auto& c : b->children())
+    if (auto* j = dynamic_cast<VLUIjewelLayer*>(c.get())) shop = j;
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(b->mainMenu()->position(), eng::Vec2(-1000, -1000));
+  EXPECT_FALSE(b->isInputEnabled());
+  shop->marketDeleteCallback();
+  stepFrames(2);
+  EXPECT_EQ(b->mainMenu()->position(), eng::Vec2(0, 0));
+  EXPECT_TRUE(b->isInputEnabled());
+  EXPECT_EQ(data().Jewel(), 10) << "nothing was charged";
 }
 
 TEST_F(RouletteWindows, TheCompletionCloudShowsOnlyWithThePurchaseThatCompletesTheSeries) {
