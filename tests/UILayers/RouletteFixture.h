@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgressionFixture.h"
+#include "TestSupport.h"
 #include "Farm/FarmCampaigns.h"
 #include "UILayers/RouletteWindows.h"
 #include "UILayers/StoreWindows.h"
@@ -71,11 +72,7 @@ class RouletteFixture : public progression::ProgressionFixture {
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
     VLUtil::setSharedNetWork(network);
-    notificationsFile = std::filesystem::temp_directory_path() /
-                        ("mirel-roulette-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".plist");
-    std::filesystem::remove(notificationsFile);
-    notifications = std::make_shared<svc::LocalNotifications>(notificationsFile);
+    notifications = std::make_shared<svc::LocalNotifications>(scratch / "LocalNotifications.plist");
     svc::LocalNotifications::setShared(notifications);
     tables.setBuilt(plist.get());
     User::setTableSource(&tables);
@@ -92,7 +89,6 @@ class RouletteFixture : public progression::ProgressionFixture {
     unregisterStoreWindows();
     svc::LocalNotifications::setShared(nullptr);
     notifications.reset();
-    std::filesystem::remove(notificationsFile);
     VLUIRouletteLayer::resetTickCounter();
     ProgressionFixture::TearDown();
   }
@@ -164,7 +160,7 @@ class RouletteFixture : public progression::ProgressionFixture {
   svc::RecordingAnalytics analytics;
   size_t reportMark = 0;
   fnd::RefPtr<NetworkClass> network;
-  std::filesystem::path notificationsFile;
+  testsupport::ScratchDir scratch;
   std::shared_ptr<svc::LocalNotifications> notifications;
 };
 
