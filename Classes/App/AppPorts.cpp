@@ -13,6 +13,7 @@
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
+#include "UILayers/RouletteWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
@@ -171,6 +172,7 @@ void AppPorts::makeStore() {
   registerInfoWindows();
   registerMarketWindows();
   installFarmLinks();
+  registerRouletteWindows();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

@@ -9,6 +9,12 @@ FarmCampaigns& installed() {
 
 void setFarmCampaigns(FarmCampaigns campaigns) { installed() = std::move(campaigns); }
 
+void setFarmDecoRouletteCampaign(std::function<int(fnd::Date* outEnd, fnd::Date* outStart)> validSeries,
+                                 std::function<bool()> isUpdated) {
+  installed().validSeriesOfLimitedDecoRoulette = std::move(validSeries);
+  installed().isUpdatedLimitedDecoRoulette = std::move(isUpdated);
+}
+
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart) {
   const auto& f = installed().validSeriesOfLimitedDecoRoulette;
   return f ? f(outEnd, outStart) : kNoDecoRouletteSeries;

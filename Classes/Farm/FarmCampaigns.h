@@ -26,6 +26,9 @@ struct FarmCampaigns {
 
 // Installs the answers (a member left empty answers as when nothing is installed).
 void setFarmCampaigns(FarmCampaigns campaigns);
+// Installs the limited decoration roulette's two answers alone, leaving the others as they are.
+void setFarmDecoRouletteCampaign(std::function<int(fnd::Date* outEnd, fnd::Date* outStart)> validSeries,
+                                 std::function<bool()> isUpdated);
 
 // The installed answers, or none.
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart);

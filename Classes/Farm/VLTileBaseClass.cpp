@@ -69,6 +69,7 @@ const BlinkAnimation kAnimations[] = {
     {"eventicon_blink", {"event_icon.png", "event_icon_light.png"}, 0.5f},
     {"status_blink", {"main_status_270.png", "main_status_270_x.png"}, 0.5f},
     {"status_blink_stop", {"main_status_270.png"}, 0.1f},
+    {"roulette_blink", {"roulette_icon.png", "roulette_icon_x.png"}, 0.5f},
 };
 
 constexpr eng::Vec2 kRabbitStart{39.8f, 41.8f};

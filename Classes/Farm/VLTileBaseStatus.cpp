@@ -431,7 +431,7 @@ void VLTileBaseClass::highlightMiniGameIcon() { blink(hudButton(*this, kMiniGame
 void VLTileBaseClass::stopHighlightMiniGameIcon() { stopBlink(hudButton(*this, kMiniGameTag)); }
 void VLTileBaseClass::highlightEventIcon() { blink(hudButton(*this, kEventTag), "eventicon_blink"); }
 void VLTileBaseClass::stophighlightEventIcon() { stopBlink(hudButton(*this, kEventTag)); }
-// The roulette button blinks only once a "roulette_blink" animation is made; none is made yet.
+// The roulette button blinks while a new decoration series is unseen.
 void VLTileBaseClass::highlightRouletteIcon() { blink(hudButton(*this, kRouletteTag), "roulette_blink"); }
 void VLTileBaseClass::stopHighlightRouletteIcon() { stopBlink(hudButton(*this, kRouletteTag)); }
 

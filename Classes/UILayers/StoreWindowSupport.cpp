@@ -1,12 +1,16 @@
 #include "UILayers/StoreWindowSupport.h"
 
+#include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "UILayers/VLUIjewelLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "User.h"
+#include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
+#include "engine/Actions.h"
+#include "engine/ColorLayer.h"
 #include "foundation/Bundle.h"
 
 namespace storewin {
@@ -55,6 +59,37 @@ fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale,
   const eng::Size n = normal->contentSize();
   selected->setPosition({-(selectedScale - normalScale) * n.width / 2, -(selectedScale - normalScale) * n.height / 2});
   return item;
+}
+
+ShopWindow addShopWindow(eng::Node& layer, int backgroundTag) {
+  const eng::Size win = VLUtil::winSize();
+  const bool pad = VLUtil::isPad();
+  layer.addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
+  ShopWindow w;
+  w.background = picture("shop_background.jpg");
+  w.background->setPosition({win.width / 2, win.height / 2});
+  if (backgroundTag >= 0) layer.addChild(w.background, 1, backgroundTag);
+  else layer.addChild(w.background, 1);
+  const eng::Size bs = w.background->contentSize();
+  w.frame = pad ? bs : win;
+  w.origin = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
+  w.borders = addShopBorders(layer, w.origin, w.frame, 4);
+  return w;
+}
+
+fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit) {
+  DataTableSource* tables = VLUtil::sharedPlist();
+  fnd::RefPtr<eng::Sprite> pic =
+      VLUtil::animationDecoWithFile(tables ? tables->getMarketkeyvalueByID(itemId, "thmb_file").stringValue() : "");
+  if (!pic) return eng::Sprite::create();
+  pic->setScale(VLUtil::autoScaleSprite(pic.get(), fit));
+  return pic;
+}
+
+void sway(eng::Node* node, float dx) {
+  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
+      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
+       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
 }
 
 void handOverToJewelShop(VLUILayer& popup, int z, int tag) {

@@ -28,6 +28,22 @@ struct ShopBorders {
   float left = 0, right = 0;
 };
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z);
+// The window the jewel shop and the roulettes share: across the window a dimming on a pad or a
+// plain cream on a phone (whose window may be wider than the background) at z 0,
+// "shop_background.jpg" centred at z 1 (with the tag), and the shop frame at z 4, around the
+// background on a pad and along the window's edges on a phone.
+struct ShopWindow {
+  fnd::RefPtr<eng::Sprite> background;
+  eng::Vec2 origin;  // the frame's lower-left corner on the layer
+  eng::Size frame;
+  ShopBorders borders;
+};
+ShopWindow addShopWindow(eng::Node& layer, int backgroundTag = -1);
+// The market picture of an item ("thmb_file"), its longer side fitted to `fit` points; an empty
+// sprite for an unknown item.
+fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit);
+// Moves `dx` sideways and back, 0.5 s each way (sine in and out), forever: the scroll hints.
+void sway(eng::Node* node, float dx);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

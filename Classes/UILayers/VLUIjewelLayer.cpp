@@ -27,17 +27,11 @@ constexpr int kVisibleCells = 4;
 
 using storewin::label;
 using storewin::picture;
+using storewin::sway;
 
 void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
 
 NetworkClass* network() { return VLUtil::sharedNetWork(); }
-
-// A hint that moves `dx` outward and back, 0.5 s each way, forever.
-void sway(eng::Node* node, float dx) {
-  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
-      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
-       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
-}
 
 }  // namespace
 
@@ -99,18 +93,12 @@ bool VLUIjewelLayer::initWithLayer(VLUILayer* opener) {
 }
 
 void VLUIjewelLayer::buildWindow() {
-  const eng::Size win = VLUtil::winSize();
-  const bool pad = VLUtil::isPad();
-  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
-  background_ = picture("shop_background.jpg");
-  background_->setPosition({win.width / 2, win.height / 2});
-  addChild(background_, 1, kBackgroundTag);
+  const storewin::ShopWindow window = storewin::addShopWindow(*this, kBackgroundTag);
+  background_ = window.background;
   const eng::Size bs = background_->contentSize();
-  const eng::Size frame = pad ? bs : win;
-  const eng::Vec2 origin = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
-
-  const storewin::ShopBorders borders = storewin::addShopBorders(*this, origin, frame, 4);
-  const float lw = borders.left, rw = borders.right;
+  const eng::Size frame = window.frame;
+  const eng::Vec2 origin = window.origin;
+  const float lw = window.borders.left, rw = window.borders.right;
   auto banner = picture("top_banner2.png");
   banner->setPosition({0.5f * bs.width, 0.74f * bs.height});
   background_->addChild(banner, 5);
