@@ -1,6 +1,6 @@
 #include "App/AppPorts.h"
 
-#include "App/PlaceholderScene.h"
+#include "App/FrontEndLinks.h"
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
@@ -41,6 +41,8 @@
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
+#include "Scenes/OpeningScene.h"
+#include "ui/Controls.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 
@@ -194,22 +196,42 @@ void AppPorts::showTitleScene() {
   // The quest list, level-up, story and rating windows and the status menu the farm opens; the
   // menu's way back to the title leads here.
   registerProgressionWindows();
-  VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
+  installFrontEndLinks();
   fnd::RefPtr<eng::Scene> scene;
-  const UserData* ud = user ? user->status() : nullptr;
-  if (ud && ud->tutorialFinished() && plist) {
-    // A saved game opens on its farm.
-    if (fnd::RefPtr<VLTileBaseClass> farm = VLTileBaseClass::node()) {
-      scene = eng::Scene::create();
-      scene->addChild(farm.get(), 0);
-    }
+  if (startPastTheTitle && !titleShown_) {
+    scene = firstGameScene();
+    if (!scene) fnd::logError("app", "the farm could not be built; the game opens on the title");
   }
-  if (!scene) scene = PlaceholderScene::scene(user);
+  if (!scene) scene = OpeningScene::scene();
   eng::Director& director = eng::Director::shared();
   if (director.runningScene() || titleShown_) director.replaceScene(scene.get());
   else director.runWithScene(scene.get());
   titleShown_ = true;
 }
+
+void AppPorts::closeOpenControls() {
+  ui::View* view = VLUtil::glView();
+  if (!view) return;
+  // Last to first, as the views lie over each other.
+  std::vector<fnd::RefPtr<ui::View>> subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    ui::View* v = it->get();
+    switch (v->kind()) {
+      case ui::View::Kind::TextField:
+        if (auto* field = dynamic_cast<ui::TextField*>(v)) field->resignFirstResponder();
+        break;
+      case ui::View::Kind::ActivityIndicator:
+      case ui::View::Kind::Switch:
+      case ui::View::Kind::Button:
+      case ui::View::Kind::WebView:
+        v->removeFromSuperview();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }
 void AppPorts::playMusicLoop(const std::string& name) {

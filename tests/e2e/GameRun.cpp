@@ -94,6 +94,12 @@ RunResult GameRun::run(const std::string& arguments) {
 RunResult GameRun::runScript(const std::string& script) {
   const fs::path file = folder_ / "play.txt";
   testsupport::writeFile(file, script);
+  return run("--farm --script '" + file.string() + "'");
+}
+
+RunResult GameRun::runTitleScript(const std::string& script) {
+  const fs::path file = folder_ / "title-play.txt";
+  testsupport::writeFile(file, script);
   return run("--script '" + file.string() + "'");
 }
 

@@ -65,8 +65,11 @@ class GameRun {
 
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
-  // Runs the game with a script written to a file of the run's folder.
+  // Runs the game with a script written to a file of the run's folder, started past the title on
+  // the farm (`--farm`).
   RunResult runScript(const std::string& script);
+  // The same, started on the title as a player's game starts.
+  RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
   void makeSave(const std::string& sets);
   // The save as "mirelctl save dump" gives it.
