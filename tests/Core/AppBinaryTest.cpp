@@ -1,4 +1,4 @@
-// The game binary itself: a headless run on a fresh home draws the first scene into a PNG file and
+// The game binary itself: a headless run on a fresh home draws the title into a PNG file and
 // leaves no save behind (the tutorial is not finished). The program is $MIREL_BINARY, else the one
 // this build made (test_Core is built after it).
 #include <gtest/gtest.h>
@@ -54,15 +54,13 @@ TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
   ASSERT_TRUE(image && image->valid());
   EXPECT_EQ(image->width, 960);
   EXPECT_EQ(image->height, 640);
-  // The placeholder's green background, with white text on it (the level, coins and jewels).
-  size_t green = 0, white = 0;
+  // The title is drawn: its background and buttons, not an empty frame of one colour.
+  size_t dark = 0;
   for (uint32_t p : image->pixels) {
     eng::Color4B c = eng::unpackRGBA(p);
-    if (c.r == 120 && c.g == 180 && c.b == 90) ++green;
-    if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+    if (c.r < 16 && c.g < 16 && c.b < 16) ++dark;
   }
-  EXPECT_GT(green, image->pixels.size() / 2);
-  EXPECT_GT(white, 500u);
+  EXPECT_LT(dark, image->pixels.size() / 4);
 
   for (const char* name : {"settings.dat", "settings1.dat", "settings2.dat", "settings3.dat", "settings4.dat"})
     EXPECT_FALSE(std::filesystem::exists(home / "Documents" / name)) << name;

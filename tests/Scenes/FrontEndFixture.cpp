@@ -2,7 +2,10 @@
 
 #include <chrono>
 
+#include "Data/SaveFile.h"
 #include "Scenes/OpeningScene.h"
+#include "User.h"
+#include "foundation/Files.h"
 #include "Scenes/OptionScene.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
@@ -144,6 +147,12 @@ void FrontEndFixture::tapView(eng::Vec2 p) {
 eng::Node* FrontEndFixture::running() const {
   eng::Scene* scene = eng::Director::shared().runningScene();
   return scene && !scene->children().empty() ? scene->children().front().get() : nullptr;
+}
+
+fnd::RefPtr<UserData> FrontEndFixture::savedRecord() const {
+  auto bytes = fnd::files::readAll(User::savePathForSlot(0));
+  if (!bytes) return nullptr;
+  return SaveFile::decode(*bytes, User::cipherKey().reveal()).record;
 }
 
 }  // namespace frontendtest

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "FarmSceneFixture.h"
+#include "support/FarmSceneFixture.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/Reachability.h"
 #include "tessaly/UserNetworkPlayer.h"
@@ -67,6 +67,8 @@ class FrontEndFixture : public FarmSceneFixture {
   std::vector<std::string> sounds() const { return audio->playedEffects(); }
   void clearSounds() { audio->clearCalls(); }
   eng::Node* running() const;
+  // The record in the save file of slot 0, or null when there is none that reads.
+  fnd::RefPtr<UserData> savedRecord() const;
 
   HostServer host;
   fnd::RefPtr<NetworkClass> net;

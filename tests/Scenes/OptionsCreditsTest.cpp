@@ -14,6 +14,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "foundation/Files.h"
+#include "foundation/RunLoop.h"
 #include "ui/View.h"
 
 namespace {
@@ -32,14 +33,7 @@ class Options : public FrontEndFixture {
     ui::Switch* s = control(tag);
     ASSERT_NE(s, nullptr) << tag;
     const eng::Rect f = s->frame();
-    s->touchEnded({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
-  }
-  std::optional<UserData> saved() {
-    auto bytes = fnd::files::readAll(User::savePathForSlot(0));
-    if (!bytes) return std::nullopt;
-    auto read = SaveFile::decode(*bytes, User::cipherKey().reveal());
-    if (!read.record) return std::nullopt;
-    return *read.record;
+    s->touchEnded({f.size.width / 2, f.size.height / 2});  // the middle, in the switch's own points
   }
 };
 
@@ -72,7 +66,7 @@ TEST_F(Options, TheSwitchesShowTheRecordAndChangeItAndTheExitSavesIt) {
   stepFrames(2);
   EXPECT_NE(dynamic_cast<OpeningScene*>(running()), nullptr);
   EXPECT_EQ(control(OptionScene::kMusicTag), nullptr) << "the switches leave with the screen";
-  std::optional<UserData> file = saved();
+  fnd::RefPtr<UserData> file = savedRecord();
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->MusicOFF());
   EXPECT_TRUE(file->SoundOFF());
@@ -124,7 +118,7 @@ TEST_F(Options, TheResetKeepsTheIdentityAndStartsEverythingElseAfresh) {
   EXPECT_FALSE(fresh.tutorialFinished());
   EXPECT_NE(dynamic_cast<OpeningScene*>(running()), nullptr);
   // Nothing is written before the new game's tutorial ends: the old save stays on disk.
-  EXPECT_FALSE(std::filesystem::exists(User::savePathForSlot(0)) && saved() && saved()->Lv() != 30);
+  EXPECT_FALSE(std::filesystem::exists(User::savePathForSlot(0)) && savedRecord() && savedRecord()->Lv() != 30);
 }
 
 class Credits : public FrontEndFixture {

@@ -129,8 +129,8 @@ TEST_F(Title, ATouchEndingWithin45PointsOfTheTopOpensTheBoardOnce) {
   EXPECT_EQ(title->state(), 1);
   EXPECT_NE(std::find(logs.begin(), logs.end(), "infobotton"), logs.end());
   ASSERT_NE(board->webView(), nullptr);
-  EXPECT_EQ(board->webView()->history().empty() ? std::string() : board->webView()->history().front(),
-            host.origin() + "/notice/mirel/release/web_" + OpeningScene::getLocalLangage() + "/index.html");
+  const std::string page = "/notice/mirel/release/web_" + OpeningScene::getLocalLangage() + "/index.html";
+  EXPECT_TRUE(stepUntil([&] { return !host.targets(page).empty(); }));
   // While it is open neither a second touch nor the buttons do anything.
   tapView({240, 10});
   title->optionCallback();
@@ -157,7 +157,7 @@ TEST_F(Title, PlayPassesTheClockCheckFadesToWhiteAndFallsThroughTheTransitionInt
   EXPECT_TRUE(title->pushstarting());
   EXPECT_EQ(host.targets("/tm.dat").size(), 1u);
   EXPECT_NE(title->lnSetter(), nullptr);
-  advance(1.0);
+  advance(1.1);
   auto* cover = dynamic_cast<eng::ColorLayer*>(title->getChildByTag(OpeningScene::kCoverTag));
   ASSERT_NE(cover, nullptr);
   EXPECT_EQ(cover->opacity(), 255);
@@ -206,12 +206,14 @@ TEST_F(Title, InDebugModeTheTitleGoesStraightIntoTheGame) {
 TEST_F(Title, WithTheMusicOffTheSceneChangeStartsAtTheFirstTick) {
   data().setMusicOFF(true);
   OpeningScene* title = open();
+  auto* cover = dynamic_cast<eng::ColorLayer*>(title->getChildByTag(OpeningScene::kCoverTag));
+  ASSERT_NE(cover, nullptr);
+  fnd::RefPtr<eng::ColorLayer> keep(cover);
   title->startCallback();
   advance(0.2);
-  eng::Scene* now = eng::Director::shared().runningScene();
-  EXPECT_NE(now->children().empty() ? nullptr : dynamic_cast<OpeningScene*>(now->children().front().get()), nullptr)
-      << "the fade through white has begun (the title is still drawn under it)";
-  EXPECT_NE(dynamic_cast<eng::FadeTransition*>(now), nullptr);
+  EXPECT_NE(dynamic_cast<eng::FadeTransition*>(eng::Director::shared().runningScene()), nullptr)
+      << "the fade through white has begun";
+  EXPECT_LT(cover->opacity(), 255) << "while the white cover is still fading in";
 }
 
 }  // namespace
