@@ -46,6 +46,7 @@ CreditScene::~CreditScene() { lifetime_.end(); }
 
 bool CreditScene::init() {
   if (!VLUILayer::init()) return false;
+  frontend::loadTitleSheets();
   if (!user_) user_ = fnd::RefPtr<User>(VLUtil::sharedUser());
   setIsInputEnabled(true);
   const eng::Size win = VLUtil::winSize();

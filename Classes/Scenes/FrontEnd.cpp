@@ -6,6 +6,8 @@
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrame.h"
+#include "foundation/Log.h"
 
 namespace frontend {
 
@@ -34,5 +36,12 @@ fnd::RefPtr<eng::MenuItem> pictureButton(std::string_view frame, float pressedSc
 }
 
 void play(std::string_view effect) { eng::AudioEngine::shared().playEffect(effect); }
+
+void loadTitleSheets() {
+  eng::FrameCache& frames = eng::FrameCache::shared();
+  for (const char* sheet : {"mirel_common", "mirel_loading", "mirel_popup", "mirel_butt@2x", "mirel_title"})
+    if (!frames.addSpriteFramesWithFile(std::string(sheet) + ".plist", std::string(sheet) + ".pvr.ccz"))
+      fnd::logWarning("title", "sprite sheet ", sheet, " missing");
+}
 
 }  // namespace frontend

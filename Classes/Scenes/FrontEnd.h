@@ -20,5 +20,7 @@ void backToTitle();
 fnd::RefPtr<eng::MenuItem> pictureButton(std::string_view frame, float pressedScale, eng::Vec2 shift,
                                          eng::MenuItem::Callback tap);
 void play(std::string_view effect);
+// The sprite sheets of the title and the screens it opens (loaded once; again does nothing new).
+void loadTitleSheets();
 
 }  // namespace frontend

@@ -61,6 +61,7 @@ HelpScene::~HelpScene() {
 
 bool HelpScene::init() {
   if (!VLUILayer::init()) return false;
+  frontend::loadTitleSheets();
   setIsInputEnabled(true);
   const eng::Size win = VLUtil::winSize();
   const float w = win.width, h = win.height;

@@ -34,7 +34,6 @@ namespace {
 constexpr const char* kLogTag = "title";
 constexpr const char* kFadeKey = "fadeOutBackGroundMusicScheduler";
 constexpr const char* kChangeKey = "repositionSprite";
-constexpr const char* kSheets[] = {"mirel_common", "mirel_loading", "mirel_popup", "mirel_butt@2x", "mirel_title"};
 
 OpeningScene::SceneMaker& farmMaker() {
   static OpeningScene::SceneMaker maker;
@@ -138,10 +137,7 @@ void OpeningScene::build() {
   }
 
   setTouchEnabled(true);
-  eng::FrameCache& frames = eng::FrameCache::shared();
-  for (const char* sheet : kSheets)
-    if (!frames.addSpriteFramesWithFile(std::string(sheet) + ".plist", std::string(sheet) + ".pvr.ccz"))
-      fnd::logWarning(kLogTag, "sprite sheet ", sheet, " missing");
+  frontend::loadTitleSheets();
 
   fnd::RefPtr<eng::Sprite> background = storewin::picture("background.jpg");
   const float backgroundHeight = background->contentSize().height > 0 ? background->contentSize().height : win.height;
@@ -183,6 +179,8 @@ void OpeningScene::build() {
     } else {
       connection_ = fnd::URLSession::shared().start(fnd::URLRequest(address), this);
     }
+  } else {
+    fnd::logInfo(kLogTag, "offline: no notice");
   }
   VLUtil::globalAudioMethodForTitleMusic();
 }
@@ -238,6 +236,8 @@ void OpeningScene::makeNotificationBar(const std::optional<std::string>& text) {
     infoBtn_ = ui::Button::create(ui::Button::Type::InfoLight);
     infoBtn_->setCenter({13, 10});
     infoBtn_->onTouchUpInside(lifetime_.guard([this] { noticeCallback(); }));
+    // A notice that arrives while the board is open waits hidden until the board closes.
+    infoBtn_->setHidden(_state == 1);
     VLUtil::glView()->addSubview(infoBtn_.get());
   }
   removeChildByTag(kNoticeBarTag);

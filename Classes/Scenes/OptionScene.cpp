@@ -42,6 +42,7 @@ OptionScene::~OptionScene() {
 
 bool OptionScene::init() {
   if (!VLUILayer::init()) return false;
+  frontend::loadTitleSheets();
   setIsInputEnabled(true);
   if (!user_) user_ = fnd::RefPtr<User>(VLUtil::sharedUser());
   const eng::Size win = VLUtil::winSize();

@@ -6,6 +6,8 @@
 #include "Data/SaveFile.h"
 #include "Data/UserData.h"
 #include "FrontEndFixture.h"
+#include "support/FarmScreenshot.h"
+#include "engine/Renderer.h"
 #include "Scenes/HelpRequests.h"
 #include "Scenes/HelpScene.h"
 #include "Scenes/OpeningScene.h"
@@ -158,7 +160,7 @@ class Help : public FrontEndFixture {
     host.set("/api/csreceive", Reply{200, "ok"});
   }
   // Asks for the gift, answers Yes, waits for the result dialog; its texts, one a line.
-  std::string claim(HelpScene* screen) {
+  std::string claim(HelpScene* screen, const char* picture = nullptr) {
     screen->checkOwabi();
     VLUIConfirmLayer* question = dialog(screen);
     EXPECT_NE(question, nullptr);
@@ -173,6 +175,11 @@ class Help : public FrontEndFixture {
     if (!result) return {};
     EXPECT_EQ(screen->state(), 0);
     const std::string texts = textsOf(result);
+    if (picture) {
+      eng::SoftwareRenderer renderer({480, 320}, 2);
+      farmshot::drawScene(renderer, {0, 0, 0, 255});
+      EXPECT_TRUE(renderer.capturePNG(farmshot::screenshotPath(picture)));
+    }
     result->pushOk();
     stepFrames(2);
     EXPECT_EQ(screen->state(), 1);
@@ -220,7 +227,7 @@ TEST_F(Help, TheHelpPageLoadsBelowTheButtonsAndTheFormOpensInTheBrowser) {
 TEST_F(Help, AGrantIsCreditedOnceSavedAndAcknowledgedWithTheNewBalances) {
   grant(100, 0);
   HelpScene* screen = open();
-  const std::string texts = claim(screen);
+  const std::string texts = claim(screen, "frontend-gift-result.png");
   EXPECT_NE(texts.find(fnd::localized("n91title") + "\n"), std::string::npos) << texts;
   EXPECT_NE(texts.find("Coin"), std::string::npos) << texts;
   EXPECT_NE(texts.find("100"), std::string::npos) << texts;

@@ -54,15 +54,17 @@ class FrontEnd : public ::testing::Test {
 };
 
 TEST_F(FrontEnd, TheTitleShowsTheNoticeAndPlayFallsThroughTheTransitionOntoTheFarm) {
+  // The notice comes over the network while frames run (headless frames outrun the clock on the
+  // wall): four seconds of frames leave it time to arrive.
   const fs::path title = dir.path() / "title.json", falling = dir.path() / "falling.json", farm = dir.path() / "farm.json";
-  const auto r = game->runTitleScript("frames 60\nscreenshot " + shot("frontend-title.png").string() + "\ndump " +
+  const auto r = game->runTitleScript("frames 240\nscreenshot " + shot("frontend-title.png").string() + "\ndump " +
                                       title.string() + "\ntap " + kPlay + "\nwait 3\nscreenshot " +
                                       shot("frontend-transition.png").string() + "\ndump " + falling.string() +
                                       "\nwait 6\nscreenshot " + shot("frontend-farm.png").string() + "\ndump " +
                                       farm.string() + "\n");
   ASSERT_EQ(r.status, 0) << r.log;
   EXPECT_NE(kindsIn(title).find("\"OpeningScene\""), std::string::npos);
-  EXPECT_NE(kindsIn(title).find("The spring festival begins on Saturday!"), std::string::npos) << "no notice bar";
+  EXPECT_NE(kindsIn(title).find("The spring festival begins on Saturday!"), std::string::npos) << "no notice bar\n" << r.log;
   EXPECT_NE(kindsIn(falling).find("\"TransitionScene\""), std::string::npos) << r.log;
   EXPECT_NE(kindsIn(farm).find("\"VLTileBaseClass\""), std::string::npos) << r.log;
   const std::vector<std::string> asked = game->staticHost().requests();

@@ -32,7 +32,8 @@ RecordingServer::RecordingServer() {
     }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    if (!reply.body.empty()) res.set_content(reply.body, "text/plain; charset=utf-8");
+    if (!reply.body.empty())
+      res.set_content(reply.body, reply.body.front() == '<' ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
   };
   server_.Get(".*", answer);
   server_.Post(".*", answer);
