@@ -80,6 +80,8 @@ class OpeningScene : public VLUILayer, public QNLocalNotificationSetterDelegate,
   ui::Button* infoBtn() const { return infoBtn_.get(); }
   float tempVolume() const { return tempVolume_; }
   QNLocalNotificationSetter* lnSetter() const { return lnSetter_.get(); }
+  // The notice download was started and has not ended yet.
+  bool noticeLoading() const { return connection_ && !connection_->isDone() && !connection_->isCancelled(); }
   const char* kindName() const override { return "OpeningScene"; }
 
   // The notice language for the device's first preferred language.

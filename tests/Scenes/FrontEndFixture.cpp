@@ -131,7 +131,7 @@ bool FrontEndFixture::stepUntil(const std::function<bool()>& done, double second
   for (int i = 0; i < frames; ++i) {
     if (done()) return true;
     // The servers answer on their own threads: give them a moment between frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     stepFrames(1);
   }
   return done();

@@ -99,8 +99,9 @@ TEST_F(Title, ANoticeArrivingAfterTheTitleIsLeftChangesNothing) {
   });
   OpeningScene* title = open();
   title->removeInfoRelated();  // as Options, Help and Credits do
-  ASSERT_TRUE(stepUntil([&] { return noticeRequested(); }));
-  advance(1.0);
+  ASSERT_TRUE(title->noticeLoading());
+  ASSERT_TRUE(stepUntil([&] { return !title->noticeLoading(); }));
+  EXPECT_TRUE(noticeRequested());
   EXPECT_EQ(title->getChildByTag(OpeningScene::kNoticeBarTag), nullptr);
   EXPECT_EQ(storedNotice(), "old");
   EXPECT_FALSE(user->notificationFlag());
