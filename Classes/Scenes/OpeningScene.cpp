@@ -222,8 +222,8 @@ void OpeningScene::didFinish() {
   User* user = VLUtil::sharedUser();
   fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
   const std::string stored = defaults.string(kNoticeTextKey).value_or("");
-  const size_t length = text ? text->size() : 0;
-  if (user) user->setNotificationFlag(length != stored.size() || debugMode());
+  // A text of another UTF-8 length counts as a new notice; no text is none.
+  if (user) user->setNotificationFlag((text && text->size() != stored.size()) || debugMode());
   if (text) defaults.set(kNoticeTextKey, fnd::Value(*text));
   else defaults.remove(kNoticeTextKey);
   defaults.synchronize();

@@ -91,6 +91,16 @@ TEST_F(Title, AStatusOf400RemovesTheStoredNoticeAndShowsNoBar) {
   EXPECT_FALSE(user->notificationFlag());
 }
 
+TEST_F(Title, ANoticeThatIsNotUtf8IsNoNotice) {
+  fnd::UserDefaults::standard().set(OpeningScene::kNoticeTextKey, fnd::Value("old notice"));
+  host.set(noticePath, Reply{200, "caf\xe9 \xff"});
+  OpeningScene* title = open();
+  ASSERT_TRUE(stepUntil([&] { return !storedNotice(); }));
+  advance(0.2);
+  EXPECT_EQ(title->getChildByTag(OpeningScene::kNoticeBarTag), nullptr);
+  EXPECT_FALSE(user->notificationFlag());
+}
+
 TEST_F(Title, ANoticeArrivingAfterTheTitleIsLeftChangesNothing) {
   fnd::UserDefaults::standard().set(OpeningScene::kNoticeTextKey, fnd::Value("old"));
   host.set(noticePath, [](const httplib::Request&) {
