@@ -1,7 +1,7 @@
 #include "App/AppPorts.h"
 
 #include "App/FarmLinks.h"
-#include "App/PlaceholderScene.h"
+#include "App/FrontEndLinks.h"
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
@@ -17,7 +17,6 @@
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
-#include "Farm/PlayerStartScene.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "Util/VLUtilRules.h"
@@ -45,6 +44,8 @@
 #include "tessaly/FarmUpload.h"
 #include "tessaly/NetworkClass.h"
 #include "tessaly/UserNetworkPlayer.h"
+#include "Scenes/OpeningScene.h"
+#include "ui/Controls.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
 
@@ -202,15 +203,42 @@ void AppPorts::showTitleScene() {
   registerProgressionWindows();
   registerMiniGameScreens();
   registerGalleryWindows();
-  VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
-  // A saved game opens on its farm, a new player in the farm's tutorial.
-  fnd::RefPtr<eng::Scene> scene = plist ? playerStartScene(user) : nullptr;
-  if (!scene) scene = PlaceholderScene::scene(user);
+  installFrontEndLinks();
+  fnd::RefPtr<eng::Scene> scene;
+  if (startPastTheTitle && !titleShown_) {
+    scene = firstGameScene();
+    if (!scene) fnd::logError("app", "the farm could not be built; the game opens on the title");
+  }
+  if (!scene) scene = OpeningScene::scene();
   eng::Director& director = eng::Director::shared();
   if (director.runningScene() || titleShown_) director.replaceScene(scene.get());
   else director.runWithScene(scene.get());
   titleShown_ = true;
 }
+
+void AppPorts::closeOpenControls() {
+  ui::View* view = VLUtil::glView();
+  if (!view) return;
+  // Last to first, as the views lie over each other.
+  std::vector<fnd::RefPtr<ui::View>> subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    ui::View* v = it->get();
+    switch (v->kind()) {
+      case ui::View::Kind::TextField:
+        if (auto* field = dynamic_cast<ui::TextField*>(v)) field->resignFirstResponder();
+        break;
+      case ui::View::Kind::ActivityIndicator:
+      case ui::View::Kind::Switch:
+      case ui::View::Kind::Button:
+      case ui::View::Kind::WebView:
+        v->removeFromSuperview();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }
 void AppPorts::playMusicLoop(const std::string& name) {

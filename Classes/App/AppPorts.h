@@ -69,7 +69,12 @@ class AppPorts {
   virtual void reportError(const std::string& identifier, const std::string& message);
 
   // --- the engine ---
+  // The title scene (the first scene of the launch and of every restart); with
+  // startPastTheTitle, the launch's first scene is the one Play leads to.
   virtual void showTitleScene();
+  // The restart at the title takes away the platform controls a screen left over the engine's
+  // view (switches, buttons, web views, spinners) and ends any text editing.
+  virtual void closeOpenControls();
   virtual void stopMusic();
   virtual void resumeMusic();
   // The looping part of the title or main music, started when its intro has ended.
@@ -85,6 +90,8 @@ class AppPorts {
   User* user = nullptr;
   NetworkClass* network = nullptr;
   VLPlistClass* plist = nullptr;
+  // `mirel --farm`: the launch skips the title.
+  bool startPastTheTitle = false;
 
  private:
   bool titleShown_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
@@ -209,7 +210,9 @@ int runGame(const GameOptions& options) {
     fnd::logWarning("app", "no resources folder at ", resources.string(), " (set MIREL_RESOURCES)");
   setUpGameResources(resources);
 
-  VelloranAppDelegate delegate;
+  auto ports = std::make_unique<AppPorts>();
+  ports->startPastTheTitle = options.farm;
+  VelloranAppDelegate delegate(std::move(ports));
   svc::Application::shared().setDelegate(&delegate);
   int status = 0;
   if (headless) {

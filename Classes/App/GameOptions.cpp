@@ -45,6 +45,9 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
         return fail("--minigame needs a round type from 0 to 3");
       out.miniGame = n;
       out.headless = true;
+    } else if (a == "--farm") {
+      out.farm = true;
+      out.headless = true;
     } else if (a == "--home") {
       if (!value(out.home)) return fail("--home needs a folder");
     } else if (a == "--settings") {
@@ -67,6 +70,8 @@ std::string GameOptions::usage() {
          "                        background, foreground, screenshot, dump); implies --headless\n"
          "  --minigame TYPE       open the snack-toss round of a type after launch (0 normal,\n"
          "                        1 event, 2 paid event, 3 paid tutorial); implies --headless\n"
+         "  --farm                start past the title, on the farm (or where a new player\n"
+         "                        starts), as Play leads there; implies --headless\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "App/PlaceholderScene.h"
+#include "Scenes/OpeningScene.h"
 #include "Data/UserData.h"
 #include "UILayers/RootNaviViewController.h"
 #include "User.h"
@@ -80,8 +80,8 @@ void VelloranAppDelegate::setUser(fnd::RefPtr<User> user) {
   VLUtil::setSharedUser(user_);
 }
 
-// The title screen is the placeholder until the title scene is built.
-fnd::RefPtr<eng::Scene> VelloranAppDelegate::titleScene(User* user) { return PlaceholderScene::scene(user); }
+// The title screen: a new title scene.
+fnd::RefPtr<eng::Scene> VelloranAppDelegate::titleScene(User*) { return OpeningScene::scene(); }
 
 int VelloranAppDelegate::compareVersions(const std::string& a, const std::string& b) {
   auto parts = [](const std::string& s) {
@@ -298,6 +298,7 @@ void VelloranAppDelegate::willEnterForeground() {
 }
 
 void VelloranAppDelegate::restartAtTitle(bool reachable) {
+  ports_->closeOpenControls();
   ports_->showInterstitial();
   UserData* ud = user_ ? user_->status() : nullptr;
   if (reachable && ud && (!ud->checkSalesDate() || now() > *ud->checkSalesDate() + kRestartTableRefresh || ud->DebugMode())) {

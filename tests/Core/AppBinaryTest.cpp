@@ -1,4 +1,4 @@
-// The game binary itself: a headless run on a fresh home draws the first scene into a PNG file and
+// The game binary itself: a headless run on a fresh home draws the title into a PNG file and
 // leaves no save behind (the tutorial is not finished). The program is $MIREL_BINARY, else the one
 // this build made (test_Core is built after it).
 #include <gtest/gtest.h>
@@ -54,14 +54,13 @@ TEST(AppBinary, HeadlessScreenshotShowsTheFirstSceneAndLeavesNoSave) {
   ASSERT_TRUE(image && image->valid());
   EXPECT_EQ(image->width, 960);
   EXPECT_EQ(image->height, 640);
-  // A new player's first scene is the farm's tutorial: the farm's grass under the story's
-  // dialogue window.
-  size_t green = 0;
+  // The title is drawn: its background and buttons, not an empty frame of one colour.
+  size_t dark = 0;
   for (uint32_t p : image->pixels) {
     eng::Color4B c = eng::unpackRGBA(p);
-    if (c.g > 150 && c.g > c.r + 30 && c.g > c.b + 60) ++green;
+    if (c.r < 16 && c.g < 16 && c.b < 16) ++dark;
   }
-  EXPECT_GT(green, image->pixels.size() / 4);
+  EXPECT_LT(dark, image->pixels.size() / 4);
 
   for (const char* name : {"settings.dat", "settings1.dat", "settings2.dat", "settings3.dat", "settings4.dat"})
     EXPECT_FALSE(std::filesystem::exists(home / "Documents" / name)) << name;
@@ -71,7 +70,7 @@ TEST(AppBinary, HelpListsTheOptionsAndBadOptionsFail) {
   if (!binary()) GTEST_SKIP() << "the game binary is not built";
   std::string out;
   ASSERT_EQ(run("--help", &out), 0);
-  for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--home", "--settings", "--help"})
+  for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--farm", "--home", "--settings", "--help"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
   EXPECT_EQ(run("--frames"), 2);
   EXPECT_EQ(run("--frames -3"), 2);

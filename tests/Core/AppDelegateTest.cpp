@@ -92,6 +92,7 @@ struct RecordingPorts : AppPorts {
   void registerForRemoteNotifications(unsigned t) override { rec("registerRemote:" + std::to_string(t)); }
   void reportError(const std::string& id, const std::string& message) override { rec("error:" + id + ":" + message); }
   void showTitleScene() override { rec("showTitleScene"); }
+  void closeOpenControls() override { rec("closeOpenControls"); }
   void stopMusic() override { rec("stopMusic"); }
   void resumeMusic() override { rec("resumeMusic"); }
   void pushFarmEvent(int64_t v, int p, const std::string& cb) override {
@@ -292,6 +293,7 @@ TEST_F(AppDelegateTest, ForegroundAfter7200SecondsStaysAndAfter7201Restarts) {
     drain();
     const bool restarted = away > 7200;
     EXPECT_EQ(has("showTitleScene"), restarted);
+    EXPECT_EQ(has("closeOpenControls"), restarted);
     EXPECT_EQ(has("resetPlistCashe"), restarted);
     EXPECT_EQ(has("post:updatetiles"), !restarted);
     EXPECT_TRUE(has("log:restart"));

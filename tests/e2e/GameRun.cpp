@@ -24,9 +24,19 @@ RecordingServer::RecordingServer() {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(req.method + " " + target);
   });
-  auto none = [](const httplib::Request&, httplib::Response& res) { res.status = 404; };
-  server_.Get(".*", none);
-  server_.Post(".*", none);
+  auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+    Reply reply;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = replies_.find(req.path); it != replies_.end() && req.method != "POST") reply = it->second;
+    }
+    res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    if (!reply.body.empty())
+      res.set_content(reply.body, reply.body.front() == '<' ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
+  };
+  server_.Get(".*", answer);
+  server_.Post(".*", answer);
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -47,6 +57,12 @@ std::vector<std::string> RecordingServer::targets(const std::string& prefix) con
   for (const std::string& r : requests())
     if (r.rfind("GET " + prefix, 0) == 0) out.push_back(r.substr(4));
   return out;
+}
+
+void RecordingServer::setReply(const std::string& path, int status, std::string body,
+                               std::vector<std::pair<std::string, std::string>> headers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replies_[path] = Reply{status, std::move(body), std::move(headers)};
 }
 
 std::vector<std::string> lineFields(const std::string& target) {
@@ -75,6 +91,8 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
   s["debug_log_server"] = log_.origin();
   s["static_host"] = static_.origin();
   s["push_service"] = static_.origin();
+  // The help pages and the contact hosts answer from the static host's server too.
+  for (const char* host : {"help_host", "contact_host", "contact_api_host"}) s[host] = static_.origin();
   testsupport::writeFile(settings_, s.dump(2));
 }
 
@@ -93,6 +111,12 @@ RunResult GameRun::run(const std::string& arguments) {
 
 RunResult GameRun::runScript(const std::string& script) {
   const fs::path file = folder_ / "play.txt";
+  testsupport::writeFile(file, script);
+  return run("--farm --script '" + file.string() + "'");
+}
+
+RunResult GameRun::runTitleScript(const std::string& script) {
+  const fs::path file = folder_ / "title-play.txt";
   testsupport::writeFile(file, script);
   return run("--script '" + file.string() + "'");
 }

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,8 @@ namespace e2e {
 inline constexpr const char* kChecksumSecret = "testonlychecksumsecret0notforrelease0000000046";
 inline constexpr const char* kBundleVersion = "1.5";
 
-// An HTTP server on 127.0.0.1 at a free port that answers 404 to everything and keeps each
-// request's method and target (path and query, as sent).
+// An HTTP server on 127.0.0.1 at a free port that answers 404 to everything it was given no reply
+// for, and keeps each request's method and target (path and query, as sent).
 class RecordingServer {
  public:
   RecordingServer();
@@ -36,8 +37,17 @@ class RecordingServer {
   std::vector<std::string> requests() const;
   // The targets of the GET requests whose path starts with `prefix`.
   std::vector<std::string> targets(const std::string& prefix) const;
+  // What GET and HEAD of a path answer from now on.
+  void setReply(const std::string& path, int status, std::string body,
+                std::vector<std::pair<std::string, std::string>> headers = {});
 
  private:
+  struct Reply {
+    int status = 404;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  std::map<std::string, Reply> replies_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -65,8 +75,11 @@ class GameRun {
 
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
-  // Runs the game with a script written to a file of the run's folder.
+  // Runs the game with a script written to a file of the run's folder, started past the title on
+  // the farm (`--farm`).
   RunResult runScript(const std::string& script);
+  // The same, started on the title as a player's game starts.
+  RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
   void makeSave(const std::string& sets);
   // The save as "mirelctl save dump" gives it.

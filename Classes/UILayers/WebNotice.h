@@ -1,0 +1,26 @@
+#pragma once
+// The notices of the static-content host: its notice folder ("/notice/mirel/release", or
+// "/notice/mirel/debug" in debug mode), the language a notice is fetched in, the web notice
+// board's address, and the farm's showing of a changed notice (the farm event
+// "webNotificationEvent", which opens the board over the farm at z 1010, tag 94).
+#include <string>
+
+namespace webnotice {
+
+inline constexpr int kBoardTag = 94;
+inline constexpr int kFarmBoardZ = 1010;
+
+// The notice folder on the static host of the settings; "" when no static host is set.
+std::string noticeFolder(bool debugMode);
+// The language of the notices for a preferred language: the language itself when it holds "ja"
+// or "ko", "zh-Han" when it holds "zh-Han", else "en".
+std::string noticeLanguage(const std::string& preferredLanguage);
+// The device's first preferred language ("" when none).
+std::string firstPreferredLanguage();
+// "<folder>/web_<language>/index.html" for the device's language; "" without a static host.
+std::string boardAddress(bool debugMode);
+
+}  // namespace webnotice
+
+// Installs the farm's "webNotificationEvent" (an empty one while it is not called).
+void registerWebNotice();

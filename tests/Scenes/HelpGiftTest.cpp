@@ -1,0 +1,316 @@
+// The help screen: its page by language, the support form's address, the gift's reply rules as a
+// table, and claims against a local contact API host: credited once and saved with a receipt,
+// refused on a wrong hash, a replayed salt or a failed request, nothing due.
+#include <filesystem>
+
+#include "Data/SaveFile.h"
+#include "Data/UserData.h"
+#include "FrontEndFixture.h"
+#include "support/FarmScreenshot.h"
+#include "engine/Renderer.h"
+#include "Scenes/HelpRequests.h"
+#include "Scenes/HelpScene.h"
+#include "Scenes/OpeningScene.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "crypto/Digest.h"
+#include "crypto/Random.h"
+#include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
+#include "foundation/Files.h"
+#include "foundation/RunLoop.h"
+#include "foundation/PercentEscape.h"
+#include "foundation/Settings.h"
+#include "foundation/TimeZone.h"
+#include "services/Application.h"
+
+namespace {
+
+using frontendtest::FrontEndFixture;
+using frontendtest::Reply;
+
+std::string hashOf(const std::string& salt) {
+  return cry::sha256HexOfText(salt + fnd::Settings::shared().secret("contact_constant").reveal());
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string queryValue(const std::string& target, const std::string& key) {
+  const std::string needle = key + "=";
+  size_t at = target.find("?" + needle);
+  if (at == std::string::npos) at = target.find("&" + needle);
+  if (at == std::string::npos) return {};
+  const size_t from = at + 1 + needle.size();
+  return fnd::str::percentUnescape(target.substr(from, target.find('&', from) - from));
+}
+
+TEST(HelpPages, EachLanguageHasItsPageAndTheRestReadTheEnglishOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ja", "/archives/307"}, {"zh", "/archives/312"}, {"ko", "/archives/315"}, {"en", "/archives/436"}, {"fr", "/archives/436"}};
+  for (const auto& [prefix, path] : cases) EXPECT_EQ(help::helpPagePath(prefix), path) << prefix;
+}
+
+TEST(HelpRequests, APlusInTheOffsetIsSentAsPercent2BAndAMinusAsItIs) {
+  const fnd::Date when = fnd::Date::fromUnix(1370077500);  // 2013-06-01 09:05:00 UTC
+  const fnd::TimeZone saved = fnd::TimeZone::defaultZone();
+  fnd::TimeZone::setDefault(*fnd::TimeZone::named("Asia/Tokyo"));
+  EXPECT_EQ(help::dateText(when), "2013-06-01T18:05:00%2B0900");
+  fnd::TimeZone::setDefault(*fnd::TimeZone::named("America/New_York"));
+  EXPECT_EQ(help::dateText(when), "2013-06-01T05:05:00-0400");
+  fnd::TimeZone::setDefault(saved);
+}
+
+TEST(HelpRequests, TheFormAndTheClaimCarryThePlayerAndDeviceWithValuesEscaped) {
+  help::Facts f;
+  f.uuid = "UU-1";
+  f.userCode = "AB&CD";
+  f.bundleVersion = "1.5";
+  f.plistVersion = "1.2.3";
+  f.model = "x86_64";
+  f.os = "6.1 beta";
+  f.language = "ja";
+  f.now = fnd::Date::fromUnix(1370077500);
+  f.coin = 5000000000LL;  // more than 32 bits hold
+  f.jewel = 7;
+  const std::string form = help::supportFormQuery(f);
+  EXPECT_EQ(form.rfind("/form/default/?&app_id=4&debug_mode=0&app_ver=1.5&plist_ver=1.2.3&isu=UU-1&model=x86_64&os=6.1%20beta&lang=ja&utc=", 0), 0u)
+      << form;
+  EXPECT_NE(form.find("&code=AB%26CD"), std::string::npos);
+  const std::string claim = help::claimQuery(f, "aB3dE9");
+  EXPECT_EQ(claim.rfind("/api/csrequestWithSalt?isu=UU-1&app_ver=1.5&app_id=2&salt=aB3dE9&os=6.1%20beta&lang=ja&debug_mode=0&model=x86_64&plist_ver=1.2.3&utc=", 0), 0u)
+      << claim;
+  EXPECT_NE(claim.find("&coin=5000000000&jewel=7"), std::string::npos);
+  EXPECT_EQ(help::receiptQuery("UU-1", 5000000100LL, 7), "/api/csreceive?isu=UU-1&coin=5000000100&jewel=7");
+}
+
+TEST(HelpRequests, ASaltIsSixLettersOrDigits) {
+  cry::Random random(42);
+  for (int i = 0; i < 50; ++i) {
+    const std::string salt = help::makeSalt(random);
+    ASSERT_EQ(salt.size(), 6u);
+    for (char c : salt) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << salt;
+  }
+}
+
+TEST(HelpRequests, AReplyIsTakenOnlyWithItsOwnSaltAndTheRightHash) {
+  const std::string salt = "Qx7pL2", constant = "abcdefg";
+  const std::string good = cry::sha256HexOfText(salt + constant);
+  auto reply = [](int status, std::string body) {
+    fnd::URLResult r;
+    r.response.emplace();
+    r.response->status = status;
+    r.data.assign(body.begin(), body.end());
+    return r;
+  };
+  struct Case {
+    const char* name;
+    fnd::URLResult reply;
+    bool taken;
+  } cases[] = {
+      {"right", reply(200, R"({"salt":"Qx7pL2","hash":")" + good + R"(","coin":100,"vc":0})"), true},
+      {"another salt", reply(200, R"({"salt":"Qx7pL3","hash":")" + good + R"(","coin":100,"vc":0})"), false},
+      {"wrong hash", reply(200, R"({"salt":"Qx7pL2","hash":"00","coin":100,"vc":0})"), false},
+      {"upper-case hash", reply(200, R"({"salt":"Qx7pL2","hash":")" + upper(good) + R"(","coin":1,"vc":0})"), false},
+      {"status 500", reply(500, R"({"salt":"Qx7pL2","hash":")" + good + R"(","coin":100,"vc":0})"), false},
+      {"empty body", reply(200, ""), false},
+      {"not JSON", reply(200, "coin=100"), false},
+      {"an array", reply(200, R"([{"salt":"Qx7pL2"}])"), false},
+      {"no hash", reply(200, R"({"salt":"Qx7pL2","coin":100})"), false},
+  };
+  for (const Case& c : cases) {
+    const auto grant = help::acceptReply(c.reply, salt, constant);
+    EXPECT_EQ(grant.has_value(), c.taken) << c.name;
+    if (grant) EXPECT_EQ(grant->coin, 100) << c.name;
+  }
+  fnd::URLResult failed;
+  failed.error = fnd::URLError{fnd::URLError::Code::CannotConnect, "refused"};
+  EXPECT_FALSE(help::acceptReply(failed, salt, constant));
+}
+
+TEST(HelpRequests, TheResultIsCutAtItsFirstColonOnly) {
+  EXPECT_EQ(help::splitResult("Gift:Coin: 100\n"), (std::pair<std::string, std::string>{"Gift", "Coin: 100\n"}));
+  EXPECT_EQ(help::splitResult("no colon"), (std::pair<std::string, std::string>{"no colon", ""}));
+}
+
+class Help : public FrontEndFixture {
+ protected:
+  void SetUp() override {
+    FrontEndFixture::SetUp();
+    data().setUUID(std::string("UUID-HELP"));
+    data().setGold(1000);
+    data().setJewel(20);
+    host.set("/archives/436", Reply{200, "<p>Help</p>"});
+  }
+  HelpScene* open() {
+    fnd::RefPtr<HelpScene> screen = HelpScene::node();
+    show(screen.get());
+    return dynamic_cast<HelpScene*>(running());
+  }
+  // The gift host answers with the claim's own salt, its hash and the grant.
+  void grant(int64_t coin, int64_t vc) {
+    host.set("/api/csrequestWithSalt", [coin, vc](const httplib::Request& req) {
+      const std::string salt = req.get_param_value("salt");
+      return Reply{200, R"({"salt":")" + salt + R"(","hash":")" + hashOf(salt) + R"(","coin":)" + std::to_string(coin) +
+                            R"(,"vc":)" + std::to_string(vc) + "}"};
+    });
+    host.set("/api/csreceive", Reply{200, "ok"});
+  }
+  // Asks for the gift, answers Yes, waits for the result dialog; its texts, one a line.
+  std::string claim(HelpScene* screen, const char* picture = nullptr) {
+    screen->checkOwabi();
+    VLUIConfirmLayer* question = dialog(screen);
+    EXPECT_NE(question, nullptr);
+    if (!question) return {};
+    EXPECT_TRUE(screen->webView()->isHidden());
+    question->pushYes();
+    stepFrames(1);
+    EXPECT_NE(screen->kurukuru(), nullptr);
+    const bool shown = stepUntil([&] { return screen->kurukuru() == nullptr && dialog(screen); }, 20);
+    EXPECT_TRUE(shown);
+    VLUIConfirmLayer* result = dialog(screen);
+    if (!result) return {};
+    EXPECT_EQ(screen->state(), 0);
+    const std::string texts = textsOf(result);
+    if (picture) {
+      eng::SoftwareRenderer renderer({480, 320}, 2);
+      farmshot::drawScene(renderer, {0, 0, 0, 255});
+      EXPECT_TRUE(renderer.capturePNG(farmshot::screenshotPath(picture)));
+    }
+    result->pushOk();
+    stepFrames(2);
+    EXPECT_EQ(screen->state(), 1);
+    EXPECT_FALSE(screen->webView()->isHidden());
+    return texts;
+  }
+  VLUIConfirmLayer* dialog(HelpScene* screen) {
+    for (const auto& c : screen->children())
+      if (auto* d = dynamic_cast<VLUIConfirmLayer*>(c.get())) return d;
+    return nullptr;
+  }
+  // The texts of a dialog's labels, one a line.
+  std::string textsOf(eng::Node* node) {
+    std::string texts;
+    std::function<void(eng::Node*)> walk = [&](eng::Node* x) {
+      if (auto* l = dynamic_cast<eng::TextLabel*>(x)) texts += l->string() + "\n";
+      for (const auto& c : x->children()) walk(c.get());
+    };
+    walk(node);
+    return texts;
+  }
+};
+
+TEST_F(Help, TheHelpPageLoadsBelowTheButtonsAndTheFormOpensInTheBrowser) {
+  HelpScene* screen = open();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->webView(), nullptr);
+  EXPECT_EQ(screen->webView()->frame().origin.y, HelpScene::kTopStrip);
+  ASSERT_TRUE(stepUntil([&] { return screen->webView()->text().find("Help") != std::string::npos; }));
+  const size_t before = svc::Application::shared().openURLRequests().size();
+  screen->goCustomerSupport();
+  const auto& opened = svc::Application::shared().openURLRequests();
+  ASSERT_EQ(opened.size(), before + 1);
+  EXPECT_EQ(opened.back().rfind(host.origin() + "/form/default/?&app_id=4&debug_mode=0&", 0), 0u) << opened.back();
+  EXPECT_NE(opened.back().find("&isu=UUID-HELP&"), std::string::npos);
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "h_go_to_cs"), logs.end());
+  screen->startCallback();
+  stepFrames(2);
+  EXPECT_NE(dynamic_cast<OpeningScene*>(running()), nullptr);
+  EXPECT_TRUE(VLUtil::glView()->subviews().empty() ||
+              std::none_of(VLUtil::glView()->subviews().begin(), VLUtil::glView()->subviews().end(),
+                           [](const auto& v) { return v->kind() == ui::View::Kind::WebView; }));
+}
+
+TEST_F(Help, AGrantIsCreditedOnceSavedAndAcknowledgedWithTheNewBalances) {
+  grant(100, 0);
+  HelpScene* screen = open();
+  const std::string texts = claim(screen, "frontend-gift-result.png");
+  EXPECT_NE(texts.find(fnd::localized("n91title") + "\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Coin"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("100"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("Sweets"), std::string::npos) << texts;
+  EXPECT_EQ(data().Gold(), 1100);
+  EXPECT_EQ(data().Jewel(), 20);
+  ASSERT_TRUE(fnd::dispatch::waitForBackgroundWork(10));
+  const auto receipts = host.targets("/api/csreceive");
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts[0], "/api/csreceive?isu=UUID-HELP&coin=1100&jewel=20");
+  const auto claims = host.targets("/api/csrequestWithSalt");
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(queryValue(claims[0], "coin"), "1000");
+  EXPECT_EQ(claims[0].find(fnd::Settings::shared().secret("contact_constant").reveal()), std::string::npos)
+      << "the shared constant is never sent";
+  fnd::RefPtr<UserData> file = savedRecord();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Gold(), 1100);
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Owabi:add"), logs.end());
+}
+
+TEST_F(Help, WrongHashesReplayedSaltsFailedRequestsAndNothingDueCreditNothing) {
+  HelpScene* screen = open();
+  struct Case {
+    const char* name;
+    std::function<Reply(const httplib::Request&)> answer;
+    const char* title;
+  };
+  // The salt of the claim before: a reply made for it, sent again, is not this claim's.
+  std::string earlier;
+  const Case cases[] = {
+      {"wrong hash",
+       [&earlier](const httplib::Request& req) {
+         earlier = req.get_param_value("salt");
+         return Reply{200, R"({"salt":")" + earlier + R"(","hash":"beef","coin":100,"vc":5})"};
+       },
+       "n65title"},
+      {"replayed salt",
+       [&earlier](const httplib::Request&) {
+         return Reply{200, R"({"salt":")" + earlier + R"(","hash":")" + hashOf(earlier) + R"(","coin":100,"vc":5})"};
+       },
+       "n65title"},
+      {"server error", [](const httplib::Request&) { return Reply{500, "{}"}; }, "n65title"},
+      {"nothing due",
+       [](const httplib::Request& req) {
+         const std::string salt = req.get_param_value("salt");
+         return Reply{200, R"({"salt":")" + salt + R"(","hash":")" + hashOf(salt) + R"(","coin":0,"vc":0})"};
+       },
+       "n92title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.set("/api/csrequestWithSalt", c.answer);
+    const std::string texts = claim(screen);
+    EXPECT_NE(texts.find(fnd::localized(c.title) + "\n"), std::string::npos) << texts;
+    EXPECT_EQ(data().Gold(), 1000);
+    EXPECT_EQ(data().Jewel(), 20);
+  }
+  ASSERT_TRUE(fnd::dispatch::waitForBackgroundWork(10));
+  EXPECT_TRUE(host.targets("/api/csreceive").empty());
+  EXPECT_EQ(host.targets("/api/csrequestWithSalt").size(), 4u);
+}
+
+TEST_F(Help, NoToTheQuestionBringsThePageBackAndOfflineThePageStaysHidden) {
+  HelpScene* screen = open();
+  screen->checkOwabi();
+  EXPECT_EQ(screen->state(), 0);
+  screen->startCallback();  // inert while the question is open
+  stepFrames(1);
+  EXPECT_EQ(running(), screen);
+  dialog(screen)->pushCancel();
+  stepFrames(2);
+  EXPECT_EQ(screen->state(), 1);
+  EXPECT_FALSE(screen->webView()->isHidden());
+
+  reach->setFlags(0);
+  clearSounds();
+  HelpScene* offline = open();
+  EXPECT_TRUE(offline->webView()->isHidden());
+  EXPECT_NE(std::find(sounds().begin(), sounds().end(), "knock.caf"), sounds().end());
+  VLUIConfirmLayer* notice = dialog(offline);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_NE(textsOf(notice).find(fnd::localized("n65title")), std::string::npos);
+}
+
+}  // namespace
