@@ -4,7 +4,9 @@
 #include "Farm/PlayerStartScene.h"
 #include "Scenes/OpeningScene.h"
 #include "Scenes/OptionScene.h"
+#include "UILayers/VLUIBookSelectionLayer.h"
 #include "UILayers/VLUIReNameLayer.h"
+#include "UILayers/VLWebViewLayer.h"
 #include "UILayers/WebNotice.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -24,5 +26,9 @@ void installFrontEndLinks() {
   });
   // The status menu's way back leads to a new title.
   VLUIReNameLayer::setTitleSceneMaker([] { return OpeningScene::scene(); });
-  registerWebNotice();
+  installWebNotice();
+  // The picture book's credits page is a web view popup too.
+  VLUIBookSelectionLayer::setWebPageMaker([](VLUILayer* opener, const std::string& url) -> fnd::RefPtr<VLUILayer> {
+    return VLWebViewLayer::layerWithLayer(opener, url);
+  });
 }

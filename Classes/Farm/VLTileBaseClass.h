@@ -422,6 +422,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // "%@/web_%@/index.html" in the notice folder of the static-content host, for a preferred
   // language ("ja-JP" gives "ja").
   static std::string webNoticeURL(const std::string& preferredLanguage, bool debugMode);
+  // The notices' language for a preferred language: "ja" or "ko" when it holds one ("ja-JP" reads
+  // "ja"), "zh-Han" when it holds "zh-Han", else "en".
+  static std::string webNoticeLanguage(const std::string& preferredLanguage);
   // Every operation of the three files above that a callback, an event or a button names.
   static void registerFarmScriptCallbacks();
 

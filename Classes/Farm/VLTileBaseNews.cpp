@@ -146,11 +146,15 @@ void VLTileBaseClass::mailCallback() {
 // ---------------------------------------------------------------------------------------------
 // The web notice
 
-std::string VLTileBaseClass::webNoticeURL(const std::string& preferred, bool debugMode) {
-  std::string language = "en";
+std::string VLTileBaseClass::webNoticeLanguage(const std::string& preferred) {
   std::smatch found;
-  if (std::regex_search(preferred, found, std::regex("ja|ko"))) language = found.str();
-  else if (preferred.find("zh-Han") != std::string::npos) language = "zh-Han";
+  if (std::regex_search(preferred, found, std::regex("ja|ko"))) return found.str();
+  if (preferred.find("zh-Han") != std::string::npos) return "zh-Han";
+  return "en";
+}
+
+std::string VLTileBaseClass::webNoticeURL(const std::string& preferred, bool debugMode) {
+  const std::string language = webNoticeLanguage(preferred);
   const std::string host = fnd::Settings::shared().host("static_host");
   const std::string folder = host + (debugMode ? "/notice/mirel/debug" : "/notice/mirel/release");
   return folder + "/web_" + language + "/index.html";

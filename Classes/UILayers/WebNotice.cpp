@@ -1,13 +1,9 @@
 #include "UILayers/WebNotice.h"
 
-#include <regex>
-
-#include "Data/UserData.h"
+#include "Farm/FarmDoors.h"
 #include "Farm/VLTileBaseClass.h"
 #include "UILayers/VLWebViewLayer.h"
-#include "Util/VLUtil.h"
 #include "foundation/Locale.h"
-#include "foundation/Log.h"
 #include "foundation/Settings.h"
 
 namespace webnotice {
@@ -18,11 +14,7 @@ std::string noticeFolder(bool debugMode) {
   return host + (debugMode ? "/notice/mirel/debug" : "/notice/mirel/release");
 }
 
-std::string noticeLanguage(const std::string& preferred) {
-  if (std::regex_search(preferred, std::regex("ja|ko"))) return preferred;
-  if (std::regex_search(preferred, std::regex("zh-Han"))) return "zh-Han";
-  return "en";
-}
+std::string noticeLanguage(const std::string& preferred) { return VLTileBaseClass::webNoticeLanguage(preferred); }
 
 std::string firstPreferredLanguage() {
   const auto languages = fnd::Locale::preferredLanguages();
@@ -37,25 +29,12 @@ std::string boardAddress(bool debugMode) {
 
 }  // namespace webnotice
 
-namespace {
-
-// A changed notice waits for the farm: the board opens over it once, unless one is open.
-void webNotificationEvent(VLTileBaseClass& farm) {
-  farm.allWindowDeleteWithoutStatus();
-  const UserData* data = VLUtil::sharedUserData();
-  const std::string address = webnotice::boardAddress(data && data->DebugMode());
-  if (address.empty()) {
-    fnd::logWarning("webnotice", "no static host is set: the notice board is not shown");
-    return;
-  }
-  if (farm.getChildByTag(webnotice::kBoardTag)) return;
-  fnd::RefPtr<VLWebViewLayer> board = VLWebViewLayer::layerWithLayer(&farm, address);
-  if (!board) return;
-  VLTileBaseClass* opener = &farm;
-  board->setCallback(farm.lifetime().guard([opener] { opener->windowMake(); }));
-  farm.addChild(board.get(), webnotice::kFarmBoardZ, webnotice::kBoardTag);
+void installWebNotice() {
+  // The farm's "webNotificationEvent" asks for the board through its door; the board is the web
+  // view popup on the page given.
+  FarmDoors doors = farmDoors();
+  doors.webNotice = [](VLUILayer* opener, const std::string& url) -> fnd::RefPtr<VLUILayer> {
+    return VLWebViewLayer::layerWithLayer(opener, url);
+  };
+  setFarmDoors(std::move(doors));
 }
-
-}  // namespace
-
-void registerWebNotice() { VLTileBaseClass::registerEventCallback("webNotificationEvent", webNotificationEvent); }

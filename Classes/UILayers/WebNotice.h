@@ -1,8 +1,8 @@
 #pragma once
 // The notices of the static-content host: its notice folder ("/notice/mirel/release", or
 // "/notice/mirel/debug" in debug mode), the language a notice is fetched in, the web notice
-// board's address, and the farm's showing of a changed notice (the farm event
-// "webNotificationEvent", which opens the board over the farm at z 1010, tag 94).
+// board's address, and the view the farm's "webNotificationEvent" shows a changed notice in (over
+// the farm at z 1010, tag 94).
 #include <string>
 
 namespace webnotice {
@@ -12,8 +12,8 @@ inline constexpr int kFarmBoardZ = 1010;
 
 // The notice folder on the static host of the settings; "" when no static host is set.
 std::string noticeFolder(bool debugMode);
-// The language of the notices for a preferred language: the language itself when it holds "ja"
-// or "ko", "zh-Han" when it holds "zh-Han", else "en".
+// The language of the notices for a preferred language: "ja" or "ko" when it holds one of them
+// ("ja-JP" reads "ja"), "zh-Han" when it holds "zh-Han", else "en".
 std::string noticeLanguage(const std::string& preferredLanguage);
 // The device's first preferred language ("" when none).
 std::string firstPreferredLanguage();
@@ -22,5 +22,5 @@ std::string boardAddress(bool debugMode);
 
 }  // namespace webnotice
 
-// Installs the farm's "webNotificationEvent" (an empty one while it is not called).
-void registerWebNotice();
+// Opens the farm's web notice door: the board is the web view popup.
+void installWebNotice();

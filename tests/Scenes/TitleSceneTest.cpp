@@ -26,9 +26,9 @@ namespace {
 using frontendtest::FrontEndFixture;
 using frontendtest::Reply;
 
-TEST(NoticeLanguage, JapaneseAndKoreanStayChineseScriptsShareOneAndTheRestReadEnglish) {
+TEST(NoticeLanguage, JapaneseAndKoreanReadTheirOwnChineseScriptsShareOneAndTheRestReadEnglish) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja-JP"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
+      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
       {"zh", "en"}, {"fr", "en"}, {"en-GB", "en"},    {"", "en"}};
   for (const auto& [preferred, expected] : cases) EXPECT_EQ(webnotice::noticeLanguage(preferred), expected) << preferred;
 }

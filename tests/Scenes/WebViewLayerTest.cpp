@@ -2,6 +2,7 @@
 // links that load inside (and the back button that lights up), links that leave for the browser
 // or the social network's application, closing, and the farm's showing of a changed notice.
 #include "Data/UserData.h"
+#include "Farm/FarmDoors.h"
 #include "FrontEndFixture.h"
 #include "UILayers/VLWebViewLayer.h"
 #include "UILayers/WebNotice.h"
@@ -102,7 +103,8 @@ TEST_F(WebViewPopup, CloseTakesThePageAwayAndGivesTheOpenerItsInputBack) {
 }
 
 TEST_F(WebViewPopup, AChangedNoticeOpensTheBoardOverTheFarmOnce) {
-  registerWebNotice();
+  const FarmDoors doors = farmDoors();
+  installWebNotice();
   host.set("/notice/mirel/release/web_" + webnotice::noticeLanguage(webnotice::firstPreferredLanguage()) + "/index.html",
            Reply{200, "<p>News</p>"});
   user->setNotificationFlag(true);
@@ -118,7 +120,7 @@ TEST_F(WebViewPopup, AChangedNoticeOpensTheBoardOverTheFarmOnce) {
   advance(0.5);
   EXPECT_EQ(farm->getChildByTag(webnotice::kBoardTag), nullptr);
   EXPECT_TRUE(farm->isInputEnabled());
-  VLTileBaseClass::registerEventCallback("webNotificationEvent", {});
+  setFarmDoors(doors);
 }
 
 }  // namespace
