@@ -7,6 +7,8 @@
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
+#include "MiniGame/VivavIzazid.h"
+#include "UILayers/HybridizationWindows.h"
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
@@ -167,6 +169,7 @@ void AppPorts::makeStore() {
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
+  registerHybridizationWindows([] { VivavIzazid::isNewSale(); VivavIzazid::checkValidation(); });
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,21 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // The farm's OK message box (z 1000, tag 17); none while one is open.
   void messageWindowMake(const std::string& title, const std::string& description);
 
+  // ===== cross-breeding start, boost and bubble (VLTileBaseHybridization.cpp) =====
+  static constexpr int kHybridWindowZ = 1999, kHybridWindowTag = 89, kHybridBoostTag = 93, kHybridMarkerTag = 91;
+  static constexpr int kHybridBoostPrice = 6;
+  // Opens the cross-breeding screen for the decoration's tile, or, while a cross-breeding runs and
+  // is not due, offers the jewel boost.
+  void hybridStart(TileData* tile);
+  // The screen closed: the decoration it left in the marker node shows its new state.
+  void hybridEnd();
+  void hybridizationConfirmToBoostByHeartOK();
+  void removeDummyObj();
+  // A tap on the decoration's bubble: the start runs from the event queue, for the tile then at
+  // the tapped place (the tile may have been moved or removed meanwhile).
+  void hybridizationBubbleClick(TileData& tile);
+  void hybridizationBubbleClick2();
+
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
   void setMapU(fnd::RefPtr<VLMapUtility> m);
@@ -404,6 +420,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int _newActivityCount = 0;
   bool _harvestTouch = false;
   bool _isCrossBreedingTutorial = false;
+
+  // ----- cross-breeding: private state -----
+  // (used by VLTileBaseHybridization.cpp)
+  std::optional<eng::Vec2> selectedHybridPoint_;  // the tile position of a tapped bubble
 
   // ----- construction and lifecycle: private state -----
   // (used by VLTileBaseClass.cpp)
