@@ -26,6 +26,9 @@ namespace {
 constexpr const char* kLog = "crossbreeding";
 const eng::Color3B kGrey{166, 166, 166}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 constexpr int kTutorialCropA = 101, kTutorialCropB = 102;
+// The slot prompts and the list's arrows at the size the screen is laid out for.
+constexpr eng::Size kPromptSize{96, 96};
+constexpr float kArrowScale = 0.6f;
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
@@ -249,17 +252,21 @@ void VLUIHybridizationLayer::initwindow() {
     menu->addChild(exitButton_.get(), 1);
   }
   auto prompt = [&](float x, void (VLUIHybridizationLayer::*op)()) {
-    auto item = storewin::button("select_glow01.png", 1.0f, 1.05f, lifetime_.guard([this, op](eng::MenuItem*) { (this->*op)(); }));
+    auto normal = fitted("select_glow01.png", kPromptSize);
+    auto pressed = fitted("select_glow01.png", kPromptSize);
+    fnd::RefPtr<eng::MenuItem> item = eng::ImageMenuItem::create(
+        normal.get(), pressed.get(), lifetime_.guard([this, op](eng::MenuItem*) { (this->*op)(); }));
     item->setPosition(at(x * W, 0.672f * H));
-    const eng::Size s = item->contentSize();
+    const eng::Size s = kPromptSize;
     auto glowing = looping("select_glow");
+    if (glowing->contentSize().width > 0) glowing->setScale(s.width / glowing->contentSize().width);
     glowing->setPosition({s.width / 2, s.height / 2});
     item->addChild(glowing.get(), 0);
-    auto text = storewin::label(fnd::localized("hybrid10"), {s.width * 1.5f, 16}, 12, kWhite);
+    auto text = storewin::label(fnd::localized("hybrid10"), {120, 16}, 12, kWhite);
     text->setPosition({s.width / 2, s.height / 2});
     item->addChild(text.get(), 1);
     menu->addChild(item.get(), 1);
-    return fnd::RefPtr<eng::MenuItem>(item);
+    return item;
   };
   inputA_ = prompt(0.24f, &VLUIHybridizationLayer::inputA);
   inputB_ = prompt(0.76f, &VLUIHybridizationLayer::inputB);
@@ -300,7 +307,8 @@ void VLUIHybridizationLayer::makeList() {
   const eng::Size win = VLUtil::winSize();
   const float W = panel_->contentSize().width, H = panel_->contentSize().height;
   const eng::Vec2 origin{win.width / 2 - W / 2, win.height / 2 - H / 2};
-  auto strip = storewin::picture("icon_slider.png");
+  // The strip is laid out 480 points across and as tall as the list's cells.
+  auto strip = fitted("icon_slider.png", {480, 60});
   strip->setPosition({0.5f * W, 0.175f * H});
   strip->setScaleX(W / 480);
   panel_->addChild(strip, 53);
@@ -308,12 +316,16 @@ void VLUIHybridizationLayer::makeList() {
   const eng::Size ss{strip->contentSize().width * W / 480, strip->contentSize().height};
   const eng::Vec2 left{origin.x + 0.5f * W - ss.width / 2, origin.y + 0.175f * H - ss.height / 2};
   arrowL_ = storewin::picture("back01.png");
-  arrowL_->setPosition({left.x + 0.004f * ss.width, left.y + 0.428f * ss.height});
+  arrowL_->setScale(kArrowScale);
+  // At the strip's ends, kept within the window.
+  const float inset = 28;
+  arrowL_->setPosition({std::max(left.x + 0.004f * ss.width, inset), left.y + 0.428f * ss.height});
   arrowL_->runAction(bob(-4).get());
   arrowL_->setVisible(false);
   addChild(arrowL_, 101);
   arrowR_ = storewin::picture("next01.png");
-  arrowR_->setPosition({left.x + 1.003f * ss.width, left.y + 0.428f * ss.height});
+  arrowR_->setScale(kArrowScale);
+  arrowR_->setPosition({std::min(left.x + 1.003f * ss.width, win.width - inset), left.y + 0.428f * ss.height});
   arrowR_->runAction(bob(4).get());
   addChild(arrowR_, 101);
 
@@ -367,11 +379,34 @@ unsigned VLUIHybridizationLayer::numberOfCellsInTableView(eng::TableView&) {
   return unsigned((selectedIndexA_ != 0 ? treelistB_ : treelist_).size() + 1);
 }
 
-fnd::RefPtr<eng::Node> VLUIHybridizationLayer::cropPicture(int id) const {
+fnd::RefPtr<eng::Node> VLUIHybridizationLayer::cropPicture(int id, float side) {
   fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(itemValue(id, "anime5_file").stringValue());
   if (!s) s = VLUtil::ccSpriteWithFile("0.png");
   if (!s) s = eng::Sprite::create();
+  const eng::Size size = s->contentSize();
+  const float longer = std::max(size.width, size.height);
+  if (longer > 0 && side > 0) s->setScale(side / longer);
   return s;
+}
+
+fnd::RefPtr<eng::Sprite> VLUIHybridizationLayer::fitted(const char* picture, eng::Size size) {
+  auto box = eng::Sprite::create();
+  box->setContentSize(size);
+  auto p = storewin::picture(picture);
+  const eng::Size ps = p->contentSize();
+  if (ps.width > 0 && ps.height > 0) {
+    p->setScaleX(size.width / ps.width);
+    p->setScaleY(size.height / ps.height);
+  }
+  p->setPosition({size.width / 2, size.height / 2});
+  box->addChild(p, -1);
+  return box;
+}
+
+void VLUIHybridizationLayer::tintTree(eng::Node* node, eng::Color3B color) {
+  if (!node) return;
+  if (auto* t = dynamic_cast<eng::Tintable*>(node)) t->setColor(color);
+  for (const auto& c : node->children()) tintTree(c.get(), color);
 }
 
 void VLUIHybridizationLayer::addStars(eng::Node* plate, int id) const {
@@ -382,13 +417,14 @@ void VLUIHybridizationLayer::addStars(eng::Node* plate, int id) const {
   const int n = CrossBreedingRules::starCount(power);
   for (int k = 0; k < n; ++k) {
     auto star = storewin::picture("star_big.png");
+    if (star->contentSize().width > 0) star->setScale(16 / star->contentSize().width);
     star->setPosition({14.f + 18.f * float(k), 12});
     plate->addChild(star, 1);
   }
 }
 
 fnd::RefPtr<eng::Node> VLUIHybridizationLayer::stars(int id) const {
-  auto plate = storewin::picture("star_plate_big.png");
+  auto plate = fitted("star_plate_big.png", {100, 24});
   addStars(plate.get(), id);
   return plate;
 }
@@ -401,16 +437,15 @@ fnd::RefPtr<eng::TableViewCell> VLUIHybridizationLayer::table(eng::TableView& ta
   // Cell 0 stays blank, so the first crop does not sit under the left arrow.
   if (index == 0 || index > list.size()) return cell;
   const int id = list[index - 1]->ID();
-  auto picture = cropPicture(id);
-  picture->setScale(0.4f);
+  auto picture = cropPicture(id, 80);
   picture->setPosition({kCellSize.width / 2, kCellSize.height / 2});
   cell->addChild(picture.get(), 1);
   auto plate = stars(id);
   plate->setPosition({76, 20});
   cell->addChild(plate.get(), 100);
   if (id == selectedIndexA_) {
-    if (auto* s = dynamic_cast<eng::Tintable*>(picture.get())) s->setColor(kGrey);
-    if (auto* s = dynamic_cast<eng::Tintable*>(plate.get())) s->setColor(kGrey);
+    tintTree(picture.get(), kGrey);
+    tintTree(plate.get(), kGrey);
   }
   return cell;
 }
@@ -487,8 +522,10 @@ void VLUIHybridizationLayer::selectItem(const TileData& tile, bool sideA) {
   play("collect_food.caf");
 
   const int id = tile.ID();
-  auto normal = cropPicture(id);
-  auto pressed = cropPicture(id);
+  // The crop's button, scaled so the crop shows 100 points tall (the pressed image 1.1 times
+  // larger, nudged down left).
+  auto normal = cropPicture(id, 0);
+  auto pressed = cropPicture(id, 0);
   pressed->setScale(1.1f);
   pressed->setPosition({-2, -2});
   auto button = eng::ImageMenuItem::create(normal.get(), pressed.get(), lifetime_.guard([this, sideA](eng::MenuItem*) {
@@ -496,7 +533,8 @@ void VLUIHybridizationLayer::selectItem(const TileData& tile, bool sideA) {
     if (sideA) pushItemA();
     else pushItemB();
   }));
-  button->setScale(0.6f);
+  const eng::Size cs = normal->contentSize();
+  if (std::max(cs.width, cs.height) > 0) button->setScale(100 / std::max(cs.width, cs.height));
   if (itemValue(id, "size_type").intValue() == 3) button->setPosition({0, -20});
   auto menu = eng::Menu::create({button.get()});
   menu->setPosition({0, 0});
@@ -516,13 +554,13 @@ void VLUIHybridizationLayer::selectItem(const TileData& tile, bool sideA) {
   }
   rules_->selectedSort = CrossBreedingRules::sortOf(id);
 
-  auto plate = storewin::picture("name_plate.png");
+  auto plate = fitted("name_plate.png", {210, 32});
   plate->setPosition({0, 68});
   holder->addChild(plate, 100, kNamePlateTag);
   User* user = VLUtil::sharedUser();
   const std::string column = user && user->language() ? user->language()->name() : "name_en";
   auto name = storewin::label(itemValue(id, column.c_str()).stringValue(), {300, 16}, 12, kBlack);
-  name->setPosition({105, 22});
+  name->setPosition({105, 16});
   plate->addChild(name, 1);
   auto starPlate = stars(id);
   starPlate->setPosition({0, -86});

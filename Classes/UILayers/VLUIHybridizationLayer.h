@@ -125,6 +125,13 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   const char* kindName() const override { return "VLUIHybridizationLayer"; }
 
  private:
+  // A picture stretched to fill a box of the size the layout places its children in (the art's
+  // own sizes differ); the box is an empty sprite of that size, the picture behind its children.
+  static fnd::RefPtr<eng::Sprite> fitted(const char* picture, eng::Size size);
+  // Tints a node and every tintable node below it.
+  static void tintTree(eng::Node* node, eng::Color3B color);
+  // A crop's picture ("anime5_file") scaled so its longer side is `side` points (0: as it is).
+  static fnd::RefPtr<eng::Node> cropPicture(int id, float side);
   // A column of the item's "MarketSdMirel" row (null when none).
   static fnd::Value itemValue(int id, const char* key);
   bool openOn(VLUILayer* opener);
@@ -133,7 +140,6 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
               void (VLUIHybridizationLayer::*no)(), bool yesNo);
   void updateArrows();
   std::vector<fnd::RefPtr<TileData>> ofCropType(int cropType) const;
-  fnd::RefPtr<eng::Node> cropPicture(int id) const;
   void addStars(eng::Node* plate, int id) const;
   fnd::RefPtr<eng::Node> stars(int id) const;
   void setSlotMenusEnabled(bool on);

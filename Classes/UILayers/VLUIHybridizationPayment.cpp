@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kLog = "crossbreeding";
 const eng::Color3B kGrey{166, 166, 166}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+// The text box of a choice, as large as its texts are laid out for.
+constexpr eng::Size kTextBox{210, 64};
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 UserData& record() { return *VLUtil::sharedUserData(); }
@@ -74,7 +76,9 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
     });
   };
   auto box = [&](float y, bool special) {
-    auto item = storewin::button("pay_popup_textbox.png", 1.0f, 1.0f, act(special));
+    auto normal = fitted("pay_popup_textbox.png", kTextBox);
+    auto pressed = fitted("pay_popup_textbox.png", kTextBox);
+    fnd::RefPtr<eng::MenuItem> item = eng::ImageMenuItem::create(normal.get(), pressed.get(), act(special));
     item->setPosition({170, y});
     return item;
   };
@@ -92,7 +96,7 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
                icon("formula_special.png", {54, 62}, true), exit};
   if (freeLocked()) {
     for (size_t i : {size_t(0), size_t(2)}) {
-      payItems_[i]->setColor(kGrey);
+      tintTree(payItems_[i].get(), kGrey);
       payItems_[i]->setEnabled(false);
     }
   }
@@ -110,9 +114,9 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
   const std::string freeLine = fnd::str::format("%@: %@", {fnd::Value(cost), fnd::Value(fnd::localized("hybrid08"))});
   const std::string paidLine = fnd::str::format(
       "%@: %d %@", {fnd::Value(cost), fnd::Value(kSpecialPrice), fnd::Value(fnd::localized("hybrid09"))});
-  // The cost lines sit left-aligned in a 100 x 30 box whose lower left corner is (100, 4).
-  text(payItems_[0].get(), freeLine, {150, 19}, {100, 30}, eng::HAlign::Left);
-  text(payItems_[1].get(), isTutorial_ && !event ? freeLine : paidLine, {150, 19}, {100, 30}, eng::HAlign::Left);
+  // The cost lines sit left-aligned at the box's lower right, below the second line of text.
+  text(payItems_[0].get(), freeLine, {160, 11}, {100, 18}, eng::HAlign::Left);
+  text(payItems_[1].get(), isTutorial_ && !event ? freeLine : paidLine, {160, 11}, {100, 18}, eng::HAlign::Left);
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
   for (auto& i : payItems_) menu->addChild(i.get(), 1);

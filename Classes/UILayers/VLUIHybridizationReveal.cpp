@@ -206,6 +206,9 @@ void VLUIHybridizationLayer::fragmentPopup() {
   popup->addChild(bubble, 1);
   auto bar = storewin::picture("cross_bar.png");
   bar->setPosition({136, 70});
+  // The bar (and the progress on it) stretched to the 200 x 16 the popup is laid out for.
+  if (bar->contentSize().width > 0) bar->setScaleX(200 / bar->contentSize().width);
+  if (bar->contentSize().height > 0) bar->setScaleY(16 / bar->contentSize().height);
   popup->addChild(bar, 1);
   const float percent = float(counter) / 10.0f;
   if (auto front = storewin::picture("cross_bar_front.png")) {

@@ -266,17 +266,32 @@ TEST_F(HybridizationScreen, FewerThanTwoCandidatesSayWhyAndDropARunningCrossBree
   EXPECT_TRUE(farm->isInputEnabled());
 }
 
-TEST_F(HybridizationScreen, PictureOfTheScreenWithTwoCropsChosen) {
+TEST_F(HybridizationScreen, PicturesOfTheListTheSlotsThePaymentAndTheBean) {
   cakes();
+  crop(101, 12, 26, 42);
+  crop(104, 10, 26, 46);
+  data().setJewel(10);
   VLUIHybridizationLayer* s = open();
   ASSERT_TRUE(s);
-  dismissDialog(s);
-  chooseTwo(s);
+  s->inputA();
+  advance(0.5);
+  shoot("hybridization_list.png");
+  EXPECT_TRUE(s->arrowR()->isVisible()) << "four crops: more to the right";
+  s->cellTouched(1);
+  s->inputB();
+  s->cellTouched(2);
   advance(0.5);
   shoot("hybridization_slots.png");
   s->hybridButton();
   advance(0.5);
   shoot("hybridization_pay.png");
+  s->pushSpecial();
+  advance(2.5);
+  shoot("hybridization_bean.png");
+  data().setCrossBreedingCakeFragments(457);
+  s->fragmentPopup();
+  advance(0.5);
+  shoot("hybridization_fragments.png");
 }
 
 }  // namespace
