@@ -232,6 +232,39 @@ TEST_F(HybridizationScreen, TheHintClosesTheScreenAndAdvancesTheBeanQuests) {
   EXPECT_NE(progress(27), 0);
 }
 
+TEST_F(HybridizationScreen, TheEventOfferStartsAFreeTryCollectedByTheEventRule) {
+  cakes();
+  data().limitedEventInfo() = fnd::Array{fnd::Value::dict(
+      {{"start_date", fnd::Date::now() - 3600}, {"end_date", fnd::Date::now() + 86400 * 3},
+       {"special_favorite_food", 106}, {"special_favorite_food_normal", 1000},
+       {"special_favorite_food_special", 1000}})};
+  VLUIHybridizationLayer* s = open();
+  ASSERT_TRUE(s);
+  auto* offer = childOfKind<VLUIConfirmLayer>(s);
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->titleLabel()->string(), fnd::localized("limited_event66"));
+  offer->pushOk();
+  advance(0.5);
+  EXPECT_FALSE(s->inputAItem()->isVisible());
+  ASSERT_TRUE(s->getChildByTag(VLUIHybridizationLayer::kPopupTag)) << "the event's payment popup";
+  s->eventNormal();
+  EXPECT_EQ(data().hybridizationItem1(), 101);
+  EXPECT_EQ(data().hybridizationItem2(), 101);
+  EXPECT_EQ(reminders(), 1u);
+  advance(0.5);
+  EXPECT_FALSE(screen());
+
+  // A day later the try is collected: 1000 points make the event's food sure.
+  clock->advanceWallClock(86400);
+  s = open();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->beenid(), 106);
+  EXPECT_TRUE(s->rules().isEventSelected);
+  EXPECT_EQ(data().crossBreedingSpecialFragments(), 0);
+  advance(2.1);
+  EXPECT_TRUE(s->rules().isUnlocked(106)) << "the bean popup unlocks the food";
+}
+
 TEST_F(HybridizationScreen, TutorialScreenHasNoExitAndAFreeSpecialChoice) {
   fnd::RefPtr<VLUILayer> w = openFarmWindow(FarmWindow::HybridizationTutorial, farm.get());
   auto* s = dynamic_cast<VLUIHybridizationLayer*>(w.get());
