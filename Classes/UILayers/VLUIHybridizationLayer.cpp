@@ -61,6 +61,12 @@ fnd::RefPtr<eng::Action> bob(float dx) {
 
 fnd::Value VLUIHybridizationLayer::itemValue(int id, const char* key) { return tables().getMarketkeyvalueByID(id, key); }
 
+std::string VLUIHybridizationLayer::nameOf(int id) {
+  User* user = VLUtil::sharedUser();
+  const std::string column = user && user->language() ? user->language()->name() : "name_en";
+  return itemValue(id, column.c_str()).stringValue();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening
 
@@ -557,9 +563,7 @@ void VLUIHybridizationLayer::selectItem(const TileData& tile, bool sideA) {
   auto plate = fitted("name_plate.png", {210, 32});
   plate->setPosition({0, 68});
   holder->addChild(plate, 100, kNamePlateTag);
-  User* user = VLUtil::sharedUser();
-  const std::string column = user && user->language() ? user->language()->name() : "name_en";
-  auto name = storewin::label(itemValue(id, column.c_str()).stringValue(), {300, 16}, 12, kBlack);
+  auto name = storewin::label(nameOf(id), {300, 16}, 12, kBlack);
   name->setPosition({105, 16});
   plate->addChild(name, 1);
   auto starPlate = stars(id);

@@ -132,6 +132,8 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   static void tintTree(eng::Node* node, eng::Color3B color);
   // A crop's picture ("anime5_file") scaled so its longer side is `side` points (0: as it is).
   static fnd::RefPtr<eng::Node> cropPicture(int id, float side);
+  // The item's name in the player's language.
+  static std::string nameOf(int id);
   // A column of the item's "MarketSdMirel" row (null when none).
   static fnd::Value itemValue(int id, const char* key);
   bool openOn(VLUILayer* opener);

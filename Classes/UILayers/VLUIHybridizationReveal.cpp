@@ -152,9 +152,7 @@ void VLUIHybridizationLayer::getBeanPopup() {
   popup->addChild(title.get(), 2);
   picture->setPosition({108, 104});
   popup->addChild(picture.get(), 1);
-  User* user = VLUtil::sharedUser();
-  const std::string column = user && user->language() ? user->language()->name() : "name_en";
-  auto name = bordered(itemValue(bean, column.c_str()).stringValue(), 18);
+  auto name = bordered(nameOf(bean), 18);
   name->setPosition({ps.width / 2, 0.16f * ps.height});
   popup->addChild(name.get(), 11);
   enableHint_ = true;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Data/DataTableSource.h"
+#include "ProgressionFixture.h"
 #include "Data/UserData.h"
 #include "UILayers/VLBeanSaleLayer.h"
 #include "UILayers/VLBeanXSaleLayer.h"
@@ -19,14 +19,7 @@ namespace {
 
 using fnd::Value;
 
-class Tables : public DataTableSource {
- public:
-  fnd::Array getPlistArray(std::string_view name) override {
-    auto it = rows.find(std::string(name));
-    return it == rows.end() ? fnd::Array{} : it->second;
-  }
-  std::map<std::string, fnd::Array> rows;
-};
+using Tables = progression::StubTables;
 
 class BeanSaleRulesTest : public uitest::UIFixture {
  protected:

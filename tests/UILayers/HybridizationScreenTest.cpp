@@ -265,6 +265,27 @@ TEST_F(HybridizationScreen, TheEventOfferStartsAFreeTryCollectedByTheEventRule) 
   EXPECT_TRUE(s->rules().isUnlocked(106)) << "the bean popup unlocks the food";
 }
 
+TEST_F(HybridizationScreen, APopupOfTheFarmsOwnClosesTheScreenOrHoldsTheMix) {
+  cakes();
+  auto other = VLUILayer::create();
+  farm->addChild(other.get(), 1000, VLTileBaseClass::kDialogTag);
+  farm->setIsInputEnabled(true);
+  farm->hybridStart(deco());
+  advance(0.5);
+  EXPECT_FALSE(screen()) << "the screen leaves at once";
+  EXPECT_TRUE(farm->isInputEnabled());
+  farm->removeChild(other.get());
+
+  VLUIHybridizationLayer* s = open();
+  ASSERT_TRUE(s);
+  chooseTwo(s);
+  farm->addChild(other.get(), 1000, VLTileBaseClass::kDialogTag);
+  s->hybridButton();
+  EXPECT_FALSE(s->getChildByTag(VLUIHybridizationLayer::kPopupTag));
+  EXPECT_EQ(s->flagnum(), 4) << "the mix waits at its step";
+  EXPECT_TRUE(s->isInputEnabled());
+}
+
 TEST_F(HybridizationScreen, TutorialScreenHasNoExitAndAFreeSpecialChoice) {
   fnd::RefPtr<VLUILayer> w = openFarmWindow(FarmWindow::HybridizationTutorial, farm.get());
   auto* s = dynamic_cast<VLUIHybridizationLayer*>(w.get());
