@@ -81,9 +81,9 @@ eng::Node* VLBeanSaleLayer::addBean(int id, float x, float y) {
   panel_->addChild(picture.get(), 2);
   User* user = VLUtil::sharedUser();
   const std::string column = user && user->language() ? user->language()->name() : "name_en";
+  // The labels' 120 x 24 boxes stand 50 and 70 points below the picture, centred under it.
   auto name = storewin::label(marketValue(id, column.c_str()).stringValue(), {120, 24}, 12, kBlack);
-  name->setAnchorPoint({0, 0});
-  name->setPosition({0, -50});
+  name->setPosition({picture->contentSize().width / 2, -50 + 12});
   picture->addChild(name, 15);
   return picture.get();
 }
@@ -97,8 +97,7 @@ void VLBeanSaleLayer::addBeans(const fnd::Value& record) {
     eng::Node* picture = addBean(id, at[n - 1] * ps.width, ps.height / 2);
     const int up = (chance - possibilityOf(id)) / 10;
     auto line = storewin::label(fnd::str::format("%d%%Up!", {fnd::Value(up)}), {120, 24}, 12, kBlack);
-    line->setAnchorPoint({0, 0});
-    line->setPosition({0, -70});
+    line->setPosition({picture->contentSize().width / 2, -70 + 12});
     picture->addChild(line, 15);
   }
 }

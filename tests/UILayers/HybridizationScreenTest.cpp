@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "HybridizationFixture.h"
+#include "UILayers/VLBeanXSaleLayer.h"
 #include "UILayers/VLUIHintPopup.h"
 #include "UILayers/VLUIjewelLayer.h"
 
@@ -284,6 +285,30 @@ TEST_F(HybridizationScreen, APopupOfTheFarmsOwnClosesTheScreenOrHoldsTheMix) {
   EXPECT_FALSE(s->getChildByTag(VLUIHybridizationLayer::kPopupTag));
   EXPECT_EQ(s->flagnum(), 4) << "the mix waits at its step";
   EXPECT_TRUE(s->isInputEnabled());
+}
+
+TEST_F(HybridizationScreen, AfterTheEntranceTheFirstTimeExplanationOrTheRunningBeanSale) {
+  cakes();
+  data().setAlreadyHybrid(false);
+  VLUIHybridizationLayer* s = open();
+  ASSERT_TRUE(s);
+  auto* explanation = childOfKind<VLUIConfirmLayer>(s);
+  ASSERT_TRUE(explanation);
+  EXPECT_EQ(explanation->titleLabel()->string(), fnd::localized("n149title"));
+  s->quitLayer();
+  advance(0.5);
+
+  data().setAlreadyHybrid(true);
+  const fnd::Date start = VLUtil::localDate(fnd::Date::now()) - 3600;
+  data().beanSaleInfo() = fnd::Array{fnd::Value::dict(
+      {{"sale_type", 2}, {"updated_at", start}, {"finish", start + 36000}, {"sale_percentage", "0"},
+       {"sale_idx", "306"}, {"pos_idx", "100"}})};
+  s = open();
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(childOfKind<VLUIConfirmLayer>(s));
+  EXPECT_TRUE(childOfKind<VLBeanXSaleLayer>(s)) << "the type-2 sale's popup";
+  advance(0.3);
+  shoot("hybridization_beansale.png");
 }
 
 TEST_F(HybridizationScreen, TutorialScreenHasNoExitAndAFreeSpecialChoice) {
