@@ -340,7 +340,6 @@ void VLUIHybridizationLayer::makeList() {
   tableView_->setDelegate(this);
   tableView_->setPosition({origin.x, origin.y + 10});
   tableView_->onScroll = lifetime_.guard([this](eng::ScrollView&) { updateArrows(); });
-  observing_ = true;
   addChild(tableView_.get(), 54);
   tableView_->reloadData();
   updateArrows();
@@ -650,6 +649,5 @@ void VLUIHybridizationLayer::deleteLayer() {
 void VLUIHybridizationLayer::onExit() {
   restoreOpenerInput();
   if (tableView_) tableView_->onScroll = nullptr;
-  observing_ = false;
   VLUILayer::onExit();
 }

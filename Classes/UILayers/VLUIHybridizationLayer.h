@@ -168,7 +168,7 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   std::vector<fnd::RefPtr<TileData>> treelist_, treelistB_;
   fnd::RefPtr<TileData> decoTile_;
   int flagnum_ = 0, selectedIndexA_ = 0, selectedIndexB_ = 0, beenid_ = 0;
-  bool enableHint_ = false, isTutorial_ = false, needObservation_ = false, observing_ = false;
+  bool enableHint_ = false, isTutorial_ = false, needObservation_ = false;
   bool charged_ = false, quitting_ = false;
   fnd::RefPtr<eng::Node> panel_, arrows_, listbase_, arrowL_, arrowR_, spriteA_, spriteB_, mixGlow_;
   std::array<fnd::RefPtr<eng::Node>, 2> cropBase_;
