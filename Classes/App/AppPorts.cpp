@@ -10,6 +10,8 @@
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameScreens.h"
 #include "UILayers/GalleryWindows.h"
+#include "MiniGame/VivavIzazid.h"
+#include "UILayers/HybridizationWindows.h"
 #include "UILayers/InfoWindows.h"
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
@@ -174,6 +176,7 @@ void AppPorts::makeStore() {
   registerMarketWindows();
   installFarmLinks();
   registerRouletteWindows();
+  registerHybridizationWindows([] { VivavIzazid::isNewSale(); VivavIzazid::checkValidation(); });
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

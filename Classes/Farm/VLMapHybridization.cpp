@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Farm/VLMapUtility.h"
+#include "Farm/VLTileBaseClass.h"
 #include "User.h"
 #include "engine/Actions.h"
 #include "engine/Menu.h"
@@ -36,8 +37,11 @@ void VLMapUtility::putHybridizationBubble(TileData& r, AnimationDeco* s, const c
   fnd::RefPtr<eng::MenuItem> item;
   const int x = r.x(), y = r.y();
   auto tap = lifetime_.guard([this, x, y](eng::MenuItem*) {
-    if (!onHybridizationBubbleClick) return;
-    if (TileData* rec = tileDataByTilePosition({float(x), float(y)})) onHybridizationBubbleClick(*rec);
+    TileData* rec = tileDataByTilePosition({float(x), float(y)});
+    if (!rec) return;
+    // The farm scene answers the tap unless someone else listens for it.
+    if (onHybridizationBubbleClick) onHybridizationBubbleClick(*rec);
+    else if (mainScene_) mainScene_->hybridizationBubbleClick(*rec);
   });
   auto picture1 = AnimationDeco::animationDecoWithFile(picture);
   if (bobs) {

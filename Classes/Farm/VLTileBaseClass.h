@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,20 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static std::string webNoticeLanguage(const std::string& preferredLanguage);
   // Every operation of the three files above that a callback, an event or a button names.
   static void registerFarmScriptCallbacks();
+  // ===== cross-breeding start, boost and bubble (VLTileBaseHybridization.cpp) =====
+  static constexpr int kHybridWindowZ = 1999, kHybridWindowTag = 89, kHybridBoostTag = 93, kHybridMarkerTag = 91;
+  static constexpr int kHybridBoostPrice = 6;
+  // Opens the cross-breeding screen for the decoration's tile, or, while a cross-breeding runs and
+  // is not due, offers the jewel boost.
+  void hybridStart(TileData* tile);
+  // The screen closed: the decoration it left in the marker node shows its new state.
+  void hybridEnd();
+  void hybridizationConfirmToBoostByHeartOK();
+  void removeDummyObj();
+  // A tap on the decoration's bubble: the start runs from the event queue, for the tile then at
+  // the tapped place (the tile may have been moved or removed meanwhile).
+  void hybridizationBubbleClick(TileData& tile);
+  void hybridizationBubbleClick2();
 
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
@@ -480,6 +495,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   int _newActivityCount = 0;
   bool _harvestTouch = false;
   bool _isCrossBreedingTutorial = false;
+
+  // ----- cross-breeding: private state -----
+  // (used by VLTileBaseHybridization.cpp)
+  std::optional<eng::Vec2> selectedHybridPoint_;  // the tile position of a tapped bubble
 
   // ----- construction and lifecycle: private state -----
   // (used by VLTileBaseClass.cpp)

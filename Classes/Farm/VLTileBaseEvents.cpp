@@ -64,6 +64,8 @@ std::unordered_map<std::string, Callback>& callbacks() {
       {"firstPaidSaleEvent", &VLTileBaseClass::firstPaidSaleEvent},
       {"marketWindowMake:", [](VLTileBaseClass& f) { f.marketWindowMake(nullptr); }},
       {"shopCallBack:", [](VLTileBaseClass& f) { f.shopCallBack(nullptr); }},
+      {"hybridizationBubbleClick2", &VLTileBaseClass::hybridizationBubbleClick2},
+      {"hybridEnd", &VLTileBaseClass::hybridEnd},
   };
   return table;
 }

@@ -93,10 +93,8 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
   if (!tile || !mapU_) return;
   const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
   if (effect == 33) {
-    // The cross-breeding decoration starts a cross-breeding; its start reads the tile from the
-    // scene, as the decoration's bubble leaves it there.
-    selectedHybridTile = tile;
-    performCallback("hybridStart:");
+    // The cross-breeding decoration starts a cross-breeding.
+    hybridStart(tile);
     return;
   }
   // The decider pays what the tap earns first; a decoration without an effect shows nothing.
