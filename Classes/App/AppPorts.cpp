@@ -4,6 +4,7 @@
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
+#include "Events/EventWindows.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -167,6 +168,7 @@ void AppPorts::makeStore() {
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
+  registerEventWindows();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Data/UserData.h"
+#include "Farm/FarmCampaigns.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -341,6 +342,7 @@ void VLTileBaseClass::setInputEnalded() {
       user_->setNotificationFlag(false);
     }
     checkSaleInfo();
+    farmRefreshLimitedEvent();
     checkLimitedEvent();
     startEventRoop();
   }
