@@ -71,10 +71,21 @@ eng::ImageMenuItem* EventPage::addButton(const std::string& file, int tag, std::
   auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), disabled.get(), [keep](eng::MenuItem*) { keep(); });
   if (text) {
     const eng::Size s = normal->contentSize();
+    // The text's place on the picture; a small round picture carries it at its side instead.
+    const bool beside = s.width < 60;
+    const bool inside = textAt && textAt->x >= 0 && textAt->x <= s.width && textAt->y >= 0 && textAt->y <= s.height;
     for (eng::Sprite* picture : {normal.get(), pressed.get()}) {
       auto label = eng::TextLabel::create(*text, VLUtil::defaultFontName(), textSize);
       label->setColor(kBlack);
-      label->setPosition(textAt ? *textAt : eng::Vec2{s.width / 2, s.height / 2});
+      if (beside) {
+        label->setAnchorPoint({0, 0.5f});
+        label->setPosition(s.width + 3, s.height / 2);
+      } else {
+        label->setPosition(inside ? *textAt : eng::Vec2{s.width / 2, s.height / 2});
+        // Kept within the picture.
+        const float w = label->contentSize().width;
+        if (w > s.width - 6 && w > 0) label->setScale((s.width - 6) / w);
+      }
       picture->addChild(label.get(), 1, kButtonTextTag);
     }
   }

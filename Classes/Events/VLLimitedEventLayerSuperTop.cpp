@@ -127,7 +127,8 @@ void VLLimitedEventLayerSuperTop::makeTitle() {
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
   if (auto title = languageText(eventProperty_, "event_title"))
     addOutlined(*title, 18, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.9f), 25);
-  addPlain(periodText(eventProperty_), 15, kWhite, {0.5f, 0}, at(0.5f, 0.8f), 10);
+  // Under the banner: our banner is taller than the period's place on it.
+  addOutlined(periodText(eventProperty_), 15, kWhite, kBlack, {0.5f, 1}, at(0.5f, 0.75f), 10);
   if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(eventProperty_.get("chara_id").intValue())) {
     card->setPosition(at(0.5f, 0.48f));
     base_->addChild(card.get(), 10);
@@ -146,7 +147,7 @@ void VLLimitedEventLayerSuperTop::makeNoEvent() {
   bottom->setPosition(at(0.5f, 0.04f));
   if (eng::Sprite* back = addPicture("card_back.png", at(0.5f, 0.48f), 10)) {
     if (fnd::RefPtr<eng::Sprite> mark = VLUtil::ccSpriteWithFile("questionmark.png")) {
-      mark->setPosition(55, 78);
+      mark->setPosition(back->contentSize().width / 2, back->contentSize().height / 2);
       back->addChild(mark.get(), 1);
     }
   }

@@ -87,7 +87,12 @@ void VLLimitedEventLayerTeamResult::loadUserRankingComplete(const std::optional<
 void VLLimitedEventLayerTeamResult::updateRankingLabel() {
   std::lock_guard lock(lock_);
   UserData* st = VLUtil::sharedUserData();
-  if (rankLabel_ && st) rankLabel_->setString(rankText(st->limitedEventRanking()));
+  if (rankLabel_ && st) {
+    rankLabel_->setString(rankText(st->limitedEventRanking()));
+    // A long rank line shrinks to its column, clear of its caption.
+    const float column = 0.4f * pageSize().width - 70, w = rankLabel_->contentSize().width;
+    rankLabel_->setScale(w > column && w > 0 ? column / w : 1);
+  }
 }
 
 void VLLimitedEventLayerTeamResult::getReward() {

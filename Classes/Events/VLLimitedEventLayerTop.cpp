@@ -110,22 +110,18 @@ void VLLimitedEventLayerTop::makeWindow() {
   makeTitle();
   UserData* st = VLUtil::sharedUserData();
   User* user = VLUtil::sharedUser();
-  const bool kindPaper = currentMinigameType_ != 0;
-  const eng::Vec2 small{64, 16};
 
-  eng::ImageMenuItem* normal = addButton("event_normal_button.png", kNormalTag, [this] { makePopUpForSale(); },
-                                         fnd::localized("limited_event15"), 14, eng::Vec2{66, 34});
-  normal->setPosition(at(0.28f, 0.1f));
+  // The normal play shows its state ("GO!" or the time left) on the button and its name above it.
+  eng::ImageMenuItem* normal = addButton("event_normal_button.png", kNormalTag, [this] { makePopUpForSale(); });
+  normal->setPosition(at(0.3f, 0.09f));
+  addPlain(fnd::localized("limited_event15"), 14, kWhite, {0.5f, 0}, at(0.3f, 0.09f) + eng::Vec2{0, 22}, 31);
   eng::ImageMenuItem* muso = addButton("event_hearts_button.png", kMusoTag, [this] { musoPlay(); },
                                        fnd::localized("limited_event16"), 14, eng::Vec2{68, 36});
-  muso->setPosition(at(0.62f, 0.1f));
+  muso->setPosition(at(0.53f, 0.09f));
   if (!VLUtil::ifMusoSaleOn()) muso->setColor({180, 180, 180});
   const int cost = VLUtil::ifValidMusoData() && user ? user->musoPlayCost() : 0;
-  auto price = eng::TextLabel::create(fnd::str::format("%d%@", {cost, fnd::localized("hybrid09")}),
-                                      VLUtil::defaultFontName(), 13);
-  price->setColor(kBlack);
-  price->setPosition(68, 16);
-  muso->normalImage()->addChild(price.get(), 2);
+  addPlain(fnd::str::format("%d %@", {cost, fnd::localized("hybrid09")}), 12, kWhite, {0, 1},
+           muso->position() + eng::Vec2{muso->contentSize().width / 2 + 3, -2}, 31);
 
   eng::ImageMenuItem* tutorial = addButton("button_yellow_x.png", kTutorialTag, [this] { musoTutorial(); },
                                            fnd::localized("limited_event68"), 12);
@@ -133,8 +129,6 @@ void VLLimitedEventLayerTop::makeWindow() {
   eng::ImageMenuItem* rule = addButton("button_yellow_x.png", kRuleTag, [this] { pushRuleMenu(); },
                                        fnd::localized("rule"), 12);
   rule->setPosition(at(0.89f, 0.29f));
-  (void)kindPaper;
-  (void)small;
 
   if (st && st->miniGameEventPlayDestroyed() < 3)
     addOutlined(fnd::str::format(fnd::localized("limited_event69"), {3 - st->miniGameEventPlayDestroyed()}), 16,
@@ -147,19 +141,20 @@ void VLLimitedEventLayerTop::makeTitle() {
   addPicture(currentMinigameType_ == 0 ? "mode_basic.png" : "mode_trick.png", at(0.12f, 0.86f), 10);
   if (eng::Sprite* slider = addPicture("icon_slider.png", at(0.5f, 0.86f), 1)) slider->setScale(0.86f);
   if (auto title = languageText(eventProperty_, "event_title"))
-    addOutlined(*title, 18, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.91f), 25);
+    addOutlined(*title, 18, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.92f), 25);
   if (auto text = languageText(eventProperty_, "event_description", "cn")) {
     // The description wraps inside the banner: a long one would not fit one line.
-    fnd::RefPtr<eng::TextLabel> d = eng::TextLabel::create(*text, {0.62f * pageSize().width, 0.12f * pageSize().height},
+    fnd::RefPtr<eng::TextLabel> d = eng::TextLabel::create(*text, {0.7f * pageSize().width, 0.15f * pageSize().height},
                                                             eng::HAlign::Center, eng::VAlign::Center,
                                                             VLUtil::defaultFontName(), 12);
     d->setColor(kBlack);
-    d->setPosition(at(0.5f, 0.8f));
+    d->setPosition(at(0.5f, 0.79f));
     base_->addChild(d.get(), 25);
   }
-  if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.14f), 1))
+  if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
-  addPlain(periodText(eventProperty_), 15, kWhite, {0.5f, 0.5f}, at(0.5f, 0.7f), 10);
+  // White on the page's light sky: bordered so that it reads.
+  addOutlined(periodText(eventProperty_), 15, kWhite, kBlack, {0.5f, 0.5f}, at(0.5f, 0.68f), 10);
   if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(eventProperty_.get("chara_id").intValue())) {
     card->setScale(0.8f);
     card->setPosition(at(0.2f, 0.45f));
@@ -183,12 +178,14 @@ void VLLimitedEventLayerTop::makeResultText() {
   }
   rankLabel_ = values[0];
   eventProgressLabel_ = values[1];
+  rankColumn_ = (right - left) * pageSize().width - 70;
   updateGotoSellButton();
   NetworkClass* net = VLUtil::sharedNetWork();
   if (!net) return;
   auto points = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
   net->beginAsyncGettingPoint([points](std::optional<fnd::Value> r) { points(std::move(r)); }, currentEventID_);
   rankLabel_->setString(fnd::localized("limited_event7"));
+  updateRankingLabelWidth();
   auto rank = lifetime_.guard([this](std::optional<fnd::Value> r) { loadUserRankingComplete(r); });
   net->beginAsyncLimitedEventRankingSelf([rank](std::optional<fnd::Value> r) { rank(std::move(r)); }, currentEventID_);
 }
@@ -206,25 +203,27 @@ void VLLimitedEventLayerTop::updateGotoSellButton() {
     label = eng::TextLabel::create(fnd::str::format(fnd::localized("limited_event8"), {left->hours, left->minutes}),
                                    VLUtil::defaultFontName(), 13);
     label->setColor(kWhite);
+    label->setPosition(s.width / 2, s.height / 2 + 6);
     button->setColor(kTinted);
     isAbleToGotoSell_ = false;
     if (!eventProperty_.isNull()) {
       auto skip = eng::TextLabel::create(
-          fnd::str::format("%d%@", {eventProperty_.get("sweet_price_for_paid_action").intValue(),
-                                    fnd::localized("hybrid09")}),
-          VLUtil::defaultFontName(), 12);
+          fnd::str::format("%d %@", {eventProperty_.get("sweet_price_for_paid_action").intValue(),
+                                     fnd::localized("hybrid09")}),
+          VLUtil::defaultFontName(), 11);
       skip->setColor(kWhite);
-      skip->setPosition(s.width / 2, 2);
-      skip->setAnchorPoint({0.5f, 0});
+      skip->setPosition(s.width / 2, 10);
       button->addChild(skip.get(), 5);
     }
   } else {
     label = eng::TextLabel::create("GO!", VLUtil::defaultFontName(), 15);
     label->setColor(kBlack);
+    label->setPosition(s.width / 2, s.height / 2);
     button->setColor(kWhite);
     isAbleToGotoSell_ = true;
   }
-  label->setPosition(s.width / 2, 16);
+  const float w = label->contentSize().width;
+  if (w > s.width - 8 && w > 0) label->setScale((s.width - 8) / w);
   button->addChild(label.get(), 5);
   gotoSellLabel_ = label.get();
 }
@@ -578,8 +577,17 @@ void VLLimitedEventLayerTop::loadUserRankingComplete(const std::optional<fnd::Va
   updateRankingLabel();
 }
 
+void VLLimitedEventLayerTop::updateRankingLabelWidth() {
+  if (!rankLabel_) return;
+  const float w = rankLabel_->contentSize().width;
+  rankLabel_->setScale(w > rankColumn_ && w > 0 ? rankColumn_ / w : 1);
+}
+
 void VLLimitedEventLayerTop::updateRankingLabel() {
   std::lock_guard lock(rankMutex_);
   UserData* st = VLUtil::sharedUserData();
-  if (rankLabel_ && st) rankLabel_->setString(rankText(st->limitedEventRanking()));
+  if (rankLabel_ && st) {
+    rankLabel_->setString(rankText(st->limitedEventRanking()));
+    updateRankingLabelWidth();
+  }
 }

@@ -63,6 +63,7 @@ class VLLimitedEventLayerTop : public EventPage {
   void makeTitle();
   void makeResultText();
   void updateGotoSellButton();
+  void updateRankingLabelWidth();
   void goPushed(bool paperToss);
   void playEvent(bool paperToss);
   void popupMessage(const std::string& title, const std::string& description);
@@ -76,6 +77,7 @@ class VLLimitedEventLayerTop : public EventPage {
   int currentMinigameType_ = 0;
   bool isAbleToGotoSell_ = false;
   bool skipPaper_ = false;
+  float rankColumn_ = 200;
   eng::TextLabel* rankLabel_ = nullptr;
   eng::TextLabel* eventProgressLabel_ = nullptr;
   eng::TextLabel* gotoSellLabel_ = nullptr;

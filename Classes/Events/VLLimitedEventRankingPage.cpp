@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Events/EventLinks.h"
+#include "MiniGame/MySingleTon.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -60,6 +61,7 @@ VLLimitedEventRankingPage::~VLLimitedEventRankingPage() {
 bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friendsFarm, int eventId) {
   const eng::Color4B screen = VLUtil::isPad() ? eng::Color4B{0, 0, 0, 120} : eng::Color4B{237, 232, 216, 255};
   if (!initFrame(topMenu, "friend_list_background.jpg", screen, {480, 320})) return false;
+  MySingleTon::addSheet("mirel_title");  // the load-more rows' button
   friendsfarm_ = friendsFarm;
   currentEventID_ = eventId;
   const eng::Size s = pageSize();
@@ -79,18 +81,24 @@ bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friends
   tintTabs();
   addPlain(fnd::localized("limited_event2"), 12, kBlack, {0, 0.5f}, {20, 0.5625f * s.height + 20}, 5);
   addPlain(fnd::localized("friend_text14"), 12, kBlack, {0, 0.5f}, {120, 0.5625f * s.height + 20}, 5);
+  // The scroll track stands at the list's right edge, as tall as the list, with its knob on it.
+  const float listH = 0.5625f * s.height;
   scrollBar_ = VLUtil::ccSpriteWithFile("slider_bar.png");
   if (!scrollBar_) scrollBar_ = eng::Sprite::create();
+  const eng::Size bar = scrollBar_->contentSize();
+  if (bar.width > 0 && bar.height > 0) scrollBar_->setScaleX(8 / bar.width), scrollBar_->setScaleY(listH / bar.height);
   scrollBar_->setAnchorPoint({1, 0});
   scrollBar_->setPosition(s.width - 4, 8);
   base_->addChild(scrollBar_.get(), 6);
   scrollKnob_ = VLUtil::ccSpriteWithFile("slider_button.png");
   if (!scrollKnob_) scrollKnob_ = eng::Sprite::create();
-  const float barH = scrollBar_->contentSize().height, knobH = scrollKnob_->contentSize().height;
-  scrollBarLimitUp_ = barH - knobH / 2;
-  scrollBarLimitBottom_ = knobH / 2 + 3;
-  scrollKnob_->setPosition(scrollBar_->contentSize().width / 2, scrollBarLimitUp_);
-  scrollBar_->addChild(scrollKnob_.get(), 1);
+  const eng::Size knob = scrollKnob_->contentSize();
+  const float knobH = 26;
+  if (knob.width > 0 && knob.height > 0) scrollKnob_->setScaleX(12 / knob.width), scrollKnob_->setScaleY(knobH / knob.height);
+  scrollBarLimitUp_ = 8 + listH - knobH / 2;
+  scrollBarLimitBottom_ = 8 + knobH / 2 + 3;
+  scrollKnob_->setPosition(s.width - 8, scrollBarLimitUp_);
+  base_->addChild(scrollKnob_.get(), 7);
 
   tableView_ = eng::TableView::create(this, {510, 0.5625f * s.height});
   tableView_->setDelegate(this);

@@ -25,6 +25,7 @@ class EventEntryPageTest : public EventFixture {
 };
 
 TEST_F(EventEntryPageTest, EachStatusGivesItsFace) {
+  finishOpening();  // the farm's fade from white is over
   data().setLimitedEventWebViewPopupCount(1);
   struct Case {
     int status, last;
@@ -50,6 +51,8 @@ TEST_F(EventEntryPageTest, EachStatusGivesItsFace) {
         << c.status;
     EXPECT_TRUE(page->menu()->getChildByTag(VLLimitedEventLayerSuperTop::kCloseTag));
     if (c.face == Face::Running) EXPECT_TRUE(shows(page.get(), record().get("event_title_en").stringValue()));
+    if (c.status == 1) picture("event_entry_running.png");
+    if (c.status == 2) picture("event_entry_counting.png");
     page->quitLayer();
     EXPECT_FALSE(page->parent());
     EXPECT_TRUE(farm->isInputEnabled());

@@ -11,6 +11,8 @@
 #include "Events/EventWindows.h"
 #include "Farm/LimitedEventSale.h"
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
+#include "engine/Renderer.h"
 #include "TestSupport.h"
 #include "services/LocalNotifications.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -100,6 +102,12 @@ class EventFixture : public FarmSceneFixture {
     for (const auto& c : root->children())
       if (T* t = find<T>(c.get())) return t;
     return nullptr;
+  }
+  // Draws the running scene and keeps it as build/screenshots/<name>.
+  void picture(const std::string& name) {
+    eng::SoftwareRenderer r({480, 320}, 1);
+    eng::Director::shared().drawScene(r);
+    EXPECT_TRUE(r.capturePNG(farmshot::screenshotPath(name)));
   }
   // Every text shown under a node.
   static std::vector<std::string> texts(eng::Node* root);

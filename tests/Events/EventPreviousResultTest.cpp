@@ -45,11 +45,13 @@ TEST_F(EventPreviousResultTest, TiersByRank) {
 }
 
 TEST_F(EventPreviousResultTest, ShowsThePreviousPointsWithoutTouchingTheCurrentOnes) {
+  finishOpening();
   data().setMiniGameEventPlayDamageGiven(12);
   ASSERT_TRUE(open());
   EXPECT_EQ(page->eventProgressLabel()->string(), "930");
   EXPECT_EQ(data().miniGameEventPlayDamageGiven(), 12);
   EXPECT_EQ(page->rankLabel()->string(), EventPage::rankText(7));
+  picture("event_previous_result.png");
 }
 
 TEST_F(EventPreviousResultTest, TheJewelRewardIsClaimedOnce) {
@@ -80,6 +82,7 @@ TEST_F(EventPreviousResultTest, TheJewelRewardIsClaimedOnce) {
 }
 
 TEST_F(EventPreviousResultTest, TheTopTierPaysItsDecorationAndShowsThePopup) {
+  finishOpening();
   server.setRanking(ranking(25, 1));
   const int had = data().warehouse().get(fnd::Value("431")).intValue();
   ASSERT_TRUE(open());
@@ -92,6 +95,7 @@ TEST_F(EventPreviousResultTest, TheTopTierPaysItsDecorationAndShowsThePopup) {
   ASSERT_TRUE(popup);
   EXPECT_TRUE(data().eventReceivedData().contains(fnd::Value(9)));
   EXPECT_FALSE(popup->text().empty());
+  picture("event_reward_popup.png");
 }
 
 TEST_F(EventPreviousResultTest, AMatchingTierWithoutRewardRecordsNothing) {

@@ -30,6 +30,7 @@ class EventRankingTest : public EventFixture {
 };
 
 TEST_F(EventRankingTest, PagesOfTenWithLoadMoreAndTheHoursCache) {
+  finishOpening();
   ASSERT_TRUE(open());
   ASSERT_EQ(server.requests("/event2/rank_all"), 1);
   EXPECT_EQ(server.queries("/event2/rank_all")[0].at("from"), "1");
@@ -43,6 +44,7 @@ TEST_F(EventRankingTest, PagesOfTenWithLoadMoreAndTheHoursCache) {
   EXPECT_EQ(server.queries("/event2/rank_all").back().at("from"), "11");
   EXPECT_EQ(server.queries("/event2/rank_all").back().at("to"), "21");
   EXPECT_EQ(ranks(0), range(1, 21));
+  picture("event_ranking.png");
 
   // Within the hour a new page shows the cached first page without asking.
   page->quitLayer();

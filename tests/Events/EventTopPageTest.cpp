@@ -103,7 +103,7 @@ TEST_F(EventTopPageTest, ThePaidWindowComesFromTheEventProperty) {
   ASSERT_TRUE(open());
   EXPECT_TRUE(VLUtil::ifMusoSaleOn());
   EXPECT_EQ(user->musoPlayCost(), 7);
-  EXPECT_TRUE(shows(page.get(), "7" + fnd::localized("hybrid09")));
+  EXPECT_TRUE(shows(page.get(), "7 " + fnd::localized("hybrid09")));
   // A forged property closes the window again.
   page->removeFromParentAndCleanup(true);
   server.setFault("/event2/getProperty", eventtest::Fault::WrongHash);
