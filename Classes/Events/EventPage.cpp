@@ -2,6 +2,7 @@
 
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "MiniGame/EventRank.h"
 #include "MiniGame/MySingleTon.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
@@ -241,14 +242,5 @@ std::string EventPage::rankText(int rank) {
 }
 
 bool EventPage::takeOwnRank(const std::optional<fnd::Value>& reply) {
-  UserData* st = VLUtil::sharedUserData();
-  if (!reply || !reply->array() || !st) return false;
-  st->setLimitedEventUpdateRankingDate(fnd::Clock::shared().now());
-  const std::string own = st->userCode();
-  for (const fnd::Value& row : *reply->array())
-    if (!own.empty() && row.get("code").stringValue() == own) {
-      st->setLimitedEventRanking(row.get("rank").intValue());
-      break;
-    }
-  return true;
+  return takeOwnEventRank(VLUtil::sharedUserData(), reply);
 }

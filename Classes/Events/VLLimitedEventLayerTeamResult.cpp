@@ -1,3 +1,4 @@
+#include "MiniGame/EventRank.h"
 #include "Events/VLLimitedEventLayerTeamResult.h"
 
 #include "Data/UserData.h"
@@ -67,15 +68,10 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
 
 void VLLimitedEventLayerTeamResult::getUserPointComplete(const std::optional<fnd::Value>& reply) {
   UserData* st = VLUtil::sharedUserData();
-  if (!reply || !reply->array() || reply->array()->empty() || !st) return;
-  int point = (*reply->array())[0].get("point").intValue();
-  for (const fnd::Value& row : *reply->array())
-    if (row.get("code").stringValue() == st->userCode()) {
-      point = row.get("point").intValue();
-      break;
-    }
+  const std::optional<int> point = ownEventPoint(st, reply);
+  if (!point) return;
   // Only shown: the player's points of the running event stay as they are.
-  if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(point));
+  if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(*point));
 }
 
 void VLLimitedEventLayerTeamResult::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {

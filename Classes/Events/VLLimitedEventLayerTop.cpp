@@ -1,3 +1,4 @@
+#include "MiniGame/EventRank.h"
 #include "Events/VLLimitedEventLayerTop.h"
 
 #include <cctype>
@@ -559,16 +560,10 @@ void VLLimitedEventLayerTop::pushRankingMenu() {
 
 void VLLimitedEventLayerTop::getUserPointComplete(const std::optional<fnd::Value>& reply) {
   UserData* st = VLUtil::sharedUserData();
-  if (!reply || !reply->array() || reply->array()->empty() || !st) return;
-  // The player's own entry (the one the reply's check vouched for).
-  int point = (*reply->array())[0].get("point").intValue();
-  for (const fnd::Value& row : *reply->array())
-    if (row.get("code").stringValue() == st->userCode()) {
-      point = row.get("point").intValue();
-      break;
-    }
-  if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(point));
-  st->setMiniGameEventPlayDamageGiven(point);
+  const std::optional<int> point = ownEventPoint(st, reply);
+  if (!point) return;
+  if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(*point));
+  st->setMiniGameEventPlayDamageGiven(*point);
 }
 
 void VLLimitedEventLayerTop::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {

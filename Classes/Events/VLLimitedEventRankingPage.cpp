@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Events/EventLinks.h"
+#include "MiniGame/EventRank.h"
 #include "MiniGame/MySingleTon.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -256,26 +257,24 @@ void VLLimitedEventRankingPage::fail() {
 }
 
 namespace {
-void takeOwnRankFrom(const fnd::Array& rows) {
-  UserData* st = VLUtil::sharedUserData();
-  if (!st || st->userCode().empty()) return;
-  for (const fnd::Value& row : rows)
-    if (row.get("code").stringValue() == st->userCode()) {
-      st->setLimitedEventRanking(row.get("rank").intValue());
-      return;
-    }
-}
+void takeOwnRankFrom(const fnd::Array& rows) { takeOwnEventRank(VLUtil::sharedUserData(), fnd::Value(rows), false); }
 }  // namespace
 
-void VLLimitedEventRankingPage::downloadFirstRankingComplete(const std::optional<fnd::Value>& reply) {
+const fnd::Array* VLLimitedEventRankingPage::takeReply(const std::optional<fnd::Value>& reply) {
   endNowLoading();
   if (!reply || !reply->array()) {
     fail();
-    return;
+    return nullptr;
   }
   enableLayer();
+  return reply->array();
+}
+
+void VLLimitedEventRankingPage::downloadFirstRankingComplete(const std::optional<fnd::Value>& reply) {
+  const fnd::Array* got = takeReply(reply);
+  if (!got) return;
   fnd::Array& rows = dataSource_[mode_];
-  for (const fnd::Value& row : *reply->array()) rows.push_back(row);
+  for (const fnd::Value& row : *got) rows.push_back(row);
   storeCache(mode_, rows);
   cachesEvent() = currentEventID_;
   if (mode_ == kTabAroundMe) takeOwnRankFrom(rows);
@@ -285,14 +284,10 @@ void VLLimitedEventRankingPage::downloadFirstRankingComplete(const std::optional
 }
 
 void VLLimitedEventRankingPage::downloadRankingComplete(const std::optional<fnd::Value>& reply) {
-  endNowLoading();
-  if (!reply || !reply->array()) {
-    fail();
-    return;
-  }
-  enableLayer();
+  const fnd::Array* replyRows = takeReply(reply);
+  if (!replyRows) return;
   fnd::Array& rows = dataSource_[mode_];
-  const fnd::Array& got = *reply->array();
+  const fnd::Array& got = *replyRows;
   if (addTop_) rows.insert(rows.begin(), got.begin(), got.end());
   else rows.insert(rows.end(), got.begin(), got.end());
   if (mode_ == kTabAroundMe) takeOwnRankFrom(got);
@@ -301,8 +296,6 @@ void VLLimitedEventRankingPage::downloadRankingComplete(const std::optional<fnd:
     tableView_->setContentOffset(tableView_->minContainerOffset());
   } else if (!addTop_) {
     // The rows shown before stay in view: ten rows up from the bottom.
-    eng::Vec2 o = tableView_->maxContainerOffset();
-    o.y = std::min(o.y, tableView_->minContainerOffset().y + 10 * 40.0f);
     tableView_->setContentOffset({0, std::clamp(tableView_->minContainerOffset().y + float(got.size()) * 40.0f,
                                                 tableView_->minContainerOffset().y, tableView_->maxContainerOffset().y)});
   }

@@ -50,6 +50,8 @@ class VLLimitedEventRankingPage : public EventPage, public eng::TableViewDataSou
   void tintTabs();
   void updateScrollKnob();
   void fail();
+  // The rows of a reply, or null after the connection error for a refused one.
+  const fnd::Array* takeReply(const std::optional<fnd::Value>& reply);
   void fillRow(eng::TableViewCell& cell, size_t rowIndex);
   void fillMoreRow(eng::TableViewCell& cell, bool below);
 

@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/VLWindowUtility.h"
+#include "MiniGame/EventRank.h"
 #include "MiniGame/FarmReturn.h"
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -334,16 +335,7 @@ void VivavIzazid::completeSendResult(const std::optional<fnd::Value>& reply) {
 }
 
 void VivavIzazid::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {
-  if (reply && reply->array() && user_) {
-    UserData* st = user_->status();
-    st->setLimitedEventUpdateRankingDate(fnd::Clock::shared().now());
-    const std::string own = st->userCode();
-    for (const fnd::Value& row : *reply->array())
-      if (!own.empty() && row.get("code").stringValue() == own) {
-        st->setLimitedEventRanking(row.get("rank").intValue());
-        break;
-      }
-  }
+  if (user_) takeOwnEventRank(user_->status(), reply);
   updateRankingLabel();
 }
 
