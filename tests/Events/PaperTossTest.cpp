@@ -93,6 +93,25 @@ TEST_F(PaperTossTest, ARefusedResultBooksNothing) {
   EXPECT_EQ(*data().limitedEventPreviousDate(), fnd::Date::fromUnix(0));
 }
 
+TEST_F(PaperTossTest, APaidPlayIsChargedOnlyOnceTheServerAcceptsIt) {
+  for (bool accept : {false, true}) {
+    server.setAcceptResults(accept);
+    data().setJewel(10);
+    user->setMusoPlayCost(4);
+    PaperToss* r = start(5);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->table()->foodArray().size(), 3u);
+    EXPECT_EQ(r->table()->foodArray()[0]->musoCount(), 999);
+    const size_t before = server.results().size();
+    advance(30.2);
+    ASSERT_TRUE(waitFor([&] { return server.results().size() > before; }));
+    settle();
+    EXPECT_EQ(data().Jewel(), accept ? 6 : 10) << accept;
+    // The paid play does not start the normal play's cool-down.
+    EXPECT_FALSE(data().limitedEventPreviousDate() && fnd::Date::now() - *data().limitedEventPreviousDate() < 60);
+  }
+}
+
 TEST_F(PaperTossTest, ThePaidTutorialStoresAndSendsNothing) {
   data().setMiniGameEventPlayDamageGiven(100);
   data().setJewel(10);
