@@ -94,6 +94,18 @@ TEST_F(EventEntryPageTest, ARefusedReplyLeavesTheDialogAndTheCloseButton) {
   }
 }
 
+TEST_F(EventEntryPageTest, AReplyThatNeverComesFailsAfterTheTimeOut) {
+  server.setFault("/event2/getCurrentEvent", eventtest::Fault::NoAnswer);
+  page = VLLimitedEventLayerSuperTop::layerWithLayer(farm.get(), record());
+  ASSERT_TRUE(page);
+  farm->addChild(page.get(), 4, 97);
+  EXPECT_TRUE(page->isLoading());
+  ASSERT_TRUE(waitFor([&] { return page->face() != Face::Loading; }, 12));
+  EXPECT_EQ(page->face(), Face::Failed);
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_EQ(data().limitedEventWebViewPopupCount(), 0);
+}
+
 TEST_F(EventEntryPageTest, PlayOpensTheTopPage) {
   data().setLimitedEventWebViewPopupCount(1);
   ASSERT_TRUE(open());

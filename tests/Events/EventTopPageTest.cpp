@@ -8,6 +8,7 @@
 #include "UILayers/VLUIConfirmLayer.h"
 #include "foundation/DateFormatter.h"
 #include "foundation/TimeZone.h"
+#include "ui/WebView.h"
 
 namespace {
 
@@ -151,6 +152,25 @@ TEST_F(EventTopPageTest, TooFewJewelsChargeNothing) {
   ASSERT_TRUE(question);
   question->pushCancel();
   EXPECT_EQ(data().Jewel(), 0);
+}
+
+TEST_F(EventTopPageTest, TheRulePageLoadsTheEventsRulesAndGoesWithItsClose) {
+  data().setFirstEventPlay(true);
+  ASSERT_TRUE(open());
+  page->pushRuleMenu();
+  auto* web = dynamic_cast<ui::WebView*>(VLUtil::glView()->viewWithTag(Top::kRuleWebViewTag));
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(waitFor([&] { return !web->url().empty(); }, 5));
+  EXPECT_NE(web->url().find("/notice/mirel/release/web_"), std::string::npos) << web->url();
+  EXPECT_EQ(server.requests("/notice/rule"), 1);
+  EXPECT_FALSE(page->isInputEnabled());
+  page->cancelRuleMenu();
+  EXPECT_FALSE(VLUtil::glView()->viewWithTag(Top::kRuleWebViewTag));
+  EXPECT_TRUE(page->isInputEnabled());
+  // Leaving the page takes every platform control it laid over the engine's view with it.
+  page->pushRuleMenu();
+  page->quitLayer();
+  EXPECT_FALSE(VLUtil::glView()->viewWithTag(Top::kRuleWebViewTag));
 }
 
 TEST_F(EventTopPageTest, ThePagePicture) {

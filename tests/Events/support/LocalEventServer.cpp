@@ -27,6 +27,13 @@ LocalEventServer::LocalEventServer(std::string constant) : constant_(std::move(c
   route("/event2/event", &LocalEventServer::eventBody);
   route("/event2/getProperty", &LocalEventServer::propertyBody);
   route("/event2/result", &LocalEventServer::resultBody);
+  // The event's rule page of the static-content host.
+  server_.Get(R"(/notice/mirel/(release|debug)/web_([A-Za-z-]+)/limited_event/index\.html)",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(mutex_);
+                seen_["/notice/rule"].push_back({{"path", req.path}});
+                res.set_content("<html><body><p>Rules of the festival</p></body></html>", "text/html");
+              });
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -4,7 +4,8 @@
 // reward record, the paid-play property, the result), signs its replies the way the real server
 // does (SHA-256 of the named fields followed by the shared constant), and checks the client hash
 // of every result. Any path can be told to misbehave: garbage, a wrong hash, an empty body, a huge
-// body, no answer within the client's time-out, or a record where a list belongs.
+// body, no answer within the client's time-out, or a record where a list belongs. It also serves
+// the event's rule page of the static-content host (its requests counted as "/notice/rule").
 
 #include <atomic>
 #include <map>
