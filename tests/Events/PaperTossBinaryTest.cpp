@@ -46,8 +46,10 @@ TEST(PaperTossBinary, AnEventRoundIsSubmittedAndVerified) {
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::readFile(log);
   EXPECT_GT(fs::file_size(during), 1000u);
+  std::error_code ec;
+  fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots", ec);
   fs::copy_file(during, fs::path(MIREL_BINARY_DIR) / "screenshots" / "event_paper_toss_binary.png",
-                fs::copy_options::overwrite_existing);
+                fs::copy_options::overwrite_existing, ec);
   const std::string dump = testsupport::readFile(after);
   EXPECT_NE(dump.find("\"PaperToss\""), std::string::npos);
   EXPECT_NE(dump.find("\"GameOver\""), std::string::npos);
