@@ -5,6 +5,7 @@
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
+#include "Events/EventWindows.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -177,6 +178,7 @@ void AppPorts::makeStore() {
   installFarmLinks();
   registerRouletteWindows();
   registerHybridizationWindows([] { VivavIzazid::isNewSale(); VivavIzazid::checkValidation(); });
+  registerEventWindows();
   // The mini-game's result screen sends a player short of jewels to the same shop.
   MiniGameLinks::jewelShop = [](VLUILayer* opener, int tab, std::function<void()> onClose) -> fnd::RefPtr<eng::Node> {
     fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(opener);

@@ -13,6 +13,7 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "MiniGame/MiniGameRoster.h"
+#include "MiniGame/PaperToss.h"
 #include "MiniGame/VivavIzazid.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -96,7 +97,8 @@ void openMiniGame(int type) {
   if (user->selectedFood().count() == 0) user->setSelectedFood(fnd::Value::array({101, 201, 301}));
   MiniGameRoster::build(user, type != 0);
   eng::Director& director = eng::Director::shared();
-  fnd::RefPtr<eng::Scene> round = VivavIzazid::sceneWithType(type);
+  fnd::RefPtr<eng::Scene> round =
+      VivavIzazid::isPaperTossType(type) ? PaperToss::sceneWithType(type) : VivavIzazid::sceneWithType(type);
   if (director.runningScene() || director.sceneCount() > 0) director.replaceScene(round.get());
   else director.runWithScene(round.get());
 }

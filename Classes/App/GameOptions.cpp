@@ -41,8 +41,8 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
       if (!value(text)) return fail("--minigame needs a round type");
       int n = -1;
       auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
-      if (ec != std::errc() || p != text->data() + text->size() || n < 0 || n > 3)
-        return fail("--minigame needs a round type from 0 to 3");
+      if (ec != std::errc() || p != text->data() + text->size() || n < 0 || n > 6)
+        return fail("--minigame needs a round type from 0 to 6");
       out.miniGame = n;
       out.headless = true;
     } else if (a == "--farm") {
@@ -68,8 +68,9 @@ std::string GameOptions::usage() {
          "                        default mirel-screenshot.png)\n"
          "  --script FILE         drive the game with a script (tap, drag, frames, wait, advance,\n"
          "                        background, foreground, screenshot, dump); implies --headless\n"
-         "  --minigame TYPE       open the snack-toss round of a type after launch (0 normal,\n"
-         "                        1 event, 2 paid event, 3 paid tutorial); implies --headless\n"
+         "  --minigame TYPE       open a mini-game round of a type after launch (snack toss: 0 normal,\n"
+         "                        1 event, 2 paid event, 3 paid tutorial; paper toss: 4 event,\n"
+         "                        5 paid, 6 paid tutorial); implies --headless\n"
          "  --farm                start past the title, on the farm (or where a new player\n"
          "                        starts), as Play leads there; implies --headless\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"

@@ -11,7 +11,7 @@ struct GameOptions {
   std::optional<std::string> script;
   std::optional<std::string> home;
   std::optional<std::string> settings;
-  std::optional<int> miniGame;         // headless: open the snack-toss round of this type after launch
+  std::optional<int> miniGame;         // headless: open the mini-game round of this type after launch
   bool farm = false;                   // headless: start past the title, on the farm
   bool help = false;
   bool version = false;

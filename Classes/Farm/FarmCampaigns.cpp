@@ -1,5 +1,8 @@
 #include "Farm/FarmCampaigns.h"
 
+#include "Farm/LimitedEventSale.h"
+#include "Util/VLUtil.h"
+
 namespace {
 FarmCampaigns& installed() {
   static FarmCampaigns c;
@@ -30,6 +33,9 @@ bool farmIsValidInvitationCampaign(fnd::Date* outEnd, fnd::Date* outStart) {
   return f && f(outEnd, outStart);
 }
 
+// Without an answer of its own the farm refreshes the event record from the "event" table.
 void farmRefreshLimitedEvent() {
-  if (const auto& f = installed().refreshLimitedEvent) f();
+  if (const auto& f = installed().refreshLimitedEvent) return f();
+  LimitedEventSale::isNewSale(VLUtil::sharedUserData(), VLUtil::sharedPlist());
+  LimitedEventSale::checkValidation(VLUtil::sharedUserData());
 }

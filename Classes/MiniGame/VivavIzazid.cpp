@@ -174,12 +174,13 @@ bool VivavIzazid::initScene(int gameType) {
   scheduleUpdate();
   scheduleOnce(kStopWatchKey, [this](float dt) { stopWatch(dt); }, roundLength());
 
-  if (gameType_ == 3) {
+  if (isTutorialType(gameType_)) {
     myMenu_->setEnabled(false);
     showTutorialPage(1);
   } else {
     confirmToStartMiniGame();
   }
+  didBuildRound();
   return true;
 }
 
@@ -207,7 +208,7 @@ void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seat
     const fnd::Value& record = eventRecord();
     if (record.dict() && record.dict()->contains("max_hp")) guest.setMaxHP(float(record.get("max_hp").intValue()));
     guest.setDecreaseSpeed(0);
-    if (gameType_ == 3) {
+    if (isTutorialType(gameType_)) {
       guest.setCurrentHP(0);
     } else {
       const int maxHP = int(guest.maxHP());
@@ -222,7 +223,7 @@ void VivavIzazid::setUpGuest(MyCharacter& guest, size_t i, const eng::Vec2* seat
     if (record.dict() && record.dict()->contains("shrinking_speed"))
       guest.setShrinking_speed(record.get("shrinking_speed").intValue());
     std::vector<int> foods;
-    if (gameType_ == 1) {
+    if (gameType_ == 1 || isPaperTossType(gameType_)) {
       int byHundreds[4] = {0, 0, 0, 0};
       for (const char* key : {"special_favorite_food", "favorite_food2", "favorite_food3"}) {
         const fnd::Value& v = record.get(key);
@@ -268,19 +269,24 @@ void VivavIzazid::makeClock() {
   tossround::startClock(c, roundLength());
 }
 
+VivavIzazid::TutorialPage VivavIzazid::tutorialTexts(int page) const {
+  static constexpr const char* kTexts[] = {"limited_event_tutorial_2", "limited_event_tutorial_3", "limited_event_tutorial_4"};
+  return {page == 1 ? "limited_event_tutorial_1" : nullptr, kTexts[std::clamp(page, 1, 3) - 1]};
+}
+
 void VivavIzazid::showTutorialPage(int page) {
   fnd::RefPtr<MiniGameTutorialDescriptionLayer> overlay = MiniGameTutorialDescriptionLayer::layerWithLayer(this);
   const eng::Size W = myWinSize_;
   const std::string font = VLUtil::defaultFontName();
   const eng::Size box{0.9f * W.width, 0.8f * W.height};
-  if (page == 1) {
-    auto title = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized("limited_event_tutorial_1"), font, 21, {0, 0, 0});
+  const TutorialPage keys = tutorialTexts(page);
+  if (keys.title) {
+    auto title = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized(keys.title), font, 21, {0, 0, 0});
     title->setAnchorPoint({0, 0.5f});
     title->setPosition(0.01f * W.width, 0.9f * W.height);
     overlay->addChild(title.get(), 1);
   }
-  static constexpr const char* kTexts[] = {"limited_event_tutorial_2", "limited_event_tutorial_3", "limited_event_tutorial_4"};
-  auto text = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized(kTexts[page - 1]), font, box, 18, {0, 0, 0});
+  auto text = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized(keys.text), font, box, 18, {0, 0, 0});
   text->setAnchorPoint({0, 1});
   text->setPosition(0.05f * W.width, (page == 1 ? 0.7f : 0.8f) * W.height);
   overlay->addChild(text.get(), 1);
@@ -303,7 +309,7 @@ void VivavIzazid::registerWithTouchDispatcher() { registerStandard(touchPriority
 
 int VivavIzazid::endCode(int normal, int event) const {
   if (gameType_ == 0) return normal;
-  if (gameType_ == 3) return kEndTutorialEnded;
+  if (isTutorialType(gameType_)) return kEndTutorialEnded;
   return event;
 }
 
@@ -322,10 +328,10 @@ void VivavIzazid::update(float) {
   }
   bool stopped = true;
   if (satisfied + gone == maxCharaInTheGame_) {
-    if (gameType_ == 3) stopGame(kEndTutorialEnded, -1, -1);
+    if (isTutorialType(gameType_)) stopGame(kEndTutorialEnded, -1, -1);
     else stopGame(endCode(kEndAllGuestsDone, kEndEventAllGuestsDone), satisfied, gone);
   } else if (table_->numOfFoodRunOut() >= 3) {
-    if (gameType_ == 3) stopGame(kEndTutorialEnded, -1, -1);
+    if (isTutorialType(gameType_)) stopGame(kEndTutorialEnded, -1, -1);
     else stopGame(endCode(kEndFoodRanOut, kEndEventEnded), -1, gone);
   } else {
     stopped = false;
@@ -428,7 +434,7 @@ void VivavIzazid::confirmToQuitMiniGame() {
 }
 
 void VivavIzazid::resignCallBack() {
-  if (gameType_ == 3) stopGame(kEndTutorialEnded, -1, -1);
+  if (isTutorialType(gameType_)) stopGame(kEndTutorialEnded, -1, -1);
   else stopGame(endCode(kEndQuit, kEndEventEnded), -1, -1);
 }
 

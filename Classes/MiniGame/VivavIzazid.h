@@ -9,6 +9,8 @@
 //
 // One class plays four kinds of round (MiniGameType): 0 the normal stage game with three guests,
 // 1 the event game, 2 the paid event game and 3 its tutorial, each against the event's character.
+// The paper toss (types 4 to 6, PaperToss) is the same round with a wind and throws of one speed:
+// it changes the few steps that differ and keeps the rest.
 
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 
 class GameOver;
 class User;
+class UserData;
 class VLUIConfirmLayer;
 
 // How a round ended (the first argument of stopGame).
@@ -103,8 +106,15 @@ class VivavIzazid : public VLUILayer {
   eng::Menu* myMenu() const { return myMenu_.get(); }
   eng::Sprite* clock() const { return clock_.get(); }
   eng::Size myWinSize() const { return myWinSize_; }
-  // The round's length in seconds: 30 in the normal game, 15 in the event games.
-  float roundLength() const { return gameType_ == 0 ? 30.0f : 15.0f; }
+  // The round's length in seconds: 30 in the normal game and the paper toss, 15 in the snack
+  // toss's event games.
+  float roundLength() const { return gameType_ == 0 || isPaperTossType(gameType_) ? 30.0f : 15.0f; }
+  // The kinds of round by MiniGameType.
+  static bool isPaperTossType(int type) { return type >= 4 && type <= 6; }
+  static bool isTutorialType(int type) { return type == 3 || type == 6; }
+  // The event plays whose result goes to the game server (normal and paid, either game).
+  static bool isSubmittedType(int type) { return type == 1 || type == 2 || type == 4 || type == 5; }
+  static bool isPaidPlayType(int type) { return type == 2 || type == 5; }
   // The start dialog (types 0-2) or the explanation page (type 3) shown now, if any.
   VLUIConfirmLayer* startDialog() const { return startDialog_.get(); }
   VLUIConfirmLayer* quitDialog() const { return quitDialog_.get(); }
@@ -115,13 +125,29 @@ class VivavIzazid : public VLUILayer {
 
   const char* kindName() const override { return "VivavIzazid"; }
 
+ protected:
+  // What a kind of round adds once it is built (the paper toss: its wind), and the text pages of
+  // the paid-mode tutorial and of its end.
+  virtual void didBuildRound() {}
+  struct TutorialPage {
+    const char* title;  // page 1 only
+    const char* text;
+  };
+  virtual TutorialPage tutorialTexts(int page) const;
+  virtual void showTutorialEndTexts(eng::Node& shade);
+  void showTutorialPage(int page);
+  // Whether a won event round pays the event's decoration and jewels now.
+  virtual bool paysEventReward(const UserData& st, int deco, int jewels) const;
+  // A food leaves the finger above the release line.
+  virtual void thrown(MyFood& food, size_t index);
+  void putBack(MyFood& food);
+
  private:
   void loadAtlases();
   void takeGuests(const std::vector<int>& ids, int* roundGroup);
   void setUpGuest(MyCharacter& guest, size_t index, const eng::Vec2* seats, int roundGroup);
   void makeExitButton(void (VivavIzazid::*action)(), int z);
   void makeClock();
-  void showTutorialPage(int page);
   int endCode(int normal, int event) const;
   void thrown(MyFood& food, size_t index);
   void buildResultCards(GameOver& result, int unlocked, int* bestCombo, int* coins, int* rightFoods);

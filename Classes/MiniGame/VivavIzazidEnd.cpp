@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/VLWindowUtility.h"
+#include "MiniGame/EventRank.h"
 #include "MiniGame/FarmReturn.h"
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -100,7 +101,7 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
 
   int bestCombo = 0, coins = 0, rightFoods = 0;
   buildResultCards(*result, unlocked, &bestCombo, &coins, &rightFoods);
-  if (gameType_ == 2 && table_) {
+  if (isPaidPlayType(gameType_) && table_) {
     int used = 0;
     for (const auto& food : table_->foodArray()) used += MyTable::kMusoStock - food->musoCount();
     result->setFoodUsedMuso(used);
@@ -117,7 +118,7 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
   addChild(result.get(), -140, kResultTag);
   if (code == kEndEventAllGuestsDone) eventWinReward();
 
-  if ((gameType_ == 1 || gameType_ == 2) && user_) {
+  if (isSubmittedType(gameType_) && user_) {
     int saler = 0;
     if (user_->stageArrayPlist().count() > 0)
       saler = user_->stageArrayPlist().at(size_t(std::max(0, user_->selectedStage()))).get("reward_character").intValue();
@@ -219,7 +220,7 @@ void VivavIzazid::buildResultTexts(GameOver& result, int code, int unlocked) {
     makeStroke(line2.get());
     result.addChild(line2.get(), 20);
   }
-  if ((gameType_ == 1 || gameType_ == 2) && user_) {
+  if (isSubmittedType(gameType_) && user_) {
     UserData* st = user_->status();
     if (user_->tempDamageGivenInEventPlay() < 0) user_->setTempDamageGivenInEventPlay(0);
     const int defeats = st->miniGameEventPlayDestroyed() + (code == kEndEventAllGuestsDone ? 1 : 0);
@@ -253,7 +254,7 @@ void VivavIzazid::eventWinReward() {
   if (!st) return;
   const int deco = record.get("reward_deco_id").intValue();
   const int jewels = record.get("reward_heart_count").intValue();
-  if (st->minigameSaleDecoGave() || !(deco >= 1 || jewels >= 1) || st->miniGameEventPlayDestroyed() < 2) return;
+  if (!paysEventReward(*st, deco, jewels)) return;
   st->setMinigameSaleDecoGave(true);
   if (deco > 0) {
     auto* plist = dynamic_cast<VLPlistClass*>(VLUtil::sharedPlist());
@@ -291,6 +292,10 @@ void VivavIzazid::eventWinReward() {
   }
 }
 
+bool VivavIzazid::paysEventReward(const UserData& st, int deco, int jewels) const {
+  return !st.minigameSaleDecoGave() && (deco >= 1 || jewels >= 1) && st.miniGameEventPlayDestroyed() >= 2;
+}
+
 void VivavIzazid::storyEnd() {
   GameOver* popup = result();
   if (popup) popup->setIsInputEnabled(true);
@@ -314,31 +319,23 @@ void VivavIzazid::completeSendResult(const std::optional<fnd::Value>& reply) {
   }
   if (!user_) return;
   UserData* st = user_->status();
-  if (gameType_ == 1) st->setLimitedEventPreviousDate(fnd::Clock::shared().now());
+  if (gameType_ == 1 || gameType_ == 4) st->setLimitedEventPreviousDate(fnd::Clock::shared().now());
   st->setMiniGameEventPlayDamageGiven(st->miniGameEventPlayDamageGiven() + user_->tempDamageGivenInEventPlay());
   if (user_->tempLastWonInEventPlay()) st->setMiniGameEventPlayDestroyed(st->miniGameEventPlayDestroyed() + 1);
   st->setMiniGameEventCurrentHP(user_->tempCurrentHP());
-  if (NetworkClass* net = VLUtil::sharedNetWork()) {
+  // The snack toss reports its paid plays; the paper toss's are not reported.
+  if (NetworkClass* net = VLUtil::sharedNetWork(); net && !isPaperTossType(gameType_)) {
     if (gameType_ == 2)
       net->purchaseEvent("purchase_muso_jewel", 1913, "0", 0, user_->musoPlayCost(), 0);
     else
       net->purchaseEvent("purchase_event_restart", 1914, "0", 0,
                          eventRecord().get("sweet_price_for_paid_action").intValue(), 0);
   }
-  if (gameType_ == 2) st->setJewel(st->Jewel() - user_->musoPlayCost());
+  if (isPaidPlayType(gameType_)) st->setJewel(st->Jewel() - user_->musoPlayCost());
 }
 
 void VivavIzazid::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {
-  if (reply && reply->array() && user_) {
-    UserData* st = user_->status();
-    st->setLimitedEventUpdateRankingDate(fnd::Clock::shared().now());
-    const std::string own = st->userCode();
-    for (const fnd::Value& row : *reply->array())
-      if (!own.empty() && row.get("code").stringValue() == own) {
-        st->setLimitedEventRanking(row.get("rank").intValue());
-        break;
-      }
-  }
+  if (user_) takeOwnEventRank(user_->status(), reply);
   updateRankingLabel();
 }
 
@@ -352,6 +349,16 @@ void VivavIzazid::updateRankingLabel() {
   label->setString(rank != 0 ? fnd::str::format(fnd::localized("limited_event10"), {rank})
                              : fnd::localized("limited_event11"));
   makeStroke(label);
+}
+
+void VivavIzazid::showTutorialEndTexts(eng::Node& shade) {
+  const eng::Size W = myWinSize_;
+  auto label = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized("limited_event_tutorial_5"),
+                                                           VLUtil::defaultFontName(),
+                                                           {0.9f * W.width, 0.8f * W.height}, 18, {0, 0, 0});
+  label->setAnchorPoint({0, 1});
+  label->setPosition(0.05f * W.width, 0.8f * W.height);
+  shade.addChild(label.get(), 1);
 }
 
 void VivavIzazid::stopGameForMusoTutorial() {
@@ -369,12 +376,7 @@ void VivavIzazid::stopGameForMusoTutorial() {
   auto shade = eng::ColorLayer::create({0, 0, 0, 0});
   addChild(shade.get(), -141);
   shade->runAction(eng::FadeTo::create(1.0f, kShadeOpacity).get());
-  auto label = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized("limited_event_tutorial_5"),
-                                                           VLUtil::defaultFontName(),
-                                                           {0.9f * W.width, 0.8f * W.height}, 18, {0, 0, 0});
-  label->setAnchorPoint({0, 1});
-  label->setPosition(0.05f * W.width, 0.8f * W.height);
-  shade->addChild(label.get(), 1);
+  showTutorialEndTexts(*shade);
   fnd::RefPtr<eng::Sprite> normal = VLUtil::ccSpriteWithFile("minigame_arrow.png");
   fnd::RefPtr<eng::Sprite> pressed = VLUtil::ccSpriteWithFile("minigame_arrow.png");
   if (!normal) normal = eng::Sprite::create();

@@ -461,6 +461,20 @@ int32_t NetworkClass::beginRequestFirstAppliedCount() {
 // ---------------------------------------------------------------------------------------------
 // Limited events
 
+namespace {
+// An event reply is a few rows; a body beyond this is refused unread.
+constexpr size_t kMaxEventReply = 1 << 20;
+
+std::optional<std::string> eventReplyText(const fnd::URLResult& result, std::string* reason) {
+  auto body = tessaly::receivedText(result, reason);
+  if (body && body->size() > kMaxEventReply) {
+    *reason = "reply of " + std::to_string(body->size()) + " bytes is too large";
+    return std::nullopt;
+  }
+  return body;
+}
+}  // namespace
+
 fnd::URLRequest NetworkClass::eventRequest(const std::string& pathAndQuery) const {
   fnd::URLRequest request;
   request.url = serverURL() + pathAndQuery;
@@ -476,7 +490,7 @@ void NetworkClass::eventAsync(const std::string& what, const std::string& pathAn
                                          check = std::move(check)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = tessaly::receivedText(result, &reason)) {
+    if (auto body = eventReplyText(result, &reason)) {
       if (auto parsed = tessaly::parseTextPropertyList(*body, &reason)) delivered = check(*parsed, &reason);
     }
     if (!delivered) fnd::logWarning(kTag, what, " refused: ", reason);
@@ -490,7 +504,7 @@ std::optional<fnd::Value> NetworkClass::eventSync(
   fnd::URLResult result = sendSync(eventRequest(pathAndQuery));
   std::string reason;
   std::optional<fnd::Value> delivered;
-  if (auto body = tessaly::receivedText(result, &reason)) {
+  if (auto body = eventReplyText(result, &reason)) {
     if (auto parsed = tessaly::parseTextPropertyList(*body, &reason)) delivered = check(*parsed, &reason);
   }
   if (!delivered) fnd::logWarning(kTag, what, " refused: ", reason);
@@ -529,7 +543,11 @@ void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, E
   std::string q = "/event2/rank_all?&from=" + std::to_string(from) + "&to=" + std::to_string(bottom) +
                   "&event_id=" + std::to_string(eventID) + "&app_ver=" + queryComponent(config_.bundleVersion);
   eventAsync("event ranking", q, std::move(callback),
-             [](const fnd::Value& v, std::string*) -> std::optional<fnd::Value> { return v; });
+             [](const fnd::Value& v, std::string* reason) -> std::optional<fnd::Value> {
+               if (v.array()) return v;
+               *reason = "reply is not a list";
+               return std::nullopt;
+             });
 }
 
 void NetworkClass::beginAsyncLimitedEventRankingSelf(EventCallback callback, int32_t eventID) {
@@ -565,7 +583,7 @@ void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, Eve
   sendAsync(eventRequest(q), [self, callback = std::move(callback)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = tessaly::receivedText(result, &reason)) {
+    if (auto body = eventReplyText(result, &reason)) {
       tessaly::EventCheck c = tessaly::resultReply(*body);
       delivered = c.value;
       reason = c.refusal;
@@ -671,7 +689,7 @@ void NetworkClass::sendAsyncLimitedEventTeamResult(int32_t point, EventCallback 
   sendAsync(eventRequest(q), [self, callback = std::move(callback)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = tessaly::receivedText(result, &reason)) {
+    if (auto body = eventReplyText(result, &reason)) {
       tessaly::EventCheck c = tessaly::resultReply(*body);
       delivered = c.value;
       reason = c.refusal;

@@ -1,0 +1,231 @@
+#include "MiniGame/EventRank.h"
+#include "Events/VLLimitedEventLayerTeamResult.h"
+
+#include "Data/UserData.h"
+#include "Events/VLLimitedEventRankingPage.h"
+#include "Events/VLLimitedEventReward.h"
+#include "Farm/VLWindowUtility.h"
+#include "MiniGame/FarmReturn.h"
+#include "UILayers/VLUIConfirmLayer.h"
+#include "User.h"
+#include "Util/VLUtil.h"
+#include "VLPlistClass.h"
+#include "engine/Director.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/Str.h"
+#include "tessaly/NetworkClass.h"
+
+namespace {
+constexpr const char* kLog = "LimitedEvent";
+}
+
+fnd::RefPtr<VLLimitedEventLayerTeamResult> VLLimitedEventLayerTeamResult::layerWithLayer(VLUILayer* opener, int eventId,
+                                                                                        int minigameType, int) {
+  auto page = fnd::makeRef<VLLimitedEventLayerTeamResult>();
+  if (!page->initWithLayer(opener, eventId, minigameType)) return nullptr;
+  return page;
+}
+
+bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId, int minigameType) {
+  if (!initPage(opener)) return false;
+  previousEventID_ = eventId;
+  previousMinigameType_ = minigameType;
+  addCloseButton(kCloseTag);
+  UserData* st = VLUtil::sharedUserData();
+  addPicture(minigameType == 0 ? "mode_basic.png" : "mode_trick.png", at(0.2f, 0.1f), 10);
+  if (eng::Sprite* slider = addPicture("icon_slider.png", at(0.5f, 0.86f), 1)) slider->setScale(0.86f);
+  addOutlined(fnd::str::format(fnd::localized("limited_event55"), {eventId}), 18, kBlack, kWhite, {0.5f, 0.5f},
+              at(0.5f, 0.9f), 25);
+  if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.14f), 1))
+    if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
+  addOutlined(fnd::localized("limited_event2"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.67f), 10);
+  rankLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.72f, 0.65f), 25);
+  addOutlined(fnd::localized("limited_event62"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.55f), 10);
+  eventProgressLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.72f, 0.55f), 25);
+  addOutlined(fnd::localized("limited_event61"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.43f), 10);
+  addOutlined(std::to_string(st ? st->miniGameEventPlayDestroyed() : 0), 20, kBlack, kWhite, {1, 0.5f},
+              at(0.72f, 0.43f), 25);
+  const eng::DeviceProfile& p = eng::Director::shared().profile();
+  const bool phone480 = p.retinaCapable && !VLUtil::isPad() && VLUtil::winSize().width == 480;
+  eng::ImageMenuItem* ranking = addButton("button_yellow_x.png", kRankingTag, [this] { pushRankingMenu(); },
+                                          fnd::localized("limited_event5"), 12);
+  ranking->setPosition(at(phone480 ? 0.83f : 0.9f, 0.67f));
+  eng::ImageMenuItem* reward = addButton("event_hearts_button.png", kRewardTag, [this] { getReward(); },
+                                         fnd::localized("limited_event34"), 14, eng::Vec2{68, 32});
+  reward->setAnchorPoint({0, 0});
+  reward->setPosition(at(phone480 ? 0.68f : p.retinaCapable ? 0.75f : 0.71f, 0.05f));
+
+  if (NetworkClass* net = VLUtil::sharedNetWork()) {
+    auto point = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
+    net->beginAsyncGettingPoint([point](std::optional<fnd::Value> r) { point(std::move(r)); }, eventId);
+    rankLabel_->setString(fnd::localized("limited_event7"));
+    auto rank = lifetime_.guard([this](std::optional<fnd::Value> r) { loadUserRankingComplete(r); });
+    net->beginAsyncLimitedEventRankingSelf([rank](std::optional<fnd::Value> r) { rank(std::move(r)); }, eventId);
+  }
+  return true;
+}
+
+void VLLimitedEventLayerTeamResult::getUserPointComplete(const std::optional<fnd::Value>& reply) {
+  UserData* st = VLUtil::sharedUserData();
+  const std::optional<int> point = ownEventPoint(st, reply);
+  if (!point) return;
+  // Only shown: the player's points of the running event stay as they are.
+  if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(*point));
+}
+
+void VLLimitedEventLayerTeamResult::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {
+  if (!takeOwnRank(reply))
+    if (UserData* st = VLUtil::sharedUserData()) st->setLimitedEventRanking(0);
+  updateRankingLabel();
+}
+
+void VLLimitedEventLayerTeamResult::updateRankingLabel() {
+  std::lock_guard lock(lock_);
+  UserData* st = VLUtil::sharedUserData();
+  if (rankLabel_ && st) {
+    rankLabel_->setString(rankText(st->limitedEventRanking()));
+    // A long rank line shrinks to its column, clear of its caption.
+    const float column = 0.4f * pageSize().width - 70, w = rankLabel_->contentSize().width;
+    rankLabel_->setScale(w > column && w > 0 ? column / w : 1);
+  }
+}
+
+void VLLimitedEventLayerTeamResult::getReward() {
+  UserData* st = VLUtil::sharedUserData();
+  // A claim under way is not started twice.
+  if (!st || claiming_) return;
+  beginNowLoading();
+  if (st->eventReceivedData().contains(fnd::Value(previousEventID_))) {
+    disableLayer();
+    beginAlertMessage(std::string(), fnd::localized("n92title"), [this] { enableLayer(); });
+    endNowLoading();
+    return;
+  }
+  NetworkClass* net = VLUtil::sharedNetWork();
+  if (!net) {
+    downloadRankingSelfComplete(std::nullopt);
+    return;
+  }
+  claiming_ = true;
+  auto done = lifetime_.guard([this](std::optional<fnd::Value> r) { downloadRankingSelfComplete(r); });
+  net->beginAsyncLimitedEventRankingSelf([done](std::optional<fnd::Value> r) { done(std::move(r)); }, previousEventID_);
+}
+
+void VLLimitedEventLayerTeamResult::claimFailed(const char* title, const char* content, bool closes) {
+  claiming_ = false;
+  endNowLoading();
+  disableLayer();
+  beginAlertMessage(fnd::localized(title), fnd::localized(content), [this, closes] {
+    if (closes) quitLayer();
+    else enableLayer();
+  });
+}
+
+void VLLimitedEventLayerTeamResult::downloadRankingSelfComplete(const std::optional<fnd::Value>& reply) {
+  std::lock_guard lock(lock_);
+  UserData* st = VLUtil::sharedUserData();
+  if (!reply || !reply->array() || !st) {
+    claiming_ = false;
+    endNowLoading();
+    disableLayer();
+    fnd::RefPtr<VLUIConfirmLayer> d = VLUtil::connectionErrorLayer(this);
+    d->setOKCallback(VLSelector(lifetime_.guard([this] { quitLayer(); })));
+    dialog_ = d;
+    addChild(d.get(), kConnectionErrorZ);
+    return;
+  }
+  for (const fnd::Value& row : *reply->array()) {
+    if (st->userCode().empty() || row.get("code").stringValue() != st->userCode()) continue;
+    previousRank_ = row.get("rank").intValue();
+    previousPoint_ = row.get("point").intValue();
+    NetworkClass* net = VLUtil::sharedNetWork();
+    if (!net) {
+      requestEventStatusComplete(std::nullopt);
+      return;
+    }
+    auto done = lifetime_.guard([this](std::optional<fnd::Value> r) { requestEventStatusComplete(r); });
+    net->beginAsyncValidateLimitedEvent(previousEventID_, [done](std::optional<fnd::Value> r) { done(std::move(r)); });
+    return;
+  }
+  claiming_ = false;
+  endNowLoading();
+  beginAlertMessage(fnd::localized("n65title"), fnd::localized("n65content"), [this] { enableLayer(); });
+}
+
+void VLLimitedEventLayerTeamResult::requestEventStatusComplete(const std::optional<fnd::Value>& reply) {
+  if (!reply || !reply->dict()) {
+    claimFailed("limited_event12", "limited_event40", true);
+    return;
+  }
+  previousEventInfo_ = *reply;
+  endNowLoading();
+  enableLayer();
+  claiming_ = false;
+  receiveReward(fnd::Value::dict({{"rank", previousRank_},
+                                  {"point", previousPoint_},
+                                  {"gotReward", false},
+                                  {"rewardInfo", previousEventInfo_}}));
+}
+
+VLLimitedEventLayerTeamResult::Reward VLLimitedEventLayerTeamResult::tierFor(const fnd::Value& record, int rank) {
+  for (int i = 1; i <= 6; ++i) {
+    const std::string n = std::to_string(i);
+    if (rank < record.get("reward_rank_" + n).intValue())
+      return {record.get("reward_jewel_" + n).intValue(), record.get("reward_deko_" + n).intValue()};
+  }
+  return {};
+}
+
+void VLLimitedEventLayerTeamResult::receiveReward(const fnd::Value& claim) {
+  UserData* st = VLUtil::sharedUserData();
+  User* user = VLUtil::sharedUser();
+  if (!st || !user) return;
+  const Reward r = tierFor(claim.get("rewardInfo"), claim.get("rank").intValue());
+  if (r.jewels == 0 && r.deco == 0) {
+    beginAlertMessage(std::string(), fnd::localized("limited_event46"), nullptr);
+    return;
+  }
+  st->setJewel(st->Jewel() + r.jewels);
+  if (r.deco >= 1) {
+    auto* plist = dynamic_cast<VLPlistClass*>(VLUtil::sharedPlist());
+    const fnd::Value item = plist ? plist->getMarketkeyDictionaryByID(r.deco) : fnd::Value();
+    if (!item.isNull()) {
+      const fnd::Value key(std::to_string(r.deco));
+      const int had = st->warehouse().get(key).intValue();
+      st->warehouse().set(key, fnd::Value(had + 1));
+      if (had <= 0 && !item.get("sell_flag").boolValue()) {
+        VLWindowUtility windows(user, VLUtil::sharedPlist());
+        windows.initMarketArray();
+      }
+    } else {
+      fnd::logWarning(kLog, "the reward decoration ", r.deco, " is not in the item table; the jewels are paid");
+    }
+  }
+  st->eventReceivedData().set(fnd::Value(previousEventID_), claim);
+  user->saveSettings();
+  if (r.deco >= 1) {
+    if (fnd::RefPtr<VLLimitedEventReward> popup = VLLimitedEventReward::layerWithLayer(this, r.deco, r.jewels)) {
+      dialog_ = popup;
+      addChild(popup.get(), kDialogZ);
+    }
+    return;
+  }
+  disableLayer();
+  beginAlertMessage(std::string(), fnd::str::format(fnd::localized("limited_event25"), {r.jewels}),
+                    [this] { gotoTileBase(); });
+}
+
+void VLLimitedEventLayerTeamResult::pushRankingMenu() {
+  fnd::RefPtr<VLLimitedEventRankingPage> ranking = VLLimitedEventRankingPage::layerWithTopMenu(this, true, previousEventID_);
+  if (!ranking) return;
+  disableLayer();
+  ranking->setCallback(lifetime_.guard([this] { enableLayer(); }));
+  addChild(ranking.get(), kRankingZ);
+}
+
+void VLLimitedEventLayerTeamResult::gotoTileBase() {
+  fnd::RefPtr<VLLimitedEventLayerTeamResult> keep(this);
+  removeFromParentAndCleanup(true);
+  if (fnd::RefPtr<eng::Scene> farm = FarmReturn::farmScene()) eng::Director::shared().replaceScene(farm.get());
+}

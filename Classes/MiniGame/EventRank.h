@@ -1,0 +1,16 @@
+#pragma once
+// The player's own row in a limited event's rank or point reply: the row whose "code" is the
+// player's. The rounds' result popups and the event pages read it alike.
+
+#include <optional>
+
+#include "foundation/Value.h"
+
+class UserData;
+
+// Sets UserData.limitedEventRanking from the player's row of a rank reply (no row: unchanged) and,
+// with `renewDate`, the ranking's download date. False for a reply that is not a list.
+bool takeOwnEventRank(UserData* status, const std::optional<fnd::Value>& reply, bool renewDate = true);
+// The "point" of the player's row of a point reply (else of its first row); nothing for a reply
+// that is not a list with rows.
+std::optional<int> ownEventPoint(const UserData* status, const std::optional<fnd::Value>& reply);

@@ -1,0 +1,117 @@
+// The event ranking against the local event server: the first page of ten, load more below and
+// above, the hour's cache (kept per event), the list around the player, and the farm visit.
+#include "EventFixture.h"
+#include "Events/VLLimitedEventRankingPage.h"
+
+namespace {
+
+using Ranking = VLLimitedEventRankingPage;
+
+class EventRankingTest : public EventFixture {
+ protected:
+  Ranking* open(int eventId = 1) {
+    page = Ranking::layerWithTopMenu(farm.get(), true, eventId);
+    if (!page) return nullptr;
+    farm->addChild(page.get(), 3333);
+    settle();
+    return page.get();
+  }
+  std::vector<int> ranks(int tab) {
+    std::vector<int> out;
+    for (const auto& r : page->rows(tab)) out.push_back(r.get("rank").intValue());
+    return out;
+  }
+  static std::vector<int> range(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+  }
+  fnd::RefPtr<Ranking> page;
+};
+
+TEST_F(EventRankingTest, PagesOfTenWithLoadMoreAndTheHoursCache) {
+  finishOpening();
+  ASSERT_TRUE(open());
+  ASSERT_EQ(server.requests("/event2/rank_all"), 1);
+  EXPECT_EQ(server.queries("/event2/rank_all")[0].at("from"), "1");
+  EXPECT_EQ(server.queries("/event2/rank_all")[0].at("to"), "10");
+  EXPECT_EQ(ranks(0), range(1, 10));
+  EXPECT_EQ(page->numberOfCellsInTableView(*page->tableView()), 11u);  // one load-more row below
+  EXPECT_FALSE(page->isLoading());
+
+  page->pushMoreMenu(true);
+  settle();
+  EXPECT_EQ(server.queries("/event2/rank_all").back().at("from"), "11");
+  EXPECT_EQ(server.queries("/event2/rank_all").back().at("to"), "21");
+  EXPECT_EQ(ranks(0), range(1, 21));
+  picture("event_ranking.png");
+
+  // Within the hour a new page shows the cached first page without asking.
+  page->quitLayer();
+  ASSERT_TRUE(open());
+  EXPECT_EQ(server.requests("/event2/rank_all"), 2);
+  EXPECT_EQ(ranks(0), range(1, 10));
+  page->quitLayer();
+  // After it, or for another event, the list is fetched again from rank 1.
+  advance(0);
+  data().setLimitedEventUpdateRankingDate(fnd::Date::now() - 3601);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(server.requests("/event2/rank_all"), 3);
+  EXPECT_EQ(ranks(0), range(1, 10));
+  page->quitLayer();
+  ASSERT_TRUE(open(2));
+  EXPECT_EQ(server.requests("/event2/rank_all"), 4);
+  EXPECT_EQ(server.queries("/event2/rank_all").back().at("event_id"), "2");
+}
+
+TEST_F(EventRankingTest, AroundThePlayerAndItsUpperLoadMore) {
+  server.setRanking(ranking(40, 20));
+  ASSERT_TRUE(open());
+  page->changeRankingType(Ranking::kTabAroundMe);
+  settle();
+  EXPECT_EQ(server.requests("/event2/rank_my"), 1);
+  EXPECT_EQ(ranks(1), range(16, 24));
+  EXPECT_EQ(data().limitedEventRanking(), 20);
+  EXPECT_TRUE(page->moreTop());
+  page->pushMoreMenu(false);
+  settle();
+  EXPECT_EQ(server.queries("/event2/rank_all").back().at("from"), "6");
+  EXPECT_EQ(server.queries("/event2/rank_all").back().at("to"), "16");
+  EXPECT_EQ(ranks(1).front(), 6);
+  // Back on the first tab its rows are still there.
+  page->changeRankingType(Ranking::kTabTop);
+  EXPECT_EQ(ranks(0), range(1, 10));
+}
+
+TEST_F(EventRankingTest, ARefusedReplyShowsTheConnectionErrorAndClosesThePage) {
+  for (eventtest::Fault f : {eventtest::Fault::Garbage, eventtest::Fault::NotList, eventtest::Fault::Empty}) {
+    server.setFault("/event2/rank_all", f);
+    data().setLimitedEventUpdateRankingDate(fnd::Date::now() - 7200);
+    ASSERT_TRUE(open(10 + int(f)));
+    EXPECT_TRUE(page->rows(0).empty()) << int(f);
+    auto* dialog = find<VLUIConfirmLayer>(page.get());
+    ASSERT_TRUE(dialog) << int(f);
+    dialog->pushOk();
+    EXPECT_FALSE(page->parent()) << int(f);
+  }
+}
+
+TEST_F(EventRankingTest, ARowVisitsThatFarmThroughTheVisitSeam) {
+  ASSERT_TRUE(open());
+  page->deferredInitFriend(2);  // nothing installed: logged, nothing changes
+  EXPECT_FALSE(user->eventMenuBack());
+  fnd::Value visited;
+  bool all = false;
+  EventLinks::visitRankedFarm = [&](const fnd::Value& row, bool fromTop) {
+    visited = row;
+    all = fromTop;
+    return eng::Node::create();
+  };
+  page->deferredInitFriend(2);
+  EXPECT_EQ(visited.get("rank").intValue(), 3);
+  EXPECT_TRUE(all);
+  EXPECT_TRUE(user->eventMenuBack());
+  EXPECT_EQ(user->rankingIndex(), 2);
+}
+
+}  // namespace
