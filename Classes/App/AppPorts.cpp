@@ -11,6 +11,7 @@
 #include "UILayers/MarketWindows.h"
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoreWindows.h"
+#include "Social/SocialWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
 #include "Farm/VLTileBaseClass.h"
@@ -194,6 +195,7 @@ void AppPorts::showTitleScene() {
   // The quest list, level-up, story and rating windows and the status menu the farm opens; the
   // menu's way back to the title leads here.
   registerProgressionWindows();
+  registerSocialWindows();
   VLUIReNameLayer::setTitleSceneMaker([] { return PlaceholderScene::scene(VLUtil::sharedUser()); });
   fnd::RefPtr<eng::Scene> scene;
   const UserData* ud = user ? user->status() : nullptr;

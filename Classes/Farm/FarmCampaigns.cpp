@@ -9,6 +9,10 @@ FarmCampaigns& installed() {
 
 void setFarmCampaigns(FarmCampaigns campaigns) { installed() = std::move(campaigns); }
 
+void setFarmInvitationCampaign(std::function<bool(fnd::Date* outEnd, fnd::Date* outStart)> answer) {
+  installed().isValidInvitationCampaign = std::move(answer);
+}
+
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart) {
   const auto& f = installed().validSeriesOfLimitedDecoRoulette;
   return f ? f(outEnd, outStart) : kNoDecoRouletteSeries;

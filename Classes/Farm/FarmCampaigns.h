@@ -27,6 +27,9 @@ struct FarmCampaigns {
 // Installs the answers (a member left empty answers as when nothing is installed).
 void setFarmCampaigns(FarmCampaigns campaigns);
 
+// Installs only the invitation campaign's answer (the other answers stay as they are).
+void setFarmInvitationCampaign(std::function<bool(fnd::Date* outEnd, fnd::Date* outStart)> answer);
+
 // The installed answers, or none.
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart);
 bool farmIsUpdatedLimitedDecoRoulette();

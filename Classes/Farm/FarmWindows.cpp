@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, size_t(FarmWindow::Count)> kNames = {
     "VLUIInfoWindow (function decoration)", "VLUIInfoWindow (character decoration)", "VLUIInfoWindow (expansion)",
     "VLSaleLayer",          "VLFirstPaidSaleLayer",  "VLUIRouletteLayer",   "VLUIBasketLayer",
     "VLUImarketLayer",      "VLUIjewelLayer",        "VLUIBakeSaleLayer",   "MiniGameMainMenuLayer",
-    "VLLimitedEventLayerSuperTop", "VLUIInviteLayer"};
+    "VLLimitedEventLayerSuperTop", "VLUIInviteLayer", "VLUIActivityLayer"};
 
 std::array<FarmWindowFactory, size_t(FarmWindow::Count)>& factories() {
   static std::array<FarmWindowFactory, size_t(FarmWindow::Count)> f;

@@ -42,6 +42,7 @@ enum class FarmWindow {
   MiniGameMenu,
   LimitedEventTop,
   Invitation,
+  ActivityBoard,
   Count
 };
 

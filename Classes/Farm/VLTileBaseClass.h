@@ -352,6 +352,14 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // The farm's OK message box (z 1000, tag 17); none while one is open.
   void messageWindowMake(const std::string& title, const std::string& description);
 
+  // ===== the mail button and its badge (VLTileBaseMail.cpp) =====
+  static constexpr int kActivityBoardZ = 999, kActivityBoardTag = 70, kMailErrorTag = 69;
+  static constexpr int kMailBadgeTag = 1256, kMailBadgeCountTag = 5421;
+  void mailCallback();
+  void updateNewActivityCount();
+  int newActivityCount() const { return _newActivityCount; }
+  void setNewActivityCount(int count) { _newActivityCount = count; }
+
   // ===== accessors =====
   VLMapUtility* mapU() const { return mapU_.get(); }
   void setMapU(fnd::RefPtr<VLMapUtility> m);

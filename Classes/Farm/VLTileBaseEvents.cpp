@@ -64,6 +64,8 @@ std::unordered_map<std::string, Callback>& callbacks() {
       {"firstPaidSaleEvent", &VLTileBaseClass::firstPaidSaleEvent},
       {"marketWindowMake:", [](VLTileBaseClass& f) { f.marketWindowMake(nullptr); }},
       {"shopCallBack:", [](VLTileBaseClass& f) { f.shopCallBack(nullptr); }},
+      {"mailCallback", &VLTileBaseClass::mailCallback},
+      {"updateNewActivityCount", &VLTileBaseClass::updateNewActivityCount},
   };
   return table;
 }
