@@ -10,6 +10,7 @@
 #include "Util/VLUtil.h"
 #include "engine/ColorLayer.h"
 #include "engine/Menu.h"
+#include "engine/SpriteFrame.h"
 #include "foundation/Bundle.h"
 #include "foundation/DateFormatter.h"
 #include "foundation/Log.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kLog = "activity";
 constexpr eng::Size kCell{456, 50};
 constexpr int kErrorZ = 2999;
+constexpr float kAcceptWidth = 240 * 0.3f;  // the accept button: "help_butt.png" at 0.3 in x
 
 fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
   if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
@@ -64,6 +66,8 @@ VLUIActivityLayer::~VLUIActivityLayer() {
 bool VLUIActivityLayer::initWithLayer(VLUILayer* opener) {
   if (!VLUILayer::init()) return false;
   openOver(opener);
+  // The accept button's picture is a frame of the title's sheet.
+  eng::FrameCache::shared().addSpriteFramesWithFile("mirel_title.plist", "mirel_title.pvr.ccz");
   const eng::Size win = VLUtil::winSize();
   addChild(eng::ColorLayer::create({0, 0, 0, 120}).get(), 1);
   bg_ = eng::Node::create();
@@ -243,17 +247,25 @@ fnd::RefPtr<eng::TableViewCell> VLUIActivityLayer::table(eng::TableView& table, 
   const fnd::Value& row = all_[index - empty];
   auto node = eng::Node::create();
   auto line = sprite("activity_line.png");
-  line->setPosition(kCell.width / 2, line->contentSize().height - kCell.height + 10);
+  // The separator along the row's foot.
+  line->setPosition(kCell.width / 2, 2);
   node->addChild(line.get(), 1);
   const int kind = row.get("event_id").intValue();
-  const eng::Size box = kind >= 1 && kind <= 4 ? eng::Size{kCell.width * 0.9f, kCell.height * 0.65f}
-                                               : eng::Size{kCell.width, kCell.height * 0.63f};
-  auto text = social::boxLabel(rowText(row), box, 14, eng::HAlign::Left);
+  const fnd::Value* f = kind == 1 ? friendOf(row) : nullptr;
+  const bool acceptable = f && f->get("apply").intValue() == 1;
+  eng::Size box = kind >= 1 && kind <= 4 ? eng::Size{kCell.width * 0.9f, kCell.height * 0.65f}
+                                         : eng::Size{kCell.width, kCell.height * 0.63f};
+  // A row with the accept button keeps its text clear of the button, cut at its end.
+  std::string shown = rowText(row);
+  if (acceptable) {
+    box.width = kCell.width - 30 - kAcceptWidth - 4;
+    shown = social::truncated(shown, box.width, 14);
+  }
+  auto text = social::boxLabel(shown, box, 14, eng::HAlign::Left);
   text->setAnchorPoint({0, 1});
   text->setPosition(30, 20 + box.height);
   node->addChild(text.get(), 5);
-  const fnd::Value* f = kind == 1 ? friendOf(row) : nullptr;
-  if (f && f->get("apply").intValue() == 1) {
+  if (acceptable) {
     auto normal = sprite("help_butt.png"), pressed = sprite("help_butt.png");
     normal->setScaleX(0.3f);
     normal->setScaleY(0.5f);

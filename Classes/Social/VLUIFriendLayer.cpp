@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kLog = "friendlist";
 constexpr float kCellHeight = 40;
 constexpr int kDialogZ = 2999;
+constexpr int kButtonLabelTag = 77;
 enum Answer { kRemove, kAccept, kDeny };
 
 fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
@@ -93,8 +94,9 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
     const char* key;
     float x;
   };
-  std::vector<Header> headers = {{"friend_text14", 105}, {"friend_text9", 255}, {"friend_text8", 330}};
-  if (listMode_ != Requests) headers.push_back({"friend_text10", 405});
+  std::vector<Header> headers = {{"friend_text14", 90}, {"friend_text9", 250},
+                                 {"friend_text8", listMode_ == Requests ? 345.0f : 315.0f}};
+  if (listMode_ != Requests) headers.push_back({"friend_text10", 380});
   for (const Header& h : headers) {
     auto l = social::boxLabel(fnd::localized(h.key), {90, 16}, 12, eng::HAlign::Center, {255, 255, 255});
     l->setPosition(h.x, 204);
@@ -102,7 +104,7 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
   }
   auto bar = sprite("slider_bar.png");
   bar->setAnchorPoint({1, 0});
-  bar->setPosition(478, 10);
+  bar->setPosition(479, 10);
   bg_->addChild(bar.get(), 6);
   scrollBar_ = sprite("slider_button.png");
   scrollBarLimitUp_ = bar->contentSize().height - scrollBar_->contentSize().height / 2;
@@ -118,24 +120,26 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
   exit->setPosition(476, 316);
   menu->addChild(exit.get(), 1);
   auto update = social::button("refresh_button.png", [this](eng::MenuItem*) { pushUpdate(); }, true);
-  update->setPosition(400, 290);
+  update->setPosition(405, 290);
   menu->addChild(update.get(), 1);
   updateMenu_ = update.get();
   auto sort = rowButton("button_01.png", "", [this](eng::MenuItem*) { pushSort(); });
-  sort->setPosition(250, 290);
+  sort->setScale(0.8f);
+  sort->setPosition(240, 290);
   menu->addChild(sort.get(), 1);
   sortMenu_ = sort.get();
   auto order = rowButton("button_01.png", "", [this](eng::MenuItem*) { pushSortOrder(); });
-  order->setPosition(325, 290);
+  order->setScale(0.8f);
+  order->setPosition(332, 290);
   menu->addChild(order.get(), 1);
   sortOrderMenu_ = order.get();
   for (eng::MenuItem* b : {sortMenu_, sortOrderMenu_}) {
     auto l = social::label("", 12);
     l->setPosition(b->contentSize().width / 2, b->contentSize().height / 2);
-    b->addChild(l.get(), 5, 1);
+    b->addChild(l.get(), 5, kButtonLabelTag);
   }
   friendCountLabel_ = social::label("0", 14);
-  friendCountLabel_->setPosition(200, 300);
+  friendCountLabel_->setPosition(175, 300);
   bg_->addChild(friendCountLabel_.get(), 5);
 
   tableView_ = eng::TableView::create(this, {480, 180});
@@ -151,7 +155,7 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
     scrollBar_->setPosition(scrollBar_->position().x, scrollBarLimitBottom_ + r * (scrollBarLimitUp_ - scrollBarLimitBottom_));
   });
   setSortButtons(true);
-  if (auto* l = dynamic_cast<eng::TextLabel*>(sortOrderMenu_->getChildByTag(1))) l->setString(fnd::localized("friend_text6"));
+  if (auto* l = dynamic_cast<eng::TextLabel*>(sortOrderMenu_->getChildByTag(kButtonLabelTag))) l->setString(fnd::localized("friend_text6"));
   prepareData(false);
   return true;
 }
@@ -230,14 +234,14 @@ void VLUIFriendLayer::pushSort() {
   sortMenuState_ = (sortMenuState_ + 1) % 4;
   if (listMode_ == Requests && sortMenuState_ == RegisterDate) sortMenuState_ = LoginTime;
   const char* keys[] = {"friend_text8", "friend_text9", "friend_text10", "friend_text12"};
-  if (auto* l = dynamic_cast<eng::TextLabel*>(sortMenu_->getChildByTag(1))) l->setString(fnd::localized(keys[sortMenuState_]));
+  if (auto* l = dynamic_cast<eng::TextLabel*>(sortMenu_->getChildByTag(kButtonLabelTag))) l->setString(fnd::localized(keys[sortMenuState_]));
   sortList();
   reloadTable();
 }
 
 void VLUIFriendLayer::pushSortOrder() {
   social::play("button_tap1.caf");
-  if (auto* l = dynamic_cast<eng::TextLabel*>(sortOrderMenu_->getChildByTag(1)))
+  if (auto* l = dynamic_cast<eng::TextLabel*>(sortOrderMenu_->getChildByTag(kButtonLabelTag)))
     l->setString(fnd::localized(sortByAscending_ ? "friend_text7" : "friend_text6"));
   sortByAscending_ = !sortByAscending_;
   sortList();
@@ -324,26 +328,25 @@ std::string VLUIFriendLayer::elapsedText(const fnd::Value& date) {
 
 fnd::RefPtr<eng::Node> VLUIFriendLayer::rowNode(const fnd::Value& row) {
   auto node = eng::Node::create();
-  auto back = sprite("friend_UI.png");
-  back->setColor({235, 215, 181});
-  back->setOpacity(180);
-  back->setAnchorPoint({0, 0});
+  // The row's band, in the tint of the row picture.
+  auto back = eng::ColorLayer::create({235, 215, 181, 180}, {465, kCellHeight - 4});
+  back->setPosition(5, 2);
   node->addChild(back.get(), 1);
   if (auto icon = VLUtil::farmIconSprite(row.get("icon_id").intValue(), 28)) {
     icon->setPosition(22, kCellHeight / 2);
     node->addChild(icon.get(), 5);
   }
   const std::string c = code(row);
-  node->addChild(cellText(social::farmName(row), 150, {45, c.empty() ? 12.0f : 28.0f}).get(), 5);
-  node->addChild(cellText(c, 150, {45, 12}).get(), 5);
-  node->addChild(cellText(fnd::str::format("Lv.%d", {row.get("lv").intValue()}), 60, {235, 20}).get(), 5);
-  const float timeX = listMode_ == Requests ? 330 : 300;
+  node->addChild(cellText(social::farmName(row), 110, {42, c.empty() ? 12.0f : 28.0f}).get(), 5);
+  node->addChild(cellText(c, 110, {42, 12}).get(), 5);
+  node->addChild(cellText(fnd::str::format("Lv.%d", {row.get("lv").intValue()}), 55, {232, 20}).get(), 5);
+  const float timeX = listMode_ == Requests ? 320 : 290;
   node->addChild(cellText(elapsedText(row.get("update")), 70, {timeX, 20}).get(), 5);
   if (listMode_ != Requests) {
     const fnd::Value& created = row.get("create");
     const std::string text =
         created.isDate() ? fnd::DateFormatter("MM/dd").string(VLUtil::localDate(*created.date())) : "---";
-    node->addChild(cellText(text, 60, {375, 20}).get(), 5);
+    node->addChild(cellText(text, 55, {358, 20}).get(), 5);
   }
   auto menu = eng::Menu::create();
   menu->setPosition(0, 0);
@@ -354,14 +357,14 @@ fnd::RefPtr<eng::Node> VLUIFriendLayer::rowNode(const fnd::Value& row) {
     menu->addChild(b.get(), 1);
   };
   if (listMode_ == Requests) {
-    add(rowButton("icon_blue.png", fnd::localized("friend_text1"), [this](eng::MenuItem* i) { pushAccept(i); }), 405);
+    add(rowButton("icon_blue.png", fnd::localized("friend_text1"), [this](eng::MenuItem* i) { pushAccept(i); }), 400);
     add(rowButton("icon_yellow.png", fnd::localized("friend_text2"), [this](eng::MenuItem* i) { pushDenial(i); }), 450);
   } else {
     add(rowButton("icon_yellow.png", fnd::localized("friend_text3"), [this](eng::MenuItem* i) { pushDelete(i); }), 440);
-    add(rowButton("icon_blue.png", fnd::localized("friend_text4"), [this](eng::MenuItem* i) { pushVisit(i); }), 210);
+    add(rowButton("icon_blue.png", fnd::localized("friend_text4"), [this](eng::MenuItem* i) { pushVisit(i); }), 203);
     add(rowButton(row.get("favorite").boolValue() ? "heart_full.png" : "heart_empty.png", "",
                   [this](eng::MenuItem* i) { pushFavorite(i); }),
-        180);
+        165);
   }
   return node;
 }

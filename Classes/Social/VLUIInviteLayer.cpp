@@ -163,7 +163,7 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   if (!back) back = sprite("option.png");
   back->setPosition(240, 160);
   bg_->addChild(back.get(), 0);
-  labelTotalInvitation_ = eng::TextLabel::create("----", {200, 26}, eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 18);
+  labelTotalInvitation_ = eng::TextLabel::create("----", {300, 26}, eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 18);
   labelTotalInvitation_->setColor({0, 0, 0});
   labelTotalInvitation_->setPosition(240, 320 * 0.703f);
   bg_->addChild(labelTotalInvitation_.get(), 15);
@@ -198,7 +198,7 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
       bg_->addChild(deco.get(), 25);
     }
     const std::string endText = fnd::DateFormatter("MM/dd HH:mm").string(VLUtil::UTCDate(end_));
-    auto period = eng::TextLabel::create(fnd::str::format(fnd::localized("invite_text2"), {endText}), {150, 24},
+    auto period = eng::TextLabel::create(fnd::str::format(fnd::localized("invite_text2"), {endText}), {300, 24},
                                          eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 16);
     period->setColor({0, 0, 0});
     period->setPosition(240, 250);
@@ -209,15 +209,17 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
     auto rewards = social::boxLabel(
         fnd::str::format(fnd::localized("invite_text4"), {row->get("reward1").intValue(), row->get("reward2").intValue(),
                                                          name, row->get("reward3").intValue(), row->get("reward4").intValue()}),
-        {300, 140}, 16, eng::HAlign::Left);
+        {245, 140}, 13, eng::HAlign::Left);
     rewards->setAnchorPoint({0, 0.5f});
     rewards->setPosition(230, 114);
     bg_->addChild(rewards.get(), 20);
     if (auto help = VLUtil::createSpriteWithLabel(fnd::localized("friend_text27"))) {
       auto item = eng::ImageMenuItem::create(help.get(), VLUtil::createSpriteWithLabel(fnd::localized("friend_text27")).get(),
                                              [this](eng::MenuItem*) { beginHelpDescription(); });
+      // Above the rewards, at the right edge, so that it covers none of their lines.
       item->setAnchorPoint({1, 0.5f});
-      item->setPosition(480, 320 * 0.45f);
+      item->setScale(0.8f);
+      item->setPosition(480, 250);
       menu->addChild(item.get(), 1);
     }
   } else {

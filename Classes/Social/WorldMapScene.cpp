@@ -249,13 +249,13 @@ void WorldMapScene::setUpBaseVillage() {
     icon->setPosition(kBaseIcons[i]);
     auto text = VLUtil::borderingText(fnd::localized(names[i]), {0, 0, 0}, {255, 255, 255}, 14);
     if (text) {
-      text->setPosition(50, 40);
+      text->setPosition(basePlates_[i]->getChildByTag(1)->contentSize().width / 2, i == kBeginner ? 30 : 24);
       if (auto* title = basePlates_[i]->getChildByTag(1)) title->addChild(text.get(), 5);
     }
     if (i == kBeginner) {
       auto small = VLUtil::borderingText(fnd::localized("ma1text6"), {0, 0, 0}, {255, 255, 255}, 12);
       if (small) {
-        small->setPosition(50, 22);
+        small->setPosition(basePlates_[i]->getChildByTag(1)->contentSize().width / 2, 14);
         if (auto* title = basePlates_[i]->getChildByTag(1)) title->addChild(small.get(), 5);
       }
     }
@@ -323,11 +323,11 @@ void WorldMapScene::updateFriendVillage() {
                                                                            row.get("code").stringValue()}),
                                            {0, 0, 0}, {255, 255, 255}, 10);
         if (name) {
-          name->setPosition(ts.width / 2, ts.height / 2 + 2);
+          name->setPosition(ts.width / 2, ts.height / 2 + 8);
           title->addChild(name.get(), 5);
         }
         if (level) {
-          level->setPosition(ts.width / 2, ts.height / 2 - 17);
+          level->setPosition(ts.width / 2, ts.height / 2 - 9);
           title->addChild(level.get(), 5);
         }
       }

@@ -187,7 +187,15 @@ TEST_F(Invitation, TheScreenPaysNewInvitationsOnce) {
   EXPECT_EQ(invite->totalLabel()->string(), fnd::str::format(fnd::localized("invite_text8"), {7}));
   const std::string deco = std::to_string(c.get("sd_id").intValue());
   EXPECT_EQ(data().warehouse().get(deco).intValue(), 1);
-  stepFrames(2);
+  VLUIConfirmLayer* paid = dialogOn(*invite);
+  ASSERT_TRUE(paid);
+  // The fifth invitation was among them: the decoration's dialog.
+  EXPECT_EQ(paid->titleLabel()->string(), fnd::localized("n111title"));
+  advance(0.5);
+  eng::SoftwareRenderer withDialog({480, 320}, 1);
+  draw(withDialog, "social_invitation_paid.png");
+  paid->pushOk();
+  advance(0.5);
   eng::SoftwareRenderer r({480, 320}, 1);
   draw(r, "social_invitation.png");
   invite->removeFromParent();

@@ -218,6 +218,9 @@ TEST_F(FriendList, TheSearchSendsSixLettersAndRefusesTheOwnCode) {
   EXPECT_EQ(s->codeLabel()->string(), "ABCDE");
   EXPECT_EQ(s->codeLabel()->color().r, 255);
   EXPECT_EQ(server.count("/friend2/request"), 0u);
+  stepFrames(2);
+  eng::SoftwareRenderer r({480, 320}, 1);
+  draw(r, "social_friend_search.png");
   type("abcdef");
   EXPECT_EQ(server.count("/friend2/request"), 0u);
   ASSERT_TRUE(s->getChildByTag(37));
@@ -230,6 +233,4 @@ TEST_F(FriendList, TheSearchSendsSixLettersAndRefusesTheOwnCode) {
   EXPECT_EQ(sent.param("friend_code"), "ZZZZZZ");
   EXPECT_EQ(sent.param("add_type"), "invite_code");
   EXPECT_EQ(dynamic_cast<VLUIConfirmLayer*>(s->getChildByTag(37))->titleLabel()->string(), fnd::localized("n64title"));
-  eng::SoftwareRenderer r({480, 320}, 1);
-  draw(r, "social_friend_search.png");
 }

@@ -10,6 +10,8 @@
 #include "engine/Director.h"
 #include "engine/TextLabel.h"
 #include "foundation/RunLoop.h"
+#include "ui/AlertView.h"
+#include "ui/View.h"
 
 void SocialFixture::SetUp() {
   FarmSceneFixture::SetUp();
@@ -42,6 +44,12 @@ void SocialFixture::SetUp() {
 }
 
 void SocialFixture::TearDown() {
+  // Platform alerts outlive the scene: none is left for the next test.
+  for (int i = 0; i < 64; ++i) {
+    ui::AlertView* alert = ui::EngineHostView::shared().visibleAlert();
+    if (!alert) break;
+    alert->dismissWithClickedButtonIndex(0, false);
+  }
   map = nullptr;
   server.stop();
   fnd::dispatch::waitForBackgroundWork(15);
