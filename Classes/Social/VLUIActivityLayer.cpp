@@ -223,8 +223,9 @@ std::string VLUIActivityLayer::rowText(const fnd::Value& row) const {
   return fnd::str::format(format, {dateStringWithInfo(row), friendName(row)});
 }
 
+// The list's top row at the top of the view: the container as low as the table lets it go.
 float VLUIActivityLayer::tableViewDefaultPosition() {
-  return 4 * kCell.height - float(numberOfCellsInTableView(*tableView_)) * kCell.height;
+  return tableView_->viewSize().height - float(numberOfCellsInTableView(*tableView_)) * cellSizeForTable(*tableView_).height;
 }
 
 void VLUIActivityLayer::reloadTable() {

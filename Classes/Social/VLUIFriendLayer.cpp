@@ -19,6 +19,8 @@ constexpr const char* kLog = "friendlist";
 constexpr float kCellHeight = 40;
 constexpr int kDialogZ = 2999;
 constexpr int kButtonLabelTag = 77;
+// The sort button's text by sort key.
+const char* const kSortKeys[] = {"friend_text8", "friend_text9", "friend_text10", "friend_text12"};
 enum Answer { kRemove, kAccept, kDeny };
 
 fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
@@ -156,6 +158,7 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
   });
   setSortButtons(true);
   if (auto* l = dynamic_cast<eng::TextLabel*>(sortOrderMenu_->getChildByTag(kButtonLabelTag))) l->setString(fnd::localized("friend_text6"));
+  if (auto* l = dynamic_cast<eng::TextLabel*>(sortMenu_->getChildByTag(kButtonLabelTag))) l->setString(fnd::localized(kSortKeys[0]));
   prepareData(false);
   return true;
 }
@@ -233,8 +236,8 @@ void VLUIFriendLayer::pushSort() {
   social::play("button_tap1.caf");
   sortMenuState_ = (sortMenuState_ + 1) % 4;
   if (listMode_ == Requests && sortMenuState_ == RegisterDate) sortMenuState_ = LoginTime;
-  const char* keys[] = {"friend_text8", "friend_text9", "friend_text10", "friend_text12"};
-  if (auto* l = dynamic_cast<eng::TextLabel*>(sortMenu_->getChildByTag(kButtonLabelTag))) l->setString(fnd::localized(keys[sortMenuState_]));
+  if (auto* l = dynamic_cast<eng::TextLabel*>(sortMenu_->getChildByTag(kButtonLabelTag)))
+    l->setString(fnd::localized(kSortKeys[sortMenuState_]));
   sortList();
   reloadTable();
 }
@@ -301,8 +304,9 @@ void VLUIFriendLayer::removeRow(const std::string& c, bool fromStore) {
 // ---------------------------------------------------------------------------------------------
 // Table
 
+// The list's top row at the top of the view: the container as low as the table lets it go.
 float VLUIFriendLayer::tableViewDefaultPosition() {
-  return 5.5f * kCellHeight - float(numberOfCellsInTableView(*tableView_)) * kCellHeight;
+  return tableView_->viewSize().height - float(numberOfCellsInTableView(*tableView_)) * cellSizeForTable(*tableView_).height;
 }
 
 void VLUIFriendLayer::reloadTable() {

@@ -166,6 +166,7 @@ void WorldMapScene::buildMap() {
   mapMenu_->setPosition(0, 0);
   mapMenu_->setTouchEnabled(false);  // taps reach it through the map's own touch handling
   mapBaseLayer_->addChild(mapMenu_.get(), 10);
+  float borderTop = 0, borderRight = 0;
   struct Border {
     const char* name;
     eng::Vec2 anchor, at;
@@ -182,6 +183,8 @@ void WorldMapScene::buildMap() {
     if (b.stretchX && s->contentSize().width > 0) s->setScaleX(ms.width / s->contentSize().width);
     if (!b.stretchX && s->contentSize().height > 0) s->setScaleY(ms.height / s->contentSize().height);
     mapNode_->addChild(s.get(), 100);
+    if (b.name == std::string_view("bord_top.png")) borderTop = s->contentSize().height;
+    if (b.name == std::string_view("bord_right.png")) borderRight = s->contentSize().width;
   }
   auto plate = sprite("map_page_number.png");
   plate->setPosition(60, 36);
@@ -234,9 +237,10 @@ void WorldMapScene::buildMap() {
     advanceMenu_->addChild(b.get(), 10);
     socialButtons_[i] = b.get();
   }
+  // The exit stands inside the frame's top and right borders.
   auto exit = social::button("exit_button.png", [this](eng::MenuItem*) { callbackMyVillage(); });
   exit->setAnchorPoint({1, 1});
-  exit->setPosition(ms.width - 2, ms.height - 2);
+  exit->setPosition(ms.width - 2 - borderRight, ms.height - 2 - borderTop);
   advanceMenu_->addChild(exit.get(), 2);
 }
 

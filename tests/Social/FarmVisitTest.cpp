@@ -97,7 +97,7 @@ TEST_F(FarmVisit, RefusedFarmsShowTheirMessageAndChangeNothing) {
 }
 
 TEST_F(FarmVisit, TheCloseButtonWaitsForTheFarm) {
-  server.setReply("/farm2/dl", {200, bytes(testsupport::gridSnapshot(4, 4).archive()), 0.5}, "FRIEND");
+  server.setReply("/farm2/dl", {200, bytes(testsupport::gridSnapshot(4, 4).archive()), 2.0}, "FRIEND");
   map->callbackFriendCore(data().friendData().front());
   auto* v = dynamic_cast<FriendsScene*>(map->getChildByTag(WorldMapScene::kVisitTag));
   ASSERT_TRUE(v);
@@ -110,15 +110,15 @@ TEST_F(FarmVisit, TheCloseButtonWaitsForTheFarm) {
 }
 
 TEST_F(FarmVisit, AFarmThatComesAfterTheVisitLeftIsDropped) {
-  server.setReply("/farm2/dl", {200, bytes(testsupport::gridSnapshot(6, 6).archive()), 0.6}, "FRIEND");
+  server.setReply("/farm2/dl", {200, bytes(testsupport::gridSnapshot(6, 6).archive()), 1.0}, "FRIEND");
   map->callbackFriendCore(data().friendData().front());
   fnd::RefPtr<FriendsScene> v(dynamic_cast<FriendsScene*>(map->getChildByTag(WorldMapScene::kVisitTag)));
   ASSERT_TRUE(v);
   advance(0.2);
   map->backPoint();  // the map takes the visit away while its farm loads
   ASSERT_TRUE(waitFor([&] { return server.count("/farm2/dl") == 1; }));
-  advance(1.0);
-  waitFor([] { return false; }, 0.8);
+  // Time for the reply to come and be dropped.
+  waitFor([] { return false; }, 2.0);
   EXPECT_FALSE(v->farmLoaded());
   EXPECT_EQ(&user->Tiles(), &data().Tiles());
   EXPECT_EQ(data().Tiles().size(), ownTiles);

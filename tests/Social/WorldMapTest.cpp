@@ -6,6 +6,7 @@
 #include "support/FarmScreenshot.h"
 #include "Social/FriendsScene.h"
 #include "foundation/Bundle.h"
+#include "foundation/RunLoop.h"
 #include "services/Pasteboard.h"
 
 namespace {
@@ -100,9 +101,11 @@ TEST_F(SocialFixture, TheReloadIsGuardedForThreeSeconds) {
   WorldMapScene* m = openMap();
   const size_t before = server.count("/list2/featured");
   m->pushPlistReload();
-  m->pushPlistReload();
-  ASSERT_TRUE(waitFor([&] { return server.count("/list2/featured") == before + 1 && !m->isLoading(); }));
   EXPECT_TRUE(m->renshaFlag());
+  m->pushPlistReload();  // within 3 s: only the tap sound
+  ASSERT_TRUE(waitFor([&] { return server.count("/list2/featured") >= before + 1 && !m->isLoading(); }));
+  fnd::dispatch::waitForBackgroundWork(10);
+  EXPECT_EQ(server.count("/list2/featured"), before + 1);
   advance(3.1);
   EXPECT_FALSE(m->renshaFlag());
   m->pushPlistReload();
