@@ -30,11 +30,6 @@ constexpr const char* kLog = "visit";
 constexpr int kAddButtonZ = 100;
 constexpr float kRenshaSeconds = 3.0f;
 
-fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 // The viewing player's own icon on a status panel.
 void addOwnIcon(eng::Node& panel) {
   const UserData* d = VLUtil::sharedUserData();
@@ -48,7 +43,7 @@ void addOwnIcon(eng::Node& panel) {
       size = 26;
     }
   }
-  if (!s) s = sprite("mirel_icon.png");
+  if (!s) s = social::picture("mirel_icon.png");
   if (s->contentSize().width > 0) s->setScaleX(size / s->contentSize().width);
   if (s->contentSize().height > 0) s->setScaleY(size / s->contentSize().height);
   s->setAnchorPoint({0, 1});
@@ -66,25 +61,25 @@ FriendsScene::~FriendsScene() {
   restorePlayerFarm();
 }
 
-fnd::RefPtr<FriendsScene> FriendsScene::friendFarm(WorldMapScene* map, const fnd::Value& row) {
+fnd::RefPtr<FriendsScene> FriendsScene::make(Variant variant, WorldMapScene* map, const fnd::Value& row, bool all) {
   auto v = fnd::makeRef<FriendsScene>();
-  return v->setup(Variant::Friend, map, row, false) ? v : nullptr;
+  return v->setup(variant, map, row, all) ? v : nullptr;
+}
+
+fnd::RefPtr<FriendsScene> FriendsScene::friendFarm(WorldMapScene* map, const fnd::Value& row) {
+  return make(Variant::Friend, map, row, false);
 }
 fnd::RefPtr<FriendsScene> FriendsScene::randomFarm(WorldMapScene* map, const fnd::Value& row) {
-  auto v = fnd::makeRef<FriendsScene>();
-  return v->setup(Variant::Random, map, row, false) ? v : nullptr;
+  return make(Variant::Random, map, row, false);
 }
 fnd::RefPtr<FriendsScene> FriendsScene::randomBeginnerFarm(WorldMapScene* map, const fnd::Value& row) {
-  auto v = fnd::makeRef<FriendsScene>();
-  return v->setup(Variant::Beginner, map, row, false) ? v : nullptr;
+  return make(Variant::Beginner, map, row, false);
 }
 fnd::RefPtr<FriendsScene> FriendsScene::featuredFarm(WorldMapScene* map, const fnd::Value& row) {
-  auto v = fnd::makeRef<FriendsScene>();
-  return v->setup(Variant::Featured, map, row, false) ? v : nullptr;
+  return make(Variant::Featured, map, row, false);
 }
 fnd::RefPtr<FriendsScene> FriendsScene::friendFarmWithFriendInfo(const fnd::Value& row, bool all) {
-  auto v = fnd::makeRef<FriendsScene>();
-  return v->setup(Variant::Ranking, nullptr, row, all) ? v : nullptr;
+  return make(Variant::Ranking, nullptr, row, all);
 }
 
 fnd::RefPtr<eng::Scene> FriendsScene::rankingVisitScene(const fnd::Value& row, bool all) {
@@ -202,7 +197,7 @@ std::string FriendsScene::friendName() const { return social::farmName(friendInf
 
 eng::Node* FriendsScene::statusPanel() {
   if (eng::Node* panel = getChildByTag(kStatusTag)) return panel;
-  auto panel = sprite("main_status_270.png");
+  auto panel = social::picture("main_status_270.png");
   panel->setAnchorPoint({0, 1});
   panel->setPosition(3, VLUtil::winSize().height - 4);
   addChild(panel.get(), 111, kStatusTag);

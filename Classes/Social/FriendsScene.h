@@ -87,6 +87,7 @@ class FriendsScene : public VLUILayer {
   float currentScale() const { return currentScale_; }
 
  private:
+  static fnd::RefPtr<FriendsScene> make(Variant variant, WorldMapScene* map, const fnd::Value& row, bool all);
   bool setup(Variant variant, WorldMapScene* map, const fnd::Value& row, bool all);
   void deferredInit();
   void farmReply(const fnd::URLResult& result);

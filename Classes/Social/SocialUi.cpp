@@ -26,11 +26,65 @@ fnd::URLResult noServer() {
   return r;
 }
 
+}  // namespace
+
 fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
   if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
   return eng::Sprite::create();
 }
-}  // namespace
+
+fnd::RefPtr<eng::Node> addScreenBase(eng::Node& layer, eng::Color4B color, eng::Color4B padColor, const char* background,
+                                     int z) {
+  const eng::Size win = VLUtil::winSize();
+  layer.addChild(eng::ColorLayer::create(VLUtil::isPad() ? padColor : color).get(), 1);
+  auto bg = eng::Node::create();
+  bg->setContentSize({480, 320});
+  bg->setAnchorPoint({0.5f, 0.5f});
+  bg->setPosition(win.width / 2, win.height / 2);
+  layer.addChild(bg.get(), z);
+  if (background)
+    if (auto back = VLUtil::ccSpriteWithFile(background)) {
+      back->setPosition(240, 160);
+      bg->addChild(back.get(), 0, 1);
+    }
+  return bg;
+}
+
+bool OwnCode::prepare() {
+  if (auto c = prepareMyCode()) {
+    code = *c;
+    valid = true;
+    return true;
+  }
+  code = "------";
+  valid = false;
+  return false;
+}
+
+CodePage buildCodePage(VLUILayer& layer, OwnCode& code, const char* background, fnd::RefPtr<eng::ImageMenuItem> exit,
+                       eng::Vec2 exitAt, const std::function<void()>& onError) {
+  CodePage page;
+  page.bg = addScreenBase(layer, {234, 240, 206, 255}, {0, 0, 0, 135}, background, 5);
+  page.menu = eng::Menu::create();
+  page.menu->setPosition(0, 0);
+  page.bg->addChild(page.menu.get(), 30);
+  exit->setPosition(exitAt);
+  page.menu->addChild(exit.get(), 1);
+  page.built = code.prepare() && reachable();
+  if (!page.built) onError();
+  return page;
+}
+
+void restRefreshButton(eng::Node& host, eng::MenuItem* button, float seconds) {
+  tint(button, 166);
+  button->setEnabled(false);
+  host.scheduleOnce("enableUpdateButton", [button](float) { enableRefreshButton(button); }, seconds);
+}
+
+void enableRefreshButton(eng::MenuItem* button) {
+  tint(button, 255);
+  button->setEnabled(true);
+}
 
 fnd::URLResult signedGet(const std::string& pathAndQuery, int timeOut) {
   NetworkClass* network = VLUtil::sharedNetWork();

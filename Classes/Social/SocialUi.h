@@ -63,6 +63,40 @@ fnd::RefPtr<VLUIConfirmLayer> okDialog(VLUILayer& over, const std::string& title
 // The connection-error dialog ("knock.caf", "n65title" / "n65content"), OK only.
 fnd::RefPtr<VLUIConfirmLayer> connectionError(VLUILayer& over, int z, int tag = -1, std::function<void()> ok = {});
 
+// A picture (a frame of a loaded sheet, else a file), or an empty sprite when it is found nowhere
+// (logged by the factory), so that a screen keeps its shape.
+fnd::RefPtr<eng::Sprite> picture(std::string_view name);
+
+// The base of a full-screen social page: a colour layer over the window at z 1 (its pad colour on
+// a pad) and a 480 x 320 node centred in the window at z `z`, with the background picture (when
+// named and found) at its centre. Returns the node.
+fnd::RefPtr<eng::Node> addScreenBase(eng::Node& layer, eng::Color4B color, eng::Color4B padColor, const char* background,
+                                     int z);
+
+// The player's own code as the code pages show it: "------" until one is had.
+struct OwnCode {
+  std::string code = "------";
+  bool valid = false;
+  // Takes the record's code, asking the game server for one when there is none.
+  bool prepare();
+};
+
+// The page of the friend search and the invitation: the screen base, a menu at z 30 on it with
+// the exit button at `exitAt`, and the player's own code. Without a code or a network `onError`
+// runs and the page stays as it is (its exit still leads out); `built` says whether it may go on.
+struct CodePage {
+  fnd::RefPtr<eng::Node> bg;
+  fnd::RefPtr<eng::Menu> menu;
+  bool built = false;
+};
+CodePage buildCodePage(VLUILayer& layer, OwnCode& code, const char* background, fnd::RefPtr<eng::ImageMenuItem> exit,
+                       eng::Vec2 exitAt, const std::function<void()>& onError);
+
+// A refresh button resting after a download: greyed and disabled, white and enabled again after
+// `seconds` (scheduled on `host` as "enableUpdateButton").
+void restRefreshButton(eng::Node& host, eng::MenuItem* button, float seconds);
+void enableRefreshButton(eng::MenuItem* button);
+
 // A picture button whose pressed picture is a copy scaled 1.1 and moved (-2, -2), and whose
 // disabled picture (when asked) is tinted (166, 166, 166).
 fnd::RefPtr<eng::ImageMenuItem> button(std::string_view picture, eng::MenuItem::Callback tap, bool disabled = false);

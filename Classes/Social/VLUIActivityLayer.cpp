@@ -23,11 +23,6 @@ constexpr eng::Size kCell{456, 50};
 constexpr int kErrorZ = 2999;
 constexpr float kAcceptWidth = 240 * 0.3f;  // the accept button: "help_butt.png" at 0.3 in x
 
-fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 double updateOf(const fnd::Value& row) {
   const fnd::Value& u = row.get("update");
   return u.isDate() ? u.date()->sinceReference2001() : -1e18;
@@ -75,7 +70,7 @@ bool VLUIActivityLayer::initWithLayer(VLUILayer* opener) {
   bg_->setAnchorPoint({0.5f, 0.5f});
   bg_->setPosition(win.width / 2, win.height / 2);
   addChild(bg_.get(), 1);
-  auto board = sprite("activity_board.png");
+  auto board = social::picture("activity_board.png");
   board->setAnchorPoint({0.5f, 0});
   board->setPosition(240, 3.2f);
   bg_->addChild(board.get(), 4);
@@ -91,7 +86,7 @@ bool VLUIActivityLayer::initWithLayer(VLUILayer* opener) {
   const eng::Vec2 corner = VLUtil::isPad() ? eng::Vec2{} : eng::Vec2{bg_->position().x - 240, bg_->position().y - 160};
   exit->setPosition(452 + corner.x, 293 + corner.y);
   menu->addChild(exit.get(), 1, 1);
-  auto tab = sprite("activity_tab.png");
+  auto tab = social::picture("activity_tab.png");
   tab->setPosition(64.8f, 282.9f);
   auto tabText = social::label(fnd::localized("act_text2"), 16);
   tabText->setPosition(tab->contentSize().width / 2, tab->contentSize().height / 2);
@@ -164,15 +159,10 @@ void VLUIActivityLayer::checkDownloadList() {
 void VLUIActivityLayer::afterDownload(bool error) {
   reloadTable();
   if (error) social::connectionError(*this, kErrorZ);
-  social::tint(updateMenu_, 166);
-  updateMenu_->setEnabled(false);
-  scheduleOnce("enableUpdateButton", [this](float) { enableUpdateButton(); }, kRefreshPause);
+  social::restRefreshButton(*this, updateMenu_, kRefreshPause);
 }
 
-void VLUIActivityLayer::enableUpdateButton() {
-  social::tint(updateMenu_, 255);
-  updateMenu_->setEnabled(true);
-}
+void VLUIActivityLayer::enableUpdateButton() { social::enableRefreshButton(updateMenu_); }
 
 void VLUIActivityLayer::filterData() {
   if (UserData* d = VLUtil::sharedUserData()) {
@@ -247,7 +237,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIActivityLayer::table(eng::TableView& table, 
   if (index < empty || index - empty >= n) return cell;
   const fnd::Value& row = all_[index - empty];
   auto node = eng::Node::create();
-  auto line = sprite("activity_line.png");
+  auto line = social::picture("activity_line.png");
   // The separator along the row's foot.
   line->setPosition(kCell.width / 2, 2);
   node->addChild(line.get(), 1);
@@ -267,7 +257,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIActivityLayer::table(eng::TableView& table, 
   text->setPosition(30, 20 + box.height);
   node->addChild(text.get(), 5);
   if (acceptable) {
-    auto normal = sprite("help_butt.png"), pressed = sprite("help_butt.png");
+    auto normal = social::picture("help_butt.png"), pressed = social::picture("help_butt.png");
     normal->setScaleX(0.3f);
     normal->setScaleY(0.5f);
     pressed->setScaleX(0.33f);

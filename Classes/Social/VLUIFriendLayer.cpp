@@ -23,14 +23,9 @@ constexpr int kButtonLabelTag = 77;
 const char* const kSortKeys[] = {"friend_text8", "friend_text9", "friend_text10", "friend_text12"};
 enum Answer { kRemove, kAccept, kDeny };
 
-fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 // A row button: the picture, pressed at 1.05, a 12-point black label on it.
 fnd::RefPtr<eng::ImageMenuItem> rowButton(std::string_view picture, const std::string& text, eng::MenuItem::Callback tap) {
-  auto normal = sprite(picture), pressed = sprite(picture);
+  auto normal = social::picture(picture), pressed = social::picture(picture);
   pressed->setScale(1.05f);
   auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), std::move(tap));
   if (!text.empty()) {
@@ -76,18 +71,7 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
   if (!VLUILayer::init()) return false;
   openOver(opener);
   listMode_ = mode == Requests ? Requests : Friends;
-  const eng::Size win = VLUtil::winSize();
-  const bool pad = VLUtil::isPad();
-  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 120} : eng::Color4B{237, 232, 216, 255}).get(), 1);
-  bg_ = eng::Node::create();
-  bg_->setContentSize({480, 320});
-  bg_->setAnchorPoint({0.5f, 0.5f});
-  bg_->setPosition(win.width / 2, win.height / 2);
-  addChild(bg_.get(), 2);
-  if (auto back = VLUtil::ccSpriteWithFile("friend_list_background.jpg")) {
-    back->setPosition(240, 160);
-    bg_->addChild(back.get(), 0, 1);
-  }
+  bg_ = social::addScreenBase(*this, {237, 232, 216, 255}, {0, 0, 0, 120}, "friend_list_background.jpg", 2);
   auto title = social::boxLabel(fnd::localized(listMode_ == Requests ? "friend_text24" : "friend_text16"), {200, 25}, 18,
                                 eng::HAlign::Center);
   title->setPosition(110, 300);
@@ -104,11 +88,11 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
     l->setPosition(h.x, 204);
     bg_->addChild(l.get(), 5);
   }
-  auto bar = sprite("slider_bar.png");
+  auto bar = social::picture("slider_bar.png");
   bar->setAnchorPoint({1, 0});
   bar->setPosition(479, 10);
   bg_->addChild(bar.get(), 6);
-  scrollBar_ = sprite("slider_button.png");
+  scrollBar_ = social::picture("slider_button.png");
   scrollBarLimitUp_ = bar->contentSize().height - scrollBar_->contentSize().height / 2;
   scrollBarLimitBottom_ = scrollBar_->contentSize().height / 2 + 3;
   scrollBar_->setPosition(bar->contentSize().width / 2, scrollBarLimitUp_);
@@ -200,15 +184,10 @@ void VLUIFriendLayer::afterDownload(bool error) {
   reloadTable();
   setSortButtons(true);
   if (error) beginConnectionError();
-  social::tint(updateMenu_, 166);
-  updateMenu_->setEnabled(false);
-  scheduleOnce("enableUpdateButton", [this](float) { enableUpdateButton(); }, kRefreshPause);
+  social::restRefreshButton(*this, updateMenu_, kRefreshPause);
 }
 
-void VLUIFriendLayer::enableUpdateButton() {
-  social::tint(updateMenu_, 255);
-  updateMenu_->setEnabled(true);
-}
+void VLUIFriendLayer::enableUpdateButton() { social::enableRefreshButton(updateMenu_); }
 
 void VLUIFriendLayer::setSortButtons(bool on) {
   sortMenu_->setEnabled(on);
@@ -401,7 +380,7 @@ void VLUIFriendLayer::pushFavorite(eng::MenuItem* item) {
   item->setUserData(copy);
   if (auto* image = dynamic_cast<eng::ImageMenuItem*>(item)) {
     const char* heart = now ? "heart_full.png" : "heart_empty.png";
-    auto normal = sprite(heart), pressed = sprite(heart);
+    auto normal = social::picture(heart), pressed = social::picture(heart);
     pressed->setScale(1.05f);
     image->setNormalImage(normal.get());
     image->setSelectedImage(pressed.get());

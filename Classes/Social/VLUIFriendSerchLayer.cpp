@@ -10,7 +10,7 @@
 
 namespace {
 constexpr eng::Color3B kBlue{0, 0, 255}, kRed{255, 0, 0};
-constexpr int kMenuZ = 30, kDialogZ = 2999;
+constexpr int kDialogZ = 2999;
 }  // namespace
 
 fnd::RefPtr<VLUIFriendSerchLayer> VLUIFriendSerchLayer::layerWithLayer(VLUILayer* opener) {
@@ -28,29 +28,14 @@ bool VLUIFriendSerchLayer::initWithLayer(VLUILayer* opener) {
   if (!VLUILayer::init()) return false;
   openOver(opener);
   const eng::Size win = VLUtil::winSize();
-  const bool pad = VLUtil::isPad();
-  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}).get(), 1);
-  auto bg = eng::Node::create();
-  bg->setContentSize({480, 320});
-  bg->setAnchorPoint({0.5f, 0.5f});
-  bg->setPosition(win.width / 2, win.height / 2);
-  addChild(bg.get(), 5);
-  if (auto back = VLUtil::ccSpriteWithFile("friends_search_BG.jpg")) {
-    back->setPosition(240, 160);
-    bg->addChild(back.get(), 0);
-  }
-  auto menu = eng::Menu::create();
-  menu->setPosition(0, 0);
-  bg->addChild(menu.get(), kMenuZ);
-  auto exit = social::button("exit_button.png", [this](eng::MenuItem*) { pushCancel(); });
-  exit->setPosition(480 - 28, 320 - 27);
-  menu->addChild(exit.get(), 1);
-  if (!prepareMyCode() || !social::reachable()) {
-    // The screen keeps its exit button, so the player can leave after the dialog.
-    startconnectionError();
-    return true;
-  }
-  built_ = true;
+  // Without a code or a network the page keeps its exit button, so the player can leave.
+  social::CodePage page = social::buildCodePage(*this, myCode_, "friends_search_BG.jpg",
+                                                social::button("exit_button.png", [this](eng::MenuItem*) { pushCancel(); }),
+                                                {480 - 28, 320 - 27}, [this] { startconnectionError(); });
+  built_ = page.built;
+  if (!built_) return true;
+  eng::Node* bg = page.bg.get();
+  eng::Menu* menu = page.menu.get();
   auto title = social::label(fnd::localized("fi_text1"), 20);
   title->setPosition(240, 280);
   bg->addChild(title.get(), 10);
@@ -74,16 +59,7 @@ bool VLUIFriendSerchLayer::initWithLayer(VLUILayer* opener) {
   return true;
 }
 
-bool VLUIFriendSerchLayer::prepareMyCode() {
-  if (auto code = social::prepareMyCode()) {
-    myCode_ = *code;
-    isValidMyCode_ = true;
-    return true;
-  }
-  myCode_ = "------";
-  isValidMyCode_ = false;
-  return false;
-}
+bool VLUIFriendSerchLayer::prepareMyCode() { return myCode_.prepare(); }
 
 void VLUIFriendSerchLayer::startInputText() {
   if (!isInputEnabled()) return;
@@ -129,7 +105,7 @@ void VLUIFriendSerchLayer::didEndEditing(ui::TextField& field) {
   if (&field != myText_.get()) return;
   removeField();
   labelCodeAdd_->setString(folded);
-  labelCodeAdd_->setColor(folded.size() == 6 && folded != myCode_ ? kBlue : kRed);
+  labelCodeAdd_->setColor(folded.size() == 6 && folded != myCode_.code ? kBlue : kRed);
   setIsInputEnabled(true);
   finishInputText();
 }
@@ -144,7 +120,7 @@ void VLUIFriendSerchLayer::pushAdd() {
   social::play("button_tap1.caf");
   const std::string code = labelCodeAdd_->string();
   auto done = lifetime_.guard([this] { setIsInputEnabled(true); });
-  if (code == myCode_) {
+  if (code == myCode_.code) {
     setIsInputEnabled(false);
     social::showFriendReply(*this, social::FriendReply::SelfCode, done);
     return;

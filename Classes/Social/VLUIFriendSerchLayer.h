@@ -34,15 +34,14 @@ class VLUIFriendSerchLayer : public VLUILayer, public ui::TextField::Delegate {
 
   void onExit() override;
 
-  const std::string& myCode() const { return myCode_; }
+  const std::string& myCode() const { return myCode_.code; }
   bool isBuilt() const { return built_; }
   eng::TextLabel* codeLabel() const { return labelCodeAdd_.get(); }
   ui::TextField* textField() const { return myText_.get(); }
 
  private:
   void removeField();
-  std::string myCode_ = "------";
-  bool isValidMyCode_ = false;
+  social::OwnCode myCode_;
   bool built_ = false;
   fnd::RefPtr<eng::TextLabel> labelCodeAdd_;
   fnd::RefPtr<ui::TextField> myText_;

@@ -27,11 +27,6 @@ namespace {
 constexpr const char* kLog = "invitation";
 constexpr int kDialogZ = 999, kErrorZ = 2999;
 
-fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 const fnd::Array* invitationRows() {
   static fnd::Array fromTables;
   if (auto* plist = dynamic_cast<VLPlistClass*>(VLUtil::sharedPlist())) return &plist->invitationPlistCache();
@@ -116,16 +111,7 @@ fnd::RefPtr<VLUIInviteLayer> VLUIInviteLayer::layerWithLayer(VLUILayer* opener) 
 
 VLUIInviteLayer::~VLUIInviteLayer() { lifetime_.end(); }
 
-bool VLUIInviteLayer::prepareMyCode() {
-  if (auto code = social::prepareMyCode()) {
-    myCode_ = *code;
-    isValidMyCode_ = true;
-    return true;
-  }
-  myCode_ = "------";
-  isValidMyCode_ = false;
-  return false;
-}
+bool VLUIInviteLayer::prepareMyCode() { return myCode_.prepare(); }
 
 std::string VLUIInviteLayer::decorationName() const {
   if (!inviteInfo_) return "";
@@ -139,28 +125,16 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   if (!VLUILayer::init()) return false;
   openOver(opener);
   if (opener) opener->setTouchEnabled(false);
-  const eng::Size win = VLUtil::winSize();
-  const bool pad = VLUtil::isPad();
-  addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}).get(), 1);
-  bg_ = eng::Node::create();
-  bg_->setContentSize({480, 320});
-  bg_->setAnchorPoint({0.5f, 0.5f});
-  bg_->setPosition(win.width / 2, win.height / 2);
-  addChild(bg_.get(), 5);
-  auto menu = eng::Menu::create();
-  menu->setPosition(0, 0);
-  bg_->addChild(menu.get(), 30);
-  auto exit = social::tintedButton("exit_button.png", [this](eng::MenuItem*) { quitLayer(); });
-  exit->setPosition(480 - 25, 320 - 30);
-  menu->addChild(exit.get(), 1);
-  if (!prepareMyCode() || !social::reachable()) {
-    // The exit button stays, so the player can leave once the dialog is closed.
-    startconnectionError();
-    return true;
-  }
-  built_ = true;
+  // Without a code or a network the page keeps its exit button, so the player can leave.
+  social::CodePage page = social::buildCodePage(*this, myCode_, nullptr,
+                                                social::tintedButton("exit_button.png", [this](eng::MenuItem*) { quitLayer(); }),
+                                                {480 - 25, 320 - 30}, [this] { startconnectionError(); });
+  bg_ = page.bg;
+  built_ = page.built;
+  if (!built_) return true;
+  eng::Menu* menu = page.menu.get();
   auto back = VLUtil::ccSpriteWithFile("friends_search_BG.jpg");
-  if (!back) back = sprite("option.png");
+  if (!back) back = social::picture("option.png");
   back->setPosition(240, 160);
   bg_->addChild(back.get(), 0);
   labelTotalInvitation_ = eng::TextLabel::create("----", {300, 26}, eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 18);
@@ -229,10 +203,10 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   auto codeTitle = social::boxLabel(fnd::localized("invite_text6"), {150, 20}, 14, eng::HAlign::Right);
   codeTitle->setPosition(160, 200);
   bg_->addChild(codeTitle.get(), 20);
-  auto plate = sprite("invite_code.png");
+  auto plate = social::picture("invite_code.png");
   plate->setPosition(303, 203);
   bg_->addChild(plate.get(), 20);
-  auto code = social::label(myCode_, 12, {0, 0, 255});
+  auto code = social::label(myCode_.code, 12, {0, 0, 255});
   code->setPosition(plate->contentSize().width / 2, plate->contentSize().height / 2);
   plate->addChild(code.get(), 1);
   auto copy = social::tintedButton("icon_blue.png", [this](eng::MenuItem*) { pushCopy(); });
@@ -335,14 +309,14 @@ void VLUIInviteLayer::pay() {
 
 void VLUIInviteLayer::pushCopy() {
   if (!isInputEnabled()) return;
-  if (!isValidMyCode_) prepareMyCode();
+  if (!myCode_.valid) prepareMyCode();
   social::play("toss.caf");
-  if (!isValidMyCode_) return;
-  svc::Pasteboard::general().setString(myCode_);
+  if (!myCode_.valid) return;
+  svc::Pasteboard::general().setString(myCode_.code);
   setIsInputEnabled(false);
   const eng::Size win = VLUtil::winSize();
   auto popup = eng::ColorLayer::create({120, 120, 120, 170});
-  auto panel = sprite("notification_menu.png");
+  auto panel = social::picture("notification_menu.png");
   panel->setPosition(win.width / 2, win.height / 2);
   popup->addChild(panel.get(), 1);
   const eng::Size ps = panel->contentSize();

@@ -57,7 +57,7 @@ class VLUIInviteLayer : public VLUILayer {
 
   void onExit() override;
 
-  const std::string& myCode() const { return myCode_; }
+  const std::string& myCode() const { return myCode_.code; }
   bool isBuilt() const { return built_; }
   bool campaignRunning() const { return inviteInfo_.has_value(); }
   eng::TextLabel* totalLabel() const { return labelTotalInvitation_.get(); }
@@ -69,8 +69,7 @@ class VLUIInviteLayer : public VLUILayer {
     std::atomic<bool> done{false};
   };
   std::string decorationName() const;
-  std::string myCode_ = "------";
-  bool isValidMyCode_ = false;
+  social::OwnCode myCode_;
   bool built_ = false;
   std::optional<fnd::Value> inviteInfo_;
   fnd::Date end_;

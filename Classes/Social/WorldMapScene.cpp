@@ -38,24 +38,19 @@ const char* const kIconPictures[3] = {"map_icon01.png", "map_icon02.png", "map_i
 const char* const kListPaths[3] = {"/list2/featured?type=0", "/list2/random?type=1", "/list2/random?type=2"};
 enum { kFeatured = 0, kRandom = 1, kBeginner = 2 };
 
-fnd::RefPtr<eng::Sprite> sprite(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 // A map icon: the picture, pressed at 1.2 moved (-8, -8), greyed when disabled; its two plates
 // under it at z -1, tag 11.
 fnd::RefPtr<eng::ImageMenuItem> mapIcon(const char* picture, eng::MenuItem::Callback tap, eng::Node** plate) {
-  auto normal = sprite(picture), pressed = sprite(picture), grey = sprite(picture);
+  auto normal = social::picture(picture), pressed = social::picture(picture), grey = social::picture(picture);
   pressed->setScale(1.2f);
   pressed->setPosition(-8, -8);
   grey->setColor({166, 166, 166});
   auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), grey.get(), std::move(tap));
   auto plates = eng::Node::create();
-  auto title = sprite("map_icon_title.png");
+  auto title = social::picture("map_icon_title.png");
   title->setPosition(32, 126);
   plates->addChild(title.get(), 0, 1);
-  auto base = sprite("map_icon.png");
+  auto base = social::picture("map_icon.png");
   base->setPosition(32, 0);
   plates->addChild(base.get(), 0, 2);
   item->addChild(plates.get(), -1, 11);
@@ -186,7 +181,7 @@ void WorldMapScene::buildMap() {
     if (b.name == std::string_view("bord_top.png")) borderTop = s->contentSize().height;
     if (b.name == std::string_view("bord_right.png")) borderRight = s->contentSize().width;
   }
-  auto plate = sprite("map_page_number.png");
+  auto plate = social::picture("map_page_number.png");
   plate->setPosition(60, 36);
   mapNode_->addChild(plate.get(), 50);
   const eng::Size ps = plate->contentSize();
@@ -440,20 +435,13 @@ bool WorldMapScene::knockWhileError() {
   return true;
 }
 
-void WorldMapScene::pushMenuFriendList() {
-  if (!isInputEnabled() || knockWhileError()) return;
-  VLUtil::logEvent("f_list");
-  auto list = VLUIFriendLayer::layerWithLayer(this, VLUIFriendLayer::Friends);
-  list->setWorldMap(this);
-  list->setCallback(this, &WorldMapScene::closeFriendLayer);
-  addChild(list.get(), 2999);
-  disableAllTouchEvent();
-}
+void WorldMapScene::pushMenuFriendList() { openFriendList(VLUIFriendLayer::Friends, "f_list"); }
+void WorldMapScene::pushMenuApproval() { openFriendList(VLUIFriendLayer::Requests, "f_apply"); }
 
-void WorldMapScene::pushMenuApproval() {
+void WorldMapScene::openFriendList(int mode, const char* usageEvent) {
   if (!isInputEnabled() || knockWhileError()) return;
-  VLUtil::logEvent("f_apply");
-  auto list = VLUIFriendLayer::layerWithLayer(this, VLUIFriendLayer::Requests);
+  VLUtil::logEvent(usageEvent);
+  auto list = VLUIFriendLayer::layerWithLayer(this, mode);
   list->setWorldMap(this);
   list->setCallback(this, &WorldMapScene::closeFriendLayer);
   addChild(list.get(), 2999);
@@ -571,26 +559,14 @@ void WorldMapScene::callbackFeatured() {
   openVisit(FriendsScene::featuredFarm(this, featured_.front()));
 }
 
-void WorldMapScene::callbackRandom() {
-  if (!isInputEnabled() || knockWhileError()) return;
-  if (random_.empty()) {
-    social::play("knock.caf");
-    return;
-  }
-  if (!social::reachable()) {
-    startconnectionError();
-    return;
-  }
-  social::play("button_tap1.caf");
-  VLUtil::logEvent("m_random");
-  random_ = randomizedArray(std::move(random_), shuffleSeed());
-  if (FriendsScene* v = openVisit(FriendsScene::randomFarm(this, random_.front())))
-    v->setCallback(this, &WorldMapScene::checkFriendInfo);
-}
+void WorldMapScene::callbackRandom() { visitRandomFarm(random_, false); }
+void WorldMapScene::callbackRandomBeginner() { visitRandomFarm(beginner_, true); }
 
-void WorldMapScene::callbackRandomBeginner() {
+// The random and the beginner icons: the list shuffled, its first row visited; the visit asks
+// the map to check the friend list when it ends.
+void WorldMapScene::visitRandomFarm(fnd::Array& rows, bool beginners) {
   if (!isInputEnabled() || knockWhileError()) return;
-  if (beginner_.empty()) {
+  if (rows.empty()) {
     social::play("knock.caf");
     return;
   }
@@ -600,9 +576,10 @@ void WorldMapScene::callbackRandomBeginner() {
   }
   social::play("button_tap1.caf");
   VLUtil::logEvent("m_random");
-  beginner_ = randomizedArray(std::move(beginner_), shuffleSeed());
-  if (FriendsScene* v = openVisit(FriendsScene::randomBeginnerFarm(this, beginner_.front())))
-    v->setCallback(this, &WorldMapScene::checkFriendInfo);
+  rows = randomizedArray(std::move(rows), shuffleSeed());
+  fnd::RefPtr<FriendsScene> visit =
+      beginners ? FriendsScene::randomBeginnerFarm(this, rows.front()) : FriendsScene::randomFarm(this, rows.front());
+  if (FriendsScene* v = openVisit(visit)) v->setCallback(this, &WorldMapScene::checkFriendInfo);
 }
 
 FriendsScene* WorldMapScene::nextOfList(fnd::Array& rows, int& cursor, int which) {

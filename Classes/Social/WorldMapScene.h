@@ -115,6 +115,8 @@ class WorldMapScene : public VLUILayer {
   bool knockWhileError();
   FriendsScene* openVisit(fnd::RefPtr<FriendsScene> visit);
   FriendsScene* nextOfList(fnd::Array& rows, int& cursor, int which);
+  void visitRandomFarm(fnd::Array& rows, bool beginners);
+  void openFriendList(int mode, const char* usageEvent);
   void deaccelerate(float dt);
   void clampMap();
 

@@ -79,7 +79,9 @@ TEST_F(SocialFixture, TheListsAreSignedAndLightTheirIcons) {
   EXPECT_EQ(m->randomBeginnerUserInfo().size(), 2u);
   EXPECT_TRUE(server.allSigned());
   for (const auto& r : server.requests())
-    if (r.path == "/list2/random") EXPECT_TRUE(r.param("type") == "1" || r.param("type") == "2");
+    if (r.path == "/list2/random") {
+      EXPECT_TRUE(r.param("type") == "1" || r.param("type") == "2");
+    }
   auto* icon = dynamic_cast<eng::ImageMenuItem*>(m->baseIcon(1));
   ASSERT_TRUE(icon);
   EXPECT_EQ(dynamic_cast<eng::Sprite*>(icon->normalImage())->color().r, 255);

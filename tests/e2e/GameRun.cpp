@@ -124,4 +124,12 @@ std::string fileText(const fs::path& path) {
   return s.str();
 }
 
+nlohmann::json dumpOf(const fs::path& file) { return nlohmann::json::parse(fileText(file), nullptr, false); }
+
+std::string middleOf(const nlohmann::json& node) {
+  const auto& b = node.at("box");
+  return std::to_string(b[0].get<double>() + b[2].get<double>() / 2) + " " +
+         std::to_string(b[1].get<double>() + b[3].get<double>() / 2);
+}
+
 }  // namespace e2e

@@ -81,5 +81,9 @@ class GameRun {
 // The node of that kind and tag in a scene dump (depth first), or null.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
 std::string fileText(const std::filesystem::path& path);
+// A scene dump read back from its file (a discarded value when it does not parse).
+nlohmann::json dumpOf(const std::filesystem::path& file);
+// The centre of a dumped node's screen box, as script words "X Y".
+std::string middleOf(const nlohmann::json& node);
 
 }  // namespace e2e
