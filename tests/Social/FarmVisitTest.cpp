@@ -198,6 +198,9 @@ TEST_F(FarmVisit, AFeaturedFarmThatFailsShowsTheDefaultOne) {
   ASSERT_TRUE(waitFor([&] { return v->farmLoaded(); }));
   EXPECT_FALSE(v->tiles().empty());
   EXPECT_TRUE(hasText(*v->getChildByTag(FriendsScene::kStatusTag), fnd::localized("ma1text4")));
+  advance(3.1);
+  eng::SoftwareRenderer r({480, 320}, 1);
+  draw(r, "social_visited_featured_farm.png");
 }
 
 TEST_F(FarmVisit, TheRankingVisitWrapsToTheFirstRow) {
