@@ -5,6 +5,7 @@
 #include "Farm/FarmCampaigns.h"
 #include "Farm/FarmWindows.h"
 #include "Social/VLUIActivityLayer.h"
+#include "Social/VLUIFriendLayer.h"
 #include "Social/VLUIInviteLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "VLPlistClass.h"
@@ -75,6 +76,27 @@ TEST_F(Board, RowsByKindNewestAtTheTop) {
   eng::SoftwareRenderer r({480, 320}, 1);
   stepFrames(1);
   draw(r, "social_activity_board.png");
+}
+
+TEST_F(Board, AcceptOpensTheRequestsAndTheirCloseListsAgain) {
+  data().setActivityData({activity(1, "isuF", 100)});
+  VLUIActivityLayer* board = openBoard();
+  ASSERT_EQ(board->allActivityList().size(), 1u);
+  eng::MenuItem accept;
+  accept.setUserData(board->allActivityList().front());
+  board->pushAccept(&accept);
+  VLUIFriendLayer* requests = nullptr;
+  for (const auto& c : board->children())
+    if (auto* l = dynamic_cast<VLUIFriendLayer*>(c.get())) requests = l;
+  ASSERT_TRUE(requests);
+  EXPECT_EQ(requests->listMode(), VLUIFriendLayer::Requests);
+  EXPECT_EQ(requests->sortedFriendList().size(), 1u);
+  EXPECT_FALSE(board->isInputEnabled());
+  EXPECT_GT(board->tableView()->position().x, 1000);
+  requests->pushCancel();
+  EXPECT_TRUE(board->isInputEnabled());
+  // The board's table is back in its place (it stood at (10000, -10000) meanwhile).
+  EXPECT_LT(board->tableView()->position().x, 1000);
 }
 
 TEST_F(Board, NoActivityShowsTheEmptyText) {
@@ -239,6 +261,22 @@ TEST_F(Invitation, TheReminderIsScheduledOncePerCampaign) {
   c.mutableDict()->set("updated_at", VLUtil::localDate(fnd::Date::now()) - 49 * 3600.0);
   useCampaign(c);
   EXPECT_FALSE(VLUIInviteLayer::isValidInvitationCampaign(nullptr, nullptr));
+}
+
+TEST_F(Invitation, TheWorldMapsInviteButtonOpensTheCampaignScreen) {
+  useCampaign(runningCampaign());
+  server.setReply("/list2/get_apply", "0", "code");
+  WorldMapScene* m = openMap();
+  ASSERT_TRUE(m->inviteCampaign());
+  m->socialButton(3)->activate();
+  auto* invite = dynamic_cast<VLUIInviteLayer*>(m->getChildByTag(WorldMapScene::kInviteTag));
+  ASSERT_TRUE(invite);
+  EXPECT_TRUE(invite->isBuilt());
+  ASSERT_TRUE(waitFor([&] { return !invite->isLoading(); }));
+  invite->quitLayer();
+  advance(0.3);
+  EXPECT_FALSE(m->getChildByTag(WorldMapScene::kInviteTag));
+  EXPECT_TRUE(m->isInputEnabled());
 }
 
 TEST_F(Invitation, TheMessengerAddressUsesItsSetting) {

@@ -78,6 +78,10 @@ WorldMapScene* SocialFixture::openMap() {
   eng::Director::shared().replaceScene(s.get());
   stepFrames(1);
   waitFor([&] { return map->randomPlistFlag() != WorldMapScene::Running && map->randomBeginnerPlistFlag() != WorldMapScene::Running; });
+  // The featured list too: every list thread has answered and its answer reached the map.
+  fnd::dispatch::waitForBackgroundWork(10);
+  fnd::RunLoop::main().drain();
+  stepFrames(1);
   return map.get();
 }
 
