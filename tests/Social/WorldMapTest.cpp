@@ -153,7 +153,9 @@ TEST_F(SocialFixture, TheShuffleKeepsTheRowsAndLeavesOneAlone) {
   fnd::Array shuffled = WorldMapScene::randomizedArray(rows, 123456);
   EXPECT_TRUE(std::is_permutation(shuffled.begin(), shuffled.end(), rows.begin(),
                                   [](const fnd::Value& a, const fnd::Value& b) { return a.intValue() == b.intValue(); }));
-  EXPECT_EQ(WorldMapScene::randomizedArray({7}, 99).front().intValue(), 7);
+  fnd::Array one;
+  one.push_back(7);
+  EXPECT_EQ(WorldMapScene::randomizedArray(one, 99).front().intValue(), 7);
 }
 
 TEST_F(SocialFixture, WithoutACampaignTheInviteButtonCopiesTheCode) {
