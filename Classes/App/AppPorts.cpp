@@ -18,6 +18,7 @@
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/RouletteWindows.h"
 #include "UILayers/StoreWindows.h"
+#include "Social/SocialWindows.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
 #include "VLEvent.h"
@@ -209,6 +210,7 @@ void AppPorts::showTitleScene() {
   registerMiniGameScreens();
   registerGalleryWindows();
   installFrontEndLinks();
+  registerSocialWindows();
   fnd::RefPtr<eng::Scene> scene;
   if (startPastTheTitle && !titleShown_) {
     scene = firstGameScene();

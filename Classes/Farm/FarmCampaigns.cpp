@@ -18,6 +18,10 @@ void setFarmDecoRouletteCampaign(std::function<int(fnd::Date* outEnd, fnd::Date*
   installed().isUpdatedLimitedDecoRoulette = std::move(isUpdated);
 }
 
+void setFarmInvitationCampaign(std::function<bool(fnd::Date* outEnd, fnd::Date* outStart)> answer) {
+  installed().isValidInvitationCampaign = std::move(answer);
+}
+
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart) {
   const auto& f = installed().validSeriesOfLimitedDecoRoulette;
   return f ? f(outEnd, outStart) : kNoDecoRouletteSeries;

@@ -30,6 +30,9 @@ void setFarmCampaigns(FarmCampaigns campaigns);
 void setFarmDecoRouletteCampaign(std::function<int(fnd::Date* outEnd, fnd::Date* outStart)> validSeries,
                                  std::function<bool()> isUpdated);
 
+// Installs only the invitation campaign's answer (the other answers stay as they are).
+void setFarmInvitationCampaign(std::function<bool(fnd::Date* outEnd, fnd::Date* outStart)> answer);
+
 // The installed answers, or none.
 int farmValidSeriesOfLimitedDecoRoulette(fnd::Date* outEnd, fnd::Date* outStart);
 bool farmIsUpdatedLimitedDecoRoulette();

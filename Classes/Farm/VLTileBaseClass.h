@@ -419,6 +419,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void autoActivityUpdateInBackGround();
   void updateNewActivityCount();
   int newActivityCount() const { return _newActivityCount; }
+  void setNewActivityCount(int count) { _newActivityCount = count; }
   void webNotificationEvent();
   // "%@/web_%@/index.html" in the notice folder of the static-content host, for a preferred
   // language ("ja-JP" gives "ja").

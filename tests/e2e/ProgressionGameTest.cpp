@@ -17,13 +17,8 @@ constexpr const char* kFarmSave =
     " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
 constexpr int kQuestButtonTag = 21, kQuestListTag = 35;
 
-std::string middleOf(const nlohmann::json& node) {
-  const auto& b = node.at("box");
-  return std::to_string(b[0].get<double>() + b[2].get<double>() / 2) + " " +
-         std::to_string(b[1].get<double>() + b[3].get<double>() / 2);
-}
-
-nlohmann::json dumpOf(const fs::path& file) { return nlohmann::json::parse(e2e::fileText(file), nullptr, false); }
+using e2e::dumpOf;
+using e2e::middleOf;
 
 TEST(ProgressionGame, TheQuestButtonOpensTheQuestListAndItsCloseButtonGivesTheFarmBack) {
   if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))

@@ -1,0 +1,99 @@
+// The social screens in the built game: the status menu's world-map row opens the map, whose list
+// requests reach the game server signed; its friend list opens and closes; its exit leads back to
+// the farm. The farm's mail button opens the activity board. Pictures of each are kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "GameRun.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+
+constexpr const char* kFarmSave =
+    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
+    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+constexpr int kStatusButtonTag = 555, kMailButtonTag = 68, kActivityBoardTag = 70;
+
+using e2e::dumpOf;
+using e2e::middleOf;
+
+// The first node of a kind, whatever its tag.
+const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind) {
+  if (node.value("kind", "") == kind) return &node;
+  if (auto it = node.find("children"); it != node.end())
+    for (const auto& c : *it)
+      if (const auto* f = findKind(c, kind)) return f;
+  return nullptr;
+}
+
+class SocialGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
+      GTEST_SKIP() << "the game binaries are not built";
+    game.emplace(dir.path());
+    game->makeSave(kFarmSave);
+    game->gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
+    game->gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
+    game->gameServer().setReply("/list2/friendlist", "error:no_friend");
+    game->gameServer().setReply("/list2/activitylist", "error:no_activity");
+    game->gameServer().setReply("/list2/get_apply", "0");
+    ASSERT_EQ(game->runScript("frames 120\ndump " + (dir.path() / "farm.json").string() + "\n").status, 0);
+    farm = dumpOf(dir.path() / "farm.json");
+  }
+  testsupport::ScratchDir dir;
+  std::optional<GameRun> game;
+  nlohmann::json farm;
+};
+
+}  // namespace
+
+TEST_F(SocialGame, TheStatusMenuOpensTheWorldMapAndItsExitLeadsBackToTheFarm) {
+  const nlohmann::json* status = e2e::findNode(farm, "ImageMenuItem", kStatusButtonTag);
+  ASSERT_NE(status, nullptr) << "no status window button";
+  const fs::path map = dir.path() / "map.json", list = dir.path() / "list.json", back = dir.path() / "back.json";
+  const fs::path mapPicture = dir.path() / "world_map.png", listPicture = dir.path() / "friend_list.png";
+  const auto r = game->runScript("frames 120\ntap " + middleOf(*status) + "\nwait 1\ntap 144 180\nwait 2\nscreenshot " +
+                                 mapPicture.string() + "\nframes 1\ndump " + map.string() + "\ntap 146 30\nwait 1\nscreenshot " +
+                                 listPicture.string() + "\nframes 1\ndump " + list.string() +
+                                 "\ntap 456 296\nwait 1\ntap 458 298\nwait 3\ndump " + back.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(r.log.find("the world map is not built yet"), std::string::npos);
+  EXPECT_NE(findKind(dumpOf(map), "WorldMapScene"), nullptr) << "the world map did not open";
+  EXPECT_NE(findKind(dumpOf(list), "VLUIFriendLayer"), nullptr) << "the friend list did not open";
+  const nlohmann::json after = dumpOf(back);
+  EXPECT_EQ(findKind(after, "WorldMapScene"), nullptr);
+  EXPECT_NE(findKind(after, "VLTileBaseClass"), nullptr) << "the map's exit did not lead to the farm";
+  size_t lists = 0;
+  for (const auto& q : game->gameServer().requests())
+    if (q.path == "/list2/random" || q.path == "/list2/featured") {
+      ++lists;
+      EXPECT_TRUE(q.checksumOk && q.timestampOk) << q.target;
+    }
+  EXPECT_EQ(lists, 3u);
+  EXPECT_GT(fs::file_size(mapPicture), 1000u);
+  EXPECT_GT(fs::file_size(listPicture), 1000u);
+  fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots");
+  fs::copy_file(mapPicture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_world_map.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(listPicture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_friend_list.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(SocialGame, TheMailButtonOpensTheActivityBoard) {
+  const nlohmann::json* mail = e2e::findNode(farm, "ImageMenuItem", kMailButtonTag);
+  ASSERT_NE(mail, nullptr) << "no mail button";
+  const fs::path board = dir.path() / "board.json", picture = dir.path() / "board.png";
+  const auto r = game->runScript("frames 120\ntap " + middleOf(*mail) + "\nwait 1\nscreenshot " + picture.string() +
+                                 "\nframes 1\ndump " + board.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_NE(e2e::findNode(dumpOf(board), "VLUIActivityLayer", kActivityBoardTag), nullptr) << "the board did not open";
+  bool counted = false;
+  for (const auto& q : game->gameServer().requests()) counted |= q.path == "/list2/get_apply" && q.checksumOk;
+  EXPECT_TRUE(counted) << "the applied-code count was not asked";
+  fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots");
+  fs::copy_file(picture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_activity_board.png", fs::copy_options::overwrite_existing);
+}
