@@ -10,6 +10,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -346,7 +347,9 @@ void VLTileBaseClass::setInputEnalded() {
       user_->setNotificationFlag(false);
     }
     checkSaleInfo();
+    // The limited event of the tables, without the records that have ended.
     farmRefreshLimitedEvent();
+    LimitedEventSale::checkValidation(user_->status());
     checkLimitedEvent();
     startEventRoop();
   }

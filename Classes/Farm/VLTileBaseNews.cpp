@@ -126,7 +126,8 @@ void VLTileBaseClass::updateNewActivityCount() {
 void VLTileBaseClass::mailCallback() {
   if (!isInputEnabled()) return;
   eng::AudioEngine& audio = eng::AudioEngine::shared();
-  if (!network_ || network_->currentReachabilityStatus() == tessaly::NetworkStatus::None) {
+  NetworkClass* network = network_ ? network_ : VLUtil::sharedNetWork();
+  if (!network || network->currentReachabilityStatus() == tessaly::NetworkStatus::None) {
     audio.playEffect("knock.caf");
     if (auto dialog = VLUtil::connectionErrorLayer(this)) {
       dialog->setOKCallback(VLSelector());

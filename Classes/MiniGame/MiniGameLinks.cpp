@@ -10,7 +10,6 @@ std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, std::function<void()>)> Mi
 std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, int)> MiniGameLinks::eventReward;
 std::function<fnd::RefPtr<eng::Node>(VLUILayer*, int, std::function<void()>)> MiniGameLinks::jewelShop;
 std::function<void()> MiniGameLinks::refreshLimitedEvent;
-MiniGameLinks::SceneMaker MiniGameLinks::paperTossScene;
 
 void MiniGameLinks::reset() {
   stageSelectionScene = nullptr;
@@ -23,5 +22,4 @@ void MiniGameLinks::reset() {
   eventReward = nullptr;
   jewelShop = nullptr;
   refreshLimitedEvent = nullptr;
-  paperTossScene = nullptr;
 }

@@ -36,8 +36,6 @@ class MiniGameLinks {
   static std::function<fnd::RefPtr<eng::Node>(VLUILayer* opener, int tab, std::function<void()> onClose)> jewelShop;
   // Refreshes the limited-event record before an event round reads it.
   static std::function<void()> refreshLimitedEvent;
-  // The paper toss's event play (type 4), started by the paper-toss food selection.
-  static SceneMaker paperTossScene;
 
   // Drops every entry (tests).
   static void reset();

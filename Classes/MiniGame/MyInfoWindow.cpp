@@ -22,7 +22,10 @@ const char* MyInfoWindow::starsFor(float bonus) {
 
 bool MyInfoWindow::isUnlocked(int foodId) {
   UserData* st = VLUtil::sharedUserData();
-  return st && st->marketUnlock().get(fnd::Value(foodId)).boolValue();
+  if (!st) return false;
+  // The game writes its ids as numbers; a record edited by hand may hold them as text.
+  const fnd::Dict& unlock = st->marketUnlock();
+  return unlock.get(fnd::Value(foodId)).boolValue() || unlock.get(fnd::Value(std::to_string(foodId))).boolValue();
 }
 
 bool MyInfoWindow::initParameter(fnd::RefPtr<MySprite> item, int, const std::string& spriteFile, int type) {

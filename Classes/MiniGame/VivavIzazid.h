@@ -149,7 +149,6 @@ class VivavIzazid : public VLUILayer {
   void makeExitButton(void (VivavIzazid::*action)(), int z);
   void makeClock();
   int endCode(int normal, int event) const;
-  void thrown(MyFood& food, size_t index);
   void buildResultCards(GameOver& result, int unlocked, int* bestCombo, int* coins, int* rightFoods);
   void buildResultTexts(GameOver& result, int code, int unlocked);
   void eventWinReward();
