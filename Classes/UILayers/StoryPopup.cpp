@@ -112,7 +112,9 @@ void StoryPopup::buildWindow() {
   const eng::Size s = popupSprite_->contentSize();
   labelPositionLeft_ = {s.width * 0.59f, s.height * 0.33f};
   labelPositionRight_ = {s.width * 0.42f, s.height * 0.33f};
-  targetLabel_ = eng::TextLabel::create("", {s.width * 0.51f, s.height * 0.7f}, eng::HAlign::Left, eng::VAlign::Top,
+  // The text's box ends below the speaker's name (drawn at 0.7 of the window's height), so the two
+  // never overlap.
+  targetLabel_ = eng::TextLabel::create("", {s.width * 0.51f, s.height * 0.6f}, eng::HAlign::Left, eng::VAlign::Top,
                                         VLUtil::defaultFontName(), 12);
   targetLabel_->setColor(kBlack);
   targetLabel_->setAnchorPoint({0.5f, 0.5f});
