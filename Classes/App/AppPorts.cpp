@@ -223,28 +223,7 @@ void AppPorts::showTitleScene() {
   titleShown_ = true;
 }
 
-void AppPorts::closeOpenControls() {
-  ui::View* view = VLUtil::glView();
-  if (!view) return;
-  // Last to first, as the views lie over each other.
-  std::vector<fnd::RefPtr<ui::View>> subviews = view->subviews();
-  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-    ui::View* v = it->get();
-    switch (v->kind()) {
-      case ui::View::Kind::TextField:
-        if (auto* field = dynamic_cast<ui::TextField*>(v)) field->resignFirstResponder();
-        break;
-      case ui::View::Kind::ActivityIndicator:
-      case ui::View::Kind::Switch:
-      case ui::View::Kind::Button:
-      case ui::View::Kind::WebView:
-        v->removeFromSuperview();
-        break;
-      default:
-        break;
-    }
-  }
-}
+void AppPorts::closeOpenControls() { VLUtil::removePlatformControls(true); }
 
 void AppPorts::stopMusic() { eng::AudioEngine::shared().stopBackgroundMusic(); }
 void AppPorts::resumeMusic() { eng::AudioEngine::shared().resumeBackgroundMusic(); }

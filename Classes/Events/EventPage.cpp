@@ -190,22 +190,7 @@ void EventPage::quitLayer() {
   disableLayer();
   setTouchEnabled(false);
   endNowLoading();
-  if (ui::View* view = VLUtil::glView()) {
-    const auto views = view->subviews();
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-      ui::View* v = it->get();
-      switch (v->kind()) {
-        case ui::View::Kind::ActivityIndicator:
-        case ui::View::Kind::Switch:
-        case ui::View::Kind::Button:
-        case ui::View::Kind::WebView:
-          v->removeFromSuperview();
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  VLUtil::removePlatformControls(false);
   fnd::RefPtr<EventPage> keep(this);
   removeFromParentAndCleanup(true);
 }

@@ -18,6 +18,7 @@
 #include "foundation/Str.h"
 #include "foundation/TimeZone.h"
 #include "tessaly/NetworkClass.h"
+#include "ui/Controls.h"
 #include "ui/View.h"
 
 namespace {
@@ -104,6 +105,29 @@ ui::View* VLUtil::glView() {
     registry().hostAttached = true;
   }
   return &host;
+}
+
+void VLUtil::removePlatformControls(bool endTextEditing) {
+  ui::View* view = glView();
+  if (!view) return;
+  const std::vector<fnd::RefPtr<ui::View>> subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    ui::View* v = it->get();
+    switch (v->kind()) {
+      case ui::View::Kind::TextField:
+        if (!endTextEditing) break;
+        if (auto* field = dynamic_cast<ui::TextField*>(v)) field->resignFirstResponder();
+        break;
+      case ui::View::Kind::ActivityIndicator:
+      case ui::View::Kind::Switch:
+      case ui::View::Kind::Button:
+      case ui::View::Kind::WebView:
+        v->removeFromSuperview();
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 eng::Size VLUtil::winSize() { return eng::Director::shared().winSize(); }

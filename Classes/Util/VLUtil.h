@@ -66,6 +66,10 @@ class VLUtil : public VLUtilRules {
   // The engine's view, where platform views (web views, text fields, ads) are added; made ready
   // for drawing and touches on first use.
   static ui::View* glView();
+  // Takes the platform controls a screen left over the engine's view away (spinners, switches,
+  // buttons, web views), last to first as they lie over each other; with `endTextEditing`, text
+  // fields stay but give up the keyboard.
+  static void removePlatformControls(bool endTextEditing);
   static eng::Size winSize();
   static bool isPad();
   // The player's default font ("Cochin" when there is no player yet).

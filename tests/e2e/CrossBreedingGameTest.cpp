@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=8 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z --set alreadyHybrid=1";
+const std::string kFarmSave = e2e::farmSave(8, " --set alreadyHybrid=1");
 constexpr int kPotX = 42, kPotY = 40, kScreenTag = 89;
 
 void addTile(UserData& d, int id, int gid, int x, int y, int level) {

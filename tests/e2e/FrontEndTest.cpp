@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 
-constexpr const char* kFarmSave = "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
-                                  " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+const std::string kFarmSave = e2e::farmSave();
 // The headless clock's start, as the static host's clock gives it.
 constexpr const char* kHostDate = "Sat, 01 Jun 2013 09:05:00 GMT";
 // Where the title's buttons are on a phone (engine points, origin bottom left).

@@ -16,9 +16,7 @@ using e2e::dumpOf;
 using e2e::GameRun;
 using e2e::middleOf;
 
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=5 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+const std::string kFarmSave = e2e::farmSave(5);
 constexpr int kStatusWindowTag = 20, kGalleryTag = 81, kBookTag = 63;
 
 // The first label showing exactly this text.

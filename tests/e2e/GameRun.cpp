@@ -156,4 +156,9 @@ std::string middleOf(const nlohmann::json& node) {
          std::to_string(b[1].get<double>() + b[3].get<double>() / 2);
 }
 
+std::string farmSave(int level, const std::string& more) {
+  return "--set tutorialFinished=1 --set Lv=" + std::to_string(level) +
+         " --set userCode=ABCDEF --set UUID=E2E-UUID --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z" + more;
+}
+
 }  // namespace e2e

@@ -98,5 +98,8 @@ std::string fileText(const std::filesystem::path& path);
 nlohmann::json dumpOf(const std::filesystem::path& file);
 // The middle of a dumped node's screen box as "X Y", for a script's tap.
 std::string middleOf(const nlohmann::json& node);
+// The `--set` words of a save past the tutorial at a level, with the player's code and UUID and
+// the first-purchase offer already seen, followed by `more`.
+std::string farmSave(int level = 2, const std::string& more = "");
 
 }  // namespace e2e

@@ -25,9 +25,7 @@ constexpr int kRipe = 17;
 // A farm past the tutorial, at level 2, already registered.
 // A farm player who was shown the first-purchase offer an hour before the headless clock's start, so
 // no offer covers the farm.
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+const std::string kFarmSave = e2e::farmSave();
 
 bool haveBinaries() {
   return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");

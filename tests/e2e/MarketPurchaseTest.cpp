@@ -13,9 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A farm past the tutorial with coins, shown the first-purchase offer before the clock's start.
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z --set Gold=1000";
+const std::string kFarmSave = e2e::farmSave(2, " --set Gold=1000");
 // The market's first crop, the Birthday Cake Tree, for 20 coins.
 constexpr int kCrop = 101, kPrice = 20, kSeedling = 11;
 

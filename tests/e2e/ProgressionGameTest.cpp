@@ -12,9 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z";
+const std::string kFarmSave = e2e::farmSave();
 constexpr int kQuestButtonTag = 21, kQuestListTag = 35;
 
 using e2e::dumpOf;

@@ -12,9 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFarmSave =
-    "--set tutorialFinished=1 --set Lv=2 --set userCode=ABCDEF --set UUID=E2E-UUID"
-    " --set lastFirstPaidSaleDate=2013-06-01T08:00:00Z --set Jewel=300";
+const std::string kFarmSave = e2e::farmSave(2, " --set Jewel=300");
 
 TEST(RouletteGame, APremiumFiveDrawFromTheHudIsPaidAndSaved) {
   if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
