@@ -1,5 +1,5 @@
-// The farm's tutorial in the built game, from a fresh home: a new player lands in the tutorial and
-// plays it to its end by taps alone (a picture at each step, kept in build/screenshots/tutorial),
+// The farm's tutorial in the built game, from a fresh home: a new player taps Play on the title,
+// lands in the tutorial and plays it to its end by taps alone (a picture at each step, kept in build/screenshots/tutorial),
 // and the save then holds the finished tutorial; a game left during the tutorial saves nothing and
 // starts it over at its opening story.
 #include <gtest/gtest.h>
@@ -39,6 +39,11 @@ class TutorialScript {
   }
   const std::string& text() const { return text_; }
 
+  // The title, and Play: through the clock check and the transition into the farm.
+  TutorialScript& fromTheTitle() {
+    line("frames 60").shot("title");
+    return tap(48, 46, 8);
+  }
   // The opening, the tree, the land expansion, up to the planting step's shop button.
   TutorialScript& toThePlantingStep() {
     line("frames 120").shot("opening_story");
@@ -92,9 +97,11 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
   GameRun game(dir.path());
   const fs::path pictures = fs::path(MIREL_BINARY_DIR) / "screenshots" / "tutorial";
   fs::create_directories(pictures);
+  // The static host's clock agrees with the game's, so Play passes the clock check.
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
   TutorialScript script(pictures);
-  script.toThePlantingStep().toTheEnd();
-  const auto r = game.runScript(script.text());
+  script.fromTheTitle().toThePlantingStep().toTheEnd();
+  const auto r = game.runTitleScript(script.text());
   ASSERT_EQ(r.status, 0) << r.log;
   EXPECT_NE(r.log.find("the player starts in the farm's tutorial"), std::string::npos);
   ASSERT_TRUE(fs::exists(game.savePath())) << "the finished tutorial is saved";
@@ -102,7 +109,7 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
   EXPECT_EQ(save.value("tutorialFinished", false), true);
   EXPECT_EQ(save.value("tutorialStatus", 0), 9);
   EXPECT_EQ(save.value("Lv", 0), 2);
-  EXPECT_TRUE(fs::exists(pictures / "24_farm_handed_over.png"));
+  EXPECT_TRUE(fs::exists(pictures / "25_farm_handed_over.png"));
 }
 
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
