@@ -124,14 +124,16 @@ bool CreditScene::onTouchBegan(eng::Touch& touch) {
   eng::Node* page = getChildByTag(kNodeTag);
   if (!page) return true;
   const eng::Vec2 p = page->convertTouchToNodeSpace(touch);
-  void (CreditScene::*notes[])() = {&CreditScene::playDo, &CreditScene::playRe, &CreditScene::playMe};
   for (size_t i = 0; i < box_.size(); ++i) {
     const eng::Sprite* b = box_[i].get();
     if (!b) continue;
     const eng::Size s = b->contentSize();
     const eng::Vec2 origin{b->position().x - b->anchorPoint().x * s.width, b->position().y - b->anchorPoint().y * s.height};
     if (p.x >= origin.x && p.x <= origin.x + s.width && p.y >= origin.y && p.y <= origin.y + s.height) {
-      (this->*notes[i])();
+      // The boxes play do, re and mi, in their order.
+      if (i == 0) playDo();
+      else if (i == 1) playRe();
+      else playMe();
       break;
     }
   }

@@ -47,7 +47,7 @@ TEST_F(FarmVisit, AFullFarmIsDrawnAndThePlayersRecordStaysAsItWas) {
   EXPECT_EQ(user->expandLevel(), 1);
   EXPECT_EQ(data().Tiles().size(), ownTiles);
   EXPECT_TRUE(v->mapU()->mapChild(TileData::tileTag(40, 40)));
-  const auto& sent = server.requests().back();
+  const auto sent = server.requests().back();
   EXPECT_EQ(sent.path, "/farm2/dl");
   EXPECT_EQ(sent.param("code"), "FRIEND");
   EXPECT_TRUE(sent.signatureOk);
