@@ -26,17 +26,19 @@ class Ref {
   mutable std::atomic<int> count_{0};
 };
 
+// The count is always taken and given back through Ref's own retain and release, so a class whose
+// own operation happens to be called `release` (a slider's thumb, say) is still freed.
 template <typename T>
 class RefPtr {
  public:
   RefPtr() = default;
   RefPtr(std::nullptr_t) {}
-  RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
-  RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->retain(); }
+  RefPtr(T* p) : p_(p) { if (p_) p_->Ref::retain(); }
+  RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->Ref::retain(); }
   RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <typename U>
-  RefPtr(const RefPtr<U>& o) : p_(o.get()) { if (p_) p_->retain(); }
-  ~RefPtr() { if (p_) p_->release(); }
+  RefPtr(const RefPtr<U>& o) : p_(o.get()) { if (p_) p_->Ref::retain(); }
+  ~RefPtr() { if (p_) p_->Ref::release(); }
 
   RefPtr& operator=(RefPtr o) noexcept {
     std::swap(p_, o.p_);
