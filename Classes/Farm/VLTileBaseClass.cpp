@@ -108,8 +108,8 @@ fnd::Value tableOrNull(DataTableSource* tables, std::string_view name) {
 bool VLTileBaseClass::init() {
   constructionLog_.clear();
   if (!VLUILayer::init()) return false;
-  _harvestTouch = false;
-  bubbleClicked = false;
+  ctx_._harvestTouch = false;
+  ctx_.bubbleClicked = false;
   step("base");
 
   auto fade = eng::ColorLayer::create({255, 255, 255, 255});
@@ -117,19 +117,19 @@ bool VLTileBaseClass::init() {
   addChild(fade.get(), kEntryFadeZ);
   step("entryFade");
 
-  appDelegate_ = VLUtil::sharedAppDelegate();
-  user_ = appDelegate_ && appDelegate_->user() ? appDelegate_->user() : VLUtil::sharedUser();
-  network_ = appDelegate_ && appDelegate_->network() ? appDelegate_->network() : VLUtil::sharedNetWork();
-  plist_ = appDelegate_ ? appDelegate_->plist() : nullptr;
-  tables_ = plist_ ? static_cast<DataTableSource*>(plist_) : VLUtil::sharedPlist();
-  if (!user_ || !user_->status()) {
+  ctx_.appDelegate_ = VLUtil::sharedAppDelegate();
+  ctx_.user_ = ctx_.appDelegate_ && ctx_.appDelegate_->user() ? ctx_.appDelegate_->user() : VLUtil::sharedUser();
+  ctx_.network_ = ctx_.appDelegate_ && ctx_.appDelegate_->network() ? ctx_.appDelegate_->network() : VLUtil::sharedNetWork();
+  ctx_.plist_ = ctx_.appDelegate_ ? ctx_.appDelegate_->plist() : nullptr;
+  tables_ = ctx_.plist_ ? static_cast<DataTableSource*>(ctx_.plist_) : VLUtil::sharedPlist();
+  if (!ctx_.user_ || !ctx_.user_->status()) {
     fnd::logError(kLogTag, "the farm scene needs a player object with a record");
     return false;
   }
   static std::once_flag scriptRegistered;
   std::call_once(scriptRegistered, &VLTileBaseClass::registerFarmScriptCallbacks);
   restartTutorialRecord();
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   step("sharedObjects");
 
   data.charaUnlockStatus().set(fnd::Value("500"), fnd::Value(int(CharaUnlockState::Unlocked)));
@@ -138,16 +138,16 @@ bool VLTileBaseClass::init() {
   VLUtil::globalAudioMethodForMainMusic();
   step("music");
 
-  if (user_->charaArrayPlist().isNull()) user_->setCharaArrayPlist(tableOrNull(tables_, "CharaMirel"));
-  if (user_->foodArrayPlist().isNull()) {
+  if (ctx_.user_->charaArrayPlist().isNull()) ctx_.user_->setCharaArrayPlist(tableOrNull(tables_, "CharaMirel"));
+  if (ctx_.user_->foodArrayPlist().isNull()) {
     fnd::Value foods = tableOrNull(tables_, "FoodMirel");
     if (fnd::Array* rows = foods.mutableArray())
       std::stable_sort(rows->begin(), rows->end(), [](const fnd::Value& a, const fnd::Value& b) {
         return a.get("orders").intValue() < b.get("orders").intValue();
       });
-    user_->setFoodArrayPlist(std::move(foods));
+    ctx_.user_->setFoodArrayPlist(std::move(foods));
   }
-  if (user_->cropUpGradeBaseLine().isNull()) user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
+  if (ctx_.user_->cropUpGradeBaseLine().isNull()) ctx_.user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
   step("tableCaches");
 
   InAppPurchaseClient* store = InAppPurchaseClient::shared();
@@ -160,20 +160,20 @@ bool VLTileBaseClass::init() {
   loadSheets();
   step("spriteSheets");
 
-  user_->setPurchasingFlag(true);
-  enableMoveTool_ = true;
-  _isMovableMapAtEditMode = false;
+  ctx_.user_->setPurchasingFlag(true);
+  ctx_.enableMoveTool_ = true;
+  ctx_._isMovableMapAtEditMode = false;
   step("flags");
 
-  winU_ = std::make_unique<VLWindowUtility>(user_, tables_);
-  user_->setXp_to_next_level(VLUtil::nextXP());
-  user_->setNow_xp(VLUtil::nowXP());
+  ctx_.winU_ = std::make_unique<VLWindowUtility>(ctx_.user_, tables_);
+  ctx_.user_->setXp_to_next_level(VLUtil::nextXP());
+  ctx_.user_->setNow_xp(VLUtil::nowXP());
   step("windowUtility");
 
   {
-    const fnd::Value& row = user_->mushroomSatchel().get(fnd::Value::int64(data.satchel()));
+    const fnd::Value& row = ctx_.user_->mushroomSatchel().get(fnd::Value::int64(data.satchel()));
     int capacity = row.get("shroom_limit").intValue();
-    user_->setSatchelCapacity(capacity == 0 ? 10 : capacity);
+    ctx_.user_->setSatchelCapacity(capacity == 0 ? 10 : capacity);
   }
   step("satchelCapacity");
 
@@ -181,15 +181,15 @@ bool VLTileBaseClass::init() {
   step("animations");
 
   windowMake();
-  winU_->initMarketArray();
-  winU_->initJewelMarketArray();
+  ctx_.winU_->initMarketArray();
+  ctx_.winU_->initJewelMarketArray();
   if (store) store->checkPrices();
   step("windowMake");
 
-  popup_ = PopupSelector::initWithMapLayer(this);
-  if (popup_) {
-    addChild(popup_.get(), 2, kPopupTag);
-    popup_->setPosition({1600, 1600});
+  ctx_.popup_ = PopupSelector::initWithMapLayer(this);
+  if (ctx_.popup_) {
+    addChild(ctx_.popup_.get(), 2, kPopupTag);
+    ctx_.popup_->setPosition({1600, 1600});
   }
   step("popup");
 
@@ -216,43 +216,43 @@ bool VLTileBaseClass::init() {
   }
   step("map");
 
-  waku_ = SelectorAnimations::create();
-  waku_->hide();
-  waku_->setVisible(false);
-  map->addChild(waku_.get(), kCursorZ, VLMapUtility::kCursorTag);
+  ctx_.waku_ = SelectorAnimations::create();
+  ctx_.waku_->hide();
+  ctx_.waku_->setVisible(false);
+  map->addChild(ctx_.waku_.get(), kCursorZ, VLMapUtility::kCursorTag);
   step("cursor");
 
-  mapU_ = VLMapUtility::initWithMap(map.get(), user_, std::make_shared<FarmTables>(tables_));
-  if (!mapU_) {
+  ctx_.mapU_ = VLMapUtility::initWithMap(map.get(), ctx_.user_, std::make_shared<FarmTables>(tables_));
+  if (!ctx_.mapU_) {
     fnd::logError(kLogTag, "the farm map has no model");
     return false;
   }
-  mapU_->setMainScene(this);
+  ctx_.mapU_->setMainScene(this);
   // A bought expansion block advances the land-expansion quests.
-  mapU_->onLandExpanded = [] { VLUtil::questCheck(0, QuestType::ExpandLand); };
+  ctx_.mapU_->onLandExpanded = [] { VLUtil::questCheck(0, QuestType::ExpandLand); };
   step("mapModel");
 
-  user_->setFriendsMode(false);
-  user_->setTiles(&data.Tiles());
-  user_->setAnimationDecos(&data.AnimationDecos());
+  ctx_.user_->setFriendsMode(false);
+  ctx_.user_->setTiles(&data.Tiles());
+  ctx_.user_->setAnimationDecos(&data.AnimationDecos());
   step("ownFarm");
 
-  mapU_->loadTiles();
-  mapU_->loadCharacter();
-  mapU_->loadAnimDecos();
+  ctx_.mapU_->loadTiles();
+  ctx_.mapU_->loadCharacter();
+  ctx_.mapU_->loadAnimDecos();
   step("loadTiles");
 
   if (!data.isInitializedMap()) {
-    mapU_->defaultExpandableTile();
-    mapU_->setupDefaultTree();
+    ctx_.mapU_->defaultExpandableTile();
+    ctx_.mapU_->setupDefaultTree();
     step("defaultLayout");
   } else if (!data.isInitializedMap2()) {
-    mapU_->updateExpandableTile();
+    ctx_.mapU_->updateExpandableTile();
     step("updateLayout");
   }
 
-  user_->setExpandLevel(1);
-  mapU_->setupMapBoundary();
+  ctx_.user_->setExpandLevel(1);
+  ctx_.mapU_->setupMapBoundary();
   step("mapBoundary");
 
   schedule("repositionSprite", lifetime_.guard([this](float dt) { repositionSprite(dt); }), 0.1f);
@@ -273,14 +273,14 @@ bool VLTileBaseClass::init() {
   if (!data.friendData().empty()) VLUtil::friendQuestCheck(int32_t(data.friendData().size()));
   step("friendQuests");
 
-  currentScale = map->scale();
-  pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>(lifetime_.guard([this](eng::PinchGestureRecognizer& r) {
+  ctx_.currentScale = map->scale();
+  ctx_.pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>(lifetime_.guard([this](eng::PinchGestureRecognizer& r) {
     makepinch(r);
   }));
-  eng::Director::shared().view().addGestureRecognizer(pinchRecognizer.get());
+  eng::Director::shared().view().addGestureRecognizer(ctx_.pinchRecognizer.get());
   step("pinch");
 
-  if (user_->eventMenuBack()) {
+  if (ctx_.user_->eventMenuBack()) {
     eventPlayFromTileBase2();
     step("eventPages");
   }
@@ -318,7 +318,7 @@ bool VLTileBaseClass::init() {
 
 // The rabbit is the map's child with the rabbit tag; a map without one gets a new rabbit there.
 void VLTileBaseClass::ensureRabbit() {
-  const int tag = mapU_->rabbitTag(100);
+  const int tag = ctx_.mapU_->rabbitTag(100);
   auto* rabbit = dynamic_cast<VLMirelAnimation*>(map()->getChildByTag(tag));
   if (!rabbit) {
     auto made = VLMirelAnimation::mirel();
@@ -326,30 +326,30 @@ void VLTileBaseClass::ensureRabbit() {
     map()->addChild(made.get(), VLMapUtility::calcDepth(kRabbitStart), tag);
     rabbit = made.get();
   }
-  _mirel = rabbit;
-  if (eng::TileMapLayer* hatake = mapU_->hatakeLayer()) _mirel->setPosition(hatake->positionAt(kRabbitStart));
-  _mirel->changeDirection();
+  ctx_._mirel = rabbit;
+  if (eng::TileMapLayer* hatake = ctx_.mapU_->hatakeLayer()) ctx_._mirel->setPosition(hatake->positionAt(kRabbitStart));
+  ctx_._mirel->changeDirection();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Entry step and the start hooks of other concerns
 
 void VLTileBaseClass::setInputEnalded() {
-  if (user_->eventMenuBack()) {
-    user_->setEventMenuBack(false);
+  if (ctx_.user_->eventMenuBack()) {
+    ctx_.user_->setEventMenuBack(false);
     return;
   }
-  if (user_->status()->tutorialFinished()) {
+  if (ctx_.user_->status()->tutorialFinished()) {
     setIsInputEnabled(true);
     checkFirstPaidSaleInfo();
-    if (user_->notificationFlag()) {
+    if (ctx_.user_->notificationFlag()) {
       VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::Normal, "webNotificationEvent"));
-      user_->setNotificationFlag(false);
+      ctx_.user_->setNotificationFlag(false);
     }
     checkSaleInfo();
     // The limited event of the tables, without the records that have ended.
     farmRefreshLimitedEvent();
-    LimitedEventSale::checkValidation(user_->status());
+    LimitedEventSale::checkValidation(ctx_.user_->status());
     checkLimitedEvent();
     startEventRoop();
   }
@@ -359,9 +359,9 @@ void VLTileBaseClass::setInputEnalded() {
 // Before the tutorial is finished the event loop runs from the start and the tutorial starts
 // over at its first step (VLTileBaseTutorial.cpp).
 void VLTileBaseClass::goCheckTut() {
-  if (user_->status()->tutorialFinished()) return;
+  if (ctx_.user_->status()->tutorialFinished()) return;
   startEventRoop();
-  user_->status()->setTutorialStatus(1);
+  ctx_.user_->status()->setTutorialStatus(1);
   performCallback("tutorialEventFirstHarvest1");
 }
 
@@ -379,9 +379,9 @@ void VLTileBaseClass::onEnter() {
 void VLTileBaseClass::onExit() {
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
-  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
+  if (ctx_.pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(ctx_.pinchRecognizer.get());
   setTouchEnabled(false);
-  if (mapU_) mapU_->setMainScene(nullptr);
+  if (ctx_.mapU_) ctx_.mapU_->setMainScene(nullptr);
   // A scene that left the stage no longer reacts to the application's notifications: another farm
   // scene may already own the record.
   removeApplicationObservers();
@@ -400,7 +400,7 @@ VLTileBaseClass::~VLTileBaseClass() {
     store->stopTransactionObserver();
     store->setIAPdelegate(nullptr);
   }
-  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
+  if (ctx_.pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(ctx_.pinchRecognizer.get());
 }
 
 fnd::RefPtr<VLTileBaseClass> VLTileBaseClass::node() {
@@ -448,20 +448,20 @@ void VLTileBaseClass::updateTiles() {
 }
 
 void VLTileBaseClass::updateTiles2() {
-  if (!mapU_ || !user_ || !user_->status()) return;
+  if (!ctx_.mapU_ || !ctx_.user_ || !ctx_.user_->status()) return;
   // The refresh holds the rabbit's work queue, as the queue's own operations do.
-  std::lock_guard<std::recursive_mutex> lock(user_->status()->plowCueLock());
-  mapU_->updateTiles();
+  std::lock_guard<std::recursive_mutex> lock(ctx_.user_->status()->plowCueLock());
+  ctx_.mapU_->updateTiles();
 }
 
 void VLTileBaseClass::unlockDisappearedChara() {
-  UserData* data = user_ ? user_->status() : nullptr;
+  UserData* data = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!data) return;
   for (auto& [key, state] : data->charaUnlockStatus()) {
     if (state.intValue() != int(CharaUnlockState::OnFarm)) continue;
     const int id = std::atoi(key.stringValue().c_str());
     bool onMap = false;
-    for (const auto& [tileKey, value] : user_->Tiles()) {
+    for (const auto& [tileKey, value] : ctx_.user_->Tiles()) {
       if (auto* tile = value.objectAs<TileData>(); tile && tile->ID() == id) {
         onMap = true;
         break;
@@ -482,7 +482,7 @@ int VLTileBaseClass::versionBonusKey(const std::string& bundleVersion) {
 int VLTileBaseClass::versionBonusKey() { return versionBonusKey(fnd::Settings::shared().string("bundle_version")); }
 
 void VLTileBaseClass::versionBonusCheck() {
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   const fnd::Value key = fnd::Value::int32(versionBonusKey());
   if (data.versionUpBonusFlags().contains(key)) return;
   if (data.tutorialFinished())
@@ -502,9 +502,9 @@ void VLTileBaseClass::apologyPopup() {
 void VLTileBaseClass::apologyOK() {
   const fnd::Value key = fnd::Value::int32(versionBonusKey());
   // Paid once: a second OK (another scene's dialog) finds the flag set.
-  if (user_->status()->versionUpBonusFlags().get(key).boolValue()) return;
+  if (ctx_.user_->status()->versionUpBonusFlags().get(key).boolValue()) return;
   statusJewel(0, kVersionBonusJewels);
-  user_->status()->versionUpBonusFlags().set(key, fnd::Value(true));
+  ctx_.user_->status()->versionUpBonusFlags().set(key, fnd::Value(true));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,8 +515,8 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     removeChildByTag(kDialogTag);
     // A dialog that held its event (the gift of a decoration) would block the queue for the rest
     // of the scene's life: the event goes back into the queue and is shown again on return.
-    if (_handlingEvent && !isEventFinished) {
-      fnd::RefPtr<VLEvent> held = _handlingEvent;
+    if (ctx_._handlingEvent && !ctx_.isEventFinished) {
+      fnd::RefPtr<VLEvent> held = ctx_._handlingEvent;
       setHandlingEvent(nullptr);
       auto again = VLEvent::eventWithValue(held->eventValue, held->priority, held->eventCallback);
       again->eventFilter = held->eventFilter;
@@ -525,16 +525,16 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     setTouchEnabled(true);
     setIsInputEnabled(true);
   }
-  if (moveFlag) {
-    if (movingtile) {
-      if (waku_) movingtile->setFlip(waku_->initialFlip());
-      if (mapU_) mapU_->tileMove(movingtile.get());
+  if (ctx_.moveFlag) {
+    if (ctx_.movingtile) {
+      if (ctx_.waku_) ctx_.movingtile->setFlip(ctx_.waku_->initialFlip());
+      if (ctx_.mapU_) ctx_.mapU_->tileMove(ctx_.movingtile.get());
     }
-    moveFlag = false;
-    movingtile = nullptr;
+    ctx_.moveFlag = false;
+    ctx_.movingtile = nullptr;
     windowMake();
     changeDefaultMode();
-    user_->saveSettings();
+    ctx_.user_->saveSettings();
   }
   if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
 }
@@ -588,7 +588,7 @@ void VLTileBaseClass::caution() {
 void VLTileBaseClass::finishPopup() {
   removeChildByTag(kCautionTag);
   // The application gives the title screen; without one (a farm alone) an empty scene stands in.
-  fnd::RefPtr<eng::Scene> title = appDelegate_ ? appDelegate_->titleScene(user_) : nullptr;
+  fnd::RefPtr<eng::Scene> title = ctx_.appDelegate_ ? ctx_.appDelegate_->titleScene(ctx_.user_) : nullptr;
   if (!title) {
     fnd::logWarning(kLogTag, "no application to give the title screen; showing an empty scene");
     title = eng::Scene::create();
@@ -596,6 +596,6 @@ void VLTileBaseClass::finishPopup() {
   eng::Director::shared().replaceScene(eng::FadeTransition::create(3.0f, title.get(), {255, 255, 255}).get());
 }
 
-void VLTileBaseClass::setMapU(fnd::RefPtr<VLMapUtility> m) { mapU_ = std::move(m); }
-void VLTileBaseClass::setWaku(fnd::RefPtr<SelectorAnimations> w) { waku_ = std::move(w); }
-eng::TileMap* VLTileBaseClass::map() const { return mapU_ ? mapU_->map() : nullptr; }
+void VLTileBaseClass::setMapU(fnd::RefPtr<VLMapUtility> m) { ctx_.mapU_ = std::move(m); }
+void VLTileBaseClass::setWaku(fnd::RefPtr<SelectorAnimations> w) { ctx_.waku_ = std::move(w); }
+eng::TileMap* VLTileBaseClass::map() const { return ctx_.mapU_ ? ctx_.mapU_->map() : nullptr; }

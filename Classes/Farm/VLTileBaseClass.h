@@ -24,6 +24,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/TileData.h"
+#include "Farm/FarmContext.h"
 #include "Farm/TileState.h"
 #include "InAppPurchaseDelegate.h"
 #include "UILayers/VLUILayer.h"
@@ -133,7 +134,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void handleEvent(VLEvent* event);
   void finishEvent();
   void setHandlingEvent(VLEvent* event);
-  VLEvent* handlingEvent() const { return _handlingEvent.get(); }
+  VLEvent* handlingEvent() const { return ctx_._handlingEvent.get(); }
   void questAdded();
   void levelUp();
   void levelUpStoryStart();
@@ -191,7 +192,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void closeIconRoulette();
   void checkLimitedEvent();
   // The status layer (scene child 80) and the HUD menu (scene child 76), null while missing.
-  eng::Node* statusLayer() const { return _statusLayer.get(); }
+  eng::Node* statusLayer() const { return ctx_._statusLayer.get(); }
   eng::Menu* hudMenu() const;
   // The status window (status layer child 20), null while missing.
   eng::Node* statusWindow() const;
@@ -236,11 +237,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kMushroomPopActionTag = 92752;
   static constexpr int kInfoWindowTag = 15;
   static constexpr int kBigMushroomInfoTag = 88;
-  bool isPinchingNow() const { return isPinching; }
-  bool isMoving() const { return moveFlag; }
-  TileData* movingTile() const { return movingtile.get(); }
-  float pinchScale() const { return currentScale; }
-  eng::Vec2 scrollDistance() const { return scrollDistance_; }
+  bool isPinchingNow() const { return ctx_.isPinching; }
+  bool isMoving() const { return ctx_.moveFlag; }
+  TileData* movingTile() const { return ctx_.movingtile.get(); }
+  float pinchScale() const { return ctx_.currentScale; }
+  eng::Vec2 scrollDistance() const { return ctx_.scrollDistance_; }
 
   // ===== placement and tool-bar actions =====
   void btnAcceptCallback(eng::Node* sender);
@@ -289,7 +290,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr double kPlowJobSeconds = 6.5;
   // Straight walks (no route) cover this many points a second.
   static constexpr float kStraightWalkSpeed = 150;
-  bool isPlantLocked() const { return plantLock; }
+  bool isPlantLocked() const { return ctx_.plantLock; }
 
   // ===== harvest =====
   void harvestCrop(TileData* field);
@@ -300,8 +301,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void removeSelf(eng::Node* node);
   // The child tag of the sparkle on a harvested field's sprite.
   static constexpr int kHarvestSparkleTag = 11;
-  bool isBubbleClicked() const { return bubbleClicked; }
-  bool harvestTouch() const { return _harvestTouch; }
+  bool isBubbleClicked() const { return ctx_.bubbleClicked; }
+  bool harvestTouch() const { return ctx_._harvestTouch; }
 
   // ===== mushrooms =====
   void beginFindingEmptySpace();
@@ -391,7 +392,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kTutorialStoryZ = 255;
   static constexpr int kTutorialShopButtonTag = 956317;
   static constexpr int kTutorialQuestButtonTag = 21;
-  eng::Vec2 speedUpSpot() const { return tempSpot; }
+  eng::Vec2 speedUpSpot() const { return ctx_.tempSpot; }
 
   // ===== the farm's doors: mini-game, event pages, music (VLTileBaseDoors.cpp) =====
   static constexpr int kMiniGameMenuZ = 4, kMiniGameMenuTag = 86;
@@ -406,7 +407,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void BGMSwap(float dt);
   void BGMSwap2(float dt);
   void remoteSwap();
-  float musicFadeVolume() const { return tempVolume; }
+  float musicFadeVolume() const { return ctx_.tempVolume; }
 
   // ===== the farm's news: activity poll, web notice (VLTileBaseNews.cpp) =====
   static constexpr int kActivityBoardZ = 999, kActivityBoardTag = 70, kConnectionErrorTag = 69;
@@ -418,8 +419,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void autoActivityUpdate();
   void autoActivityUpdateInBackGround();
   void updateNewActivityCount();
-  int newActivityCount() const { return _newActivityCount; }
-  void setNewActivityCount(int count) { _newActivityCount = count; }
+  int newActivityCount() const { return ctx_._newActivityCount; }
+  void setNewActivityCount(int count) { ctx_._newActivityCount = count; }
   void webNotificationEvent();
   // "%@/web_%@/index.html" in the notice folder of the static-content host, for a preferred
   // language ("ja-JP" gives "ja").
@@ -445,57 +446,23 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void hybridizationBubbleClick2();
 
   // ===== accessors =====
-  VLMapUtility* mapU() const { return mapU_.get(); }
+  VLMapUtility* mapU() const { return ctx_.mapU_.get(); }
   void setMapU(fnd::RefPtr<VLMapUtility> m);
-  VLWindowUtility* winU() const { return winU_.get(); }
-  SelectorAnimations* waku() const { return waku_.get(); }
+  VLWindowUtility* winU() const { return ctx_.winU_.get(); }
+  SelectorAnimations* waku() const { return ctx_.waku_.get(); }
   void setWaku(fnd::RefPtr<SelectorAnimations> w);
-  PopupSelector* popup() const { return popup_.get(); }
-  VLMirelAnimation* mirel() const { return _mirel; }
+  PopupSelector* popup() const { return ctx_.popup_.get(); }
+  VLMirelAnimation* mirel() const { return ctx_._mirel; }
   eng::TileMap* map() const;
-  bool enableMoveTool() const { return enableMoveTool_; }
-  void setEnableMoveTool(bool on) { enableMoveTool_ = on; }
-  User* user() const { return user_; }
-  NetworkClass* network() const { return network_; }
-  VLPlistClass* plist() const { return plist_; }
+  bool enableMoveTool() const { return ctx_.enableMoveTool_; }
+  void setEnableMoveTool(bool on) { ctx_.enableMoveTool_ = on; }
+  User* user() const { return ctx_.user_; }
+  NetworkClass* network() const { return ctx_.network_; }
+  VLPlistClass* plist() const { return ctx_.plist_; }
 
  protected:
-  // ----- fields of the scene, shared by every concern -----
-  GameHost* appDelegate_ = nullptr;
-  fnd::RefPtr<eng::Node> _statusLayer;
-  fnd::RefPtr<SelectorAnimations> waku_;
-  fnd::RefPtr<PopupSelector> popup_;
-  User* user_ = nullptr;
-  NetworkClass* network_ = nullptr;
-  VLPlistClass* plist_ = nullptr;
-  bool isPinching = false;
-  bool isDragging_ = false;
-  bool plowDragFlag = false;
-  bool moveFlag = false;
-  bool plantLock = false;
-  float tempVolume = 0;
-  fnd::RefPtr<VLMapUtility> mapU_;
-  std::unique_ptr<VLWindowUtility> winU_;
-  bool touchBegan_ = false;
-  eng::Vec2 scrollDistance_;
-  eng::Vec2 touchPoint_;
-  bool isQuestAdded = false;
-  fnd::RefPtr<TileData> movingtile;
-  TileData* selectedHybridTile = nullptr;
-  fnd::RefPtr<VLEvent> _handlingEvent;
-  bool isEventFinished = true;
-  int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
-  bool enableMoveTool_ = false;
-  bool bubbleClicked = false;
-  fnd::RefPtr<eng::Menu> _statusWindowMenu;
-  VLMirelAnimation* _mirel = nullptr;  // a child of the map
-  bool _isMovableMapAtEditMode = false;
-  eng::Vec2 tempSpot;
-  float currentScale = 1;
-  fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
-  int _newActivityCount = 0;
-  bool _harvestTouch = false;
-  bool _isCrossBreedingTutorial = false;
+  // ----- what the scene's concerns share -----
+  FarmContext ctx_;
 
   // ----- cross-breeding: private state -----
   // (used by VLTileBaseHybridization.cpp)

@@ -64,30 +64,30 @@ bool paySelected(VLTileBaseClass& farm, const FarmTables& tables, int id) {
 // ---- paying ---------------------------------------------------------------------------------
 
 void VLTileBaseClass::plantTry(eng::Vec2 point) {
-  if (!user_ || !mapU_) return;
-  user_->setActionMode(kPlantMode);
-  if (waku_) waku_->hide();
-  if (popup_) popup_->setPosition(1600, 1600);
-  if (!paySelected(*this, mapU_->tables(), user_->selectedID())) return;
+  if (!ctx_.user_ || !ctx_.mapU_) return;
+  ctx_.user_->setActionMode(kPlantMode);
+  if (ctx_.waku_) ctx_.waku_->hide();
+  if (ctx_.popup_) ctx_.popup_->setPosition(1600, 1600);
+  if (!paySelected(*this, ctx_.mapU_->tables(), ctx_.user_->selectedID())) return;
   plowStock(point);
-  if (UserData* st = user_->status()) st->setTotal_plant(st->total_plant() + 1);
+  if (UserData* st = ctx_.user_->status()) st->setTotal_plant(st->total_plant() + 1);
 }
 
 void VLTileBaseClass::diaTry(eng::Vec2 point) {
-  if (!user_ || !mapU_) return;
-  user_->setActionMode(toInt(ActionMode::PlantBigMushroom));
-  if (waku_) waku_->hide();
-  if (popup_) popup_->setPosition(1600, 1600);
-  const int id = user_->selectedID();
-  if (!paySelected(*this, mapU_->tables(), id)) return;
-  if (TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point))) r->setID(id);
+  if (!ctx_.user_ || !ctx_.mapU_) return;
+  ctx_.user_->setActionMode(toInt(ActionMode::PlantBigMushroom));
+  if (ctx_.waku_) ctx_.waku_->hide();
+  if (ctx_.popup_) ctx_.popup_->setPosition(1600, 1600);
+  const int id = ctx_.user_->selectedID();
+  if (!paySelected(*this, ctx_.mapU_->tables(), id)) return;
+  if (TileData* r = ctx_.mapU_->tileDataByTilePosition(ctx_.mapU_->convertNodeSpaceToTilePosition2(point))) r->setID(id);
   diaStock(point);
 }
 
 bool VLTileBaseClass::plowCheck(eng::Vec2 tilePoint, int) {
-  if (!mapU_) return false;
-  const bool ok = mapU_->AreaEmptyCheck(tilePoint, waku_ ? waku_->tileSize() : 22);
-  if (waku_) waku_->setOK(ok);
+  if (!ctx_.mapU_) return false;
+  const bool ok = ctx_.mapU_->AreaEmptyCheck(tilePoint, ctx_.waku_ ? ctx_.waku_->tileSize() : 22);
+  if (ctx_.waku_) ctx_.waku_->setOK(ok);
   return ok;
 }
 
@@ -95,7 +95,7 @@ bool VLTileBaseClass::plowCheck(eng::Vec2 tilePoint, int) {
 
 fnd::Date VLTileBaseClass::nextPlowDue() const {
   const fnd::Date now = fnd::Date::now();
-  UserData* st = user_ ? user_->status() : nullptr;
+  UserData* st = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!st || st->plowCue().empty()) return now + kPlowJobSeconds;
   if (auto last = jobDue(st->plowCue().back())) return *last + kPlowJobSeconds;
   // A last job without a due date (an older save): the new job is due as if the queue were empty.
@@ -103,69 +103,69 @@ fnd::Date VLTileBaseClass::nextPlowDue() const {
 }
 
 void VLTileBaseClass::stockJob(eng::Vec2 point, int id) {
-  UserData* st = user_->status();
-  plantLock = true;
-  mapU_->tileBlock(point);
-  mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), id, waku_ && waku_->flipOn());
+  UserData* st = ctx_.user_->status();
+  ctx_.plantLock = true;
+  ctx_.mapU_->tileBlock(point);
+  ctx_.mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), id, ctx_.waku_ && ctx_.waku_->flipOn());
   const fnd::Date due = nextPlowDue();
   st->plowCue().push_back(
-      fnd::Value::array({fnd::Value(fnd::Point{point.x, point.y}), fnd::Value(user_->actionMode()), fnd::Value(due)}));
+      fnd::Value::array({fnd::Value(fnd::Point{point.x, point.y}), fnd::Value(ctx_.user_->actionMode()), fnd::Value(due)}));
   if (st->plowCue().size() == 1) plowMove(point);
 }
 
 void VLTileBaseClass::plowStock(eng::Vec2 point) {
-  if (!user_ || !user_->status() || !mapU_) return;
-  user_->status()->setHatake_num(user_->status()->hatake_num() + 1);
-  stockJob(point, user_->selectedID());
+  if (!ctx_.user_ || !ctx_.user_->status() || !ctx_.mapU_) return;
+  ctx_.user_->status()->setHatake_num(ctx_.user_->status()->hatake_num() + 1);
+  stockJob(point, ctx_.user_->selectedID());
 }
 
 void VLTileBaseClass::constructionStock(eng::Vec2 point) {
-  if (!user_ || !user_->status() || !mapU_) return;
-  const TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point));
-  stockJob(point, r ? r->ID() : user_->selectedID());
+  if (!ctx_.user_ || !ctx_.user_->status() || !ctx_.mapU_) return;
+  const TileData* r = ctx_.mapU_->tileDataByTilePosition(ctx_.mapU_->convertNodeSpaceToTilePosition2(point));
+  stockJob(point, r ? r->ID() : ctx_.user_->selectedID());
 }
 
 void VLTileBaseClass::diaStock(eng::Vec2 point) {
-  if (!user_ || !mapU_) return;
-  mapU_->tileBlock(point);
-  mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), user_->selectedID(), waku_ && waku_->flipOn());
+  if (!ctx_.user_ || !ctx_.mapU_) return;
+  ctx_.mapU_->tileBlock(point);
+  ctx_.mapU_->tileMakeAndUpdate(point, toInt(TileState::Reserved), ctx_.user_->selectedID(), ctx_.waku_ && ctx_.waku_->flipOn());
   playSound("bean_plant.caf");
-  if (network_) network_->logEvent("f_plant");
-  TileData* r = mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(point));
+  if (ctx_.network_) ctx_.network_->logEvent("f_plant");
+  TileData* r = ctx_.mapU_->tileDataByTilePosition(ctx_.mapU_->convertNodeSpaceToTilePosition2(point));
   if (!r) {
     fnd::logError(kTag, "the big mushroom's record is missing after it was made");
     return;
   }
   fnd::RefPtr<TileData> hold(r);
   r->setTime(fnd::Date::now());
-  r->setTimeLeft(mapU_->tables().itemInt(r->ID(), "seconds"));
-  mapU_->tileUpdate(*r, toInt(TileState::BigMushroomIdle), r->ID());
+  r->setTimeLeft(ctx_.mapU_->tables().itemInt(r->ID(), "seconds"));
+  ctx_.mapU_->tileUpdate(*r, toInt(TileState::BigMushroomIdle), r->ID());
 }
 
 // ---- the rabbit's walks ---------------------------------------------------------------------
 
 fnd::RefPtr<eng::Action> VLTileBaseClass::rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset,
                                                      bool withOffset) {
-  const bool skip = user_ && user_->status() && user_->status()->AnimationSkip();
+  const bool skip = ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->AnimationSkip();
   std::vector<eng::ActionPtr> parts;
   if (skip) {
     parts.push_back(eng::MoveTo::create(0.1f, s));
   } else {
     std::optional<fnd::Array> route;
-    if (mapU_)
-      route = mapU_->findPath(mapU_->convertNodeSpaceToTilePosition2(_mirel->position()),
-                              mapU_->convertNodeSpaceToTilePosition2(s));
+    if (ctx_.mapU_)
+      route = ctx_.mapU_->findPath(ctx_.mapU_->convertNodeSpaceToTilePosition2(ctx_._mirel->position()),
+                              ctx_.mapU_->convertNodeSpaceToTilePosition2(s));
     fnd::RefPtr<eng::Action> walk;
     if (route && !route->empty()) {
       // A walk to a job ends with its arrival step; a walk to a tapped spot has none of its own.
-      walk = withOffset ? _mirel->walkAnimation(*route, mapU_->hatakeLayer(), then, offset)
-                        : _mirel->walkAnimation(*route, mapU_->hatakeLayer(), nullptr);
+      walk = withOffset ? ctx_._mirel->walkAnimation(*route, ctx_.mapU_->hatakeLayer(), then, offset)
+                        : ctx_._mirel->walkAnimation(*route, ctx_.mapU_->hatakeLayer(), nullptr);
       if (walk && withOffset) return walk;
     }
     if (auto part = finite(walk)) {
       parts.push_back(part);
     } else {
-      const eng::Vec2 d = s - _mirel->position();
+      const eng::Vec2 d = s - ctx_._mirel->position();
       parts.push_back(eng::MoveTo::create(std::sqrt(d.x * d.x + d.y * d.y) / kStraightWalkSpeed, s));
     }
   }
@@ -174,8 +174,8 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::rabbitWalk(eng::Vec2 s, fnd::RefPtr<en
 }
 
 fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
-  const bool skip = user_->status()->AnimationSkip();
-  const fnd::Array& cue = user_->status()->plowCue();
+  const bool skip = ctx_.user_->status()->AnimationSkip();
+  const fnd::Array& cue = ctx_.user_->status()->plowCue();
   const int mode = cue.empty() ? 0 : jobMode(cue.front());
   const int send = plowSendId_;
   auto current = lifetime_.guard([this, send] { return send == plowSendId_; });
@@ -186,7 +186,7 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
     }));
     if (turnAbout)
       parts.push_back(eng::CallFunc::create([this, current] {
-        if (current()) _mirel->changeDirection();
+        if (current()) ctx_._mirel->changeDirection();
       }));
     return eng::Sequence::create(std::move(parts));
   }
@@ -196,41 +196,41 @@ fnd::RefPtr<eng::Action> VLTileBaseClass::plowArrival(bool turnAbout) {
 }
 
 void VLTileBaseClass::plowMove(eng::Vec2 p) {
-  if (!_mirel || !user_ || !user_->status()) {
+  if (!ctx_._mirel || !ctx_.user_ || !ctx_.user_->status()) {
     fnd::logWarning(kTag, "the rabbit cannot be sent to a job: no rabbit on the map");
     return;
   }
   ++plowSendId_;
   // Whatever the rabbit was doing for an earlier send stops here.
-  _mirel->stopAllActions();
-  const eng::Vec2 at = _mirel->position();
+  ctx_._mirel->stopAllActions();
+  const eng::Vec2 at = ctx_._mirel->position();
   const eng::Vec2 s{at.x <= p.x ? p.x - 15 : p.x + 15, p.y - 4};
   bool turnAbout;
   if (at.x > s.x) {
-    _mirel->leftWalk();
-    turnAbout = _mirel->position().x <= p.x;
+    ctx_._mirel->leftWalk();
+    turnAbout = ctx_._mirel->position().x <= p.x;
   } else {
-    _mirel->rightWalk();
-    turnAbout = _mirel->position().x > p.x;
+    ctx_._mirel->rightWalk();
+    turnAbout = ctx_._mirel->position().x > p.x;
   }
   fnd::RefPtr<eng::Action> arrival = plowArrival(turnAbout);
   fnd::RefPtr<eng::Action> walk = rabbitWalk(s, arrival, {s.x - p.x, s.y - p.y}, true);
   plowPhase_ = PlowPhase::Walk;
   plowJobAction_ = walk;
-  _mirel->runAction(walk.get());
+  ctx_._mirel->runAction(walk.get());
 }
 
 void VLTileBaseClass::plowAction() {
-  if (!_mirel) return plowed();
+  if (!ctx_._mirel) return plowed();
   playSound("set_down.caf");
   const int send = plowSendId_;
-  _mirel->setPlowedHandler(lifetime_.guard([this, send] {
+  ctx_._mirel->setPlowedHandler(lifetime_.guard([this, send] {
     if (send == plowSendId_) plowed();
   }));
-  _mirel->plow();
+  ctx_._mirel->plow();
   // The planting animation is the rabbit's looping-tag action until it calls back.
   if (plowPhase_ != PlowPhase::None) {
-    eng::Action* planting = _mirel->getActionByTag(VLMirelAnimation::kLoopTag);
+    eng::Action* planting = ctx_._mirel->getActionByTag(VLMirelAnimation::kLoopTag);
     plowPhase_ = planting ? PlowPhase::Plant : PlowPhase::None;
     plowJobAction_ = fnd::RefPtr<fnd::Ref>(planting);
   }
@@ -246,7 +246,7 @@ void VLTileBaseClass::constructAction() {
 }
 
 void VLTileBaseClass::waterAction(eng::Node*) {
-  if (_mirel) _mirel->water();
+  if (ctx_._mirel) ctx_._mirel->water();
   const int send = plowSendId_;
   runAction(eng::Sequence::create({eng::DelayTime::create(4.5f), eng::CallFunc::create(lifetime_.guard([this, send] {
                                      if (send == plowSendId_) plowed();
@@ -259,31 +259,31 @@ void VLTileBaseClass::waterAction(eng::Node*) {
 void VLTileBaseClass::plowed() {
   plowPhase_ = PlowPhase::None;
   plowJobAction_ = nullptr;
-  if (_mirel) _mirel->stand();
+  if (ctx_._mirel) ctx_._mirel->stand();
   playSound("set_down.caf");
-  UserData* st = user_ ? user_->status() : nullptr;
-  if (!st || !mapU_) return;
+  UserData* st = ctx_.user_ ? ctx_.user_->status() : nullptr;
+  if (!st || !ctx_.mapU_) return;
   fnd::Array& cue = st->plowCue();
   if (!cue.empty() && cue.front().isArray() && cue.front().count() >= 2) {
     const fnd::Value job = cue.front();
     const auto p = jobPoint(job);
-    TileData* tile = p ? mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
+    TileData* tile = p ? ctx_.mapU_->tileDataByTilePosition(ctx_.mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
     if (!tile) {
       // The field was cleared meanwhile: the job is dropped, the rabbit goes on with the next.
       fnd::logWarning(kTag, "a queued job has no field any more; it is dropped");
     } else if (jobMode(job) == kPlantMode) {
       fnd::RefPtr<TileData> hold(tile);
-      if (network_) network_->logEvent("f_plant");
+      if (ctx_.network_) ctx_.network_->logEvent("f_plant");
       const int id = tile->ID();
-      const int s = mapU_->tables().itemInt(id, "seconds");
-      const int m = mapU_->tables().itemInt(id, "mature_time");
+      const int s = ctx_.mapU_->tables().itemInt(id, "seconds");
+      const int m = ctx_.mapU_->tables().itemInt(id, "mature_time");
       const fnd::Date now = fnd::Date::now();
       tile->setTime(now + s);
       tile->setTimeLeft(s);
       tile->setTimeCrops(now + s + m);
       tile->setTimeLeftCrops(m);
       tile->setLevel(1);
-      mapU_->tileUpdate(*tile, toInt(TileState::Planted), id);
+      ctx_.mapU_->tileUpdate(*tile, toInt(TileState::Planted), id);
       VLUtil::questCheck(id, 1);
     }
     // The handlers above may have changed the queue; the job done is the one that was first.
@@ -296,12 +296,12 @@ void VLTileBaseClass::plowed() {
     if (auto next = jobPoint(cue.front())) return plowMove(*next);
     fnd::logWarning(kTag, "the next job has no field point; the rabbit stops");
   }
-  plantLock = false;
+  ctx_.plantLock = false;
 }
 
 void VLTileBaseClass::updatePlant() {
-  UserData* st = user_ ? user_->status() : nullptr;
-  if (!st || !mapU_) return;
+  UserData* st = ctx_.user_ ? ctx_.user_->status() : nullptr;
+  if (!st || !ctx_.mapU_) return;
   std::lock_guard<std::recursive_mutex> lock(st->plowCueLock());
   fnd::Array& cue = st->plowCue();
   const fnd::Date now = fnd::Date::now();
@@ -311,7 +311,7 @@ void VLTileBaseClass::updatePlant() {
     const auto due = jobDue(job);
     if (!due || now - *due <= 0) continue;
     const auto p = jobPoint(job);
-    TileData* tile = p ? mapU_->tileDataByTilePosition(mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
+    TileData* tile = p ? ctx_.mapU_->tileDataByTilePosition(ctx_.mapU_->convertNodeSpaceToTilePosition2(*p)) : nullptr;
     stopAllActions();
     if (jobMode(job) == kPlantMode) {
       if (!tile) {
@@ -319,10 +319,10 @@ void VLTileBaseClass::updatePlant() {
       } else {
         fnd::RefPtr<TileData> hold(tile);
         const int id = tile->ID();
-        if (network_) network_->logEventWithID("f_plant", id);
+        if (ctx_.network_) ctx_.network_->logEventWithID("f_plant", id);
         VLUtil::questCheck(id, 1);
-        const int s = mapU_->tables().itemInt(id, "seconds");
-        const int m = mapU_->tables().itemInt(id, "mature_time");
+        const int s = ctx_.mapU_->tables().itemInt(id, "seconds");
+        const int m = ctx_.mapU_->tables().itemInt(id, "mature_time");
         const fnd::Date time = *due + s;
         tile->setTime(time);
         tile->setTimeLeft(int(time - now));
@@ -335,7 +335,7 @@ void VLTileBaseClass::updatePlant() {
         if (left <= 0) stage = toInt(TileState::Grown);
         else if (left <= s / 3.0) stage = toInt(TileState::Growing2);
         else if (left <= 2.0 * s / 3.0) stage = toInt(TileState::Growing1);
-        mapU_->tileUpdate(*tile, stage, id);
+        ctx_.mapU_->tileUpdate(*tile, stage, id);
         tile->setLevel(1);
       }
     }
@@ -352,11 +352,11 @@ void VLTileBaseClass::updatePlant() {
   ++plowSendId_;
   plowPhase_ = PlowPhase::None;
   plowJobAction_ = nullptr;
-  if (_mirel) {
-    _mirel->stopAllActions();
-    _mirel->stand();
+  if (ctx_._mirel) {
+    ctx_._mirel->stopAllActions();
+    ctx_._mirel->stand();
   }
-  plantLock = false;
+  ctx_.plantLock = false;
 }
 
 void VLTileBaseClass::resumeInterruptedJob() {
@@ -364,7 +364,7 @@ void VLTileBaseClass::resumeInterruptedJob() {
   if (!static_cast<eng::Action*>(plowJobAction_.get())->isStopped()) return;
   plowPhase_ = PlowPhase::None;
   plowJobAction_ = nullptr;
-  UserData* st = user_ ? user_->status() : nullptr;
+  UserData* st = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!st || st->plowCue().empty()) return;
   if (auto p = jobPoint(st->plowCue().front())) {
     fnd::logInfo(kTag, "the rabbit's work was interrupted; it goes back to its job");
@@ -375,32 +375,32 @@ void VLTileBaseClass::resumeInterruptedJob() {
 // ---- the rabbit on the map ------------------------------------------------------------------
 
 void VLTileBaseClass::fufuMove(eng::Vec2 t) {
-  if (!_mirel) return;
+  if (!ctx_._mirel) return;
   // While the rabbit works through the queue a walk elsewhere would stop its job for good.
-  if (plantLock || (user_ && user_->status() && !user_->status()->plowCue().empty())) {
+  if (ctx_.plantLock || (ctx_.user_ && ctx_.user_->status() && !ctx_.user_->status()->plowCue().empty())) {
     fnd::logInfo(kTag, "the rabbit is working; the walk to the tapped spot is not taken");
     return;
   }
-  if (!_mirel->getActionByTag(kFufuMoveTag)) {
-    if (_mirel->position().x > t.x) _mirel->leftWalk();
-    else _mirel->rightWalk();
+  if (!ctx_._mirel->getActionByTag(kFufuMoveTag)) {
+    if (ctx_._mirel->position().x > t.x) ctx_._mirel->leftWalk();
+    else ctx_._mirel->rightWalk();
   }
-  _mirel->stopActionByTag(kFufuMoveTag);
+  ctx_._mirel->stopActionByTag(kFufuMoveTag);
   auto arrived = eng::CallFunc::create(lifetime_.guard([this] {
     fufuMoved();
   }));
   fnd::RefPtr<eng::Action> walk = rabbitWalk(t, arrived, {0, 0}, false);
   walk->setTag(kFufuMoveTag);
-  _mirel->runAction(walk.get());
+  ctx_._mirel->runAction(walk.get());
 }
 
 void VLTileBaseClass::fufuMoved() {
-  if (_mirel) _mirel->stand();
+  if (ctx_._mirel) ctx_._mirel->stand();
 }
 
 void VLTileBaseClass::repositionSprite(float) {
-  if (!_mirel || !mapU_ || !_mirel->parent()) return;
+  if (!ctx_._mirel || !ctx_.mapU_ || !ctx_._mirel->parent()) return;
   resumeInterruptedJob();
-  const eng::Vec2 tile = mapU_->convertNodeSpaceToTilePosition2(_mirel->position());
-  _mirel->parent()->reorderChild(_mirel, VLMapUtility::calcDepth(tile) - 1);
+  const eng::Vec2 tile = ctx_.mapU_->convertNodeSpaceToTilePosition2(ctx_._mirel->position());
+  ctx_._mirel->parent()->reorderChild(ctx_._mirel, VLMapUtility::calcDepth(tile) - 1);
 }

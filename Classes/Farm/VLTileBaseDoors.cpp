@@ -54,9 +54,9 @@ bool fadeTick(float& volume, bool soundOff, bool& stopOnly) {
 // The mini-game
 
 void VLTileBaseClass::miniGameInitialize() {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
   if (d->DebugMode())
     for (const char* food : {"101", "201", "301"}) d->foodPossession().set(fnd::Value(food), fnd::Value(kDebugFoodStock));
   const auto& build = farmDoors().buildMiniGameRoster;
@@ -64,13 +64,13 @@ void VLTileBaseClass::miniGameInitialize() {
     fnd::logWarning(kLogTag, "the mini-game's roster is not built yet: no foods and guests for the mini-game");
     return;
   }
-  build(user_, LimitedEventSale::isExistSale(d));
+  build(ctx_.user_, LimitedEventSale::isExistSale(d));
 }
 
 void VLTileBaseClass::miniGameCallback() {
-  if (!isInputEnabled() || !user_ || !user_->status()) return;
+  if (!isInputEnabled() || !ctx_.user_ || !ctx_.user_->status()) return;
   eng::AudioEngine::shared().playEffect("button_tap1.caf");
-  UserData& d = *user_->status();
+  UserData& d = *ctx_.user_->status();
   if (d.discoveredMarket().empty() && !d.minigameDebug()) {
     auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n136title"), fnd::localized("n136content"));
     dialog->setOKCallback(VLSelector());
@@ -85,7 +85,7 @@ void VLTileBaseClass::miniGameCallback() {
     return;
   }
   stopAllActions();
-  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeOutKey, lifetime_.guard([this](float dt) { BGMSwap(dt); }), kMusicFadeInterval);
   miniGameInitialize();
   removeChildByTag(kMiniGameMenuTag);
@@ -104,10 +104,10 @@ void VLTileBaseClass::eventPlayFromTileBase() {
 }
 
 void VLTileBaseClass::eventPlayFromTileBase2() {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
-  user_->setTempGold(int32_t(d->Gold()));
-  user_->setTempJewel(int32_t(d->Jewel()));
+  ctx_.user_->setTempGold(int32_t(d->Gold()));
+  ctx_.user_->setTempJewel(int32_t(d->Jewel()));
   miniGameInitialize();
   FarmWindowRequest r;
   r.kind = FarmWindow::LimitedEventTop;
@@ -118,7 +118,7 @@ void VLTileBaseClass::eventPlayFromTileBase2() {
     return;
   }
   stopAllActions();
-  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeOutKey, lifetime_.guard([this](float dt) { BGMSwap(dt); }), kMusicFadeInterval);
   removeChildByTag(kEventPagesTag);
   allWindowDelete();
@@ -145,19 +145,19 @@ void VLTileBaseClass::eventPagesClosed() {
 
 void VLTileBaseClass::BGMSwap(float) {
   bool stopOnly = false;
-  if (fadeTick(tempVolume, user_ && user_->status() && user_->status()->SoundOFF(), stopOnly)) return;
+  if (fadeTick(ctx_.tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
   unschedule(kFadeOutKey);
   if (!stopOnly) VLUtil::globalAudioMethodForTitleMusic();
 }
 
 void VLTileBaseClass::BGMSwap2(float) {
   bool stopOnly = false;
-  if (fadeTick(tempVolume, user_ && user_->status() && user_->status()->SoundOFF(), stopOnly)) return;
+  if (fadeTick(ctx_.tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
   unschedule(kFadeInKey);
   if (!stopOnly) VLUtil::globalAudioMethodForMainMusic();
 }
 
 void VLTileBaseClass::remoteSwap() {
-  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeInKey, lifetime_.guard([this](float dt) { BGMSwap2(dt); }), kMusicFadeInterval);
 }

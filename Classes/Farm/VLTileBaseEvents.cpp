@@ -131,34 +131,34 @@ void VLTileBaseClass::checkEvent() {
   VLEventManager& queue = VLEventManager::farmEventManager();
   const int32_t top = queue.topEventPriority();
   if (top <= kHighestWaitingPriority && !isInputEnabled()) return;
-  const int32_t mode = user_ ? user_->actionMode() : 0;
+  const int32_t mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   if (mode != 0 && (queue.topEventFilter() & mode) == 0) return;
-  if (_handlingEvent || queue.eventCount() == 0) return;
+  if (ctx_._handlingEvent || queue.eventCount() == 0) return;
   fnd::RefPtr<VLEvent> event = queue.popEvent();
   if (!event) return;
-  runEvent(*this, std::move(event), isEventFinished);
+  runEvent(*this, std::move(event), ctx_.isEventFinished);
 }
 
 void VLTileBaseClass::handleEvent(VLEvent* event) {
   if (!event) return;
-  if (_handlingEvent) {
+  if (ctx_._handlingEvent) {
     VLEventManager::farmEventManager().pushEvent(fnd::RefPtr<VLEvent>(event));
     return;
   }
-  runEvent(*this, fnd::RefPtr<VLEvent>(event), isEventFinished);
+  runEvent(*this, fnd::RefPtr<VLEvent>(event), ctx_.isEventFinished);
 }
 
 void VLTileBaseClass::finishEvent() { setHandlingEvent(nullptr); }
 
 void VLTileBaseClass::setHandlingEvent(VLEvent* event) {
-  if (_handlingEvent.get() != event) _handlingEvent = fnd::RefPtr<VLEvent>(event);
-  if (!event) isEventFinished = true;
+  if (ctx_._handlingEvent.get() != event) ctx_._handlingEvent = fnd::RefPtr<VLEvent>(event);
+  if (!event) ctx_.isEventFinished = true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Progression callbacks
 
-void VLTileBaseClass::questAdded() { isQuestAdded = true; }
+void VLTileBaseClass::questAdded() { ctx_.isQuestAdded = true; }
 
 void VLTileBaseClass::levelUp() {
   changeDefaultMode();
@@ -169,11 +169,11 @@ void VLTileBaseClass::levelUp() {
   eng::AudioEngine& audio = eng::AudioEngine::shared();
   audio.setBackgroundMusicVolume(1.0f / 6);
   audio.playEffect("level_up.caf");
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
   setHandlingEvent(nullptr);
   // Quests of discovering markets count the markets found so far: their "sd_id" is a count of
   // markets (1, 2 ...), so the counts run from 1, as on the market-story path.
-  const int markets = int(user_->status()->discoveredMarket().size());
+  const int markets = int(ctx_.user_->status()->discoveredMarket().size());
   for (int i = 1; i <= markets; ++i) VLUtil::questCheck(i, 9);
   if (popup) {
     popup->setCallback(this, &VLTileBaseClass::levelUpStoryStart);
@@ -185,7 +185,7 @@ void VLTileBaseClass::levelUp() {
 }
 
 void VLTileBaseClass::levelUpStoryStart() {
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   if (!data.tutorialFinished()) {
     eng::AudioEngine::shared().setBackgroundMusicVolume(0.5f);
     if (!performCallback("tutorialEventCaterpillarTalk1")) levelUpEnd();
@@ -215,9 +215,9 @@ void VLTileBaseClass::levelUpStoryStart() {
 
 void VLTileBaseClass::levelUpEnd() {
   eng::AudioEngine::shared().setBackgroundMusicVolume(0.5f);
-  if (network_) network_->logEvent("f_level");
+  if (ctx_.network_) ctx_.network_->logEvent("f_level");
   else VLUtil::logEvent("f_level");
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   const int level = int(data.Lv());
   if (!data.ratingDone() && (level == 8 || level == 13 || level == 17)) {
     if (fnd::RefPtr<VLUILayer> rating = openFarmWindow(FarmWindow::Rating, this)) {
@@ -240,7 +240,7 @@ void VLTileBaseClass::finishRatingPop() {
 }
 
 void VLTileBaseClass::handleQuestCompleteEvent() {
-  VLEvent* event = _handlingEvent.get();
+  VLEvent* event = ctx_._handlingEvent.get();
   const int questId = event ? event->eventValue : 0;
   if (questId == 0) {
     finishEvent();
@@ -258,7 +258,7 @@ void VLTileBaseClass::handleQuestCompleteEvent() {
     return;
   }
   addChild(banner.get(), kQuestBannerZ, kQuestBannerTag);
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   data.setLastQuestCompleteTime(fnd::Date::now());
   data.setTotal_quest_comp(data.total_quest_comp() + 1);
   if (data.tutorialFinished()) {
@@ -291,8 +291,8 @@ constexpr int kTutorialShopButtonTag = 956317;
 
 void VLTileBaseClass::questCompleteCancel() {
   removeChildByTag(kQuestBannerTag);
-  user_->saveSettings();
-  UserData& data = *user_->status();
+  ctx_.user_->saveSettings();
+  UserData& data = *ctx_.user_->status();
   if (data.tutorialFinished()) return;
   for (const TutorialAdvance& a : kTutorialAdvances) {
     if (a.from != data.tutorialStatus()) continue;
@@ -301,7 +301,7 @@ void VLTileBaseClass::questCompleteCancel() {
       if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
     // Step 8's story is told by the open quest list window itself (child 35).
     if (a.next) performCallback(a.next);
-    if (network_) network_->tutorialEvent(a.log);
+    if (ctx_.network_) ctx_.network_->tutorialEvent(a.log);
     else VLUtil::logEvent(a.log);
     return;
   }
@@ -309,7 +309,7 @@ void VLTileBaseClass::questCompleteCancel() {
 
 void VLTileBaseClass::startTapjoyResult() {
   statusUp2();
-  const int jewels = _handlingEvent ? _handlingEvent->eventValue : 0;
+  const int jewels = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   if (jewels != 0) {
     auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n103title"),
                                                    fnd::str::format(fnd::localized("n103content"), {jewels}));
@@ -319,47 +319,47 @@ void VLTileBaseClass::startTapjoyResult() {
     }
   }
   setHandlingEvent(nullptr);
-  isEventFinished = true;
+  ctx_.isEventFinished = true;
 }
 
 void VLTileBaseClass::handlePresentDecoPop() {
-  const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
+  const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   std::string name;
-  if (auto* store = plist_ ? plist_ : dynamic_cast<VLPlistClass*>(tables_)) {
+  if (auto* store = ctx_.plist_ ? ctx_.plist_ : dynamic_cast<VLPlistClass*>(tables_)) {
     fnd::Value row = store->getMarketkeyDictionaryByID(itemId);
-    if (user_->language()) name = row.get(fnd::Value(user_->language()->name())).stringValue();
+    if (ctx_.user_->language()) name = row.get(fnd::Value(ctx_.user_->language()->name())).stringValue();
   }
   auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n121title"),
                                                  fnd::str::format(fnd::localized("n121content"), {name}));
   if (!dialog) return;  // the event ends with no gift dialog rather than holding the queue
   dialog->setOKCallback(this, &VLTileBaseClass::handlePresentDecoEvent);
   addChild(dialog.get(), kDialogZ, kDialogTag);
-  isEventFinished = false;
+  ctx_.isEventFinished = false;
 }
 
 void VLTileBaseClass::handlePresentDecoEvent() {
   setIsInputEnabled(true);
-  const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
+  const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   if (changePresentMode(itemId)) {
-    if (popup_) {
-      popup_->setCallback(lifetime_.guard([this] { cancelPresentDecoEvent(); }));
-      popup_->setSelectorFlag(1);
+    if (ctx_.popup_) {
+      ctx_.popup_->setCallback(lifetime_.guard([this] { cancelPresentDecoEvent(); }));
+      ctx_.popup_->setSelectorFlag(1);
     }
   } else {
     changeDefaultMode();
     windowMake();
   }
-  isEventFinished = true;
+  ctx_.isEventFinished = true;
   setHandlingEvent(nullptr);
 }
 
 void VLTileBaseClass::cancelPresentDecoEvent() {
-  if (popup_) popup_->setPopupMode(0);
+  if (ctx_.popup_) ctx_.popup_->setPopupMode(0);
 }
 
 void VLTileBaseClass::handleRouletteDecoEvent() {
   setIsInputEnabled(true);
-  const int itemId = _handlingEvent ? _handlingEvent->eventValue : 0;
+  const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   if (!changeRouletteMode(itemId)) {
     changeDefaultMode();
     windowMake();

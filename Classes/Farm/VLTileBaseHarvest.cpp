@@ -57,7 +57,7 @@ void cursorToPoint(VLMapUtility& mapU, SelectorAnimations* waku, eng::Vec2 point
 
 int VLTileBaseClass::harvestYield(const TileData& field) {
   int base = 0;
-  const fnd::Value& rows = user_->cropUpGradeBaseLine();
+  const fnd::Value& rows = ctx_.user_->cropUpGradeBaseLine();
   if (const fnd::Array* list = rows.array()) {
     for (const fnd::Value& row : *list) {
       if (row.get("id").intValue() != field.level()) continue;
@@ -73,12 +73,12 @@ int VLTileBaseClass::harvestYield(const TileData& field) {
       break;
     }
   }
-  const int bonus = mapU_->checkEffetArea(field, 12, 2);
+  const int bonus = ctx_.mapU_->checkEffetArea(field, 12, 2);
   return int(std::trunc(float(base) * (1.0f + float(bonus) / 1000.0f)));
 }
 
 void VLTileBaseClass::harvestSparkle(const TileData& field) {
-  eng::Node* sprite = mapU_->mapChild(tileTagOf(*mapU_, field));
+  eng::Node* sprite = ctx_.mapU_->mapChild(tileTagOf(*ctx_.mapU_, field));
   if (!sprite) return;
   auto sparkle = eng::Sprite::create();
   const eng::Size c = sprite->contentSize();
@@ -102,22 +102,22 @@ void VLTileBaseClass::harvestSparkle(const TileData& field) {
 }
 
 void VLTileBaseClass::harvestCrop(TileData* field) {
-  if (!field || !user_ || !user_->status() || !mapU_) {
-    bubbleClicked = false;
+  if (!field || !ctx_.user_ || !ctx_.user_->status() || !ctx_.mapU_) {
+    ctx_.bubbleClicked = false;
     return;
   }
   fnd::RefPtr<TileData> hold(field);
   // A bubble's tap reaches the farm's tap end after this harvest, which must not act on the map
   // again; a tap on the field itself is that tap end already, so nothing is left to hold back.
-  const bool fromBubble = bubbleClicked;
-  UserData* st = user_->status();
-  const FarmTables& tables = mapU_->tables();
+  const bool fromBubble = ctx_.bubbleClicked;
+  UserData* st = ctx_.user_->status();
+  const FarmTables& tables = ctx_.mapU_->tables();
   const int id = field->ID();
   if (tables.itemInt(id, "sell_flag") == 2) {
     // An event crop is harvested only while its event runs and it is the event's special crop.
     if (!LimitedEventSale::isExistSale(st) || LimitedEventSale::specialFavoriteFood(st) != id) {
       // The refused tap releases the bubble latch so later bubbles still work.
-      bubbleClicked = false;
+      ctx_.bubbleClicked = false;
       return;
     }
   }
@@ -129,49 +129,49 @@ void VLTileBaseClass::harvestCrop(TileData* field) {
   statusUpMirel(yield, xp, field);
   st->setTotal_harvest(st->total_harvest() + 1);
   st->setTotal_harvest_sec(st->total_harvest_sec() + tables.itemInt(id, "seconds"));
-  if (network_) network_->logEventWithID("f_harvest", id);
+  if (ctx_.network_) ctx_.network_->logEventWithID("f_harvest", id);
   eng::AudioEngine::shared().playEffect("collect_food.caf");
   VLUtil::collectSnackQuestCheck(id, yield);
   const int mature = tables.itemInt(id, "mature_time");
   field->setTimeCrops(fnd::Date::now() + mature);
   field->setTimeLeftCrops(mature);
-  mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
+  ctx_.mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
   statusUp2();
   harvestSparkle(*field);
-  if (fromBubble) _harvestTouch = true;
-  bubbleClicked = false;
+  if (fromBubble) ctx_._harvestTouch = true;
+  ctx_.bubbleClicked = false;
 }
 
 TileData* VLTileBaseClass::bubbleTile(eng::MenuItem* item) const {
   if (!isInputEnabled()) return nullptr;
-  if (user_ && placingOrMoving(user_->actionMode())) return nullptr;
+  if (ctx_.user_ && placingOrMoving(ctx_.user_->actionMode())) return nullptr;
   if (!item) return nullptr;
   return dynamic_cast<TileData*>(item->userObject());
 }
 
 void VLTileBaseClass::harvestCropCallback(eng::MenuItem* item) {
-  if (bubbleClicked) return;
+  if (ctx_.bubbleClicked) return;
   TileData* field = bubbleTile(item);
-  if (!field || !mapU_) return;
+  if (!field || !ctx_.mapU_) return;
   fnd::RefPtr<TileData> hold(field);
-  bubbleClicked = true;
-  if (waku_) waku_->setPosition(mapU_->positionAt({float(field->x()), float(field->y())}));
+  ctx_.bubbleClicked = true;
+  if (ctx_.waku_) ctx_.waku_->setPosition(ctx_.mapU_->positionAt({float(field->x()), float(field->y())}));
   harvestCrop(field);
 }
 
 // ---- decorations ----------------------------------------------------------------------------
 
 void VLTileBaseClass::harvestDeco(TileData* tile) {
-  if (!tile || !mapU_ || !user_ || !user_->status()) return;
+  if (!tile || !ctx_.mapU_ || !ctx_.user_ || !ctx_.user_->status()) return;
   fnd::RefPtr<TileData> hold(tile);
   if (tile->GID() == toInt(TileState::Decoration) || tile->GID() == toInt(TileState::AnimatedDecoration)) {
     // Its info window pays it or opens.
     functionDecoCheck(tile);
-    _harvestTouch = true;
+    ctx_._harvestTouch = true;
     return;
   }
-  UserData* st = user_->status();
-  const FarmTables& tables = mapU_->tables();
+  UserData* st = ctx_.user_->status();
+  const FarmTables& tables = ctx_.mapU_->tables();
   const int id = tile->ID();
   changeDefaultMode();
   statusUp(0, tables.itemInt(id, "regular_coin"));
@@ -180,15 +180,15 @@ void VLTileBaseClass::harvestDeco(TileData* tile) {
   eng::AudioEngine::shared().playEffect("sell_object.caf");
   // The next period: Time = now + "seconds"; the sprite's watch shows the bubble again then, and
   // the bubble of this period goes.
-  mapU_->functionDecoClick(*tile);
-  _harvestTouch = true;
+  ctx_.mapU_->functionDecoClick(*tile);
+  ctx_._harvestTouch = true;
 }
 
 void VLTileBaseClass::harvestDecoCallback(eng::MenuItem* item) {
   TileData* tile = bubbleTile(item);
-  if (!tile || !mapU_) return;
+  if (!tile || !ctx_.mapU_) return;
   fnd::RefPtr<TileData> hold(tile);
-  if (waku_) waku_->setPosition(mapU_->positionAt({float(tile->x()), float(tile->y())}));
+  if (ctx_.waku_) ctx_.waku_->setPosition(ctx_.mapU_->positionAt({float(tile->x()), float(tile->y())}));
   harvestDeco(tile);
 }
 
@@ -199,27 +199,27 @@ void VLTileBaseClass::removeSelf(eng::Node* node) {
 // ---- a character to place -------------------------------------------------------------------
 
 void VLTileBaseClass::placeCharaCallBackTest(const fnd::Dict& chara) {
-  if (!user_ || !mapU_) return;
-  if (user_->actionMode() == toInt(ActionMode::Normal)) {
+  if (!ctx_.user_ || !ctx_.mapU_) return;
+  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) {
     // The cursor starts at the centre of the screen.
     if (eng::Node* m = getChildByTag(kMapTag)) {
       const eng::Size w = eng::Director::shared().winSize();
       const eng::Size cs = m->contentSize();
       const eng::Vec2 a = m->anchorPoint(), pos = m->position();
       const float s = m->scale() != 0 ? m->scale() : 1;
-      mapU_->mapTouchPoint = {cs.width * a.x + (w.width / 2 - pos.x) / s, cs.height * a.y + (w.height / 2 - pos.y) / s};
+      ctx_.mapU_->mapTouchPoint = {cs.width * a.x + (w.width / 2 - pos.x) / s, cs.height * a.y + (w.height / 2 - pos.y) / s};
     } else {
       fnd::logWarning(kTag, "no map on the farm scene; the cursor stays where it is");
     }
-    mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
-    mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
-    cursorToPoint(*mapU_, waku_.get(), mapU_->mapTouchPoint);
+    ctx_.mapU_->tilePoint = ctx_.mapU_->convertNodeSpaceToTilePosition2(ctx_.mapU_->mapTouchPoint);
+    ctx_.mapU_->mapFixedPoint = ctx_.mapU_->positionAt(ctx_.mapU_->tilePoint);
+    cursorToPoint(*ctx_.mapU_, ctx_.waku_.get(), ctx_.mapU_->mapTouchPoint);
   }
-  user_->setActionMode(toInt(ActionMode::PlaceCharacter));
-  user_->setSelectedID(chara.get(fnd::Value("id")).intValue());
-  if (waku_) waku_->setCharaDecoMode(chara.get(fnd::Value("chara_sprite_file")).stringValue());
+  ctx_.user_->setActionMode(toInt(ActionMode::PlaceCharacter));
+  ctx_.user_->setSelectedID(chara.get(fnd::Value("id")).intValue());
+  if (ctx_.waku_) ctx_.waku_->setCharaDecoMode(chara.get(fnd::Value("chara_sprite_file")).stringValue());
   allWindowDeleteForPresent();
-  if (waku_) waku_->setOK(mapU_->AreaEmptyCheck(mapU_->tilePoint, 11));
+  if (ctx_.waku_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, 11));
   allWindowDeleteForCharaDeco();
   moveSelectorMenu();
 }

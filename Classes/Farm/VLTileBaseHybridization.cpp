@@ -37,10 +37,10 @@ TileData* heldTile(VLTileBaseClass& farm) {
 }  // namespace
 
 void VLTileBaseClass::hybridStart(TileData* tile) {
-  if (!tile || !isInputEnabled() || getChildByTag(kHybridWindowTag) || moveFlag ||
-      (user_ && user_->actionMode() == kMoveMode))
+  if (!tile || !isInputEnabled() || getChildByTag(kHybridWindowTag) || ctx_.moveFlag ||
+      (ctx_.user_ && ctx_.user_->actionMode() == kMoveMode))
     return;
-  UserData& d = *user_->status();
+  UserData& d = *ctx_.user_->status();
   const double elapsed = fnd::Date::now() - d.LastFormulaSpent().value_or(fnd::Date::fromUnix(0));
   eng::AudioEngine::shared().playEffect("button_tap1.caf");
   setIsInputEnabled(false);
@@ -50,7 +50,7 @@ void VLTileBaseClass::hybridStart(TileData* tile) {
     r.kind = FarmWindow::Hybridization;
     r.opener = this;
     r.tile = tile;
-    r.mapU = mapU_.get();
+    r.mapU = ctx_.mapU_.get();
     presentFarmWindow(openFarmWindow(r), kHybridWindowZ, kHybridWindowTag, &VLTileBaseClass::hybridEnd);
     return;
   }
@@ -77,7 +77,7 @@ void VLTileBaseClass::hybridStart(TileData* tile) {
 }
 
 void VLTileBaseClass::hybridizationConfirmToBoostByHeartOK() {
-  UserData& d = *user_->status();
+  UserData& d = *ctx_.user_->status();
   if (d.Jewel() < kHybridBoostPrice) {
     // The way to the jewel shop; when the shop cannot show, jewelWindowMake2 gives the farm its
     // input back, and a No gives it back at once.
@@ -108,9 +108,9 @@ void VLTileBaseClass::removeDummyObj() { removeChildByTag(kHybridMarkerTag); }
 
 void VLTileBaseClass::hybridEnd() {
   if (TileData* held = heldTile(*this)) {
-    if (mapU_) {
-      TileData* live = mapU_->tileDataByTilePosition({float(held->x()), float(held->y())});
-      if (AnimationDeco* sprite = live ? mapU_->tileSprite(*live) : nullptr) mapU_->hybridizationDecoCheck(sprite);
+    if (ctx_.mapU_) {
+      TileData* live = ctx_.mapU_->tileDataByTilePosition({float(held->x()), float(held->y())});
+      if (AnimationDeco* sprite = live ? ctx_.mapU_->tileSprite(*live) : nullptr) ctx_.mapU_->hybridizationDecoCheck(sprite);
     }
     removeDummyObj();
   }
@@ -118,17 +118,17 @@ void VLTileBaseClass::hybridEnd() {
 }
 
 void VLTileBaseClass::hybridizationBubbleClick(TileData& tile) {
-  if (!isInputEnabled() || moveFlag || bubbleClicked || (user_ && user_->actionMode() == kMoveMode)) return;
-  bubbleClicked = true;
+  if (!isInputEnabled() || ctx_.moveFlag || ctx_.bubbleClicked || (ctx_.user_ && ctx_.user_->actionMode() == kMoveMode)) return;
+  ctx_.bubbleClicked = true;
   selectedHybridPoint_ = eng::Vec2{float(tile.x()), float(tile.y())};
   VLEventManager::farmEventManager().pushEvent(
       VLEvent::eventWithValue(0, EventPriority::Normal, "hybridizationBubbleClick2"));
 }
 
 void VLTileBaseClass::hybridizationBubbleClick2() {
-  TileData* tile = selectedHybridPoint_ && mapU_ ? mapU_->tileDataByTilePosition(*selectedHybridPoint_) : nullptr;
+  TileData* tile = selectedHybridPoint_ && ctx_.mapU_ ? ctx_.mapU_->tileDataByTilePosition(*selectedHybridPoint_) : nullptr;
   selectedHybridPoint_.reset();
-  bubbleClicked = false;
-  if (tile && mapU_->isHybridizationDeco(*tile)) hybridStart(tile);
+  ctx_.bubbleClicked = false;
+  if (tile && ctx_.mapU_->isHybridizationDeco(*tile)) hybridStart(tile);
   else fnd::logInfo("farm", "the cross-breeding decoration of the tapped bubble is gone");
 }

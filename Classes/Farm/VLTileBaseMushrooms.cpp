@@ -58,18 +58,18 @@ static const fnd::Value& kindRow(User& user, int kind) {
 }
 
 int VLTileBaseClass::drawMushroomKind() {
-  const int p1 = kindRow(*user_, 0).get("pop_proportion").intValue();
-  const int p2 = kindRow(*user_, 1).get("pop_proportion").intValue();
+  const int p1 = kindRow(*ctx_.user_, 0).get("pop_proportion").intValue();
+  const int p2 = kindRow(*ctx_.user_, 1).get("pop_proportion").intValue();
   const int r = int(double(random31()) / 2147483648.0 * 100);
   if (r < p1) return 0;
   if (r < p1 + p2) return 1;
   return 2;
 }
 
-int VLTileBaseClass::mushroomsGiven(int kind) { return kindRow(*user_, kind).get("shrooms_given").intValue(); }
+int VLTileBaseClass::mushroomsGiven(int kind) { return kindRow(*ctx_.user_, kind).get("shrooms_given").intValue(); }
 
 int VLTileBaseClass::mushroomCap() const {
-  const UserData* d = user_ ? user_->status() : nullptr;
+  const UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   return d ? (d->expandedByHeart() + d->expandedByDia()) * 2 + 2 : 2;
 }
 
@@ -81,16 +81,16 @@ void VLTileBaseClass::beginFindingEmptySpace() {
 }
 
 bool VLTileBaseClass::addEmptySpace(eng::Vec2 tile) {
-  if (!user_ || !mapU_) return false;
-  fnd::Dict& spaces = user_->emptySpaces1x1();
+  if (!ctx_.user_ || !ctx_.mapU_) return false;
+  fnd::Dict& spaces = ctx_.user_->emptySpaces1x1();
   if (spaces.size() > size_t(kRegisterLimit - 1)) return false;
-  if (!mapU_->AreaEmptyCheck(tile, 11)) return false;
+  if (!ctx_.mapU_->AreaEmptyCheck(tile, 11)) return false;
   spaces.set(fnd::Value(int(tile.x + kMapWidth * tile.y)), fnd::Value());
   return true;
 }
 
 void VLTileBaseClass::findEmptySpace() {
-  if (!user_ || !mapU_ || user_->emptySpaces1x1().size() > size_t(kRegisterLimit)) return;
+  if (!ctx_.user_ || !ctx_.mapU_ || ctx_.user_->emptySpaces1x1().size() > size_t(kRegisterLimit)) return;
   bool found = true;
   int x = 0, y = 0;
   for (int i = 0; i < kFindTries; ++i) {
@@ -107,11 +107,11 @@ void VLTileBaseClass::findEmptySpace() {
 }
 
 void VLTileBaseClass::validateEmptySpaces() {
-  if (!user_ || !mapU_) return;
-  fnd::Dict& spaces = user_->emptySpaces1x1();
+  if (!ctx_.user_ || !ctx_.mapU_) return;
+  fnd::Dict& spaces = ctx_.user_->emptySpaces1x1();
   for (const fnd::Value& key : spaces.keys()) {
     const int k = key.intValue();
-    if (mapU_->AreaEmptyCheck({float(k % kMapWidth), float(k / kMapWidth)}, 11)) continue;
+    if (ctx_.mapU_->AreaEmptyCheck({float(k % kMapWidth), float(k / kMapWidth)}, 11)) continue;
     spaces.erase(key);
     return;
   }
@@ -123,40 +123,40 @@ void VLTileBaseClass::validateEmptySpaces() {
 void VLTileBaseClass::scheduleMushroomPopup() {
   validateEmptySpaces();
   unschedule(kPopKey);
-  const int popped = user_ && user_->status() ? user_->status()->poppedMushrooms() : 0;
+  const int popped = ctx_.user_ && ctx_.user_->status() ? ctx_.user_->status()->poppedMushrooms() : 0;
   schedule(kPopKey, lifetime_.guard([this](float) { scheduleMushroomPopupN(); }),
            VLUtil::getNextPopUppingInteval(mushroomCap(), popped));
 }
 
 bool VLTileBaseClass::popMushroomAt(eng::Vec2 tile, int kind) {
   const bool flip = random31() % 2 != 0;
-  return mapU_->tileMake(mapU_->positionAt(tile), kMushroomGID, kind, flip) != nullptr;
+  return ctx_.mapU_->tileMake(ctx_.mapU_->positionAt(tile), kMushroomGID, kind, flip) != nullptr;
 }
 
 void VLTileBaseClass::scheduleMushroomPopupN() {
-  if (!user_ || !user_->status() || !mapU_) return;
-  UserData& data = *user_->status();
+  if (!ctx_.user_ || !ctx_.user_->status() || !ctx_.mapU_) return;
+  UserData& data = *ctx_.user_->status();
   const int cap = mushroomCap();
   if (data.poppedMushrooms() >= cap) return;
   // The interval may change with the count; the timer keeps running in any case.
   schedule(kPopKey, lifetime_.guard([this](float) { scheduleMushroomPopupN(); }),
            VLUtil::getNextPopUppingInteval(cap, data.poppedMushrooms()));
-  if (isMoveMode(user_->actionMode())) return;
+  if (isMoveMode(ctx_.user_->actionMode())) return;
   validateEmptySpaces();
   const int kind = drawMushroomKind();
 
-  fnd::Dict& spaces = user_->emptySpaces1x1();
+  fnd::Dict& spaces = ctx_.user_->emptySpaces1x1();
   const fnd::Array keys = spaces.keys();
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
     const int k = it->intValue();
     const eng::Vec2 cell{float(k % kMapWidth), float(k / kMapWidth)};
-    if (!mapU_->AreaEmptyCheck(cell, 11)) continue;
+    if (!ctx_.mapU_->AreaEmptyCheck(cell, 11)) continue;
     if (popMushroomAt(cell, kind)) data.setPoppedMushrooms(data.poppedMushrooms() + 1);
     spaces.erase(*it);
     return;
   }
   eng::Vec2 pathCell;
-  if (mapU_->allocateMushroomPositionInFreeSpace(pathCell) && popMushroomAt(pathCell, kind))
+  if (ctx_.mapU_->allocateMushroomPositionInFreeSpace(pathCell) && popMushroomAt(pathCell, kind))
     data.setPoppedMushrooms(data.poppedMushrooms() + 1);
 }
 
@@ -164,8 +164,8 @@ void VLTileBaseClass::scheduleMushroomPopupN() {
 // Fast pops around a charged big mushroom
 
 void VLTileBaseClass::mushroomActivationEvent() {
-  if (!_handlingEvent || !user_ || !user_->status()) return;
-  const fnd::Value& v = user_->status()->Tiles().get(fnd::Value(std::to_string(_handlingEvent->eventValue)));
+  if (!ctx_._handlingEvent || !ctx_.user_ || !ctx_.user_->status()) return;
+  const fnd::Value& v = ctx_.user_->status()->Tiles().get(fnd::Value(std::to_string(ctx_._handlingEvent->eventValue)));
   TileData* big = v.objectAs<TileData>();
   if (!big || !isBigMushroom(big->GID())) return;
   runFastMushroomPopup(big);
@@ -182,18 +182,18 @@ void VLTileBaseClass::runFastMushroomPopup(TileData* big) {
 }
 
 void VLTileBaseClass::fastMushroomPopup(TileData* given) {
-  if (!given || !mapU_ || !user_) return;
+  if (!given || !ctx_.mapU_ || !ctx_.user_) return;
   const int x = given->x(), y = given->y();
-  TileData* big = mapU_->tileDataByTilePosition({float(x), float(y)});
+  TileData* big = ctx_.mapU_->tileDataByTilePosition({float(x), float(y)});
   if (!big || !isBigMushroom(big->GID())) return;
 
   // The share of the charge still left; a charge without a length (no "seconds") is over.
-  const double S = mapU_->tables().itemInt(big->ID(), "seconds");
+  const double S = ctx_.mapU_->tables().itemInt(big->ID(), "seconds");
   const double R = big->Time() ? big->Time()->timeIntervalSinceNow() : 0.0;
   const double p = S > 0 ? 100 - (S - R) / S * 100 : 0;
   if (!(p > 0 && p <= 100)) {
     if (S <= 0) fnd::logWarning(kLogTag, "big mushroom ", big->ID(), " has no charge length; its pops stop");
-    mapU_->stopBigMushroomActivationAction(*big);
+    ctx_.mapU_->stopBigMushroomActivationAction(*big);
     return;
   }
 
@@ -203,16 +203,16 @@ void VLTileBaseClass::fastMushroomPopup(TileData* given) {
     for (int cy = y - reach; cy <= y + reach - 1; ++cy) {
       const bool own = (cx == x || cx == x - 1) && (cy == y || cy == y - 1);
       if (own) continue;
-      if (mapU_->AreaEmptyCheck({float(cx), float(cy)}, 11)) candidates.push_back({float(cx), float(cy)});
+      if (ctx_.mapU_->AreaEmptyCheck({float(cx), float(cy)}, 11)) candidates.push_back({float(cx), float(cy)});
     }
   }
-  if (isMoveMode(user_->actionMode())) return;
+  if (isMoveMode(ctx_.user_->actionMode())) return;
   if (!candidates.empty()) {
     cry::Random& rng = cry::Random::shared();
     const eng::Vec2 cell = candidates[size_t(rng.rand()) % candidates.size()];
     const int id = rng.rand() % 3 + kFirstBigKind;
     const bool flip = rng.random() % 2 != 0;
-    mapU_->tileMake(mapU_->positionAt(cell), kMushroomGID, id, flip);
+    ctx_.mapU_->tileMake(ctx_.mapU_->positionAt(cell), kMushroomGID, id, flip);
   }
   runFastMushroomPopup(big);
 }
@@ -222,30 +222,30 @@ void VLTileBaseClass::fastMushroomPopup(TileData* given) {
 
 void VLTileBaseClass::harvestMushroom(TileData* mushroom) {
   scheduleMushroomPopup();
-  if (!mushroom || !_mirel || !mapU_ || !user_ || !user_->status()) return;
-  if (_mirel->getActionByTag(kPickWalkTag) || plantLock || !user_->status()->plowCue().empty()) return;
+  if (!mushroom || !ctx_._mirel || !ctx_.mapU_ || !ctx_.user_ || !ctx_.user_->status()) return;
+  if (ctx_._mirel->getActionByTag(kPickWalkTag) || ctx_.plantLock || !ctx_.user_->status()->plowCue().empty()) return;
 
   fnd::RefPtr<TileData> keep(mushroom);
-  if (waku_) mushroom->setTmpPoint({waku_->position().x, waku_->position().y});
-  const eng::Vec2 at = mapU_->positionAt({float(mushroom->x()), float(mushroom->y())});
+  if (ctx_.waku_) mushroom->setTmpPoint({ctx_.waku_->position().x, ctx_.waku_->position().y});
+  const eng::Vec2 at = ctx_.mapU_->positionAt({float(mushroom->x()), float(mushroom->y())});
   const eng::Vec2 target = at + eng::Vec2(-5, -13);
-  const eng::Vec2 rabbit = _mirel->position();
+  const eng::Vec2 rabbit = ctx_._mirel->position();
 
   std::vector<eng::ActionPtr> steps;
   if (rabbit.x > target.x) {
-    _mirel->leftWalk();
+    ctx_._mirel->leftWalk();
     if (rabbit.x <= at.x) {
-      VLMirelAnimation* m = _mirel;
+      VLMirelAnimation* m = ctx_._mirel;
       steps.push_back(eng::CallFunc::create([m] { m->changeDirection(); }));
     }
   } else {
-    _mirel->rightWalk();
+    ctx_._mirel->rightWalk();
   }
 
-  const eng::Vec2 from = mapU_->convertNodeSpaceToTilePosition2(rabbit);
-  const eng::Vec2 to = mapU_->convertNodeSpaceToTilePosition2(target);
+  const eng::Vec2 from = ctx_.mapU_->convertNodeSpaceToTilePosition2(rabbit);
+  const eng::Vec2 to = ctx_.mapU_->convertNodeSpaceToTilePosition2(target);
   fnd::RefPtr<eng::Action> route;
-  if (auto tags = mapU_->findPath(from, to)) route = _mirel->walkAnimation(*tags, mapU_->hatakeLayer(), nullptr, {-20, -15});
+  if (auto tags = ctx_.mapU_->findPath(from, to)) route = ctx_._mirel->walkAnimation(*tags, ctx_.mapU_->hatakeLayer(), nullptr, {-20, -15});
   if (auto* walk = dynamic_cast<eng::FiniteTimeAction*>(route.get())) {
     steps.push_back(eng::ActionPtr(walk));
   } else {
@@ -257,17 +257,17 @@ void VLTileBaseClass::harvestMushroom(TileData* mushroom) {
   })));
   auto walk = eng::Sequence::create(std::move(steps));
   walk->setTag(kPickWalkTag);
-  _mirel->runAction(walk.get());
+  ctx_._mirel->runAction(walk.get());
 }
 
 void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
-  if (!picked || !mapU_ || !user_ || !user_->status()) return;
+  if (!picked || !ctx_.mapU_ || !ctx_.user_ || !ctx_.user_->status()) return;
   // The mushroom standing on the cell now (the one tapped may have been moved or picked meanwhile).
-  fnd::RefPtr<TileData> mushroom(mapU_->tileDataByTilePosition({float(picked->x()), float(picked->y())}));
+  fnd::RefPtr<TileData> mushroom(ctx_.mapU_->tileDataByTilePosition({float(picked->x()), float(picked->y())}));
   if (!mushroom || mushroom->GID() != kMushroomGID) return;
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   const int given = mushroomsGiven(mushroom->ID() % 10);
-  const int capacity = user_->satchelCapacity();
+  const int capacity = ctx_.user_->satchelCapacity();
   const fnd::Point at = picked->tmpPoint();
 
   if (data.mushroomMirel() < capacity) {
@@ -286,13 +286,13 @@ void VLTileBaseClass::harvestMushroomAction(TileData* picked) {
                                      }))}).get());
   }
 
-  if (_mirel) {
-    _mirel->rightWalk();
-    _mirel->pluck();
+  if (ctx_._mirel) {
+    ctx_._mirel->rightWalk();
+    ctx_._mirel->pluck();
   }
   // Only regular mushrooms count towards the cap; those popped around a big mushroom never did.
   if (mushroom->ID() < kFirstBigKind) data.setPoppedMushrooms(std::max(0, data.poppedMushrooms() - 1));
-  mapU_->mushroomDelete(*mushroom);
+  ctx_.mapU_->mushroomDelete(*mushroom);
   VLUtil::collectMushroomQuestCheck(data.mushroomMirel());
 }
 
@@ -302,7 +302,7 @@ void VLTileBaseClass::pulseSatchelCounter() {
   auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(kStatusMushroomLabelTag)) : nullptr;
   if (!label) return;
   label->stopAllActions();
-  const std::string text = fnd::str::format("%d/%d", {user_->status()->mushroomMirel(), user_->satchelCapacity()});
+  const std::string text = fnd::str::format("%d/%d", {ctx_.user_->status()->mushroomMirel(), ctx_.user_->satchelCapacity()});
   label->runAction(eng::Sequence::create({eng::DelayTime::create(1.0f), eng::CallFuncN::create([text](eng::Node* n) {
                                             n->setScale(1.1f);
                                             n->setPosition(n->position() - eng::Vec2(20, 0));
@@ -331,7 +331,7 @@ void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins)
     icon->runAction(fade().get());
   }
   const std::string text = fnd::str::format("+%d", {gain});
-  const std::string font = user_->defaultFontName();
+  const std::string font = ctx_.user_->defaultFontName();
   auto white = eng::TextLabel::create(text, font, 28);
   white->setColor({255, 255, 255});
   white->setAnchorPoint({0, 0.5f});
@@ -353,10 +353,10 @@ void VLTileBaseClass::showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins)
 // Mushrooms grown while away
 
 void VLTileBaseClass::checkPoppedMushroomInBackGround() {
-  if (!user_ || !user_->status()) return;
-  UserData& data = *user_->status();
-  if (!data.tutorialFinished() || !user_->validForAutoCollectMushrooms()) return;
-  user_->setValidForAutoCollectMushrooms(false);
+  if (!ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& data = *ctx_.user_->status();
+  if (!data.tutorialFinished() || !ctx_.user_->validForAutoCollectMushrooms()) return;
+  ctx_.user_->setValidForAutoCollectMushrooms(false);
   if (!data.backgroundTime()) return;
   const fnd::Date away = *data.backgroundTime();
   if (data.harvestMushroomDate() && data.harvestMushroomDate()->timeIntervalSince(away) > kCreditedSlack) return;
@@ -376,13 +376,13 @@ void VLTileBaseClass::checkPoppedMushroomInBackGround() {
 }
 
 void VLTileBaseClass::handleBackgroundHarvest() {
-  if (_handlingEvent) backgroundHarvest(_handlingEvent->eventValue);
+  if (ctx_._handlingEvent) backgroundHarvest(ctx_._handlingEvent->eventValue);
 }
 
 void VLTileBaseClass::backgroundHarvest(int n) {
-  if (!user_ || !user_->status()) return;
-  UserData& data = *user_->status();
-  const int capacity = user_->satchelCapacity();
+  if (!ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& data = *ctx_.user_->status();
+  const int capacity = ctx_.user_->satchelCapacity();
   if (data.mushroomMirel() + n > capacity) {
     n = capacity - data.mushroomMirel();
     data.setMushroomMirel(std::max(data.mushroomMirel(), capacity));
@@ -413,7 +413,7 @@ void VLTileBaseClass::confirmToGoShop(const char* titleKey, const char* contentK
     dialog->setOkCancelCallback(VLSelector(this, &VLTileBaseClass::mushroomJewelShop), VLSelector());
     addChild(dialog.get(), kDialogZ, kDialogTag);
   }
-  if (network_) network_->logEvent(logName);
+  if (ctx_.network_) ctx_.network_->logEvent(logName);
   else VLUtil::logEvent(logName);
 }
 

@@ -56,8 +56,8 @@ void VLTileBaseClass::beginScheduleActivityUpdate() {
 }
 
 void VLTileBaseClass::autoActivityUpdate() {
-  if (getChildByTag(kActivityBoardTag) || !user_ || !user_->status()) return;
-  const UserData& d = *user_->status();
+  if (getChildByTag(kActivityBoardTag) || !ctx_.user_ || !ctx_.user_->status()) return;
+  const UserData& d = *ctx_.user_->status();
   const fnd::Date now = fnd::Date::now();
   const double age = now - d.StartTime().value_or(now);
   const double listAge = now - d.activityPlistUpdateDate().value_or(fnd::Date::distantPast());
@@ -66,24 +66,24 @@ void VLTileBaseClass::autoActivityUpdate() {
 }
 
 void VLTileBaseClass::autoActivityUpdateInBackGround() {
-  if (!network_ || !user_ || !user_->status()) return;
-  UserData& d = *user_->status();
+  if (!ctx_.network_ || !ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& d = *ctx_.user_->status();
   auto known = std::make_shared<std::set<std::string>>();
   {
     std::lock_guard<std::recursive_mutex> lock(d.activityDataLock());
     for (const fnd::Value& entry : d.activityData()) known->insert(createKey(entry));
   }
-  network_->beginDownloadFriendList();
-  network_->beginDownloadActivityList();
+  ctx_.network_->beginDownloadFriendList();
+  ctx_.network_->beginDownloadActivityList();
   // The count is taken once the activity download is over; a failed one counts nothing and the
   // next poll tries again.
   unschedule(kActivityWatchKey);
   schedule(kActivityWatchKey, lifetime_.guard([this, known](float) {
-             const DownloadFlag flag = network_ ? network_->downloadFlagActivityList() : DownloadFlag::Failed;
+             const DownloadFlag flag = ctx_.network_ ? ctx_.network_->downloadFlagActivityList() : DownloadFlag::Failed;
              if (flag == DownloadFlag::Running) return;
              unschedule(kActivityWatchKey);
-             if (flag != DownloadFlag::Done || !user_ || !user_->status()) return;
-             UserData& record = *user_->status();
+             if (flag != DownloadFlag::Done || !ctx_.user_ || !ctx_.user_->status()) return;
+             UserData& record = *ctx_.user_->status();
              int fresh = 0;
              {
                std::lock_guard<std::recursive_mutex> lock(record.activityDataLock());
@@ -100,7 +100,7 @@ void VLTileBaseClass::updateNewActivityCount() {
   eng::Menu* hud = hudMenu();
   eng::Node* mail = hud ? hud->getChildByTag(kMailButtonTag) : nullptr;
   if (!mail) return;
-  if (_newActivityCount == 0) {
+  if (ctx_._newActivityCount == 0) {
     mail->removeChildByTag(kActivityBadgeTag);
     return;
   }
@@ -112,7 +112,7 @@ void VLTileBaseClass::updateNewActivityCount() {
     mail->addChild(puff.get(), 1, kActivityBadgeTag);
     badge = puff.get();
   }
-  const std::string text = std::to_string(_newActivityCount);
+  const std::string text = std::to_string(ctx_._newActivityCount);
   if (auto* label = dynamic_cast<eng::TextLabel*>(badge->getChildByTag(kActivityBadgeLabelTag))) {
     label->setString(text);
   } else if (auto made = eng::TextLabel::create(text, VLUtil::defaultFontName(), 12)) {
@@ -126,7 +126,7 @@ void VLTileBaseClass::updateNewActivityCount() {
 void VLTileBaseClass::mailCallback() {
   if (!isInputEnabled()) return;
   eng::AudioEngine& audio = eng::AudioEngine::shared();
-  NetworkClass* network = network_ ? network_ : VLUtil::sharedNetWork();
+  NetworkClass* network = ctx_.network_ ? ctx_.network_ : VLUtil::sharedNetWork();
   if (!network || network->currentReachabilityStatus() == tessaly::NetworkStatus::None) {
     audio.playEffect("knock.caf");
     if (auto dialog = VLUtil::connectionErrorLayer(this)) {
@@ -140,7 +140,7 @@ void VLTileBaseClass::mailCallback() {
   usageLog("activity");
   presentFarmWindow(openFarmWindow(FarmWindow::ActivityBoard, this), kActivityBoardZ, kActivityBoardTag,
                     &VLTileBaseClass::windowMake);
-  _newActivityCount = 0;
+  ctx_._newActivityCount = 0;
   updateNewActivityCount();
 }
 
@@ -165,7 +165,7 @@ void VLTileBaseClass::webNotificationEvent() {
   allWindowDeleteWithoutStatus();
   const auto languages = fnd::Locale::preferredLanguages();
   const std::string url =
-      webNoticeURL(languages.empty() ? std::string() : languages.front(), user_ && user_->status() && user_->status()->DebugMode());
+      webNoticeURL(languages.empty() ? std::string() : languages.front(), ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->DebugMode());
   if (getChildByTag(kWebNoticeTag)) return;
   const auto& make = farmDoors().webNotice;
   if (!make) fnd::logInfo(kLogTag, "the web notice view is not built yet; the notice ", url, " is not shown");

@@ -65,8 +65,8 @@ UserData* recordOf(User* user) { return user ? user->status() : nullptr; }
 // ---- small shared pieces --------------------------------------------------------------------
 
 const fnd::Value& VLTileBaseClass::placementItem(int id) const {
-  if (!mapU_) return fnd::Value::null();
-  return mapU_->tables().item(id);
+  if (!ctx_.mapU_) return fnd::Value::null();
+  return ctx_.mapU_->tables().item(id);
 }
 
 int VLTileBaseClass::placementItemInt(int id, std::string_view key) const {
@@ -74,12 +74,12 @@ int VLTileBaseClass::placementItemInt(int id, std::string_view key) const {
 }
 
 void VLTileBaseClass::placementLog(std::string_view event) {
-  if (network_) network_->logEvent(event);
+  if (ctx_.network_) ctx_.network_->logEvent(event);
   else VLUtil::logEvent(event);
 }
 
 void VLTileBaseClass::placementPurchaseLog(int itemId, int64_t coin, int64_t jewel) {
-  NetworkClass* net = network_ ? network_ : VLUtil::sharedNetWork();
+  NetworkClass* net = ctx_.network_ ? ctx_.network_ : VLUtil::sharedNetWork();
   if (net) net->purchaseEvent("purchase_market", itemId, "0", coin, jewel, 0);
   else fnd::logInfo(kTag, "purchase_market " + std::to_string(itemId) + " not reported: no game-server client");
 }
@@ -97,7 +97,7 @@ void VLTileBaseClass::placementJewelShop() {
 }
 
 void VLTileBaseClass::placementCountPurchase(int itemId) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   if (!d || placementItemInt(itemId, "purchase_limit") <= 0) return;
   fnd::Dict& counts = d->purchaseNumber();
   const fnd::Value key(itemId);
@@ -105,33 +105,33 @@ void VLTileBaseClass::placementCountPurchase(int itemId) {
 }
 
 void VLTileBaseClass::placementSetCursor(eng::Vec2 point) {
-  if (!mapU_) return;
-  mapU_->selectedTilePoint = mapU_->convertNodeSpaceToTilePosition2(point);
-  mapU_->selectedFixedPoint = mapU_->positionAt(mapU_->selectedTilePoint);
-  if (waku_) waku_->setPosition(mapU_->wakuGap(mapU_->selectedFixedPoint, waku_->tileSize()));
+  if (!ctx_.mapU_) return;
+  ctx_.mapU_->selectedTilePoint = ctx_.mapU_->convertNodeSpaceToTilePosition2(point);
+  ctx_.mapU_->selectedFixedPoint = ctx_.mapU_->positionAt(ctx_.mapU_->selectedTilePoint);
+  if (ctx_.waku_) ctx_.waku_->setPosition(ctx_.mapU_->wakuGap(ctx_.mapU_->selectedFixedPoint, ctx_.waku_->tileSize()));
 }
 
 // ---- return to normal -----------------------------------------------------------------------
 
 void VLTileBaseClass::changeDefaultMode() {
-  if (user_) user_->setActionMode(toInt(ActionMode::Normal));
-  if (waku_) waku_->hide();
-  if (popup_) {
-    popup_->setPopupMode(pm(PopupSelectorMode::SellOut));
-    popup_->setPosition(kToolBarOffScreen);
+  if (ctx_.user_) ctx_.user_->setActionMode(toInt(ActionMode::Normal));
+  if (ctx_.waku_) ctx_.waku_->hide();
+  if (ctx_.popup_) {
+    ctx_.popup_->setPopupMode(pm(PopupSelectorMode::SellOut));
+    ctx_.popup_->setPosition(kToolBarOffScreen);
   }
 }
 
 // ---- checks ---------------------------------------------------------------------------------
 
 bool VLTileBaseClass::areaEmptyCheck(eng::Vec2 point, int tileSize) {
-  if (mapU_ && mapU_->AreaEmptyCheck(mapU_->convertNodeSpaceToTilePosition2(point), tileSize)) return true;
+  if (ctx_.mapU_ && ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->convertNodeSpaceToTilePosition2(point), tileSize)) return true;
   placementLog("f_popupw1_unplaceable");
-  if (popup_) popup_->setResultFlag(2);
+  if (ctx_.popup_) ctx_.popup_->setResultFlag(2);
   placementMessage("n1title", "n1content");
   playSound("knock.caf");
-  if (waku_) waku_->setOK(false);
-  if (!popup_ || popup_->currentPopupMode() != pm(PopupSelectorMode::Present)) {
+  if (ctx_.waku_) ctx_.waku_->setOK(false);
+  if (!ctx_.popup_ || ctx_.popup_->currentPopupMode() != pm(PopupSelectorMode::Present)) {
     windowMake();
     changeDefaultMode();
   }
@@ -139,30 +139,30 @@ bool VLTileBaseClass::areaEmptyCheck(eng::Vec2 point, int tileSize) {
 }
 
 bool VLTileBaseClass::stockCheck(int itemId) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   if (!d) return false;
   fnd::Dict& stock = d->warehouse();
   const int n = stock.get(fnd::Value(std::to_string(itemId))).intValue();
   if (n < 1) return false;
-  if (winU_) winU_->effectCheck(itemId);
-  const int selected = user_->selectedID();
+  if (ctx_.winU_) ctx_.winU_->effectCheck(itemId);
+  const int selected = ctx_.user_->selectedID();
   stock.set(fnd::Value(std::to_string(selected)), fnd::Value(n - 1));
-  if (n - 1 == 0 && !placementItem(selected).get("sell_flag").boolValue() && winU_) winU_->initMarketArray();
+  if (n - 1 == 0 && !placementItem(selected).get("sell_flag").boolValue() && ctx_.winU_) ctx_.winU_->initMarketArray();
   // The record is saved by the caller once the piece stands on the map: a save here would store
   // the warehouse without the piece before the piece is anywhere.
   placementLogWithID("f_warehouse", itemId);
-  if (popup_) popup_->setPopupMode(pm(PopupSelectorMode::Standard));
+  if (ctx_.popup_) ctx_.popup_->setPopupMode(pm(PopupSelectorMode::Standard));
   return true;
 }
 
 void VLTileBaseClass::placementLogWithID(std::string_view event, int id) {
-  if (network_) network_->logEventWithID(event, id);
+  if (ctx_.network_) ctx_.network_->logEventWithID(event, id);
   else if (NetworkClass* net = VLUtil::sharedNetWork()) net->logEventWithID(event, id);
   else VLUtil::logEvent(event);
 }
 
 bool VLTileBaseClass::moneyCheck(int price, int seedId, const std::string&) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   const int64_t gold = d ? d->Gold() : 0;
   if (d && gold >= int64_t(price)) {
     placementPurchaseLog(seedId, price, 0);
@@ -175,7 +175,7 @@ bool VLTileBaseClass::moneyCheck(int price, int seedId, const std::string&) {
 }
 
 bool VLTileBaseClass::jewelCheck(int price, int seedId, const std::string&) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   const int64_t jewel = d ? d->Jewel() : 0;
   if (d && jewel >= int64_t(price)) {
     placementPurchaseLog(seedId, 0, price);
@@ -195,31 +195,31 @@ bool VLTileBaseClass::jewelCheck(int price, int seedId, const std::string&) {
 // ---- making the tile ------------------------------------------------------------------------
 
 void VLTileBaseClass::tileMakeCheck(int itemId) {
-  const int mode = user_ ? user_->actionMode() : 0;
+  const int mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   int state = toInt(TileState::AnimatedDecoration);
   if (mode == toInt(ActionMode::PlaceDecoration) || mode == toInt(ActionMode::PlaceSdType15))
     state = toInt(TileState::Decoration);
   else if (mode == toInt(ActionMode::PlaceRoad))
     state = toInt(TileState::Road);
-  if (mapU_) mapU_->tileMake(mapU_->selectedFixedPoint, state, itemId, waku_ && waku_->flipOn());
-  if (waku_) waku_->setOK(true);
+  if (ctx_.mapU_) ctx_.mapU_->tileMake(ctx_.mapU_->selectedFixedPoint, state, itemId, ctx_.waku_ && ctx_.waku_->flipOn());
+  if (ctx_.waku_) ctx_.waku_->setOK(true);
   playSound("set_down.caf");
 }
 
 void VLTileBaseClass::putObject(int itemId) {
-  const int mode = user_ ? user_->actionMode() : 0;
+  const int mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   int state = toInt(TileState::AnimatedDecoration);
   if (mode == toInt(ActionMode::PlaceDecoration)) state = toInt(TileState::Decoration);
   else if (mode == toInt(ActionMode::PlaceRoad)) state = toInt(TileState::Road);
-  if (mapU_) mapU_->tileMake(mapU_->selectedFixedPoint, state, itemId, waku_ && waku_->flipOn());
-  if (waku_) waku_->setOK(true);
+  if (ctx_.mapU_) ctx_.mapU_->tileMake(ctx_.mapU_->selectedFixedPoint, state, itemId, ctx_.waku_ && ctx_.waku_->flipOn());
+  if (ctx_.waku_) ctx_.waku_->setOK(true);
   playSound(state == toInt(TileState::Road) ? "build.m4a" : "put.m4a");
 }
 
 // ---- characters -----------------------------------------------------------------------------
 
 void VLTileBaseClass::dynaCheck(int itemId) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   if (itemId != kQueenId || !d || d->seenQueen()) {
     windowMake();
     return;
@@ -251,7 +251,7 @@ void VLTileBaseClass::dynaCheck(int itemId) {
 }
 
 void VLTileBaseClass::secretPopup() {
-  if (UserData* d = recordOf(user_)) d->setSecretCharaUnlockNotified(true);
+  if (UserData* d = recordOf(ctx_.user_)) d->setSecretCharaUnlockNotified(true);
   auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("mini_text52"), fnd::localized("mini_text53"));
   dialog->setOkCancelCallback(VLSelector(this, &VLTileBaseClass::MirelCharacterGallaryMake),
                               VLSelector(this, &VLTileBaseClass::windowMake));
@@ -261,14 +261,14 @@ void VLTileBaseClass::secretPopup() {
 // ---- accept ---------------------------------------------------------------------------------
 
 void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
-  if (!isInputEnabled() || !user_ || !mapU_) return;
+  if (!isInputEnabled() || !ctx_.user_ || !ctx_.mapU_) return;
   removeChildByTag(kExitButtonTag);
   placementLog("f_done");
-  const int id = user_->selectedID();
-  const int mode = user_->actionMode();
+  const int id = ctx_.user_->selectedID();
+  const int mode = ctx_.user_->actionMode();
   const int size = placementItemInt(id, "size");
-  const eng::Vec2 point = mapU_->positionAt(mapU_->selectedTilePoint);
-  UserData* d = recordOf(user_);
+  const eng::Vec2 point = ctx_.mapU_->positionAt(ctx_.mapU_->selectedTilePoint);
+  UserData* d = recordOf(ctx_.user_);
 
   if (mode == toInt(ActionMode::Plant) || mode == toInt(ActionMode::PlantBigMushroom)) {
     if (!areaEmptyCheck(point, size)) {
@@ -278,27 +278,27 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
     }
     if (d && !d->tutorialFinished())
       if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
-    const eng::Vec2 anchor = mapU_->selectedTilePoint;
+    const eng::Vec2 anchor = ctx_.mapU_->selectedTilePoint;
     if (mode == toInt(ActionMode::Plant)) {
-      plantTry(mapU_->selectedFixedPoint);
+      plantTry(ctx_.mapU_->selectedFixedPoint);
     } else {
       VLUtil::questCheck(id, QuestType::PlaceItem);
-      diaTry(mapU_->selectedFixedPoint);
+      diaTry(ctx_.mapU_->selectedFixedPoint);
     }
     // The planting pays before it reserves its plot; a refused payment leaves the plot empty and
     // must not use up a purchase-limit slot.
-    if (mapU_->cell(int(anchor.x), int(anchor.y)) != toInt(TileState::Empty)) placementCountPurchase(id);
+    if (ctx_.mapU_->cell(int(anchor.x), int(anchor.y)) != toInt(TileState::Empty)) placementCountPurchase(id);
     playSound("set_down.caf");
-    if (waku_) waku_->setOK(true);
+    if (ctx_.waku_) ctx_.waku_->setOK(true);
     windowMake();
     changeDefaultMode();
   } else if (mode == toInt(ActionMode::PlaceCharacter)) {
     if (areaEmptyCheck(point, size)) {
-      mapU_->tileMake(mapU_->selectedFixedPoint, toInt(TileState::CharacterDecoration), id, waku_ && waku_->flipOn());
-      if (waku_) waku_->setOK(true);
+      ctx_.mapU_->tileMake(ctx_.mapU_->selectedFixedPoint, toInt(TileState::CharacterDecoration), id, ctx_.waku_ && ctx_.waku_->flipOn());
+      if (ctx_.waku_) ctx_.waku_->setOK(true);
       playSound("set_down.caf");
       if (d) d->charaUnlockStatus().set(fnd::Value(std::to_string(id)), fnd::Value(toInt(CharaUnlockState::OnFarm)));
-      user_->saveSettings();
+      ctx_.user_->saveSettings();
       VLUtil::placeCharacterQuestCheck(id);
       dynaCheck(id);
       changeDefaultMode();
@@ -313,23 +313,23 @@ void VLTileBaseClass::btnAcceptCallback(eng::Node*) {
 }
 
 bool VLTileBaseClass::acceptDecoration(int id, int mode) {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   const int group = placementItemInt(id, "group_code");
-  const int popupMode = popup_ ? popup_->currentPopupMode() : 0;
-  if (popup_) popup_->setResultFlag(0);
+  const int popupMode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
+  if (ctx_.popup_) ctx_.popup_->setResultFlag(0);
 
   if (popupMode == pm(PopupSelectorMode::Present) || popupMode == pm(PopupSelectorMode::Roulette)) {
-    if (winU_) winU_->effectCheck(id);
+    if (ctx_.winU_) ctx_.winU_->effectCheck(id);
     if (d) d->setTotal_deco(d->total_deco() + 1);
     placementCountPurchase(id);
     VLUtil::questCheck(id, QuestType::PlaceItem);
     VLUtil::questCheck(group, QuestType::PlaceGroupItem);
     tileMakeCheck(id);
-    if (popup_) popup_->setResultFlag(1);
+    if (ctx_.popup_) ctx_.popup_->setResultFlag(1);
     if (popupMode == pm(PopupSelectorMode::Roulette)) takePrizeFromSeries();
     placementLogWithID("f_place", id);
-    if (_isCrossBreedingTutorial) {
-      _isCrossBreedingTutorial = false;
+    if (ctx_._isCrossBreedingTutorial) {
+      ctx_._isCrossBreedingTutorial = false;
       FarmWindowRequest request;
       request.kind = FarmWindow::Story;
       request.opener = this;
@@ -354,18 +354,18 @@ bool VLTileBaseClass::acceptDecoration(int id, int mode) {
 
   if (stockCheck(id)) {
     tileMakeCheck(id);
-    user_->saveSettings();
+    ctx_.user_->saveSettings();
   } else {
     const int coin = placementItemInt(id, "cost_coin");
     const bool byCoins = coin >= 1;
     int price = byCoins ? coin : placementItemInt(id, "cost_jewel");
-    if (popup_ && popup_->saleFlag()) price = int(float(price) * popup_->saleRate());
+    if (ctx_.popup_ && ctx_.popup_->saleFlag()) price = int(float(price) * ctx_.popup_->saleRate());
     const bool paid = byCoins ? moneyCheck(price, id, "MarketSdMirel") : jewelCheck(price, id, "MarketSdMirel");
     if (!paid) {
-      if (popup_) popup_->setResultFlag(2);
+      if (ctx_.popup_) ctx_.popup_->setResultFlag(2);
       return false;
     }
-    if (winU_) winU_->effectCheck(id);
+    if (ctx_.winU_) ctx_.winU_->effectCheck(id);
     if (byCoins) statusUp(placementItemInt(id, "xp"), -price);
     else statusJewel(0, -price);
     if (d) d->setTotal_deco(d->total_deco() + 1);
@@ -374,7 +374,7 @@ bool VLTileBaseClass::acceptDecoration(int id, int mode) {
     VLUtil::questCheck(group, QuestType::PlaceGroupItem);
     tileMakeCheck(id);
   }
-  if (popup_) popup_->setResultFlag(1);
+  if (ctx_.popup_) ctx_.popup_->setResultFlag(1);
   // Roads and sort-15 pieces are laid one after another: the mode stays for the next piece.
   if (mode != toInt(ActionMode::PlaceRoad) && mode != toInt(ActionMode::PlaceSdType15)) {
     windowMake();
@@ -384,11 +384,11 @@ bool VLTileBaseClass::acceptDecoration(int id, int mode) {
 }
 
 void VLTileBaseClass::takePrizeFromSeries() {
-  UserData* d = recordOf(user_);
+  UserData* d = recordOf(ctx_.user_);
   if (!d) return;
   const int series = d->lastAccessLimitedDecoSeriesID();
   if (series == 0 || series == kNoSeries) return;
-  const int index = user_->_selectedID() ? fnd::Value(*user_->_selectedID()).intValue() : -1;
+  const int index = ctx_.user_->_selectedID() ? fnd::Value(*ctx_.user_->_selectedID()).intValue() : -1;
   fnd::Dict& info = d->decoInfomation();
   fnd::Value* entry = info.find(fnd::Value(std::to_string(series)));
   fnd::Dict* seriesInfo = entry ? entry->mutableDict() : nullptr;
@@ -405,28 +405,28 @@ void VLTileBaseClass::takePrizeFromSeries() {
   }
   const int left = prize->get(fnd::Value("unset_count")).intValue();
   prize->set(fnd::Value("unset_count"), fnd::Value(std::max(0, left - 1)));
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
 }
 
 void VLTileBaseClass::acceptMove() {
-  if (!waku_ || !waku_->placable()) {
+  if (!ctx_.waku_ || !ctx_.waku_->placable()) {
     placementLog("f_popupw1_unplaceable");
     placementMessage("n1title", "n1content");
     playSound("knock.caf");
     return;
   }
-  if (!movingtile || !mapU_->AreaEmptyCheck(mapU_->selectedTilePoint, movingtile->size())) return;
+  if (!ctx_.movingtile || !ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->selectedTilePoint, ctx_.movingtile->size())) return;
   stopAllActions();
-  fnd::RefPtr<TileData> tile = movingtile;
-  tile->setX(int(mapU_->selectedTilePoint.x));
-  tile->setY(int(mapU_->selectedTilePoint.y));
-  mapU_->tileMove(tile.get());
+  fnd::RefPtr<TileData> tile = ctx_.movingtile;
+  tile->setX(int(ctx_.mapU_->selectedTilePoint.x));
+  tile->setY(int(ctx_.mapU_->selectedTilePoint.y));
+  ctx_.mapU_->tileMove(tile.get());
   VLUtil::questCheck(0, QuestType::MoveOrFlip);
   windowMake();
   changeDefaultMode();
   playSound("set_down.caf");
-  movingtile = nullptr;
-  moveFlag = false;
+  ctx_.movingtile = nullptr;
+  ctx_.moveFlag = false;
 }
 
 // ---- cancel and flip ------------------------------------------------------------------------
@@ -435,12 +435,12 @@ void VLTileBaseClass::superCancelCallback(eng::Node* sender) {
   if (!isInputEnabled()) return;
   removeChildByTag(kExitButtonTag);
   placementLog("f_deco_select_close");
-  if (user_ && user_->actionMode() == toInt(ActionMode::Move)) {
-    if (moveFlag && movingtile && mapU_) {
-      fnd::RefPtr<TileData> tile = movingtile;
-      tile->setFlip(waku_ && waku_->initialFlip());
-      mapU_->tileMove(tile.get());
-      movingtile = nullptr;
+  if (ctx_.user_ && ctx_.user_->actionMode() == toInt(ActionMode::Move)) {
+    if (ctx_.moveFlag && ctx_.movingtile && ctx_.mapU_) {
+      fnd::RefPtr<TileData> tile = ctx_.movingtile;
+      tile->setFlip(ctx_.waku_ && ctx_.waku_->initialFlip());
+      ctx_.mapU_->tileMove(tile.get());
+      ctx_.movingtile = nullptr;
     }
     removeChildByTag(kLevelLabelTag);
     windowMake();
@@ -448,17 +448,17 @@ void VLTileBaseClass::superCancelCallback(eng::Node* sender) {
   } else {
     btnCancelCallback(sender);
   }
-  moveFlag = false;
-  enableMoveTool_ = true;
+  ctx_.moveFlag = false;
+  ctx_.enableMoveTool_ = true;
 }
 
 void VLTileBaseClass::btnCancelCallback(eng::Node*) {
   if (!isInputEnabled()) return;
   playSound("button_tap2.caf");
   placementLog("f_cancel");
-  const int mode = user_ ? user_->actionMode() : 0;
+  const int mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   // Read before the mode ends: leaving the placement resets the tool bar's mode.
-  const bool prize = popup_ && popup_->currentPopupMode() == pm(PopupSelectorMode::Roulette);
+  const bool prize = ctx_.popup_ && ctx_.popup_->currentPopupMode() == pm(PopupSelectorMode::Roulette);
   if (isPlacementMode(mode)) {
     changeDefaultMode();
     windowMake();
@@ -476,18 +476,18 @@ void VLTileBaseClass::btnCancelCallback(eng::Node*) {
 void VLTileBaseClass::btnFlipCallback(eng::Node*) {
   if (!isInputEnabled()) return;
   placementLog("f_lotate");
-  const int mode = user_ ? user_->actionMode() : 0;
+  const int mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   if (isPlacementMode(mode)) {
-    if (waku_) waku_->flip();
+    if (ctx_.waku_) ctx_.waku_->flip();
   } else if (mode == toInt(ActionMode::Move)) {
-    if (movingtile && mapU_) {
+    if (ctx_.movingtile && ctx_.mapU_) {
       // The picked-up object has left the map, so the mirror may find no sprite to turn; the
       // record turns all the same, or the object would go down unflipped.
-      const bool before = movingtile->flip();
-      mapU_->tileMirror(*movingtile);
-      if (movingtile->flip() == before) movingtile->setFlip(!before);
+      const bool before = ctx_.movingtile->flip();
+      ctx_.mapU_->tileMirror(*ctx_.movingtile);
+      if (ctx_.movingtile->flip() == before) ctx_.movingtile->setFlip(!before);
     }
-    if (waku_) waku_->flip();
+    if (ctx_.waku_) ctx_.waku_->flip();
     VLUtil::questCheck(0, QuestType::MoveOrFlip);
   }
   playSound("toss.caf");
@@ -496,36 +496,36 @@ void VLTileBaseClass::btnFlipCallback(eng::Node*) {
 // ---- warehouse and sale ---------------------------------------------------------------------
 
 void VLTileBaseClass::btnWareHouseCallback(eng::Node*) {
-  if (!isInputEnabled() || !user_) return;
-  const int id = movingtile ? movingtile->ID() : user_->selectedID();
+  if (!isInputEnabled() || !ctx_.user_) return;
+  const int id = ctx_.movingtile ? ctx_.movingtile->ID() : ctx_.user_->selectedID();
   const int effect = placementItemInt(id, "effect_code");
   if (isInfoWindowItem(effect) || placementItemInt(id, "sd_type") <= 1) {
     placementMessage("n136title", "n136content");
     return;
   }
-  if (winU_) winU_->effectDeleteCheck(id);
-  if (UserData* d = recordOf(user_)) {
+  if (ctx_.winU_) ctx_.winU_->effectDeleteCheck(id);
+  if (UserData* d = recordOf(ctx_.user_)) {
     fnd::Dict& stock = d->warehouse();
     const fnd::Value key(std::to_string(id));
     const int n = stock.get(key).intValue();
     stock.set(key, fnd::Value(n + 1));
-    if (n < 1 && !placementItem(id).get("sell_flag").boolValue() && winU_) winU_->initMarketArray();
+    if (n < 1 && !placementItem(id).get("sell_flag").boolValue() && ctx_.winU_) ctx_.winU_->initMarketArray();
   }
-  user_->saveSettings();
-  enableMoveTool_ = true;
+  ctx_.user_->saveSettings();
+  ctx_.enableMoveTool_ = true;
   removeChildByTag(kLevelLabelTag);
   windowMake();
   changeDefaultMode();
   sortAllChildren();
   // The object left the map when it was picked up; the warehouse holds it now.
-  movingtile = nullptr;
-  moveFlag = false;
+  ctx_.movingtile = nullptr;
+  ctx_.moveFlag = false;
 }
 
 void VLTileBaseClass::sellCheckWindowMake() {
   stopAllActions();
-  if (getChildByTag(kSellWindowTag) || !user_) return;
-  const int id = movingtile ? movingtile->ID() : user_->selectedID();
+  if (getChildByTag(kSellWindowTag) || !ctx_.user_) return;
+  const int id = ctx_.movingtile ? ctx_.movingtile->ID() : ctx_.user_->selectedID();
   playSound("button_tap1.caf");
   if (isInfoWindowItem(placementItemInt(id, "effect_code"))) {
     placementMessage("n94title", "n94content");
@@ -539,24 +539,24 @@ void VLTileBaseClass::sellCheckWindowMake() {
 }
 
 void VLTileBaseClass::sellOutCallback(eng::Node*) {
-  if (!user_) return;
+  if (!ctx_.user_) return;
   removeChildByTag(kExitButtonTag);
-  UserData* d = recordOf(user_);
-  fnd::RefPtr<TileData> copy = movingtile;
-  const int r = copy ? copy->ID() : user_->selectedID();
+  UserData* d = recordOf(ctx_.user_);
+  fnd::RefPtr<TileData> copy = ctx_.movingtile;
+  const int r = copy ? copy->ID() : ctx_.user_->selectedID();
   if (copy) {
     if (isFieldState(copy->GID()) && d) d->setHatake_num(std::max(0, d->hatake_num() - 1));
     if (copy->GID() == toInt(TileState::CharacterDecoration)) {
       // A character goes back to the gallery: it is unlocked again and gives no coins.
       if (d) d->charaUnlockStatus().set(fnd::Value(std::to_string(r)), fnd::Value(toInt(CharaUnlockState::Unlocked)));
-      user_->saveSettings();
-      if (winU_) winU_->effectDeleteCheck(r);
-      if (mapU_) mapU_->tileDelete(*copy);
-      movingtile = nullptr;
+      ctx_.user_->saveSettings();
+      if (ctx_.winU_) ctx_.winU_->effectDeleteCheck(r);
+      if (ctx_.mapU_) ctx_.mapU_->tileDelete(*copy);
+      ctx_.movingtile = nullptr;
       windowMake();
       changeDefaultMode();
       setIsInputEnabled(true);
-      moveFlag = false;
+      ctx_.moveFlag = false;
       return;
     }
     if (d && placementItemInt(r, "purchase_limit") > 0) {
@@ -569,8 +569,8 @@ void VLTileBaseClass::sellOutCallback(eng::Node*) {
   const int refund = placementItemInt(r, "cost_coin") / 2;
   playSound("bur_sell.m4a");
   if (copy) {
-    if (winU_) winU_->effectDeleteCheck(r);
-    if (mapU_) mapU_->tileDelete(*copy);
+    if (ctx_.winU_) ctx_.winU_->effectDeleteCheck(r);
+    if (ctx_.mapU_) ctx_.mapU_->tileDelete(*copy);
   }
   playSound("sell_object.caf");
   removeChildByTag(kLevelLabelTag);
@@ -579,14 +579,14 @@ void VLTileBaseClass::sellOutCallback(eng::Node*) {
   changeDefaultMode();
   statusUp(0, refund);
   setIsInputEnabled(true);
-  moveFlag = false;
-  movingtile = nullptr;
+  ctx_.moveFlag = false;
+  ctx_.movingtile = nullptr;
 }
 
 // ---- presents and roulette prizes -----------------------------------------------------------
 
 void VLTileBaseClass::cursorToScreenCentre() {
-  if (!mapU_) return;
+  if (!ctx_.mapU_) return;
   eng::Node* mapNode = getChildByTag(kMapTag);
   if (!mapNode) mapNode = map();
   if (mapNode) {
@@ -594,11 +594,11 @@ void VLTileBaseClass::cursorToScreenCentre() {
     const eng::Size c = mapNode->contentSize();
     const eng::Vec2 a = mapNode->anchorPoint(), p = mapNode->position();
     const float s = mapNode->scale() != 0 ? mapNode->scale() : 1;
-    mapU_->mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s,
+    ctx_.mapU_->mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s,
                             a.y * c.height + (win.height * 0.5f - p.y) / s};
-    mapU_->tilePoint = mapU_->convertNodeSpaceToTilePosition2(mapU_->mapTouchPoint);
-    mapU_->mapFixedPoint = mapU_->positionAt(mapU_->tilePoint);
-    placementSetCursor(mapU_->mapFixedPoint);
+    ctx_.mapU_->tilePoint = ctx_.mapU_->convertNodeSpaceToTilePosition2(ctx_.mapU_->mapTouchPoint);
+    ctx_.mapU_->mapFixedPoint = ctx_.mapU_->positionAt(ctx_.mapU_->tilePoint);
+    placementSetCursor(ctx_.mapU_->mapFixedPoint);
   }
 }
 
@@ -607,7 +607,7 @@ bool VLTileBaseClass::changePresentMode(int itemId) { return enterGiftPlacement(
 bool VLTileBaseClass::changeRouletteMode(int itemId) { return enterGiftPlacement(itemId, true); }
 
 bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
-  if (itemId == 0 || !user_) return false;
+  if (itemId == 0 || !ctx_.user_) return false;
   setIsInputEnabled(true);
   const fnd::Value& row = placementItem(itemId);
   if (!row.isDict()) {
@@ -618,29 +618,29 @@ bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
   const int sizeType = row.get("size_type").intValue();
   const int size = row.get("size").intValue();
   const std::string picture = row.get("anime3_file").stringValue();
-  user_->setSelectedID(itemId);
+  ctx_.user_->setSelectedID(itemId);
 
-  if (user_->actionMode() == toInt(ActionMode::Normal)) cursorToScreenCentre();
+  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) cursorToScreenCentre();
 
-  user_->setActionMode(toInt(ActionMode::PlaceDecoration));
+  ctx_.user_->setActionMode(toInt(ActionMode::PlaceDecoration));
   switch (sd) {
     case 2:
-      if (waku_) waku_->setDecoMode(picture, size, sizeType);
+      if (ctx_.waku_) ctx_.waku_->setDecoMode(picture, size, sizeType);
       break;
     case 4:
-      user_->setActionMode(toInt(ActionMode::PlaceAnimatedDecoration));
-      if (waku_) waku_->setAnimationDecoMode(row.get("thmb_file").stringValue(), size, sizeType);
+      ctx_.user_->setActionMode(toInt(ActionMode::PlaceAnimatedDecoration));
+      if (ctx_.waku_) ctx_.waku_->setAnimationDecoMode(row.get("thmb_file").stringValue(), size, sizeType);
       break;
     case 7:
-      user_->setActionMode(toInt(ActionMode::PlaceRoad));
-      if (waku_) waku_->setDecoMode(picture, size, sizeType);
+      ctx_.user_->setActionMode(toInt(ActionMode::PlaceRoad));
+      if (ctx_.waku_) ctx_.waku_->setDecoMode(picture, size, sizeType);
       break;
     case 5: {
       // A flying decoration needs no place: it joins the others on the map at once.
-      if (UserData* d = recordOf(user_)) {
+      if (UserData* d = recordOf(ctx_.user_)) {
         fnd::Array& decos = d->AnimationDecos();
         decos.push_back(fnd::Value(std::to_string(itemId)));
-        if (mapU_) mapU_->putAnimationDeco(itemId, int(decos.size()) - 1);
+        if (ctx_.mapU_) ctx_.mapU_->putAnimationDeco(itemId, int(decos.size()) - 1);
       }
       return false;
     }
@@ -648,13 +648,13 @@ bool VLTileBaseClass::enterGiftPlacement(int itemId, bool prize) {
       fnd::logWarning(kTag, "item " + std::to_string(itemId) + " of sort " + std::to_string(sd) + " cannot be placed");
       return false;
   }
-  if (waku_ && mapU_) waku_->setOK(mapU_->AreaEmptyCheck(mapU_->tilePoint, size));
+  if (ctx_.waku_ && ctx_.mapU_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, size));
   if (prize) {
     moveSelectorMenu();
     allWindowDeleteForRoulette();
   } else {
     allWindowDeleteForPresent();
-    if (popup_) popup_->setSelectorFlag(5);
+    if (ctx_.popup_) ctx_.popup_->setSelectorFlag(5);
     moveSelectorMenu();
   }
   return true;

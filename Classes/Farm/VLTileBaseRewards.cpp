@@ -58,14 +58,14 @@ void addIcon(eng::Node* flyer, std::string_view name, eng::Vec2 at, float scale)
 fnd::RefPtr<eng::Node> VLTileBaseClass::makeFlyer() {
   auto flyer = eng::Sprite::create();
   eng::Vec2 at(VLUtil::winSize().width / 2, VLUtil::winSize().height / 2);
-  if (waku_ && waku_->parent()) at = convertToNodeSpace(waku_->parent()->convertToWorldSpace(waku_->position()));
+  if (ctx_.waku_ && ctx_.waku_->parent()) at = convertToNodeSpace(ctx_.waku_->parent()->convertToWorldSpace(ctx_.waku_->position()));
   flyer->setPosition(at);
   addChild(flyer.get(), kGainZ);
   return flyer;
 }
 
 void VLTileBaseClass::addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at) {
-  const std::string font = user_ ? user_->defaultFontName() : VLUtil::defaultFontName();
+  const std::string font = ctx_.user_ ? ctx_.user_->defaultFontName() : VLUtil::defaultFontName();
   auto shadow = eng::TextLabel::create(text, font, kFlyerFontSize);
   shadow->setColor({0, 0, 0});
   shadow->setAnchorPoint({0, 0.5f});
@@ -106,7 +106,7 @@ void VLTileBaseClass::pulseStatusLabel(int tag, const std::string& text) {
 // Coins, jewels and XP
 
 void VLTileBaseClass::statusUp(int xp, int upGold) {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
   if (xp > 0) {
@@ -127,7 +127,7 @@ void VLTileBaseClass::statusUp(int xp, int upGold) {
 }
 
 void VLTileBaseClass::statusJewel(int xp, int jewel) {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
   if (xp != 0) {
@@ -149,7 +149,7 @@ void VLTileBaseClass::statusJewel(int xp, int jewel) {
 }
 
 void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
-  if (!user_ || !user_->status()) return;
+  if (!ctx_.user_ || !ctx_.user_->status()) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
   if (withXP > 0) {
     addIcon(flyer.get(), "xp_small.png", {-20, 0}, 2.0f);
@@ -157,7 +157,7 @@ void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
     VLUtil::addXP(withXP);
   }
   if (count != 0 && tile) {
-    const fnd::Value& foods = user_->foodArrayPlist();
+    const fnd::Value& foods = ctx_.user_->foodArrayPlist();
     for (size_t i = 0; i < foods.count(); ++i) {
       const fnd::Value& row = foods.at(i);
       if (row.get("id").intValue() != tile->ID()) continue;
@@ -175,7 +175,7 @@ void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
 
 void VLTileBaseClass::statusUp2() {
   eng::Node* window = statusWindow();
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!window || !d) return;
   auto text = [window](int tag) { return dynamic_cast<eng::TextLabel*>(window->getChildByTag(tag)); };
   if (auto* coins = text(kStatusCoinLabelTag); coins && coins->string() != std::to_string(d->Gold()))

@@ -160,18 +160,18 @@ bool fullScreenMarker(eng::Node* button) {
 eng::Menu* VLTileBaseClass::hudMenu() const { return dynamic_cast<eng::Menu*>(getChildByTag(kHudMenuTag)); }
 
 eng::Node* VLTileBaseClass::statusWindow() const {
-  return _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+  return ctx_._statusLayer ? ctx_._statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
 }
 
 void VLTileBaseClass::usageLog(std::string_view event) {
-  if (network_) network_->logEvent(event);
+  if (ctx_.network_) ctx_.network_->logEvent(event);
   else VLUtil::logEvent(event);
 }
 
 float VLTileBaseClass::xpPercentage() const {
-  const UserData* d = user_ ? user_->status() : nullptr;
+  const UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return 0;
-  const double now = double(user_->now_xp()), next = double(user_->xp_to_next_level()), xp = double(d->XP());
+  const double now = double(ctx_.user_->now_xp()), next = double(ctx_.user_->xp_to_next_level()), xp = double(d->XP());
   // At the last level the two marks meet: the bar is full once the mark is reached.
   if (next - now <= 0) return xp >= next ? 100.0f : 0.0f;
   return float((xp - now) / (next - now) * 100.0);
@@ -181,14 +181,14 @@ float VLTileBaseClass::xpPercentage() const {
 // The status window
 
 void VLTileBaseClass::statusMake() {
-  if (!user_ || !user_->status()) return;
-  UserData& d = *user_->status();
+  if (!ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& d = *ctx_.user_->status();
   removeChildByTag(kCancelLevelTag);
-  if (!_statusLayer || !_statusLayer->parent()) {
-    _statusLayer = eng::Node::create();
-    addChild(_statusLayer.get(), kStatusLayerZ, kStatusLayerTag);
+  if (!ctx_._statusLayer || !ctx_._statusLayer->parent()) {
+    ctx_._statusLayer = eng::Node::create();
+    addChild(ctx_._statusLayer.get(), kStatusLayerZ, kStatusLayerTag);
   }
-  _statusLayer->setPosition(0, 0);
+  ctx_._statusLayer->setPosition(0, 0);
 
   eng::Node* window = statusWindow();
   if (!window) {
@@ -196,7 +196,7 @@ void VLTileBaseClass::statusMake() {
     auto w = picture("main_status_270.png");
     w->setAnchorPoint({0, 1});
     w->setPosition(3, win.height - 4);
-    _statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
+    ctx_._statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
     window = w.get();
     const eng::Size ws = w->contentSize();
 
@@ -205,10 +205,10 @@ void VLTileBaseClass::statusMake() {
     }));
     item->selectedImage()->setScale(1.0425f);
     item->setTag(kStatusButtonTag);
-    _statusWindowMenu = eng::Menu::create({item.get()});
+    ctx_._statusWindowMenu = eng::Menu::create({item.get()});
     item->setPosition(0, 0);
-    _statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
-    window->addChild(_statusWindowMenu.get(), 1);
+    ctx_._statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
+    window->addChild(ctx_._statusWindowMenu.get(), 1);
 
     auto icon = picture("mirel_icon.png");
     icon->setAnchorPoint({0, 1});
@@ -269,7 +269,7 @@ void VLTileBaseClass::statusMake() {
 }
 
 void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
-  const UserData& d = *user_->status();
+  const UserData& d = *ctx_.user_->status();
   const float wh = window->contentSize().height;
   struct Figure {
     int tag;
@@ -279,7 +279,7 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
   };
   for (const Figure& f : {Figure{kStatusCoinLabelTag, decimal(d.Gold()), wh - 27, 112},
                           Figure{kStatusJewelLabelTag, decimal(d.Jewel()), wh - 41, 117},
-                          Figure{kStatusMushroomLabelTag, mushroomText(d, *user_), wh - 55, 112}}) {
+                          Figure{kStatusMushroomLabelTag, mushroomText(d, *ctx_.user_), wh - 55, 112}}) {
     if (eng::Node* old = window->getChildByTag(f.tag)) {
       old->setVisible(true);
       continue;
@@ -325,17 +325,17 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
 
 void VLTileBaseClass::updateCropText() {
   eng::Node* window = statusWindow();
-  if (!window || !user_ || !user_->status()) return;
-  setText(window->getChildByTag(kStatusMushroomLabelTag), mushroomText(*user_->status(), *user_));
-  setText(window->getChildByTag(kStatusCoinLabelTag), decimal(user_->status()->Gold()));
+  if (!window || !ctx_.user_ || !ctx_.user_->status()) return;
+  setText(window->getChildByTag(kStatusMushroomLabelTag), mushroomText(*ctx_.user_->status(), *ctx_.user_));
+  setText(window->getChildByTag(kStatusCoinLabelTag), decimal(ctx_.user_->status()->Gold()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The HUD menu
 
 void VLTileBaseClass::windowMake() {
-  if (!user_ || !user_->status() || !user_->status()->tutorialFinished()) return;
-  UserData& d = *user_->status();
+  if (!ctx_.user_ || !ctx_.user_->status() || !ctx_.user_->status()->tutorialFinished()) return;
+  UserData& d = *ctx_.user_->status();
   statusMake();
 
   eng::Menu* menu = hudMenu();
@@ -393,7 +393,7 @@ void VLTileBaseClass::windowMake() {
         auto count = blackLabel(std::to_string(d.questUnlock().size() + d.harvestQuestUnlock().size()), 12);
         count->setPosition(35, 16);
         item->addChild(count.get(), 2, kQuestCountTag);
-        if (isQuestAdded || !d.quest_icon_tap()) highlightQuestIcon();
+        if (ctx_.isQuestAdded || !d.quest_icon_tap()) highlightQuestIcon();
       }
     }
     if (b.tag == kRouletteTag && !d.roulette_button_tap() && farmIsUpdatedLimitedDecoRoulette()) highlightRouletteIcon();
@@ -413,12 +413,12 @@ void VLTileBaseClass::windowMake() {
 // Highlights
 
 void VLTileBaseClass::highlightStatusWindow() {
-  if (_statusWindowMenu) blink(_statusWindowMenu->getChildByTag(kStatusButtonTag), "status_blink");
+  if (ctx_._statusWindowMenu) blink(ctx_._statusWindowMenu->getChildByTag(kStatusButtonTag), "status_blink");
 }
 
 void VLTileBaseClass::stopHighlightStatusWindow() {
-  if (!_statusWindowMenu) return;
-  auto* item = dynamic_cast<eng::ImageMenuItem*>(_statusWindowMenu->getChildByTag(kStatusButtonTag));
+  if (!ctx_._statusWindowMenu) return;
+  auto* item = dynamic_cast<eng::ImageMenuItem*>(ctx_._statusWindowMenu->getChildByTag(kStatusButtonTag));
   if (!item || !item->normalImage()) return;
   item->normalImage()->stopAllActions();
   if (eng::Animation* a = eng::AnimationCache::shared().animationByName("status_blink_stop"))
@@ -436,13 +436,13 @@ void VLTileBaseClass::highlightRouletteIcon() { blink(hudButton(*this, kRoulette
 void VLTileBaseClass::stopHighlightRouletteIcon() { stopBlink(hudButton(*this, kRouletteTag)); }
 
 void VLTileBaseClass::updateEventIconStatus() {
-  const int v = user_ && user_->status() ? user_->status()->eventButtonHighlight() : 0;
+  const int v = ctx_.user_ && ctx_.user_->status() ? ctx_.user_->status()->eventButtonHighlight() : 0;
   if (v == 1 || v == 3) highlightEventIcon();
   else stophighlightEventIcon();
 }
 
 void VLTileBaseClass::updateEventIconStatusAtStartUp() {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d || d->appvermemory() == 0 || d->limitedEventInfo().empty()) return;
   const fnd::Value& record = d->limitedEventInfo().front();
   const fnd::Date* start = record.get("start_date").date();
@@ -467,11 +467,11 @@ void VLTileBaseClass::clearHud(bool withStatus, bool keepJewel) {
     for (int tag : kClearedButtons) menu->removeChildByTag(tag);
     if (!keepJewel) menu->removeChildByTag(kJewelTag);
   }
-  if (withStatus && _statusLayer) _statusLayer->removeChildByTag(kStatusWindowTag);
+  if (withStatus && ctx_._statusLayer) ctx_._statusLayer->removeChildByTag(kStatusWindowTag);
 }
 
 void VLTileBaseClass::clearHudForToolBar(int mode) {
-  if (popup_) popup_->popupMode(mode);
+  if (ctx_.popup_) ctx_.popup_->popupMode(mode);
   allWindowDelete2();
 }
 
@@ -513,7 +513,7 @@ void VLTileBaseClass::pushFullScreen() {
     full->setUserData(std::any(false));
     full->setVisible(true);
     if (back) back->setVisible(false);
-    if (_statusLayer) _statusLayer->setPosition(0, 0);
+    if (ctx_._statusLayer) ctx_._statusLayer->setPosition(0, 0);
   } else {
     const eng::Vec2 away(-10000, -10000);
     menu->setPosition(away);
@@ -523,6 +523,6 @@ void VLTileBaseClass::pushFullScreen() {
     }
     full->setUserData(std::any(true));
     full->setVisible(false);
-    if (_statusLayer) _statusLayer->setPosition(away);
+    if (ctx_._statusLayer) ctx_._statusLayer->setPosition(away);
   }
 }

@@ -56,7 +56,7 @@ fnd::Value jewelRow(User* user, DataTableSource* tables, int rowId) {
 // The store's delegate
 
 void VLTileBaseClass::inAppPurchaseFailedWithError(int errorCode) {
-  errorEvent(network_, "InAppPurchaseFailedWithError", "error_code = " + std::to_string(errorCode));
+  errorEvent(ctx_.network_, "InAppPurchaseFailedWithError", "error_code = " + std::to_string(errorCode));
   InAppPurchaseClient* store = InAppPurchaseClient::shared();
   if (errorCode == int(InAppPurchaseErrorCode::NotReachable)) {
     if (store && store->buttonPushed()) {
@@ -69,10 +69,10 @@ void VLTileBaseClass::inAppPurchaseFailedWithError(int errorCode) {
 }
 
 void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   eng::AudioEngine::shared().playEffect("sell_object.caf");
-  const fnd::Value row = jewelRow(user_, tables_, rowId);
+  const fnd::Value row = jewelRow(ctx_.user_, tables_, rowId);
   const std::string cash = row.get("cash").stringValue();
   const int tier = row.get("tier").intValue();
   const int64_t amount = row.get("virtual_currency").longLongValue();
@@ -95,10 +95,10 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
     d->jewelPurchaseNumber().set(key, fnd::Value(d->jewelPurchaseNumber().get(key).intValue() + 1));
   }
   d->setInapp_num(d->inapp_num() + 1);
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
   statusUp2();
-  if (network_)
-    network_->purchaseEvent("purchase_market_jewel", rowId + kPurchaseReportBase, cash, 0, 0, tier);
+  if (ctx_.network_)
+    ctx_.network_->purchaseEvent("purchase_market_jewel", rowId + kPurchaseReportBase, cash, 0, 0, tier);
   ui::AlertView::create(fnd::localized("n6title"), fnd::localized("n6content"), std::nullopt, {"OK"},
                         lifetime_.guard([this](ui::AlertView&, int index) {
                           alertViewClickedButtonAtIndex(index);
@@ -109,7 +109,7 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
 // The first purchase's alert gives the gift once; the record is saved at once so a purchase never
 // loses it.
 void VLTileBaseClass::alertViewClickedButtonAtIndex(int) {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   if (!d->LastPurchaseTime()) {
     stopAllActions();
@@ -134,8 +134,8 @@ void VLTileBaseClass::alertViewClickedButtonAtIndex(int) {
     if (row) {
       const int stock = d->warehouse().get(fnd::Value(key)).intValue();
       d->warehouse().set(fnd::Value(key), fnd::Value(stock + 1));
-      if (stock < 1 && !row->get("sell_flag").boolValue() && winU_) winU_->initMarketArray();
-      if (user_->language()) name = row->get(fnd::Value(user_->language()->name())).stringValue();
+      if (stock < 1 && !row->get("sell_flag").boolValue() && ctx_.winU_) ctx_.winU_->initMarketArray();
+      if (ctx_.user_->language()) name = row->get(fnd::Value(ctx_.user_->language()->name())).stringValue();
     } else {
       fnd::logError(kLogTag, "the first-purchase gift, item ", kFirstPurchaseGiftItem, ", is not in the market table");
     }
@@ -145,14 +145,14 @@ void VLTileBaseClass::alertViewClickedButtonAtIndex(int) {
     addChild(dialog.get(), kDialogZ, kDialogTag);
   }
   d->setLastPurchaseTime(fnd::Date::now());
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The jewel shop
 
 void VLTileBaseClass::jewelWindowMake(eng::Node* sender) {
-  if (!isInputEnabled() || moveFlag) return;
+  if (!isInputEnabled() || ctx_.moveFlag) return;
   usageLog("f_jewel_p");
   jewelWindowMake2(sender);
 }
@@ -160,14 +160,14 @@ void VLTileBaseClass::jewelWindowMake(eng::Node* sender) {
 void VLTileBaseClass::jewelWindowMake2(eng::Node*) {
   InAppPurchaseClient* store = InAppPurchaseClient::shared();
   if (!store || !store->canMakePayments()) {
-    errorEvent(network_, "cantMakePayments", "cantMakePayments");
+    errorEvent(ctx_.network_, "cantMakePayments", "cantMakePayments");
     setIsInputEnabled(true);
     messageWindowMake(fnd::localized("n50title"), fnd::localized("n50content"));
     return;
   }
   stopAllActions();
   fnd::RefPtr<VLUILayer> shop = openFarmWindow(FarmWindow::JewelShop, this);
-  if (shop && user_->jewelwindowFlag()) {
+  if (shop && ctx_.user_->jewelwindowFlag()) {
     setIsInputEnabled(false);
     shop->setCallback(lifetime_.guard([this] {
       changeDefaultMode();
@@ -201,8 +201,8 @@ void VLTileBaseClass::messageWindowMake(const std::string& title, const std::str
 
 void VLTileBaseClass::marketWindowMake(eng::Node*) {
   stopAllActions();
-  if (!isInputEnabled() || !user_ || !user_->status()) return;
-  if (!user_->status()->tutorialFinished()) removeChildByTag(kTutorialArrowTag, true);
+  if (!isInputEnabled() || !ctx_.user_ || !ctx_.user_->status()) return;
+  if (!ctx_.user_->status()->tutorialFinished()) removeChildByTag(kTutorialArrowTag, true);
   if (getChildByTag(kMarketTag)) return;
   allWindowDelete();
   setIsInputEnabled(false);
@@ -210,7 +210,7 @@ void VLTileBaseClass::marketWindowMake(eng::Node*) {
 }
 
 void VLTileBaseClass::shopCallBack(eng::Node* sender) {
-  if (!isInputEnabled() || moveFlag) return;
+  if (!isInputEnabled() || ctx_.moveFlag) return;
   usageLog("f_shop");
   marketWindowMake(sender);
 }
@@ -219,8 +219,8 @@ void VLTileBaseClass::shopCallBack(eng::Node* sender) {
 // The sale popup and the first-purchase offer
 
 void VLTileBaseClass::saleCallback() {
-  if (!isInputEnabled() || moveFlag || !user_ || !user_->status()) return;
-  UserData& d = *user_->status();
+  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& d = *ctx_.user_->status();
   if (!d.saleInfo().empty() && d.saleInfo().back().get("sale_type").intValue() == 1 && d.priceList().empty()) return;
   removeChildByTag(kSalePopupTag, true);
   allWindowDeleteWithoutStatus();
@@ -230,7 +230,7 @@ void VLTileBaseClass::saleCallback() {
 }
 
 void VLTileBaseClass::checkFirstPaidSaleInfo() {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d || !d->tutorialFinished()) return;
   if (d->LastPurchaseTime()) {
     setIsInputEnabled(true);
@@ -240,7 +240,7 @@ void VLTileBaseClass::checkFirstPaidSaleInfo() {
   const double sinceStart = now - d->StartTime().value_or(now);
   const double sinceOffer = now - d->lastFirstPaidSaleDate().value_or(fnd::Date::distantPast());
   if (sinceOffer <= (sinceStart < kOfferFirstDays ? kOfferDaily : kOfferWeekly)) return;
-  user_->setPopupFirstPaidSaleflag(true);
+  ctx_.user_->setPopupFirstPaidSaleflag(true);
   d->setLastFirstPaidSaleDate(now);
   VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::Normal, "firstPaidSaleEvent"));
 }

@@ -42,14 +42,14 @@ std::function<void()> VLTileBaseClass::speedUpWindowClosed() {
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
-    if (tutorialAllows(*user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
+    if (tutorialAllows(*ctx_.user_->status(), kTutorialSpeedUp)) setIsInputEnabled(true);
   });
 }
 
 void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
-  if (!tile || !tutorialAllows(*user_->status(), kTutorialSpeedUp)) return;
+  if (!tile || !tutorialAllows(*ctx_.user_->status(), kTutorialSpeedUp)) return;
   if (!InfoWindowDeciders::needCropInfoWindow(*tile)) return;
-  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::CropInfo, tile);
+  auto window = openInfoWindow(this, ctx_.mapU_.get(), FarmWindow::CropInfo, tile);
   if (!window) return;
   window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
@@ -59,13 +59,13 @@ void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
 
 void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
   if (!tile) return;
-  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::BigMushroomInfo, tile);
+  auto window = openInfoWindow(this, ctx_.mapU_.get(), FarmWindow::BigMushroomInfo, tile);
   if (!window) return;
   window->setCallback(lifetime_.guard([this] {
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
-    if (user_->status()->tutorialFinished()) setIsInputEnabled(true);
+    if (ctx_.user_->status()->tutorialFinished()) setIsInputEnabled(true);
   }));
   addChild(window.get(), kInfoWindowZ, kBigMushroomInfoTag);
   changeDefaultMode();
@@ -74,10 +74,10 @@ void VLTileBaseClass::diaInfoWindowMake(TileData* tile) {
 
 void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
   if (!tile || !isInputEnabled()) return;
-  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::ExpandInfo, tile);
+  auto window = openInfoWindow(this, ctx_.mapU_.get(), FarmWindow::ExpandInfo, tile);
   if (!window) {
     // No window to hold the selection: the block is shown unselected again.
-    if (mapU_) mapU_->unselectExpandableBlock(*tile);
+    if (ctx_.mapU_) ctx_.mapU_->unselectExpandableBlock(*tile);
     return;
   }
   changeDefaultMode();
@@ -90,16 +90,16 @@ void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
 }
 
 void VLTileBaseClass::functionDecoCheck(TileData* tile) {
-  if (!tile || !mapU_) return;
-  const int effect = mapU_->tables().itemInt(tile->ID(), "effect_code");
+  if (!tile || !ctx_.mapU_) return;
+  const int effect = ctx_.mapU_->tables().itemInt(tile->ID(), "effect_code");
   if (effect == 33) {
     // The cross-breeding decoration starts a cross-breeding.
     hybridStart(tile);
     return;
   }
   // The decider pays what the tap earns first; a decoration without an effect shows nothing.
-  if (!InfoWindowDeciders::needFunctionDecoInfoWindow(*this, *mapU_, *tile)) return;
-  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::FunctionDecoInfo, tile);
+  if (!InfoWindowDeciders::needFunctionDecoInfoWindow(*this, *ctx_.mapU_, *tile)) return;
+  auto window = openInfoWindow(this, ctx_.mapU_.get(), FarmWindow::FunctionDecoInfo, tile);
   if (!window) return;
   changeDefaultMode();
   allWindowDelete();
@@ -109,21 +109,21 @@ void VLTileBaseClass::functionDecoCheck(TileData* tile) {
 }
 
 void VLTileBaseClass::charaDecoCheck(TileData* tile) {
-  if (!tile || !mapU_) return;
+  if (!tile || !ctx_.mapU_) return;
   fnd::RefPtr<TileData> hold(tile);
-  if (!InfoWindowDeciders::needCharaDecoInfoWindow(*this, *mapU_, *tile)) return;
-  auto window = openInfoWindow(this, mapU_.get(), FarmWindow::CharaDecoInfo, tile);
+  if (!InfoWindowDeciders::needCharaDecoInfoWindow(*this, *ctx_.mapU_, *tile)) return;
+  auto window = openInfoWindow(this, ctx_.mapU_.get(), FarmWindow::CharaDecoInfo, tile);
   if (!window) return;
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
-  if (waku_) waku_->show();
+  if (ctx_.waku_) ctx_.waku_->show();
   window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
 }
 
 void VLTileBaseClass::selectMarket(TileData* tile) {
-  if (!tile || !isInputEnabled() || !mapU_) return;
-  UserData& data = *user_->status();
+  if (!tile || !isInputEnabled() || !ctx_.mapU_) return;
+  UserData& data = *ctx_.user_->status();
   if (!data.tutorialFinished() && data.tutorialStatus() != 2 && data.tutorialStatus() != 3) return;
   if (tile->ID() != 0) {
     if (!data.tutorialFinished() && data.tutorialStatus() != 3) return;
@@ -132,7 +132,7 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
     r.opener = this;
     r.marketId = tile->ID();
     r.tile = tile;
-    r.mapU = mapU_.get();
+    r.mapU = ctx_.mapU_.get();
     auto window = openFarmWindow(r);
     if (!window) return;
     if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
@@ -150,7 +150,7 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
   const size_t known = data.discoveredMarket().size();
   const char* title = nullptr;
   const char* content = nullptr;
-  if (!mapU_->isMarketUnlockable(*tile)) {
+  if (!ctx_.mapU_->isMarketUnlockable(*tile)) {
     title = "bake01";
     content = "bake02";
   } else if (known >= 6) {
@@ -169,7 +169,7 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
     return;
   }
   touchPlaySound("quest_complete.caf");
-  mapU_->unlockMarket(*tile);
+  ctx_.mapU_->unlockMarket(*tile);
   scheduleOnce("deferredMarketStory", lifetime_.guard([this](float) {
     performCallback("deferredMarketStory");
   }), 0.5f);

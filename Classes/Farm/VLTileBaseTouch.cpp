@@ -53,38 +53,38 @@ void VLTileBaseClass::registerWithTouchDispatcher() {
   registerTargeted(touchPriority(), false);
 }
 
-bool VLTileBaseClass::inPlacementMode() const { return user_ && isPlacementMode(user_->actionMode()); }
+bool VLTileBaseClass::inPlacementMode() const { return ctx_.user_ && isPlacementMode(ctx_.user_->actionMode()); }
 
 bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
   // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
   multiTouch_ = eng::Director::shared().view().touchesDown() > 1;
   if (!isInputEnabled()) return true;
-  touchBegan_ = true;
-  scrollDistance_ = {};
+  ctx_.touchBegan_ = true;
+  ctx_.scrollDistance_ = {};
   eng::TileMap* m = map();
-  if (!m || !mapU_) return true;
-  VLMapUtility& u = *mapU_;
+  if (!m || !ctx_.mapU_) return true;
+  VLMapUtility& u = *ctx_.mapU_;
   u.mapTouchPoint = m->convertTouchToNodeSpace(touch);
   u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
   u.mapFixedPoint = u.positionAt(u.tilePoint);
 
-  const bool moveMode = user_->actionMode() == toInt(ActionMode::Move);
-  if ((inPlacementMode() || moveMode) && waku_) {
-    waku_->show();
+  const bool moveMode = ctx_.user_->actionMode() == toInt(ActionMode::Move);
+  if ((inPlacementMode() || moveMode) && ctx_.waku_) {
+    ctx_.waku_->show();
     const eng::Vec2 t = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
-    u.selectedTilePoint = u.convertNodeSpaceToTilePosition2(waku_->position());
+    u.selectedTilePoint = u.convertNodeSpaceToTilePosition2(ctx_.waku_->position());
     const eng::Vec2 sel = u.selectedTilePoint;
     // The 2 x 2 footprint of the cursor, for both sizes.
     const bool onFootprint = sel.x - 1 <= t.x && t.x <= sel.x && sel.y - 1 <= t.y && t.y <= sel.y;
     if (onFootprint) {
-      if (moveMode) _isMovableMapAtEditMode = true;
-      else plowDragFlag = true;
+      if (moveMode) ctx_._isMovableMapAtEditMode = true;
+      else ctx_.plowDragFlag = true;
     } else {
-      _isMovableMapAtEditMode = false;
+      ctx_._isMovableMapAtEditMode = false;
     }
   }
 
-  if (moveFlag || !enableMoveTool_ || !user_->status()->tutorialFinished()) return true;
+  if (ctx_.moveFlag || !ctx_.enableMoveTool_ || !ctx_.user_->status()->tutorialFinished()) return true;
   unschedule(kLongTouchKey);
   schedule(kLongTouchKey, lifetime_.guard([this](float dt) { longTouch(dt); }), kLongTouchSeconds);
   return true;
@@ -93,27 +93,27 @@ bool VLTileBaseClass::onTouchBegan(eng::Touch& touch) {
 void VLTileBaseClass::onTouchMoved(eng::Touch& touch) {
   if (!isInputEnabled()) return;
   unschedule(kLongTouchKey);
-  isDragging_ = true;
+  ctx_.isDragging_ = true;
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
-  VLMapUtility& u = *mapU_;
+  if (!m || !ctx_.mapU_) return;
+  VLMapUtility& u = *ctx_.mapU_;
   const eng::Vec2 point = m->convertTouchToNodeSpace(touch);
   u.tilePoint = u.convertNodeSpaceToTilePosition2(point);
   u.touchScreenPoint = touch.location();
 
-  if (inPlacementMode() && plowDragFlag) {
+  if (inPlacementMode() && ctx_.plowDragFlag) {
     stopAllActions();
-    const int sd = u.tables().itemInt(user_->selectedID(), "sd_type");
+    const int sd = u.tables().itemInt(ctx_.user_->selectedID(), "sd_type");
     plowCheck(u.tilePoint, sd);
     wakuSetPositionBytouchPosition(point);
-  } else if (user_->actionMode() == toInt(ActionMode::Move) && moveFlag && _isMovableMapAtEditMode) {
+  } else if (ctx_.user_->actionMode() == toInt(ActionMode::Move) && ctx_.moveFlag && ctx_._isMovableMapAtEditMode) {
     wakuSetPositionBytouchPosition(point);
-    if (waku_) waku_->setOK(u.tileCenterCheck(u.tilePoint, waku_->tileSize()));
+    if (ctx_.waku_) ctx_.waku_->setOK(u.tileCenterCheck(u.tilePoint, ctx_.waku_->tileSize()));
   } else {
-    touchPoint_ = touch.previousLocation();
-    const eng::Vec2 delta = u.touchScreenPoint - touchPoint_;
+    ctx_.touchPoint_ = touch.previousLocation();
+    const eng::Vec2 delta = u.touchScreenPoint - ctx_.touchPoint_;
     m->setPosition(u.mapFix(m->position() + delta));
-    scrollDistance_ = delta;
+    ctx_.scrollDistance_ = delta;
   }
   moveSelectorMenu();
 }
@@ -121,54 +121,54 @@ void VLTileBaseClass::onTouchMoved(eng::Touch& touch) {
 void VLTileBaseClass::onTouchEnded(eng::Touch& touch) {
   if (!isInputEnabled()) return;
   unschedule(kLongTouchKey);
-  plowDragFlag = false;
+  ctx_.plowDragFlag = false;
   // A finger of a pinch is never a tap, also the last one to lift when it did not move itself.
-  if (isPinching || isDragging_ || multiTouch_) {
-    isPinching = false;
-    isDragging_ = false;
+  if (ctx_.isPinching || ctx_.isDragging_ || multiTouch_) {
+    ctx_.isPinching = false;
+    ctx_.isDragging_ = false;
     schedule(kDeaccelerateKey, lifetime_.guard([this](float dt) { deaccelerateScrolling(dt); }), 0);
     return;
   }
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
-  VLMapUtility& u = *mapU_;
+  if (!m || !ctx_.mapU_) return;
+  VLMapUtility& u = *ctx_.mapU_;
   u.mapTouchPoint = m->convertTouchToNodeSpace(touch);
   u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
   u.mapFixedPoint = u.positionAt(u.tilePoint);
 
-  if (user_->actionMode() == toInt(ActionMode::Move) && moveFlag) {
-    if (waku_) waku_->setOK(u.tileCenterCheck(u.tilePoint, waku_->tileSize()));
+  if (ctx_.user_->actionMode() == toInt(ActionMode::Move) && ctx_.moveFlag) {
+    if (ctx_.waku_) ctx_.waku_->setOK(u.tileCenterCheck(u.tilePoint, ctx_.waku_->tileSize()));
     wakuSetPositionBytouchPosition(u.mapTouchPoint);
     moveSelectorMenu();
     return;
   }
   if (inPlacementMode()) {
-    if (!waku_) return;
+    if (!ctx_.waku_) return;
     const eng::Vec2 tap = u.tilePoint, sel = u.selectedTilePoint;
     bool hit = false;
-    if (waku_->tileSize() == 22) {
+    if (ctx_.waku_->tileSize() == 22) {
       hit = tap.x <= sel.x && sel.x <= tap.x + 1 && tap.y <= sel.y && sel.y <= tap.y + 1;
-    } else if (waku_->tileSize() == 11) {
+    } else if (ctx_.waku_->tileSize() == 11) {
       hit = tap.x == sel.x && tap.y == sel.y;
     }
     if (hit) btnAcceptCallback(nullptr);
     return;
   }
-  const int mode = popup_ ? popup_->currentPopupMode() : 0;
+  const int mode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
   if (mode == barInt(PopupSelectorMode::Present) || mode == barInt(PopupSelectorMode::Roulette)) return;
-  if (_harvestTouch) {
-    _harvestTouch = false;
+  if (ctx_._harvestTouch) {
+    ctx_._harvestTouch = false;
     return;
   }
   selectedByGID();
   // A harvest run by this very tap marks the tap as used; it is over now, and the mark must not
   // swallow the next tap.
-  _harvestTouch = false;
+  ctx_._harvestTouch = false;
 }
 
 void VLTileBaseClass::onTouchCancelled(eng::Touch&) {
   if (!isInputEnabled()) return;
-  isPinching = false;
+  ctx_.isPinching = false;
   unschedule(kLongTouchKey);
 }
 
@@ -177,28 +177,28 @@ void VLTileBaseClass::onTouchCancelled(eng::Touch&) {
 
 void VLTileBaseClass::deaccelerateScrolling(float) {
   eng::TileMap* m = map();
-  if (isDragging_ || !m || !mapU_) {
+  if (ctx_.isDragging_ || !m || !ctx_.mapU_) {
     unschedule(kDeaccelerateKey);
     return;
   }
-  m->setPosition(mapU_->mapFix(m->position() + scrollDistance_));
-  scrollDistance_ = {scrollDistance_.x * kScrollDecay, scrollDistance_.y * kScrollDecay};
-  if (std::fabs(scrollDistance_.x) <= 1 && std::fabs(scrollDistance_.y) <= 1) unschedule(kDeaccelerateKey);
+  m->setPosition(ctx_.mapU_->mapFix(m->position() + ctx_.scrollDistance_));
+  ctx_.scrollDistance_ = {ctx_.scrollDistance_.x * kScrollDecay, ctx_.scrollDistance_.y * kScrollDecay};
+  if (std::fabs(ctx_.scrollDistance_.x) <= 1 && std::fabs(ctx_.scrollDistance_.y) <= 1) unschedule(kDeaccelerateKey);
 }
 
 void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer& recognizer) {
   if (!isInputEnabled()) return;
   unschedule(kLongTouchKey);
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
+  if (!m || !ctx_.mapU_) return;
   if (recognizer.state() == eng::PinchGestureRecognizer::Ended) {
-    isPinching = false;
-    currentScale = recognizer.scale();
-  } else if (recognizer.state() == eng::PinchGestureRecognizer::Began && currentScale != 0) {
-    isPinching = true;
+    ctx_.isPinching = false;
+    ctx_.currentScale = recognizer.scale();
+  } else if (recognizer.state() == eng::PinchGestureRecognizer::Began && ctx_.currentScale != 0) {
+    ctx_.isPinching = true;
     multiTouch_ = true;
-    mapU_->setAnchor(recognizer.locationOfTouch(0), recognizer.locationOfTouch(1));
-    recognizer.setScale(currentScale);
+    ctx_.mapU_->setAnchor(recognizer.locationOfTouch(0), recognizer.locationOfTouch(1));
+    recognizer.setScale(ctx_.currentScale);
   }
   float s = recognizer.scale();
   if (s == 0 || !std::isfinite(s)) return;
@@ -206,8 +206,8 @@ void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer& recognizer) {
   s = std::clamp(s, low, kMaxScale);
   m->setScale(s);
   moveSelectorMenu();
-  m->setPosition(mapU_->mapFix(m->position()));
-  currentScale = s;
+  m->setPosition(ctx_.mapU_->mapFix(m->position()));
+  ctx_.currentScale = s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,10 +215,10 @@ void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer& recognizer) {
 
 void VLTileBaseClass::longTouch(float) {
   unschedule(kLongTouchKey);
-  if (moveFlag || !isInputEnabled() || !mapU_) return;
-  const int mode = popup_ ? popup_->currentPopupMode() : 0;
+  if (ctx_.moveFlag || !isInputEnabled() || !ctx_.mapU_) return;
+  const int mode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
   if (mode >= barInt(PopupSelectorMode::Present) && mode <= barInt(PopupSelectorMode::TutorialBuy)) return;
-  VLMapUtility& u = *mapU_;
+  VLMapUtility& u = *ctx_.mapU_;
   u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
   fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(u.tilePoint));
   if (!tile) return;
@@ -248,33 +248,33 @@ void VLTileBaseClass::longTouch(float) {
 }
 
 void VLTileBaseClass::pickUp(TileData& tile) {
-  VLMapUtility& u = *mapU_;
+  VLMapUtility& u = *ctx_.mapU_;
   fnd::RefPtr<TileData> hold(&tile);
-  user_->setActionMode(toInt(ActionMode::Move));
-  moveFlag = true;
-  _isMovableMapAtEditMode = true;
-  if (waku_) {
-    waku_->setOK(true);
-    waku_->setInitialFlip(tile.flip());
-    waku_->setScaleMode(tile.size());
-    waku_->setNormalMode();
+  ctx_.user_->setActionMode(toInt(ActionMode::Move));
+  ctx_.moveFlag = true;
+  ctx_._isMovableMapAtEditMode = true;
+  if (ctx_.waku_) {
+    ctx_.waku_->setOK(true);
+    ctx_.waku_->setInitialFlip(tile.flip());
+    ctx_.waku_->setScaleMode(tile.size());
+    ctx_.waku_->setNormalMode();
   }
   putCursorOnTile(u.tilePoint, tile.size());
 
   // The record is saved while the object still stands at its place: whatever happens during the
   // move, the stored farm keeps it.
-  user_->saveSettings();
+  ctx_.user_->saveSettings();
   allWindowDelete2();
-  movingtile = TileData::initWithTileData(tile);
+  ctx_.movingtile = TileData::initWithTileData(tile);
 
-  if (waku_) {
+  if (ctx_.waku_) {
     const std::string picture = u.fileNameFromID(tile.ID(), tile.GID());
     const int sizeType = u.tables().itemInt(tile.ID(), "size_type");
-    if (tile.GID() == gidOf(TileState::AnimatedDecoration)) waku_->setAnimationDecoMode(picture, tile.size(), sizeType);
-    else if (tile.GID() == gidOf(TileState::CharacterDecoration)) waku_->setCharaDecoMode(picture);
-    else waku_->setDecoMode(picture, tile.size(), sizeType);
-    waku_->setFlipOn(!tile.flip());
-    waku_->flip();
+    if (tile.GID() == gidOf(TileState::AnimatedDecoration)) ctx_.waku_->setAnimationDecoMode(picture, tile.size(), sizeType);
+    else if (tile.GID() == gidOf(TileState::CharacterDecoration)) ctx_.waku_->setCharaDecoMode(picture);
+    else ctx_.waku_->setDecoMode(picture, tile.size(), sizeType);
+    ctx_.waku_->setFlipOn(!tile.flip());
+    ctx_.waku_->flip();
   }
   int barMode = barInt(PopupSelectorMode::Warehouse);
   if (tile.GID() == gidOf(TileState::CharacterDecoration)) {
@@ -286,9 +286,9 @@ void VLTileBaseClass::pickUp(TileData& tile) {
       if (effect == fixed) barMode = barInt(PopupSelectorMode::Standard);
     if (sd == 1) barMode = barInt(PopupSelectorMode::Standard);
   }
-  if (popup_) popup_->popupMode(barMode);
+  if (ctx_.popup_) ctx_.popup_->popupMode(barMode);
   moveSelectorMenu();
-  if (waku_) waku_->setOK(true);
+  if (ctx_.waku_) ctx_.waku_->setOK(true);
   touchPlaySound("pick_up.caf");
   u.tileDelete(tile);
 }
@@ -297,41 +297,41 @@ void VLTileBaseClass::pickUp(TileData& tile) {
 // Cursor and tool bar
 
 void VLTileBaseClass::wakuSetPositionBytouchPosition(eng::Vec2 point) {
-  if (!mapU_ || !waku_) return;
-  VLMapUtility& u = *mapU_;
+  if (!ctx_.mapU_ || !ctx_.waku_) return;
+  VLMapUtility& u = *ctx_.mapU_;
   u.selectedTilePoint = u.convertNodeSpaceToTilePosition2(point);
   u.selectedFixedPoint = u.positionAt(u.selectedTilePoint);
-  waku_->setPosition(u.wakuGap(u.selectedFixedPoint, waku_->tileSize()));
+  ctx_.waku_->setPosition(u.wakuGap(u.selectedFixedPoint, ctx_.waku_->tileSize()));
 }
 
 void VLTileBaseClass::putCursorOnTile(eng::Vec2 tile, int size) {
-  VLMapUtility& u = *mapU_;
+  VLMapUtility& u = *ctx_.mapU_;
   u.mapFixedPoint = u.positionAt(tile);
-  const int cursorSize = waku_ ? waku_->tileSize() : size;
+  const int cursorSize = ctx_.waku_ ? ctx_.waku_->tileSize() : size;
   const eng::Vec2 at = u.wakuGap(u.mapFixedPoint, cursorSize);
-  if (waku_) waku_->setPosition(at);
+  if (ctx_.waku_) ctx_.waku_->setPosition(at);
   u.selectedFixedPoint = u.centerTileWorldPosition(at);
   u.selectedTilePoint = tile;
 }
 
 void VLTileBaseClass::moveSelectorMenu() {
-  const int mode = user_ ? user_->actionMode() : 0;
+  const int mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   if (mode == toInt(ActionMode::Normal)) return;
-  if (mode == toInt(ActionMode::Move) && !moveFlag) return;
-  if (!popup_) return;
+  if (mode == toInt(ActionMode::Move) && !ctx_.moveFlag) return;
+  if (!ctx_.popup_) return;
   eng::TileMap* m = map();
-  if (!m || !waku_) {
-    popup_->setPosition({0, 60});
-    popup_->flip(false);
+  if (!m || !ctx_.waku_) {
+    ctx_.popup_->setPosition({0, 60});
+    ctx_.popup_->flip(false);
     return;
   }
-  const eng::Vec2 p = m->convertToWorldSpace(waku_->position());
+  const eng::Vec2 p = m->convertToWorldSpace(ctx_.waku_->position());
   if (p.y > 80) {
-    popup_->setPosition({p.x, p.y - 60});
-    popup_->flip(true);
+    ctx_.popup_->setPosition({p.x, p.y - 60});
+    ctx_.popup_->flip(true);
   } else {
-    popup_->setPosition({p.x, p.y + 60});
-    popup_->flip(false);
+    ctx_.popup_->setPosition({p.x, p.y + 60});
+    ctx_.popup_->flip(false);
   }
 }
 
@@ -339,20 +339,20 @@ void VLTileBaseClass::moveSelectorMenu() {
 // Tap dispatch
 
 void VLTileBaseClass::selectedByGID() {
-  if (!mapU_) return;
-  VLMapUtility& u = *mapU_;
+  if (!ctx_.mapU_) return;
+  VLMapUtility& u = *ctx_.mapU_;
   u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
   const eng::Vec2 at = u.tilePoint;
   const int gid = u.hatakeLayer() ? int(u.hatakeLayer()->tileGIDAt(at)) : gidOf(TileState::Empty);
   fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(at));
 
-  if (waku_) {
-    waku_->setScaleMode(tile ? tile->size() : 0);
-    waku_->setNormalMode();
+  if (ctx_.waku_) {
+    ctx_.waku_->setScaleMode(tile ? tile->size() : 0);
+    ctx_.waku_->setNormalMode();
   }
   putCursorOnTile(at, tile ? tile->size() : 0);
 
-  if (user_->status()->MapDebug() && tile && tile->ID() != 0) {
+  if (ctx_.user_->status()->MapDebug() && tile && tile->ID() != 0) {
     const int cost = u.pathFinder().nodeCost(int(at.x), int(at.y));
     if (auto* label = dynamic_cast<eng::TextLabel*>(getChildByTag(kDebugIdLabelTag)))
       label->setString(fnd::str::format("ID %d:Cost[%d]", {tile->ID(), cost}));
@@ -360,17 +360,17 @@ void VLTileBaseClass::selectedByGID() {
       label->setString(fnd::str::format("Tile: %.f , %.f", {u.selectedTilePoint.x, u.selectedTilePoint.y}));
   }
 
-  if (waku_) waku_->hide();
+  if (ctx_.waku_) ctx_.waku_->hide();
   const int sd = tile ? u.tables().itemInt(tile->ID(), "sd_type") : 0;
-  auto showCursor = [this] { if (waku_) waku_->show(); };
+  auto showCursor = [this] { if (ctx_.waku_) ctx_.waku_->show(); };
 
   if (gid == gidOf(TileState::Empty) || gid == gidOf(TileState::MarketPath) || sd == 7 || sd == 13 || sd == 14) {
     bool idle = false;
     {
-      std::lock_guard<std::recursive_mutex> lock(user_->status()->plowCueLock());
-      idle = user_->status()->plowCue().empty();
+      std::lock_guard<std::recursive_mutex> lock(ctx_.user_->status()->plowCueLock());
+      idle = ctx_.user_->status()->plowCue().empty();
     }
-    if (VLMapUtility::isInsideMap(at) && !plantLock && idle) fufuMove(u.selectedFixedPoint);
+    if (VLMapUtility::isInsideMap(at) && !ctx_.plantLock && idle) fufuMove(u.selectedFixedPoint);
     return;
   }
 
@@ -410,7 +410,7 @@ void VLTileBaseClass::selectedByGID() {
         fnd::logWarning(kTouchLog, "a withered cell without a tile record was tapped");
         break;
       }
-      if (network_) network_->logEventWithID("f_wither_tap", tile->ID());
+      if (ctx_.network_) ctx_.network_->logEventWithID("f_wither_tap", tile->ID());
       touchPlaySound("collect_food.caf");
       changeDefaultMode();
       u.tileUpdate(*tile, gidOf(TileState::Cleared), 0);
@@ -431,7 +431,7 @@ void VLTileBaseClass::selectedByGID() {
       charaDecoCheck(tile.get());
       break;
     case TileState::ExpansionBlock:
-      if (!tile || !tutorialAllows(*user_->status(), kTutorialExpansion)) break;
+      if (!tile || !tutorialAllows(*ctx_.user_->status(), kTutorialExpansion)) break;
       if (!u.checkExpandable(*tile)) break;
       u.selectExpandableBlock(*tile);
       expandInfoWindowMake(tile.get());
@@ -454,13 +454,13 @@ void VLTileBaseClass::selectedByGID() {
 // The map glides so that the tapped expansion block comes to the screen centre.
 void VLTileBaseClass::glideToExpansion(TileData& tile) {
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
+  if (!m || !ctx_.mapU_) return;
   const eng::Size win = eng::Director::shared().winSize();
   const eng::Vec2 c{win.width / 2, win.height / 2};
   // The block's centre is the position of its centre piece (the piece itself without one).
-  TileData* centre = mapU_->centerTileBlock6x6(&tile);
+  TileData* centre = ctx_.mapU_->centerTileBlock6x6(&tile);
   const TileData& piece = centre ? *centre : tile;
-  const eng::Vec2 b = mapU_->positionAt({float(piece.x()), float(piece.y())});
+  const eng::Vec2 b = ctx_.mapU_->positionAt({float(piece.x()), float(piece.y())});
   const eng::Vec2 e = m->convertToNodeSpace(c);
   const eng::Vec2 p0 = m->position();
   m->setPosition(p0 + (e - b));
@@ -468,7 +468,7 @@ void VLTileBaseClass::glideToExpansion(TileData& tile) {
   m->setPosition(p0);
   eng::Vec2 offset = b - f;
   if (m->scale() < 0.5f) offset = {offset.x * m->scale(), offset.y * m->scale()};
-  const eng::Vec2 target = mapU_->mapFix(p0 + offset);
+  const eng::Vec2 target = ctx_.mapU_->mapFix(p0 + offset);
   m->runAction(eng::MoveBy::create(kExpandGlideSeconds, target - p0).get());
 }
 
@@ -477,5 +477,5 @@ void VLTileBaseClass::glideToExpansion(TileData& tile) {
 void VLTileBaseClass::touchPlaySound(const char* name) { eng::AudioEngine::shared().playEffect(name); }
 
 void VLTileBaseClass::touchLog(const char* event) {
-  if (network_) network_->logEvent(event);
+  if (ctx_.network_) ctx_.network_->logEvent(event);
 }

@@ -89,12 +89,12 @@ void keepIdentity(const UserData& from, UserData& to) {
 // The record the tutorial plays on
 
 void VLTileBaseClass::restartTutorialRecord() {
-  if (!user_ || !user_->status()) return;
-  UserData& played = *user_->status();
+  if (!ctx_.user_ || !ctx_.user_->status()) return;
+  UserData& played = *ctx_.user_->status();
   if (played.tutorialFinished() || !played.isInitializedMap()) return;
-  const std::filesystem::path path = User::savePathForSlot(user_->saveSlot());
+  const std::filesystem::path path = User::savePathForSlot(ctx_.user_->saveSlot());
   std::error_code ec;
-  fnd::RefPtr<UserData> saved = std::filesystem::exists(path, ec) ? user_->loadSettingsFromFile(path) : nullptr;
+  fnd::RefPtr<UserData> saved = std::filesystem::exists(path, ec) ? ctx_.user_->loadSettingsFromFile(path) : nullptr;
   if (saved && saved->tutorialFinished()) {
     // The file holds a finished game: the record played here is not that game's, so the tutorial
     // goes on from a new one rather than from a finished farm.
@@ -106,9 +106,9 @@ void VLTileBaseClass::restartTutorialRecord() {
   }
   fnd::logInfo(kLogTag, "the farm is built again during the tutorial: the tutorial starts over from the ",
                std::filesystem::exists(path, ec) ? "saved" : "new", " record");
-  user_->setStatus(saved);
-  user_->setTiles(&saved->Tiles());
-  user_->setAnimationDecos(&saved->AnimationDecos());
+  ctx_.user_->setStatus(saved);
+  ctx_.user_->setTiles(&saved->Tiles());
+  ctx_.user_->setAnimationDecos(&saved->AnimationDecos());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +211,7 @@ void VLTileBaseClass::registerFarmScriptCallbacks() {
   // The activity event carries the count of new entries; it is added on the main thread.
   registerEventCallback("updateNewActivityCount", [](VLTileBaseClass& farm) {
     VLEvent* event = farm.handlingEvent();
-    farm._newActivityCount += event ? event->eventValue : 0;
+    farm.ctx_._newActivityCount += event ? event->eventValue : 0;
     farm.updateNewActivityCount();
   });
 }
@@ -227,7 +227,7 @@ void VLTileBaseClass::tutorialEventFirstHarvest1() {
 void VLTileBaseClass::tutorialEventFirstHarvest1_1() {
   setIsInputEnabled(false);
   // Move mode holds the growth timers while the next story comes.
-  user_->setActionMode(kMoveMode);
+  ctx_.user_->setActionMode(kMoveMode);
   runAction(eng::Sequence::create({eng::DelayTime::create(0.02f), eng::CallFunc::create(lifetime_.guard([this] {
                                      tutorialEventFirstHarvest2();
                                    }))}).get());
@@ -235,8 +235,8 @@ void VLTileBaseClass::tutorialEventFirstHarvest1_1() {
 
 void VLTileBaseClass::tutorialEventFirstHarvest2() {
   allWindowDelete();
-  user_->setActionMode(0);
-  UserData& data = *user_->status();
+  ctx_.user_->setActionMode(0);
+  UserData& data = *ctx_.user_->status();
   data.questUnlock().clear();
   data.harvestQuestUnlock().clear();
   if (std::optional<fnd::Value> quest = VLUtil::questInfo(1)) {
@@ -251,7 +251,7 @@ void VLTileBaseClass::tutorialEventFirstHarvest2() {
 
 void VLTileBaseClass::tutorialEventFirstHarvest3() {
   eng::TileMap* m = map();
-  eng::Node* tree = m && mapU_ ? m->getChildByTag(int(mapU_->tileTagByTilePosition(VLMapUtility::defaultTreePosition())))
+  eng::Node* tree = m && ctx_.mapU_ ? m->getChildByTag(int(ctx_.mapU_->tileTagByTilePosition(VLMapUtility::defaultTreePosition())))
                                : nullptr;
   if (!tree) {
     fnd::logInfo(kLogTag, "no tree at the default tree position: the first step shows no arrow");
@@ -266,7 +266,7 @@ void VLTileBaseClass::tutorialEventFirstHarvest3() {
   // The map draws the tree again when it ripens; while the first step waits its arrow follows.
   if (!isScheduled(kTreeArrowKey))
     schedule(kTreeArrowKey, lifetime_.guard([this](float) {
-               if (user_->status()->tutorialFinished() || user_->status()->tutorialStatus() != kStepStart) {
+               if (ctx_.user_->status()->tutorialFinished() || ctx_.user_->status()->tutorialStatus() != kStepStart) {
                  unschedule(kTreeArrowKey);
                  return;
                }
@@ -281,8 +281,8 @@ void VLTileBaseClass::tutorialEventExpansion1() {
   if (eng::TileMap* m = map()) {
     m->removeChildByTag(kTutorialArrowTag);
     // The first step's arrow stands on the tree itself.
-    if (mapU_)
-      if (eng::Node* tree = m->getChildByTag(int(mapU_->tileTagByTilePosition(VLMapUtility::defaultTreePosition()))))
+    if (ctx_.mapU_)
+      if (eng::Node* tree = m->getChildByTag(int(ctx_.mapU_->tileTagByTilePosition(VLMapUtility::defaultTreePosition()))))
         tree->removeChildByTag(kTutorialArrowTag);
   }
   allWindowDelete();
@@ -293,10 +293,10 @@ void VLTileBaseClass::tutorialEventExpansion2() {
   allWindowDelete();
   setIsInputEnabled(true);
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
+  if (!m || !ctx_.mapU_) return;
   if (auto a = arrow(true, true)) {
     a->setRotation(270);
-    const eng::Vec2 at = mapU_->positionAt(VLMapUtility::defaultExpandablePosition());
+    const eng::Vec2 at = ctx_.mapU_->positionAt(VLMapUtility::defaultExpandablePosition());
     a->setPosition({at.x + 20, at.y + 150});
     m->addChild(a.get(), VLMapUtility::calcDepth({800, 800}), kTutorialArrowTag);
   }
@@ -314,26 +314,26 @@ void VLTileBaseClass::tutorialEventPlant2() {
   tutorialButtonWithArrow(*this, kTutorialShopButtonTag, "shop_icon.png", 1.0f, {win.width - 28, 28},
                           lifetime_.guard([this](eng::MenuItem*) { shopCallBack(nullptr); }), {win.width - 100, 30}, false);
   // The market opens on its crops.
-  user_->setSelectedList(1);
+  ctx_.user_->setSelectedList(1);
 }
 
 void VLTileBaseClass::tutorialEventSpeedUp1() {
   removeChildByTag(kTutorialArrowTag);
   allWindowDelete();
-  if (_mirel && mapU_) {
-    const eng::Vec2 at = _mirel->position();
-    tempSpot = {at.x + 14, at.y + 60};
+  if (ctx_._mirel && ctx_.mapU_) {
+    const eng::Vec2 at = ctx_._mirel->position();
+    ctx_.tempSpot = {at.x + 14, at.y + 60};
     // The rabbit steps aside (two cells down, else two to the right) so that the crop it planted
     // shows under the arrow; the walk is not taken while it still works (fufuMove).
-    const eng::Vec2 tile = mapU_->convertNodeSpaceToTilePosition2(at);
-    eng::TileMapLayer* hatake = mapU_->hatakeLayer();
+    const eng::Vec2 tile = ctx_.mapU_->convertNodeSpaceToTilePosition2(at);
+    eng::TileMapLayer* hatake = ctx_.mapU_->hatakeLayer();
     auto emptyAt = [&](eng::Vec2 t) {
       return hatake && t.x >= 0 && t.y >= 0 && t.x < hatake->layerSize().width && t.y < hatake->layerSize().height &&
              hatake->tileGIDAt(t) == 0;
     };
     const eng::Vec2 below{tile.x, tile.y + 2}, right{tile.x + 2, tile.y};
-    if (emptyAt(below)) fufuMove(mapU_->positionAt(below));
-    else if (emptyAt(right)) fufuMove(mapU_->positionAt(right));
+    if (emptyAt(below)) fufuMove(ctx_.mapU_->positionAt(below));
+    else if (emptyAt(right)) fufuMove(ctx_.mapU_->positionAt(right));
   }
   tutorialStory(*this, 5, &VLTileBaseClass::tutorialEventSpeedUp2, kTutorialStoryZ);
 }
@@ -344,7 +344,7 @@ void VLTileBaseClass::tutorialEventSpeedUp2() {
   if (!m) return;
   if (auto a = arrow(true, true)) {
     a->setRotation(270);
-    a->setPosition(tempSpot);
+    a->setPosition(ctx_.tempSpot);
     m->addChild(a.get(), VLMapUtility::calcDepth({80, 80}), kTutorialArrowTag);
   }
 }
@@ -386,7 +386,7 @@ void VLTileBaseClass::tutorialEventCaterpillarTalk1() {
 }
 
 void VLTileBaseClass::tutorialEnd() {
-  UserData& data = *user_->status();
+  UserData& data = *ctx_.user_->status();
   data.setTutorialStatus(kStepFinished);
   data.setTutorialFinished(true);
   setIsInputEnabled(true);
@@ -401,14 +401,14 @@ void VLTileBaseClass::tutorialEnd() {
   scheduleMushroomPopup();
   // Saved at once: until now nothing was, and a game closed before the next save would play the
   // whole tutorial again.
-  if (!user_->saveSettings()) fnd::logError(kLogTag, "the finished tutorial could not be saved");
+  if (!ctx_.user_->saveSettings()) fnd::logError(kLogTag, "the finished tutorial could not be saved");
 }
 
 // ---------------------------------------------------------------------------------------------
 // The first market
 
 void VLTileBaseClass::deferredMarketStory() {
-  const int n = int(user_->status()->discoveredMarket().size());
+  const int n = int(ctx_.user_->status()->discoveredMarket().size());
   FarmWindowRequest r;
   r.kind = FarmWindow::Story;
   r.opener = this;
@@ -427,7 +427,7 @@ void VLTileBaseClass::deferredMarketStory() {
 }
 
 void VLTileBaseClass::finishStoryforQuest() {
-  const int n = int(user_->status()->discoveredMarket().size());
+  const int n = int(ctx_.user_->status()->discoveredMarket().size());
   for (int i = 1; i <= n; ++i) VLUtil::questCheck(i, kDiscoverMarketQuest);
   windowMake();
 }
@@ -444,10 +444,10 @@ void VLTileBaseClass::tutorialEventBakeSale2() {
   finishStoryforQuest();
   setIsInputEnabled(true);
   eng::TileMap* m = map();
-  if (!m || !mapU_) return;
+  if (!m || !ctx_.mapU_) return;
   if (auto a = arrow(false, false)) {
-    const fnd::Point market = user_->lastMarketPosition();
-    const eng::Vec2 at = mapU_->positionAt({float(market.x), float(market.y)});
+    const fnd::Point market = ctx_.user_->lastMarketPosition();
+    const eng::Vec2 at = ctx_.mapU_->positionAt({float(market.x), float(market.y)});
     a->setPosition({at.x - 110, at.y + 80});
     m->addChild(a.get(), VLMapUtility::calcDepth({160, 160}), kTutorialArrowTag);
   }
@@ -455,7 +455,7 @@ void VLTileBaseClass::tutorialEventBakeSale2() {
 
 void VLTileBaseClass::miniGameIntroTutorial() {
   highlightMiniGameIcon();
-  user_->status()->setFirstMarketDiscover(true);
+  ctx_.user_->status()->setFirstMarketDiscover(true);
   setIsInputEnabled(false);
   tutorialStory(*this, 10, &VLTileBaseClass::windowMake, kTutorialStoryZ);
 }
@@ -464,7 +464,7 @@ void VLTileBaseClass::miniGameIntroTutorial() {
 // The cross-breeding introduction
 
 void VLTileBaseClass::tutorialCrossBreedingEnd() {
-  _isCrossBreedingTutorial = true;
+  ctx_._isCrossBreedingTutorial = true;
   // The level-up left the input off; the gift's event waits for it.
   setIsInputEnabled(true);
   VLEventManager::farmEventManager().pushEvent(

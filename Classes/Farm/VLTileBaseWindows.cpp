@@ -75,21 +75,21 @@ VLUILayer* VLTileBaseClass::presentFarmWindow(fnd::RefPtr<VLUILayer> window, int
 }
 
 void VLTileBaseClass::questWindowMake(eng::Node*) {
-  if (!isInputEnabled() || moveFlag || !user_ || !user_->status()) return;
+  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
   stopAllActions();
-  isQuestAdded = false;
+  ctx_.isQuestAdded = false;
   allWindowDelete();
   setIsInputEnabled(false);
   usageLog("f_quest_icon");
-  user_->status()->setQuest_icon_tap(true);
+  ctx_.user_->status()->setQuest_icon_tap(true);
   if (!getChildByTag(kQuestList.tag))
     presentFarmWindow(openFarmWindow(FarmWindow::QuestList, this), kQuestList.z, kQuestList.tag, nullptr);
 }
 
 void VLTileBaseClass::pushStatusBar() {
-  if (!isInputEnabled() || moveFlag || !user_ || !user_->status()) return;
+  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
   stopHighlightStatusWindow();
-  user_->status()->setStatus_tap(true);
+  ctx_.user_->status()->setStatus_tap(true);
   usageLog("menu");
   eng::Node* window = statusWindow();
   eng::Node* name = window ? window->getChildByTag(kStatusFarmNameTag) : nullptr;
@@ -102,7 +102,7 @@ void VLTileBaseClass::pushStatusBar() {
   r.kind = FarmWindow::StatusMenu;
   r.opener = this;
   r.label = name;
-  r.farmName = user_->status()->farmName();
+  r.farmName = ctx_.user_->status()->farmName();
   r.openBook = lifetime_.guard([this] { openPictureBook(); });
   r.openCharaPage = lifetime_.guard([this] { MirelCharacterGallaryMake(); });
   fnd::RefPtr<VLUILayer> menu = openFarmWindow(r);
@@ -111,15 +111,15 @@ void VLTileBaseClass::pushStatusBar() {
 }
 
 void VLTileBaseClass::rouletteWindowMake() {
-  if (!isInputEnabled() || moveFlag || !user_ || !user_->status()) return;
+  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
   removeChildByTag(kRoulette.tag);
   allWindowDeleteWithoutStatus();
   setIsInputEnabled(false);
   presentFarmWindow(openFarmWindow(FarmWindow::Roulette, this), kRoulette.z, kRoulette.tag, &VLTileBaseClass::windowMake);
   usageLog("limitedshop");
   sortAllChildren();
-  if (!user_->status()->roulette_button_tap()) stopHighlightRouletteIcon();
-  user_->status()->setRoulette_button_tap(true);
+  if (!ctx_.user_->status()->roulette_button_tap()) stopHighlightRouletteIcon();
+  ctx_.user_->status()->setRoulette_button_tap(true);
 }
 
 void VLTileBaseClass::openInvitation() {
@@ -180,7 +180,7 @@ void VLTileBaseClass::closeIconRoulette() { windowMake(); }
 // At most one reminder per third of a campaign. A counter goes back to the first third while no
 // campaign runs, so the next campaign starts its reminders from the beginning.
 void VLTileBaseClass::checkLimitedEvent() {
-  UserData* d = user_ ? user_->status() : nullptr;
+  UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   const fnd::Date now = fnd::Date::now();
   const fnd::Date unset = fnd::Date::distantPast();

@@ -29,20 +29,20 @@ class PlacementFarm : public VLTileBaseClass {
  public:
   void wire(User* user, fnd::RefPtr<VLMapUtility> mapU, fnd::RefPtr<SelectorAnimations> waku,
             fnd::RefPtr<PopupSelector> popup, std::unique_ptr<VLWindowUtility> winU, NetworkClass* network) {
-    user_ = user;
-    mapU_ = std::move(mapU);
-    waku_ = std::move(waku);
-    popup_ = std::move(popup);
-    winU_ = std::move(winU);
-    network_ = network;
+    ctx_.user_ = user;
+    ctx_.mapU_ = std::move(mapU);
+    ctx_.waku_ = std::move(waku);
+    ctx_.popup_ = std::move(popup);
+    ctx_.winU_ = std::move(winU);
+    ctx_.network_ = network;
   }
   // Drops the tool bar's hold on the scene (the two hold each other).
   void unwire() {
-    if (popup_) popup_->setMainFarmScene(nullptr);
+    if (ctx_.popup_) ctx_.popup_->setMainFarmScene(nullptr);
   }
-  fnd::RefPtr<TileData>& moving() { return movingtile; }
-  bool& moving_flag() { return moveFlag; }
-  bool& crossBreedingTutorial() { return _isCrossBreedingTutorial; }
+  fnd::RefPtr<TileData>& moving() { return ctx_.movingtile; }
+  bool& moving_flag() { return ctx_.moveFlag; }
+  bool& crossBreedingTutorial() { return ctx_._isCrossBreedingTutorial; }
 };
 
 class PlacementTables : public DataTableSource {

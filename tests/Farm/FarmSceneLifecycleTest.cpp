@@ -150,10 +150,10 @@ TEST_F(FarmSceneFixture, LeavingTheStageUnbindsTheScene) {
 class LiftingFarm : public VLTileBaseClass {
  public:
   void lift(fnd::RefPtr<TileData> tile) {
-    moveFlag = true;
-    movingtile = std::move(tile);
+    ctx_.moveFlag = true;
+    ctx_.movingtile = std::move(tile);
   }
-  bool lifted() const { return moveFlag || movingtile; }
+  bool lifted() const { return ctx_.moveFlag || ctx_.movingtile; }
 };
 
 TEST_F(FarmSceneFixture, GoingToTheBackgroundDuringAMovePutsTheObjectBack) {

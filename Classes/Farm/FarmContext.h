@@ -1,0 +1,73 @@
+#pragma once
+// FarmContext: what the parts of the farm scene share. The scene owns one and hands it to each of
+// its concerns (input, placement, the rabbit's work queue and cultivation, harvest, mushrooms, the
+// HUD, the event loop); a concern keeps the state only it uses itself and reaches the others, and
+// the scene's tools and player, through here.
+//
+// Main thread only. The scene fills the tools during its construction; each is null until then.
+
+#include <memory>
+
+#include "engine/Geometry.h"
+#include "foundation/Ref.h"
+
+class DataTableSource;
+class GameHost;
+class NetworkClass;
+class PopupSelector;
+class SelectorAnimations;
+class TileData;
+class User;
+class VLEvent;
+class VLMapUtility;
+class VLMirelAnimation;
+class VLPlistClass;
+class VLWindowUtility;
+namespace eng {
+class Menu;
+class Node;
+class PinchGestureRecognizer;
+}  // namespace eng
+
+struct FarmContext {
+  FarmContext();
+  ~FarmContext();
+  FarmContext(const FarmContext&) = delete;
+  FarmContext& operator=(const FarmContext&) = delete;
+
+  GameHost* appDelegate_ = nullptr;
+  fnd::RefPtr<eng::Node> _statusLayer;
+  fnd::RefPtr<SelectorAnimations> waku_;
+  fnd::RefPtr<PopupSelector> popup_;
+  User* user_ = nullptr;
+  NetworkClass* network_ = nullptr;
+  VLPlistClass* plist_ = nullptr;
+  bool isPinching = false;
+  bool isDragging_ = false;
+  bool plowDragFlag = false;
+  bool moveFlag = false;
+  bool plantLock = false;
+  float tempVolume = 0;
+  fnd::RefPtr<VLMapUtility> mapU_;
+  std::unique_ptr<VLWindowUtility> winU_;
+  bool touchBegan_ = false;
+  eng::Vec2 scrollDistance_;
+  eng::Vec2 touchPoint_;
+  bool isQuestAdded = false;
+  fnd::RefPtr<TileData> movingtile;
+  TileData* selectedHybridTile = nullptr;
+  fnd::RefPtr<VLEvent> _handlingEvent;
+  bool isEventFinished = true;
+  int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
+  bool enableMoveTool_ = false;
+  bool bubbleClicked = false;
+  fnd::RefPtr<eng::Menu> _statusWindowMenu;
+  VLMirelAnimation* _mirel = nullptr;  // a child of the map
+  bool _isMovableMapAtEditMode = false;
+  eng::Vec2 tempSpot;
+  float currentScale = 1;
+  fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
+  int _newActivityCount = 0;
+  bool _harvestTouch = false;
+  bool _isCrossBreedingTutorial = false;
+};
