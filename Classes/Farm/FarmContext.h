@@ -22,6 +22,7 @@ class VLEvent;
 class VLMapUtility;
 class VLMirelAnimation;
 class VLPlistClass;
+class VLTileBaseClass;
 class VLWindowUtility;
 namespace eng {
 class Menu;
@@ -35,6 +36,14 @@ struct FarmContext {
   FarmContext(const FarmContext&) = delete;
   FarmContext& operator=(const FarmContext&) = delete;
 
+  // The scene itself: the layer the concerns add their nodes to, schedule on and guard their
+  // callbacks with, and whose operations (the ones other screens call too) they use for what lies
+  // outside them.
+  VLTileBaseClass* scene = nullptr;
+
+  // ----- the concerns, each owned by the scene (null until it makes them) -----
+
+  // ----- the scene's tools and the state its concerns share -----
   GameHost* appDelegate_ = nullptr;
   fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<SelectorAnimations> waku_;

@@ -388,7 +388,7 @@ void VLTileBaseClass::onExit() {
   VLUILayer::onExit();
 }
 
-VLTileBaseClass::VLTileBaseClass() = default;
+VLTileBaseClass::VLTileBaseClass() { ctx_.scene = this; }
 
 VLTileBaseClass::~VLTileBaseClass() {
   lifetime_.end();
