@@ -1,6 +1,7 @@
 // The farm scene's construction, tear-down, application hooks, "updatetiles" refresh, character
 // repair and version bonus.
 #include "Farm/VLTileBaseClass.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 
 #include <algorithm>
@@ -117,11 +118,13 @@ bool VLTileBaseClass::init() {
   addChild(fade.get(), kEntryFadeZ);
   step("entryFade");
 
-  ctx_.appDelegate_ = VLUtil::sharedAppDelegate();
-  ctx_.user_ = ctx_.appDelegate_ && ctx_.appDelegate_->user() ? ctx_.appDelegate_->user() : VLUtil::sharedUser();
-  ctx_.network_ = ctx_.appDelegate_ && ctx_.appDelegate_->network() ? ctx_.appDelegate_->network() : VLUtil::sharedNetWork();
-  ctx_.plist_ = ctx_.appDelegate_ ? ctx_.appDelegate_->plist() : nullptr;
-  tables_ = ctx_.plist_ ? static_cast<DataTableSource*>(ctx_.plist_) : VLUtil::sharedPlist();
+  if (GameContext* game = GameContext::running()) {
+    ctx_.appDelegate_ = game->host;
+    ctx_.user_ = game->user.get();
+    ctx_.network_ = game->network.get();
+    tables_ = game->plist;
+    ctx_.plist_ = dynamic_cast<VLPlistClass*>(tables_);
+  }
   if (!ctx_.user_ || !ctx_.user_->status()) {
     fnd::logError(kLogTag, "the farm scene needs a player object with a record");
     return false;
@@ -150,7 +153,7 @@ bool VLTileBaseClass::init() {
   if (ctx_.user_->cropUpGradeBaseLine().isNull()) ctx_.user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
   step("tableCaches");
 
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (store) {
     store->startTransactionObserver();
     store->setIAPdelegate(this);
@@ -395,7 +398,7 @@ VLTileBaseClass::~VLTileBaseClass() {
   removeApplicationObservers();
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (store && store->IAPdelegate() == static_cast<InAppPurchaseDelegate*>(this)) {
     store->stopTransactionObserver();
     store->setIAPdelegate(nullptr);
@@ -536,14 +539,14 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     changeDefaultMode();
     ctx_.user_->saveSettings();
   }
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
 }
 
 void VLTileBaseClass::applicationWillEnterForeground() {
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->startTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->startTransactionObserver();
 }
 void VLTileBaseClass::applicationWillTerminate() {
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
 }
 
 // ---------------------------------------------------------------------------------------------

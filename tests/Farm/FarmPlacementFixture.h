@@ -19,6 +19,7 @@
 #include "Farm/VLWindowUtility.h"
 #include "FarmFixture.h"
 #include "HeadlessGame.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
@@ -137,7 +138,7 @@ class FarmPlacementTest : public ::testing::Test {
     farm = nullptr;
     mapU = nullptr;
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
   }
 
   UserData& data() { return *user->status(); }

@@ -9,6 +9,7 @@
 #include "Farm/VLTileBaseClass.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
 #include "engine/EngineView.h"
 #include "engine/SpriteFrame.h"
 
@@ -26,7 +27,7 @@ class PopupSelectorTest : public testsupport::HeadlessSceneTest {
     step();
   }
   void TearDown() override {
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     HeadlessSceneTest::TearDown();
   }
   eng::ImageMenuItem* button(int tag) const {
