@@ -37,6 +37,18 @@ bool safePictureName(std::string_view name) {
 
 bool inPackage(std::string_view name) { return safePictureName(name) && eng::resolveResource(name).has_value(); }
 
+// One object of the running game's context; null without one.
+template <typename T>
+T* sharedObject(T* GameContext::*field) {
+  GameContext* context = GameContext::running();
+  return context ? context->*field : nullptr;
+}
+template <typename T>
+T* sharedObject(fnd::RefPtr<T> GameContext::*field) {
+  GameContext* context = GameContext::running();
+  return context ? (context->*field).get() : nullptr;
+}
+
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -52,26 +64,15 @@ std::optional<std::filesystem::path> VLUtil::downloadedPicture(std::string_view 
 
 // --- shared objects ---
 
-GameHost* VLUtil::sharedAppDelegate() {
-  GameContext* context = GameContext::running();
-  return context ? context->host : nullptr;
-}
-User* VLUtil::sharedUser() {
-  GameContext* context = GameContext::running();
-  return context ? context->user.get() : nullptr;
-}
+// Each reads the running game's context afresh: a game reset replaces the player in it.
+GameHost* VLUtil::sharedAppDelegate() { return sharedObject(&GameContext::host); }
+User* VLUtil::sharedUser() { return sharedObject(&GameContext::user); }
 UserData* VLUtil::sharedUserData() {
   User* user = sharedUser();
   return user ? user->status() : nullptr;
 }
-DataTableSource* VLUtil::sharedPlist() {
-  GameContext* context = GameContext::running();
-  return context ? context->plist : nullptr;
-}
-NetworkClass* VLUtil::sharedNetWork() {
-  GameContext* context = GameContext::running();
-  return context ? context->network.get() : nullptr;
-}
+DataTableSource* VLUtil::sharedPlist() { return sharedObject(&GameContext::plist); }
+NetworkClass* VLUtil::sharedNetWork() { return sharedObject(&GameContext::network); }
 
 void VLUtil::logEvent(std::string_view event) {
   GameContext* context = GameContext::running();
