@@ -2,6 +2,7 @@
 
 #include "User.h"
 #include "tessaly/NetworkClass.h"
+#include "ui/ViewController.h"
 
 GameContext::GameContext() = default;
 GameContext::~GameContext() = default;

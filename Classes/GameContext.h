@@ -21,6 +21,9 @@ class GameHost;
 class InAppPurchaseClient;
 class NetworkClass;
 class User;
+namespace ui {
+class NavigationController;
+}
 
 struct GameContext {
   GameContext();
@@ -39,6 +42,8 @@ struct GameContext {
   InAppPurchaseClient* inappp = nullptr;
   // The application delegate as the scenes see it.
   GameHost* host = nullptr;
+  // The window's root navigation controller (the game's RootNaviViewController), made on first use.
+  fnd::RefPtr<ui::NavigationController> viewController;
 
   // Usage events go to this sink when one is set (tests), else to the game-server client's log.
   std::function<void(std::string_view)> usageSink;

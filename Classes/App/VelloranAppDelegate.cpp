@@ -303,7 +303,7 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
   ports_->resetPlistCashe();
   ports_->stopMusic();
   // A picture book open in the platform reader closes with the game.
-  RootNaviViewController::shared().closeModalViewControllerAnimated(false);
+  if (RootNaviViewController* root = RootNaviViewController::ofRunningGame()) root->closeModalViewControllerAnimated(false);
   ports_->showTitleScene();
 }
 

@@ -715,15 +715,15 @@ TEST(AppPortsTest, TheDisplayAdViewStandsOnTheEnginesViewAndTakesNoTouches) {
 TEST_F(AppDelegateTest, ARestartAtTheTitleClosesAnOpenPictureBookReader) {
   veteran();
   launch();
-  RootNaviViewController& root = RootNaviViewController::shared();
-  root.presentViewController(fnd::makeRef<ui::ViewController>().get(), false);
-  ASSERT_NE(root.presentedViewController(), nullptr);
+  RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+  ASSERT_NE(root, nullptr);
+  root->presentViewController(fnd::makeRef<ui::ViewController>().get(), false);
+  ASSERT_NE(root->presentedViewController(), nullptr);
   delegate->didEnterBackground();
   drain();
   clock.advanceWallClock(7201);
   delegate->willEnterForeground();
   drain();
   EXPECT_TRUE(has("showTitleScene"));
-  EXPECT_EQ(root.presentedViewController(), nullptr);
-  RootNaviViewController::setShared(nullptr);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }

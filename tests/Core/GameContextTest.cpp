@@ -4,6 +4,7 @@
 
 #include "Data/DataTableSource.h"
 #include "GameContext.h"
+#include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "services/Application.h"
@@ -65,6 +66,19 @@ TEST(GameContextTest, UsageEventsGoToTheContextsSinkWhenItHasOne) {
   standIn.gameContext().usageSink = [&](std::string_view e) { seen.emplace_back(e); };
   VLUtil::logEvent("f_popupw2_sell_comfirmation_yes");
   EXPECT_EQ(seen, std::vector<std::string>{"f_popupw2_sell_comfirmation_yes"});
+}
+
+TEST(GameContextTest, TheRootControllerIsMadeIntoTheRunningContextOnceAndGoesWithIt) {
+  EXPECT_EQ(RootNaviViewController::ofRunningGame(), nullptr);  // no running game, no window root
+  {
+    ScopedGameContext standIn;
+    RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isNavigationBarHidden());
+    EXPECT_EQ(standIn.gameContext().viewController.get(), root);
+    EXPECT_EQ(RootNaviViewController::ofRunningGame(), root);  // the same one for the whole run
+  }
+  EXPECT_EQ(RootNaviViewController::ofRunningGame(), nullptr);
 }
 
 }  // namespace
