@@ -77,7 +77,6 @@ class RouletteFixture : public progression::ProgressionFixture {
     svc::LocalNotifications::setShared(notifications);
     tables.setBuilt(plist.get());
     testsupport::gameContext().plist = &tables;
-    testsupport::gameContext().plist = &tables;
     // No series and no sale unless a test starts one.
     tables.rows["DecoRoulette"] = {};
     tables.rows["Sales"] = {};
