@@ -12,6 +12,9 @@
 #include "foundation/Ref.h"
 
 class DataTableSource;
+class FarmHarvest;
+class FarmMushrooms;
+class FarmWork;
 class GameHost;
 class NetworkClass;
 class PopupSelector;
@@ -42,6 +45,9 @@ struct FarmContext {
   VLTileBaseClass* scene = nullptr;
 
   // ----- the concerns, each owned by the scene (null until it makes them) -----
+  FarmWork* work = nullptr;  // the rabbit's work queue and cultivation
+  FarmHarvest* harvest = nullptr;
+  FarmMushrooms* mushrooms = nullptr;
 
   // ----- the scene's tools and the state its concerns share -----
   GameHost* appDelegate_ = nullptr;

@@ -11,6 +11,9 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmHarvest.h"
+#include "Farm/FarmMushrooms.h"
+#include "Farm/FarmWork.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -391,7 +394,12 @@ void VLTileBaseClass::onExit() {
   VLUILayer::onExit();
 }
 
-VLTileBaseClass::VLTileBaseClass() { ctx_.scene = this; }
+VLTileBaseClass::VLTileBaseClass() {
+  ctx_.scene = this;
+  work_ = std::make_unique<FarmWork>(ctx_); ctx_.work = work_.get();
+  harvest_ = std::make_unique<FarmHarvest>(ctx_); ctx_.harvest = harvest_.get();
+  mushrooms_ = std::make_unique<FarmMushrooms>(ctx_); ctx_.mushrooms = mushrooms_.get();
+}
 
 VLTileBaseClass::~VLTileBaseClass() {
   lifetime_.end();

@@ -24,6 +24,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/TileData.h"
+#include "Farm/FarmBubbleTaps.h"
 #include "Farm/FarmContext.h"
 #include "Farm/TileState.h"
 #include "InAppPurchaseDelegate.h"
@@ -50,7 +51,7 @@ class PinchGestureRecognizer;
 class Touch;
 }  // namespace eng
 
-class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPurchaseDelegate {
+class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPurchaseDelegate, public FarmBubbleTaps {
  public:
   // Scene tags and z orders of the farm's own children.
   static constexpr int kMapTag = 1;
@@ -294,9 +295,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
   // ===== harvest =====
   void harvestCrop(TileData* field);
-  void harvestCropCallback(eng::MenuItem* item);
+  void harvestCropCallback(eng::MenuItem* item) override;
   void harvestDeco(TileData* tile);
-  void harvestDecoCallback(eng::MenuItem* item);
+  void harvestDecoCallback(eng::MenuItem* item) override;
   void placeCharaCallBackTest(const fnd::Dict& chara);
   void removeSelf(eng::Node* node);
   // The child tag of the sparkle on a harvested field's sprite.
@@ -442,7 +443,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void removeDummyObj();
   // A tap on the decoration's bubble: the start runs from the event queue, for the tile then at
   // the tapped place (the tile may have been moved or removed meanwhile).
-  void hybridizationBubbleClick(TileData& tile);
+  void hybridizationBubbleClick(TileData& tile) override;
   void hybridizationBubbleClick2();
 
   // ===== accessors =====
@@ -463,6 +464,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
  protected:
   // ----- what the scene's concerns share -----
   FarmContext ctx_;
+
+  // ----- the rabbit's work queue and cultivation, harvest, mushrooms -----
+  std::unique_ptr<FarmWork> work_;
+  std::unique_ptr<FarmHarvest> harvest_;
+  std::unique_ptr<FarmMushrooms> mushrooms_;
 
   // ----- cross-breeding: private state -----
   // (used by VLTileBaseHybridization.cpp)
@@ -544,46 +550,4 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void acceptMove();
   void takePrizeFromSeries();
   bool enterGiftPlacement(int itemId, bool prize);
-
-  // ----- cultivation: private state -----
-  // (used by VLTileBaseCultivation.cpp)
-  // Raised whenever the rabbit is sent to a job or the queue is caught up: a walk or planting
-  // animation of an earlier send that still ends calls back nothing.
-  int plowSendId_ = 0;
-  // Due date of a new job appended to the queue (the last job's due + 6.5 s, or now + 6.5 s).
-  fnd::Date nextPlowDue() const;
-  // The rabbit's arrival step at a job: planting animation or the job's end.
-  fnd::RefPtr<eng::Action> plowArrival(bool turnAbout);
-  // A walk of the rabbit to s (route on the "hatake" layer, else straight at 150 points a second),
-  // then `then`; the route's last tile is moved by `offset`.
-  fnd::RefPtr<eng::Action> rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset, bool withOffset);
-  // Appends the job and reserves the field; the id it shows is `id`.
-  void stockJob(eng::Vec2 point, int id);
-  // What the rabbit does for the head job (walking there or planting it) and the action doing it
-  // (an eng::Action). When something else stops that action (a walk or turn of the rabbit for
-  // another reason) the job would never end: the depth check sends the rabbit back to it.
-  enum class PlowPhase { None, Walk, Plant };
-  PlowPhase plowPhase_ = PlowPhase::None;
-  fnd::RefPtr<fnd::Ref> plowJobAction_;
-  void resumeInterruptedJob();
-
-  // ----- harvest: private state -----
-  // (used by VLTileBaseHarvest.cpp)
-  // The snacks of one harvest: the field level's yield range with the nearby-decoration bonus.
-  int harvestYield(const TileData& field);
-  // The sparkle over a harvested field.
-  void harvestSparkle(const TileData& field);
-  // Whether a bubble tap may act now (input on, no placement or move mode, a tile behind it).
-  TileData* bubbleTile(eng::MenuItem* item) const;
-
-  // ----- mushrooms: private state -----
-  // (used by VLTileBaseMushrooms.cpp)
-  int drawMushroomKind();
-  int mushroomsGiven(int kind);
-  bool popMushroomAt(eng::Vec2 tile, int kind);
-  void runFastMushroomPopup(TileData* bigMushroom);
-  void showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins);
-  void pulseSatchelCounter();
-  void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
-  void mushroomJewelShop();
 };
