@@ -10,6 +10,8 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmInput.h"
+#include "Farm/FarmPlacement.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -186,7 +188,7 @@ bool VLTileBaseClass::init() {
   if (store) store->checkPrices();
   step("windowMake");
 
-  ctx_.popup_ = PopupSelector::initWithMapLayer(this);
+  ctx_.popup_ = PopupSelector::initWithMapLayer(placement_.get());
   if (ctx_.popup_) {
     addChild(ctx_.popup_.get(), 2, kPopupTag);
     ctx_.popup_->setPosition({1600, 1600});
@@ -388,7 +390,11 @@ void VLTileBaseClass::onExit() {
   VLUILayer::onExit();
 }
 
-VLTileBaseClass::VLTileBaseClass() { ctx_.scene = this; }
+VLTileBaseClass::VLTileBaseClass() {
+  ctx_.scene = this;
+  input_ = std::make_unique<FarmInput>(ctx_); ctx_.input = input_.get();
+  placement_ = std::make_unique<FarmPlacement>(ctx_); ctx_.placement = placement_.get();
+}
 
 VLTileBaseClass::~VLTileBaseClass() {
   lifetime_.end();
