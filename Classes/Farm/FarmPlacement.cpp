@@ -317,18 +317,13 @@ void FarmPlacement::btnAcceptCallback(eng::Node*) {
 }
 
 bool FarmPlacement::acceptDecoration(int id, int mode) {
-  UserData* d = recordOf(ctx_.user_);
   const int group = placementItemInt(id, "group_code");
   const int popupMode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
   if (ctx_.popup_) ctx_.popup_->setResultFlag(0);
 
   if (popupMode == pm(PopupSelectorMode::Present) || popupMode == pm(PopupSelectorMode::Roulette)) {
     if (ctx_.winU_) ctx_.winU_->effectCheck(id);
-    if (d) d->setTotal_deco(d->total_deco() + 1);
-    placementCountPurchase(id);
-    VLUtil::questCheck(id, QuestType::PlaceItem);
-    VLUtil::questCheck(group, QuestType::PlaceGroupItem);
-    tileMakeCheck(id);
+    placeDecoration(id, group);
     if (ctx_.popup_) ctx_.popup_->setResultFlag(1);
     if (popupMode == pm(PopupSelectorMode::Roulette)) takePrizeFromSeries();
     placementLogWithID("f_place", id);
@@ -372,11 +367,7 @@ bool FarmPlacement::acceptDecoration(int id, int mode) {
     if (ctx_.winU_) ctx_.winU_->effectCheck(id);
     if (byCoins) scene().statusUp(placementItemInt(id, "xp"), -price);
     else scene().statusJewel(0, -price);
-    if (d) d->setTotal_deco(d->total_deco() + 1);
-    placementCountPurchase(id);
-    VLUtil::questCheck(id, QuestType::PlaceItem);
-    VLUtil::questCheck(group, QuestType::PlaceGroupItem);
-    tileMakeCheck(id);
+    placeDecoration(id, group);
   }
   if (ctx_.popup_) ctx_.popup_->setResultFlag(1);
   // Roads and sort-15 pieces are laid one after another: the mode stays for the next piece.
@@ -385,6 +376,14 @@ bool FarmPlacement::acceptDecoration(int id, int mode) {
     changeDefaultMode();
   }
   return true;
+}
+
+void FarmPlacement::placeDecoration(int id, int group) {
+  if (UserData* d = recordOf(ctx_.user_)) d->setTotal_deco(d->total_deco() + 1);
+  placementCountPurchase(id);
+  VLUtil::questCheck(id, QuestType::PlaceItem);
+  VLUtil::questCheck(group, QuestType::PlaceGroupItem);
+  tileMakeCheck(id);
 }
 
 void FarmPlacement::takePrizeFromSeries() {

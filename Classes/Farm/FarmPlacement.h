@@ -65,6 +65,8 @@ class FarmPlacement final : public PopupSelectorActions {
   void placementCountPurchase(int itemId);
   // The decoration, road and sort-15 accept; false when the payment was refused.
   bool acceptDecoration(int id, int mode);
+  // A decoration made at the cursor: counted, its quests advanced, its tile made.
+  void placeDecoration(int id, int group);
   void acceptMove();
   void takePrizeFromSeries();
   bool enterGiftPlacement(int itemId, bool prize);
