@@ -14,6 +14,8 @@
 #include "Farm/FarmHarvest.h"
 #include "Farm/FarmMushrooms.h"
 #include "Farm/FarmWork.h"
+#include "Farm/FarmInput.h"
+#include "Farm/FarmPlacement.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -192,7 +194,7 @@ bool VLTileBaseClass::init() {
   if (store) store->checkPrices();
   step("windowMake");
 
-  ctx_.popup_ = PopupSelector::initWithMapLayer(this);
+  ctx_.popup_ = PopupSelector::initWithMapLayer(placement_.get());
   if (ctx_.popup_) {
     addChild(ctx_.popup_.get(), 2, kPopupTag);
     ctx_.popup_->setPosition({1600, 1600});
@@ -399,6 +401,8 @@ VLTileBaseClass::VLTileBaseClass() {
   work_ = std::make_unique<FarmWork>(ctx_); ctx_.work = work_.get();
   harvest_ = std::make_unique<FarmHarvest>(ctx_); ctx_.harvest = harvest_.get();
   mushrooms_ = std::make_unique<FarmMushrooms>(ctx_); ctx_.mushrooms = mushrooms_.get();
+  input_ = std::make_unique<FarmInput>(ctx_); ctx_.input = input_.get();
+  placement_ = std::make_unique<FarmPlacement>(ctx_); ctx_.placement = placement_.get();
 }
 
 VLTileBaseClass::~VLTileBaseClass() {

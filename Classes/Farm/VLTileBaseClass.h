@@ -8,8 +8,8 @@
 //   VLTileBaseEvents.cpp       the farm event loop, level-up and quest flow
 //   VLTileBaseStatus.cpp       status window, HUD buttons, highlights, window openers
 //   VLTileBaseRewards.cpp      coins, jewels and XP shown rising over the farm
-//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch
-//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes
+//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch (FarmInput)
+//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes (FarmPlacement)
 //   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
 //   VLTileBaseHarvest.cpp      crop, decoration and character harvest
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
@@ -45,6 +45,7 @@ class VLWindowUtility;
 class SelectorAnimations;
 class PopupSelector;
 class VLMirelAnimation;
+class PopupSelectorActions;
 namespace eng {
 class TileMap;
 class PinchGestureRecognizer;
@@ -238,11 +239,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kMushroomPopActionTag = 92752;
   static constexpr int kInfoWindowTag = 15;
   static constexpr int kBigMushroomInfoTag = 88;
-  bool isPinchingNow() const { return ctx_.isPinching; }
+  bool isPinchingNow() const;
   bool isMoving() const { return ctx_.moveFlag; }
   TileData* movingTile() const { return ctx_.movingtile.get(); }
   float pinchScale() const { return ctx_.currentScale; }
-  eng::Vec2 scrollDistance() const { return ctx_.scrollDistance_; }
+  eng::Vec2 scrollDistance() const;
 
   // ===== placement and tool-bar actions =====
   void btnAcceptCallback(eng::Node* sender);
@@ -268,6 +269,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void dynaCheck(int itemId);
   void secretPopup();
   void putObject(int itemId);
+  // What the tool bar's buttons do on this farm (its placement).
+  PopupSelectorActions* toolBarActions() const;
 
   // ===== cultivation and the rabbit's work queue =====
   void plantTry(eng::Vec2 point);
@@ -469,6 +472,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   std::unique_ptr<FarmWork> work_;
   std::unique_ptr<FarmHarvest> harvest_;
   std::unique_ptr<FarmMushrooms> mushrooms_;
+  // ----- the input and placement concerns -----
+  std::unique_ptr<FarmInput> input_;
+  std::unique_ptr<FarmPlacement> placement_;
 
   // ----- cross-breeding: private state -----
   // (used by VLTileBaseHybridization.cpp)
@@ -517,37 +523,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // The status window's label of a tag swells, takes the text, and settles back.
   void pulseStatusLabel(int tag, const std::string& text);
 
-  // ----- touch: private state -----
-  // (used by VLTileBaseTouch.cpp)
-  // More than one finger was down during the present gesture: none of its ends is a tap.
-  bool multiTouch_ = false;
-  bool inPlacementMode() const;
-  // Puts the cursor on the tile under a map point (selectedTilePoint, selectedFixedPoint).
-  void wakuSetPositionBytouchPosition(eng::Vec2 point);
-  // The cursor on the tapped object's anchor tile, as the tap dispatch and the long press set it.
-  void putCursorOnTile(eng::Vec2 tile, int size);
-  void pickUp(TileData& tile);
-  void glideToExpansion(TileData& tile);
+  // ----- touch: what the tap windows share with the input -----
+  // (used by VLTileBaseTapWindows.cpp)
   void touchPlaySound(const char* name);
   void touchLog(const char* event);
   std::function<void()> speedUpWindowClosed();
-
-  // ----- placement: private state -----
-  // (used by VLTileBasePlacement.cpp)
-  const fnd::Value& placementItem(int id) const;
-  int placementItemInt(int id, std::string_view key) const;
-  void placementLog(std::string_view event);
-  void placementLogWithID(std::string_view event, int id);
-  void placementPurchaseLog(int itemId, int64_t coin, int64_t jewel);
-  // The farm's OK message box (tag 17), none while one is open.
-  void placementMessage(const std::string& titleKey, const std::string& contentKey);
-  void placementJewelShop();
-  void placementCountPurchase(int itemId);
-  // Puts the cursor on the tile under a map point.
-  void placementSetCursor(eng::Vec2 point);
-  // The decoration, road and sort-15 accept; false when the payment was refused.
-  bool acceptDecoration(int id, int mode);
-  void acceptMove();
-  void takePrizeFromSeries();
-  bool enterGiftPlacement(int itemId, bool prize);
 };

@@ -120,7 +120,7 @@ class FarmPlacementTest : public ::testing::Test {
     farm = fnd::makeRef<PlacementFarm>();
     farm->VLUILayer::init();
     auto waku = SelectorAnimations::create();
-    auto popup = PopupSelector::initWithMapLayer(farm.get());
+    auto popup = PopupSelector::initWithMapLayer(farm->toolBarActions());
     farm->wire(user.get(), mapU, waku, popup, std::make_unique<VLWindowUtility>(user.get(), &tableSource),
                network.get());
     farm->addChild(map.get(), 0, VLTileBaseClass::kMapTag);
