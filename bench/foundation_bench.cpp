@@ -1,8 +1,9 @@
 // Keyed archives of a farm-sized map: a dictionary of 6,400 small dictionaries (one per tile of
-// an 80 x 80 map), archived and read back.
+// an 80 x 80 map), archived and read back, and the same map written as a plain binary plist.
 #include <benchmark/benchmark.h>
 
 #include "foundation/KeyedArchive.h"
+#include "foundation/Plist.h"
 #include "foundation/Value.h"
 
 namespace {
@@ -43,5 +44,18 @@ void BM_Unarchive(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
+
+// The general binary property-list writer over the same map as a plain Value tree.
+void BM_PlistWriteBinary(benchmark::State& state) {
+  fnd::Value root = farm();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto data = fnd::plist::writeBinary(root);
+    bytes = data.size();
+    benchmark::DoNotOptimize(data);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PlistWriteBinary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
