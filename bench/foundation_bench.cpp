@@ -23,15 +23,21 @@ fnd::Value farm() {
   return fnd::Value(std::move(tiles));
 }
 
-void BM_Archive(benchmark::State& state) {
+// Writes the farm again and again with `write`, counting the bytes of one writing.
+template <typename Write>
+void writeFarm(benchmark::State& state, Write write) {
   fnd::Value root = farm();
   size_t bytes = 0;
   for (auto _ : state) {
-    auto data = fnd::KeyedArchiver::archivedDataWithRootObject(root);
+    auto data = write(root);
     bytes = data.size();
     benchmark::DoNotOptimize(data);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Archive(benchmark::State& state) {
+  writeFarm(state, [](const fnd::Value& root) { return fnd::KeyedArchiver::archivedDataWithRootObject(root); });
 }
 BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond);
 
@@ -47,14 +53,7 @@ BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
 
 // The general binary property-list writer over the same map as a plain Value tree.
 void BM_PlistWriteBinary(benchmark::State& state) {
-  fnd::Value root = farm();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto data = fnd::plist::writeBinary(root);
-    bytes = data.size();
-    benchmark::DoNotOptimize(data);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  writeFarm(state, [](const fnd::Value& root) { return fnd::plist::writeBinary(root); });
 }
 BENCHMARK(BM_PlistWriteBinary)->Unit(benchmark::kMillisecond);
 

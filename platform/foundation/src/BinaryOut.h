@@ -42,38 +42,23 @@ class BinaryOut {
   }
   void integer(int64_t v) {
     begin();
-    if (v < 0) {
-      uint8_t* p = room(9);
-      p[0] = 0x13;
-      put(p + 1, static_cast<uint64_t>(v), 8);
-      return;
-    }
+    if (v < 0) return word(0x13, static_cast<uint64_t>(v), 8);
     sized(0x10, static_cast<uint64_t>(v));
   }
   void real(double d) {
     begin();
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    uint8_t* p = room(9);
-    p[0] = 0x23;
-    put(p + 1, bits, 8);
+    word(0x23, bitsOf(d), 8);
   }
   void real32(float f) {
     begin();
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    uint8_t* p = room(5);
-    p[0] = 0x22;
-    put(p + 1, bits, 4);
+    word(0x22, bits, 4);
   }
   // Seconds since 1 January 2001.
   void date(double seconds) {
     begin();
-    uint64_t bits;
-    std::memcpy(&bits, &seconds, 8);
-    uint8_t* p = room(9);
-    p[0] = 0x33;
-    put(p + 1, bits, 8);
+    word(0x33, bitsOf(seconds), 8);
   }
   void data(const void* p, size_t n) {
     begin();
@@ -92,9 +77,7 @@ class BinaryOut {
   void uid(uint64_t u) {
     begin();
     const int n = bytesFor(u);
-    uint8_t* p = room(1 + n);
-    p[0] = static_cast<uint8_t>(0x80 | (n - 1));
-    put(p + 1, u, n);
+    word(static_cast<uint8_t>(0x80 | (n - 1)), u, n);
   }
   // A collection's object numbers, a dictionary's keys first, then its values.
   template <typename T>
@@ -159,12 +142,21 @@ class BinaryOut {
     uint8_t* p = room(count * n);
     for (size_t i = 0; i < count; ++i, p += n) put(p, static_cast<uint64_t>(refs[i]), n);
   }
+  static uint64_t bitsOf(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+  }
+  // A marker byte and a value in n bytes after it.
+  void word(uint8_t marker, uint64_t v, int n) {
+    uint8_t* p = room(1 + n);
+    p[0] = marker;
+    put(p + 1, v, n);
+  }
   // A kind's marker with a value in the fewest bytes (integers and their widths).
   void sized(uint8_t kind, uint64_t v) {
     const int n = bytesFor(v);
-    uint8_t* p = room(1 + n);
-    p[0] = static_cast<uint8_t>(kind | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3));
-    put(p + 1, v, n);
+    word(static_cast<uint8_t>(kind | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)), v, n);
   }
   // A marker with a count: in its low four bits below 15, else in an integer after it.
   void marker(uint8_t kind, uint64_t count) {
