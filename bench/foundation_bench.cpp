@@ -1,8 +1,9 @@
 // Keyed archives of a farm-sized map: a dictionary of 6,400 small dictionaries (one per tile of
-// an 80 x 80 map), archived and read back.
+// an 80 x 80 map), archived and read back, and the same map written as a plain binary plist.
 #include <benchmark/benchmark.h>
 
 #include "foundation/KeyedArchive.h"
+#include "foundation/Plist.h"
 #include "foundation/Value.h"
 
 namespace {
@@ -22,15 +23,21 @@ fnd::Value farm() {
   return fnd::Value(std::move(tiles));
 }
 
-void BM_Archive(benchmark::State& state) {
+// Writes the farm again and again with `write`, counting the bytes of one writing.
+template <typename Write>
+void writeFarm(benchmark::State& state, Write write) {
   fnd::Value root = farm();
   size_t bytes = 0;
   for (auto _ : state) {
-    auto data = fnd::KeyedArchiver::archivedDataWithRootObject(root);
+    auto data = write(root);
     bytes = data.size();
     benchmark::DoNotOptimize(data);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Archive(benchmark::State& state) {
+  writeFarm(state, [](const fnd::Value& root) { return fnd::KeyedArchiver::archivedDataWithRootObject(root); });
 }
 BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond);
 
@@ -43,5 +50,11 @@ void BM_Unarchive(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
+
+// The general binary property-list writer over the same map as a plain Value tree.
+void BM_PlistWriteBinary(benchmark::State& state) {
+  writeFarm(state, [](const fnd::Value& root) { return fnd::plist::writeBinary(root); });
+}
+BENCHMARK(BM_PlistWriteBinary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,37 +5,39 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <utility>
+
+#include "foundation/NotificationCenter.h"
 #include "tessaly/Reachability.h"
 
 namespace tessaly {
 
-ProbeReachability::ProbeReachability(svc::Reachability::Probe probe) : probe_(std::move(probe)) {}
+ProbeReachability::ProbeReachability(svc::Reachability::Probe probe) : reachability_(std::move(probe)) {}
 
-std::optional<uint32_t> ProbeReachability::readFlags() const { return probe_ ? probe_() : std::nullopt; }
+ProbeReachability::~ProbeReachability() { unschedule(); }
 
-std::optional<uint32_t> ProbeReachability::flags() {
-  std::optional<uint32_t> now = readFlags();
-  std::function<void()> notify;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (onChange_ && last_ && *last_ != now) notify = onChange_;
-    last_ = now;
-  }
-  if (notify) notify();
-  return now;
-}
+std::optional<uint32_t> ProbeReachability::flags() { return reachability_.refresh(); }
 
 bool ProbeReachability::schedule(std::function<void()> onChange) {
-  std::optional<uint32_t> now = readFlags();
+  unschedule();
+  reachability_.refresh();
+  auto& center = fnd::NotificationCenter::defaultCenter();
+  auto token = center.addObserver(svc::Reachability::kChangedNotification, &reachability_,
+                                  [onChange = std::move(onChange)](const fnd::Notification&) {
+                                    if (onChange) onChange();
+                                  });
   std::lock_guard<std::mutex> lock(mutex_);
-  onChange_ = std::move(onChange);
-  last_ = now;
+  observer_ = token;
   return true;
 }
 
 void ProbeReachability::unschedule() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  onChange_ = nullptr;
+  uint64_t token = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    token = std::exchange(observer_, 0);
+  }
+  if (token) fnd::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void ProbeReachability::poll() { flags(); }

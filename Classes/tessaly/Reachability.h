@@ -46,28 +46,29 @@ class ReachabilityWatcher {
   virtual ~ReachabilityWatcher() = default;
   // The current flags, or nothing when they can't be read.
   virtual std::optional<uint32_t> flags() = 0;
-  // Starts calling onChange (on the thread that polls) whenever the flags change.
+  // Starts calling onChange whenever the flags change (on the thread named by the watcher).
   virtual bool schedule(std::function<void()> onChange) = 0;
   virtual void unschedule() = 0;
 };
 
-// The watcher of this machine: the flags of one of the platform's probes (svc::Reachability's
-// interface, link-local or host probe), read afresh at each call. Changes are noticed whenever
-// the flags are read or poll() runs.
+// The watcher of this machine: the platform's watcher (svc::Reachability) over one of its probes
+// (the interface, link-local or host probe). The flags are read afresh at each call; a change is
+// reported through the platform's change notice, at once when read on the main thread, else on
+// the main run loop. Scheduling reads the flags once before it observes, so what is there then
+// is no change; nothing is reported once unscheduled.
 class ProbeReachability : public ReachabilityWatcher {
  public:
   explicit ProbeReachability(svc::Reachability::Probe probe);
+  ~ProbeReachability() override;
   std::optional<uint32_t> flags() override;
   bool schedule(std::function<void()> onChange) override;
   void unschedule() override;
   void poll();
 
  private:
-  std::optional<uint32_t> readFlags() const;
-  svc::Reachability::Probe probe_;
+  svc::Reachability reachability_;
   std::mutex mutex_;
-  std::function<void()> onChange_;
-  std::optional<std::optional<uint32_t>> last_;
+  uint64_t observer_ = 0;  // the notice's observer while scheduled
 };
 
 // A watcher whose flags are set by hand: tests and the headless harness.

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -103,4 +106,59 @@ TEST(Reachability, HostProbeOnALocalPort) {
   ::close(server);
   // A refused connection still means the host answered.
   EXPECT_EQ(Reachability::hostProbe("127.0.0.1", port, 1.0)(), std::optional<uint32_t>(Reachability::kReachable));
+}
+
+TEST(Reachability, TheFirstReadingIsNoChange) {
+  Notices notices;
+  std::optional<uint32_t> current = 0u;
+  Reachability r([&] { return current; });
+  EXPECT_EQ(r.flags(), std::optional<uint32_t>(0u));
+  EXPECT_EQ(r.refresh(), std::optional<uint32_t>(0u));
+  EXPECT_TRUE(notices.objects.empty()) << "nothing known before the first reading, so nothing changed";
+  current = Reachability::kReachable;
+  EXPECT_EQ(r.refresh(), current) << "each refresh reads the probe afresh";
+  EXPECT_EQ(notices.objects.size(), 1u);
+  current = std::nullopt;
+  EXPECT_EQ(r.refresh(), std::nullopt);
+  EXPECT_EQ(notices.objects.size(), 2u);
+}
+
+TEST(Reachability, TheNotifiersFirstReadingIsNoChange) {
+  Notices notices;
+  std::atomic<int> probes{0};
+  Reachability r([&] {
+    ++probes;
+    return std::optional<uint32_t>(Reachability::kReachable);
+  });
+  ASSERT_TRUE(r.startNotifier(0.05));
+  ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return probes.load() >= 3; }, 5.0));
+  r.stopNotifier();
+  drainMain();
+  EXPECT_TRUE(notices.objects.empty());
+  EXPECT_EQ(r.flags(), std::optional<uint32_t>(Reachability::kReachable));
+}
+
+TEST(Reachability, NothingIsReportedOnceStopped) {
+  Notices notices;
+  std::atomic<uint32_t> current{0};
+  Reachability r([&] { return std::optional<uint32_t>(current.load()); });
+  r.injectFlags(0u);
+  notices.objects.clear();
+  current = Reachability::kReachable;
+  ASSERT_TRUE(r.startNotifier(0.05));
+  // The worker reads the change and queues its notice on the main run loop; the stop comes
+  // before the loop runs it.
+  for (int i = 0; i < 500 && fnd::RunLoop::main().pending() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(fnd::RunLoop::main().pending(), 0u);
+  r.stopNotifier();
+  drainMain();
+  EXPECT_TRUE(notices.objects.empty());
+
+  // A read off the main thread is reported on the main run loop, not on the reader's thread.
+  current = 0;
+  std::thread([&] { r.refresh(); }).join();
+  EXPECT_TRUE(notices.objects.empty());
+  drainMain();
+  EXPECT_EQ(notices.objects, (std::vector<const void*>{&r}));
 }

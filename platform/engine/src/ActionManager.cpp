@@ -41,28 +41,15 @@ void ActionInstant::step(float) {
 
 // --- ActionManager ---
 
-struct ActionManager::Entry {
+struct ActionManager::Entry : detail::BookEntry<Entry> {
   fnd::RefPtr<Action> action;
-  Node* target = nullptr;
-  Target* owner = nullptr;  // the target's record; it outlives the entry's stay in the lists
-  unsigned bornAt = 0;
-  bool fresh = true;
-  bool dead = false;
-};
-
-struct ActionManager::Target {
-  bool paused = false;
-  std::vector<std::shared_ptr<Entry>> entries;
 };
 
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
 
 void ActionManager::stopEntry(Entry& e) {
-  e.dead = true;
-  dirty_ = true;
-  ++deadCount_;
-  deadTargets_.push_back(e.target);
+  book_.kill(e);
   e.action->inManager_ = false;
   e.action->stop();
 }
@@ -74,29 +61,25 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     return;
   }
   action->inManager_ = true;
-  Target& tg = targets_[target];
-  tg.paused = paused;  // the caller knows the node's state
+  auto& tg = book_.record(target, paused);  // the caller knows the node's state
   auto e = std::make_shared<Entry>();
   e->action = action;
-  e->target = target;
-  e->owner = &tg;
-  e->bornAt = frame_;
-  tg.entries.push_back(e);
+  book_.add(tg, target, e);
   entries_.push_back(e);
   action->startWithTarget(target);
 }
 
 
 void ActionManager::removeAllFromTarget(Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
+  auto* tg = book_.find(target);
+  if (!tg) return;
   // Copy: stopping may run code that touches the manager.
-  auto entries = it->second.entries;
+  auto entries = tg->entries;
   for (auto& e : entries) {
     if (e->dead) continue;
     stopEntry(*e);
   }
-  if (!updating_) pruneIfWorthIt();
+  if (!book_.updating()) pruneIfWorthIt();
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -106,34 +89,34 @@ void ActionManager::removeAction(Action* action) {
       break;
     }
   }
-  if (!updating_) pruneIfWorthIt();
+  if (!book_.updating()) pruneIfWorthIt();
 }
 
 void ActionManager::removeByTag(int tag, Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
-  for (auto& e : it->second.entries) {
+  auto* tg = book_.find(target);
+  if (!tg) return;
+  for (auto& e : tg->entries) {
     if (!e->dead && e->action->tag() == tag) {
       stopEntry(*e);
       break;
     }
   }
-  if (!updating_) pruneIfWorthIt();
+  if (!book_.updating()) pruneIfWorthIt();
 }
 
 Action* ActionManager::getByTag(int tag, const Node* target) const {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return nullptr;
-  for (auto& e : it->second.entries)
+  const auto* tg = book_.find(target);
+  if (!tg) return nullptr;
+  for (auto& e : tg->entries)
     if (!e->dead && e->action->tag() == tag) return e->action.get();
   return nullptr;
 }
 
 size_t ActionManager::numberOfRunningActions(const Node* target) const {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return 0;
+  const auto* tg = book_.find(target);
+  if (!tg) return 0;
   size_t n = 0;
-  for (auto& e : it->second.entries)
+  for (auto& e : tg->entries)
     if (!e->dead) ++n;
   return n;
 }
@@ -145,19 +128,10 @@ size_t ActionManager::totalRunningActions() const {
   return n;
 }
 
-void ActionManager::pauseTarget(Node* target) {
-  auto it = targets_.find(target);
-  if (it != targets_.end()) it->second.paused = true;
-}
+void ActionManager::pauseTarget(Node* target) { book_.pause(target); }
 
-void ActionManager::resumeTarget(Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end() || !it->second.paused) return;
-  it->second.paused = false;
-  // An action that waited for its node starts counting when the node starts running.
-  for (auto& e : it->second.entries)
-    if (e->fresh) e->bornAt = frame_;
-}
+// An action that waited for its node starts counting when the node starts running.
+void ActionManager::resumeTarget(Node* target) { book_.resume(target); }
 
 void ActionManager::removeEverything() {
   auto entries = entries_;
@@ -165,41 +139,24 @@ void ActionManager::removeEverything() {
     if (e->dead) continue;
     stopEntry(*e);
   }
-  if (!updating_) pruneIfWorthIt();
+  if (!book_.updating()) pruneIfWorthIt();
 }
 
 void ActionManager::pruneIfWorthIt() {
-  if (deadCount_ * 2 >= entries_.size()) prune();
+  if (book_.deadSincePrune() * 2 >= entries_.size()) prune();
 }
 
-void ActionManager::prune() {
-  if (!dirty_) return;
-  dirty_ = false;
-  deadCount_ = 0;
-  auto deadPred = [](const std::shared_ptr<Entry>& e) { return e->dead; };
-  std::erase_if(entries_, deadPred);
-  for (const Node* n : deadTargets_) {
-    auto it = targets_.find(n);
-    if (it == targets_.end()) continue;
-    std::erase_if(it->second.entries, deadPred);
-    if (it->second.entries.empty()) targets_.erase(it);
-  }
-  deadTargets_.clear();
-}
+void ActionManager::prune() { book_.prune(entries_); }
 
 void ActionManager::update(float dt) {
-  updating_ = true;
+  book_.beginUpdate();
   // Actions started during this run wait for the next frame. Nothing is pruned while updating, so
   // the entries stay where they are (the list only grows).
   const size_t count = entries_.size();
   for (size_t i = 0; i < count; ++i) {
     Entry* e = entries_[i].get();
     if (e->dead || e->owner->paused) continue;
-    float d = dt;
-    if (e->fresh) {
-      e->fresh = false;
-      if (e->bornAt == frame_) d = 0;
-    }
+    float d = book_.stepFor(*e, dt);
     // The node and the action stay alive to the end of the step, whatever the step's callbacks do.
     fnd::RefPtr<Node> holdTarget(e->target);
     fnd::RefPtr<Action> holdAction(e->action);
@@ -208,8 +165,7 @@ void ActionManager::update(float dt) {
       stopEntry(*e);
     }
   }
-  ++frame_;
-  updating_ = false;
+  book_.endUpdate();
   prune();
 }
 

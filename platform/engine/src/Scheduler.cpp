@@ -6,8 +6,7 @@
 
 namespace eng {
 
-struct Scheduler::Timer {
-  Node* target = nullptr;
+struct Scheduler::Timer : detail::BookEntry<Timer> {
   std::string key;  // empty for the per-frame update
   std::function<void(float)> callback;
   double interval = 0;
@@ -16,33 +15,17 @@ struct Scheduler::Timer {
   unsigned repeat = kRepeatForever;
   unsigned fired = 0;
   double elapsed = 0;
-  bool fresh = true;      // not yet seen by a running update
-  unsigned bornAt = 0;    // the scheduler frame whose first sighting counts as zero time
-  bool dead = false;
   bool isUpdate = false;
-};
-
-struct Scheduler::Target {
-  bool paused = false;
-  std::vector<std::shared_ptr<Timer>> timers;  // including the update, if any
 };
 
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
-Scheduler::Target& Scheduler::targetFor(Node* target, bool paused) {
-  // The caller knows whether the target is paused now; that also resets the state of an entry
-  // left by an earlier node at the same address whose timers are not pruned yet.
-  Target& t = targets_[target];
-  t.paused = paused;
-  return t;
-}
-
 void Scheduler::schedule(Node* target, std::string key, std::function<void(float)> callback, float interval,
                          bool paused, unsigned repeat, float delay) {
   if (!target || !callback) return;
-  Target& tg = targetFor(target, paused);
-  for (auto& t : tg.timers) {
+  auto& tg = book_.record(target, paused);
+  for (auto& t : tg.entries) {
     if (!t->dead && !t->isUpdate && t->key == key) {
       t->callback = std::move(callback);
       t->interval = std::max(0.0f, interval);
@@ -56,7 +39,6 @@ void Scheduler::schedule(Node* target, std::string key, std::function<void(float
     }
   }
   auto t = std::make_shared<Timer>();
-  t->target = target;
   t->key = std::move(key);
   t->callback = std::move(callback);
   t->interval = std::max(0.0f, interval);
@@ -64,93 +46,72 @@ void Scheduler::schedule(Node* target, std::string key, std::function<void(float
   t->delay = delay;
   t->useDelay = delay > 0;
   // The first run after now counts zero time, unless this is a timer callback of the run now going
-  // on: then the time of the next frame counts fully (frame_ is only counted up at the end of a run).
-  t->bornAt = frame_;
-  tg.timers.push_back(t);
+  // on: then the time of the next frame counts fully.
+  book_.add(tg, target, t);
   timers_.push_back(t);
 }
 
 void Scheduler::scheduleUpdate(Node* target, bool paused) {
   if (!target) return;
-  Target& tg = targetFor(target, paused);
-  for (auto& t : tg.timers)
+  auto& tg = book_.record(target, paused);
+  for (auto& t : tg.entries)
     if (!t->dead && t->isUpdate) return;
   auto t = std::make_shared<Timer>();
-  t->target = target;
   t->isUpdate = true;
-  t->bornAt = frame_;
-  tg.timers.push_back(t);
+  book_.add(tg, target, t);
   updates_.push_back(t);
 }
 
 void Scheduler::removeTimer(const std::shared_ptr<Timer>& t) {
-  t->dead = true;
+  book_.kill(*t);
   t->callback = nullptr;  // safe: a firing timer holds its own copy of the callback
-  dirty_ = true;
-  deadTargets_.push_back(t->target);
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
-  for (auto& t : it->second.timers)
+  auto* tg = book_.find(target);
+  if (!tg) return;
+  for (auto& t : tg->entries)
     if (t->isUpdate && !t->dead) removeTimer(t);
-  if (!updating_) prune();
+  if (!book_.updating()) prune();
 }
 
 void Scheduler::unschedule(Node* target, std::string_view key) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
-  for (auto& t : it->second.timers)
+  auto* tg = book_.find(target);
+  if (!tg) return;
+  for (auto& t : tg->entries)
     if (!t->isUpdate && !t->dead && t->key == key) removeTimer(t);
-  if (!updating_) prune();
+  if (!book_.updating()) prune();
 }
 
 void Scheduler::unscheduleAll(Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
-  for (auto& t : it->second.timers)
+  auto* tg = book_.find(target);
+  if (!tg) return;
+  for (auto& t : tg->entries)
     if (!t->dead) removeTimer(t);
-  if (!updating_) prune();
+  if (!book_.updating()) prune();
 }
 
 void Scheduler::unscheduleEverything() {
-  for (auto& [node, tg] : targets_)
-    for (auto& t : tg.timers)
+  for (auto& [node, tg] : book_.records())
+    for (auto& t : tg.entries)
       if (!t->dead) removeTimer(t);
-  if (!updating_) prune();
+  if (!book_.updating()) prune();
 }
 
 bool Scheduler::isScheduled(const Node* target, std::string_view key) const {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return false;
-  for (auto& t : it->second.timers)
+  const auto* tg = book_.find(target);
+  if (!tg) return false;
+  for (auto& t : tg->entries)
     if (!t->isUpdate && !t->dead && t->key == key) return true;
   return false;
 }
 
-void Scheduler::pauseTarget(Node* target) {
-  auto it = targets_.find(target);
-  if (it != targets_.end()) it->second.paused = true;
-}
+void Scheduler::pauseTarget(Node* target) { book_.pause(target); }
 
-void Scheduler::resumeTarget(Node* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) {
-    return;
-  }
-  Target& tg = it->second;
-  if (!tg.paused) return;
-  tg.paused = false;
-  // A timer that never ran starts counting from its first running frame.
-  for (auto& t : tg.timers)
-    if (t->fresh) t->bornAt = frame_;
-}
+// A timer that never ran starts counting from its first running frame.
+void Scheduler::resumeTarget(Node* target) { book_.resume(target); }
 
-bool Scheduler::isTargetPaused(const Node* target) const {
-  auto it = targets_.find(target);
-  return it != targets_.end() && it->second.paused;
-}
+bool Scheduler::isTargetPaused(const Node* target) const { return book_.isPaused(target); }
 
 size_t Scheduler::timerCount() const {
   size_t n = 0;
@@ -161,35 +122,14 @@ size_t Scheduler::timerCount() const {
   return n;
 }
 
-void Scheduler::prune() {
-  if (!dirty_) return;
-  dirty_ = false;
-  auto deadPred = [](const std::shared_ptr<Timer>& t) { return t->dead; };
-  std::erase_if(updates_, deadPred);
-  std::erase_if(timers_, deadPred);
-  for (const Node* n : deadTargets_) {
-    auto it = targets_.find(n);
-    if (it == targets_.end()) continue;
-    std::erase_if(it->second.timers, deadPred);
-    if (it->second.timers.empty()) targets_.erase(it);
-  }
-  deadTargets_.clear();
-}
+void Scheduler::prune() { book_.prune(updates_, timers_); }
 
 void Scheduler::update(float dt) {
-  updating_ = true;
+  book_.beginUpdate();
   const double step = dt;
-  auto advance = [&](Timer& t) -> double {
-    if (t.fresh) {
-      t.fresh = false;
-      return t.bornAt == frame_ ? 0.0 : step;
-    }
-    return step;
-  };
-  auto paused = [&](const Timer& t) {
-    auto it = targets_.find(t.target);
-    return it == targets_.end() || it->second.paused;
-  };
+  auto advance = [&](Timer& t) { return book_.stepFor(t, step); };
+  // A live timer's record stays until the timer is pruned, which waits for the end of this run.
+  auto paused = [](const Timer& t) { return t.owner->paused; };
 
   // Snapshots: timers scheduled during this run wait for the next frame.
   std::vector<std::shared_ptr<Timer>> ups = updates_;
@@ -217,8 +157,7 @@ void Scheduler::update(float dt) {
     callback(fireElapsed);
   }
 
-  ++frame_;
-  updating_ = false;
+  book_.endUpdate();
   prune();
 }
 

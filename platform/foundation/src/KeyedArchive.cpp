@@ -9,6 +9,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "BinaryOut.h"
 #include "KeyedArchiveInternal.h"
 #include "PlistInternal.h"
 #include "foundation/Log.h"
@@ -331,34 +332,8 @@ using IdentityNumbers = NumberMap<const void*, PointerHash>;
 
 // The binary property-list form of a Node tree, numbered and uniqued exactly as the general
 // writer numbers the equivalent Value tree: depth first with the top object first, equal texts
-// (keys and values alike), numbers and references written once.
-// The bytes of the property list as they are written: a buffer sized up front and grown by
-// doubling.
-class ByteOut {
- public:
-  explicit ByteOut(size_t estimate) : buf_(estimate) {}
-  void push_back(uint8_t b) {
-    if (n_ == buf_.size()) grow(1);
-    buf_[n_++] = b;
-  }
-  void append(const void* p, size_t k) {
-    if (k == 0) return;
-    if (buf_.size() - n_ < k) grow(k);
-    std::memcpy(buf_.data() + n_, p, k);
-    n_ += k;
-  }
-  size_t size() const { return n_; }
-  std::vector<uint8_t> take() {
-    buf_.resize(n_);
-    return std::move(buf_);
-  }
-
- private:
-  void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
-  std::vector<uint8_t> buf_;
-  size_t n_ = 0;
-};
-
+// (keys and values alike), numbers and references written once. The bytes of each object come
+// from BinaryOut, the encoder of the general writer.
 class NodeWriter {
  public:
   NodeWriter(const KeyTable& keys, const FieldArena& arena) : keys_(keys), arena_(arena), keyObjects_(keys.size(), kNone) {}
@@ -371,26 +346,11 @@ class NodeWriter {
     texts_.reserve(objects / 4 + 16);
     scalars_.reserve(objects / 4 + 16);
     index(root);
-    uint64_t count = objects_.size();
-    refSize_ = bytesFor(count);
+    const uint64_t count = objects_.size();
     // Most objects are a marker and a few bytes, plus their offset and the references to them.
-    ByteOut out(count * 12 + refs_.size() * refSize_ + 64);
-    out.append("bplist00", 8);
-    std::vector<uint64_t> offsets(count);
-    for (uint64_t i = 0; i < count; ++i) {
-      offsets[i] = out.size();
-      write(objects_[i], out);
-    }
-    uint64_t table = out.size();
-    int offsetSize = bytesFor(table);
-    for (uint64_t o : offsets) be(out, o, offsetSize);
-    for (int k = 0; k < 6; ++k) out.push_back(0);
-    out.push_back(static_cast<uint8_t>(offsetSize));
-    out.push_back(static_cast<uint8_t>(refSize_));
-    be(out, count, 8);
-    be(out, 0, 8);
-    be(out, table, 8);
-    return out.take();
+    plist::detail::BinaryOut out(count, count * 12 + refs_.size() * plist::detail::BinaryOut::bytesFor(count) + 64);
+    for (const Obj& o : objects_) write(o, out);
+    return out.finish();
   }
 
  private:
@@ -400,34 +360,6 @@ class NodeWriter {
     uint32_t firstRef = 0;        // children in refs_: list items, or keys then values
     uint32_t refCount = 0;
   };
-
-  static int bytesFor(uint64_t v) {
-    if (v <= 0xFF) return 1;
-    if (v <= 0xFFFF) return 2;
-    if (v <= 0xFFFFFFFFull) return 4;
-    return 8;
-  }
-  static void be(ByteOut& out, uint64_t v, int n) {
-    switch (n) {
-      case 1: out.push_back(static_cast<uint8_t>(v)); return;
-      case 2:
-        out.push_back(static_cast<uint8_t>(v >> 8));
-        out.push_back(static_cast<uint8_t>(v));
-        return;
-      default:
-        for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-  }
-  static void marker(ByteOut& out, uint8_t kind, uint64_t count) {
-    if (count < 15) {
-      out.push_back(static_cast<uint8_t>(kind | count));
-      return;
-    }
-    out.push_back(static_cast<uint8_t>(kind | 0x0F));
-    int n = bytesFor(count);
-    out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
-    be(out, count, n);
-  }
 
   uint64_t textObject(const std::string& text, const Node* node) {
     auto [number, inserted] = texts_.tryEmplace(std::string_view(text), objects_.size());
@@ -506,63 +438,20 @@ class NodeWriter {
     return self;
   }
 
-  void write(const Obj& o, ByteOut& out) {
-    if (o.text) {
-      const std::string& t = *o.text;
-      if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        marker(out, 0x50, t.size());
-        out.append(t.data(), t.size());
-      } else {
-        std::vector<uint8_t> utf16;
-        plist::detail::appendBinaryText(t, utf16);
-        out.append(utf16.data(), utf16.size());
-      }
-      return;
-    }
+  void write(const Obj& o, plist::detail::BinaryOut& out) const {
+    if (o.text) return out.text(*o.text);
     const Node& n = *o.node;
     switch (n.kind) {
-      case Node::Bool: out.push_back(n.i ? 0x09 : 0x08); return;
-      case Node::Int: {
-        if (n.i < 0) {
-          out.push_back(0x13);
-          be(out, static_cast<uint64_t>(n.i), 8);
-          return;
-        }
-        int w = bytesFor(static_cast<uint64_t>(n.i));
-        out.push_back(static_cast<uint8_t>(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
-        be(out, static_cast<uint64_t>(n.i), w);
-        return;
-      }
-      case Node::Float: {
-        float f = static_cast<float>(n.d);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        out.push_back(0x22);
-        be(out, bits, 4);
-        return;
-      }
-      case Node::Real: {
-        uint64_t bits;
-        std::memcpy(&bits, &n.d, 8);
-        out.push_back(0x23);
-        be(out, bits, 8);
-        return;
-      }
-      case Node::Uid: {
-        int w = bytesFor(static_cast<uint64_t>(n.i));
-        out.push_back(static_cast<uint8_t>(0x80 | (w - 1)));
-        be(out, static_cast<uint64_t>(n.i), w);
-        return;
-      }
-      case Node::Bytes:
-        marker(out, 0x40, n.s().size());
-        out.append(n.s().data(), n.s().size());
-        return;
+      case Node::Bool: return out.boolean(n.i != 0);
+      case Node::Int: return out.integer(n.i);
+      case Node::Float: return out.real32(static_cast<float>(n.d));
+      case Node::Real: return out.real(n.d);
+      case Node::Uid: return out.uid(static_cast<uint64_t>(n.i));
+      case Node::Bytes: return out.data(n.s().data(), n.s().size());
       case Node::List:
       case Node::Map:
-        marker(out, n.kind == Node::List ? 0xA0 : 0xD0, n.kind == Node::List ? o.refCount : o.refCount / 2);
-        for (uint32_t r = 0; r < o.refCount; ++r) be(out, refs_[o.firstRef + r], refSize_);
-        return;
+        if (n.kind == Node::List) return out.array(refs_.data() + o.firstRef, o.refCount);
+        return out.dict(refs_.data() + o.firstRef, o.refCount / 2);
       case Node::Text: return;
     }
   }
@@ -578,7 +467,6 @@ class NodeWriter {
   std::vector<uint64_t> smallInts_;
   TextNumbers texts_;
   ScalarNumbers scalars_;
-  int refSize_ = 1;
 };
 
 }  // namespace

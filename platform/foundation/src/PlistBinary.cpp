@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BinaryOut.h"
 #include "PlistInternal.h"
 #include "foundation/Plist.h"
 
@@ -283,8 +284,7 @@ std::optional<Value> readBinary(std::span<const uint8_t> bytes, std::string* err
 // ---------------------------------------------------------------------------------------------
 // Writer. Objects are numbered depth first with the top object first; equal texts, numbers,
 // dates and references are written once, and a collection shared between places is written
-// once. Integers take the fewest bytes (negative ones 8), floats 4 bytes and doubles 8, texts
-// ASCII when they can and UTF-16 otherwise, as the platform's own writer does.
+// once. Each object's bytes come from BinaryOut, the encoder the keyed archiver writes with too.
 
 namespace fnd::plist::detail {
 
@@ -294,23 +294,9 @@ class BinaryWriter {
  public:
   bool run(const Value& root, std::vector<uint8_t>& out, std::string& error) {
     if (!number(root, 0, error)) return false;
-    uint64_t count = objects_.size();
-    refSize_ = bytesFor(count);
-    out.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
-    std::vector<uint64_t> offsets(count);
-    for (uint64_t i = 0; i < count; ++i) {
-      offsets[i] = out.size();
-      write(objects_[i], out);
-    }
-    uint64_t table = out.size();
-    int offsetSize = bytesFor(table);
-    for (uint64_t o : offsets) be(out, o, offsetSize);
-    out.insert(out.end(), 6, 0);
-    out.push_back(static_cast<uint8_t>(offsetSize));
-    out.push_back(static_cast<uint8_t>(refSize_));
-    be(out, count, 8);
-    be(out, 0, 8);
-    be(out, table, 8);
+    BinaryOut bytes(objects_.size(), objects_.size() * 12 + 64);
+    for (const Obj& o : objects_) write(o, bytes);
+    out = bytes.finish();
     return true;
   }
 
@@ -321,28 +307,6 @@ class BinaryWriter {
     std::vector<uint64_t> refs;    // children: array items, or keys then values
     std::optional<uint64_t> uid;   // a keyed-archive reference
   };
-
-  static int bytesFor(uint64_t v) {
-    if (v <= 0xFF) return 1;
-    if (v <= 0xFFFF) return 2;
-    if (v <= 0xFFFFFFFFull) return 4;
-    return 8;
-  }
-
-  static void be(std::vector<uint8_t>& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-
-  static void marker(std::vector<uint8_t>& out, uint8_t kind, uint64_t count) {
-    if (count < 15) {
-      out.push_back(static_cast<uint8_t>(kind | count));
-      return;
-    }
-    out.push_back(static_cast<uint8_t>(kind | 0x0F));
-    int n = bytesFor(count);
-    out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
-    be(out, count, n);
-  }
 
   // A text object for a key or a point, shared with equal texts.
   uint64_t textObject(std::string text) {
@@ -439,114 +403,21 @@ class BinaryWriter {
     return true;
   }
 
-  // Also the keyed archiver's text form (appendBinaryText).
- public:
-  static void writeText(const std::string& s, std::vector<uint8_t>& out) {
-    bool ascii = true;
-    for (char c : s)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ascii = false;
-        break;
-      }
-    if (ascii) {
-      marker(out, 0x50, s.size());
-      out.insert(out.end(), s.begin(), s.end());
-      return;
-    }
-    std::vector<uint16_t> units;
-    units.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-      auto b = static_cast<unsigned char>(s[i]);
-      uint32_t cp = 0xFFFD;
-      size_t len = 1;
-      if (b < 0x80) cp = b;
-      else if ((b & 0xE0) == 0xC0) len = 2, cp = b & 0x1F;
-      else if ((b & 0xF0) == 0xE0) len = 3, cp = b & 0x0F;
-      else if ((b & 0xF8) == 0xF0) len = 4, cp = b & 0x07;
-      if (len > 1) {
-        bool ok = i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-          auto c = static_cast<unsigned char>(s[i + k]);
-          if ((c & 0xC0) != 0x80) ok = false;
-          else cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) cp = 0xFFFD, len = 1;
-      }
-      i += len;
-      if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        cp -= 0x10000;
-        units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
-        units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-      } else {
-        units.push_back(static_cast<uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-      }
-    }
-    marker(out, 0x60, units.size());
-    for (uint16_t u : units) be(out, u, 2);
-  }
-
  private:
-  void write(const Obj& o, std::vector<uint8_t>& out) {
-    if (!o.value) return writeText(o.text, out);
+  static void write(const Obj& o, BinaryOut& out) {
+    if (!o.value) return out.text(o.text);
     const Value& v = *o.value;
-    if (o.uid) {
-      int n = bytesFor(*o.uid);
-      out.push_back(static_cast<uint8_t>(0x80 | (n - 1)));
-      be(out, *o.uid, n);
-      return;
-    }
+    if (o.uid) return out.uid(*o.uid);
     switch (v.kind()) {
-      case Value::Kind::Bool: out.push_back(v.boolValue() ? 0x09 : 0x08); return;
-      case Value::Kind::Integer: {
-        int64_t i = v.longLongValue();
-        if (i < 0) {
-          out.push_back(0x13);
-          be(out, static_cast<uint64_t>(i), 8);
-          return;
-        }
-        int n = bytesFor(static_cast<uint64_t>(i));
-        out.push_back(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
-        be(out, static_cast<uint64_t>(i), n);
-        return;
-      }
-      case Value::Kind::Real: {
-        if (v.isFloat()) {
-          float f = v.floatValue();
-          uint32_t bits;
-          std::memcpy(&bits, &f, 4);
-          out.push_back(0x22);
-          be(out, bits, 4);
-        } else {
-          double d = v.doubleValue();
-          uint64_t bits;
-          std::memcpy(&bits, &d, 8);
-          out.push_back(0x23);
-          be(out, bits, 8);
-        }
-        return;
-      }
-      case Value::Kind::Date: {
-        double d = v.date()->sinceReference2001();
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        out.push_back(0x33);
-        be(out, bits, 8);
-        return;
-      }
-      case Value::Kind::Data: {
-        const Data& d = *v.data();
-        marker(out, 0x40, d.size());
-        out.insert(out.end(), d.begin(), d.end());
-        return;
-      }
+      case Value::Kind::Bool: return out.boolean(v.boolValue());
+      case Value::Kind::Integer: return out.integer(v.longLongValue());
+      case Value::Kind::Real: return v.isFloat() ? out.real32(v.floatValue()) : out.real(v.doubleValue());
+      case Value::Kind::Date: return out.date(v.date()->sinceReference2001());
+      case Value::Kind::Data: return out.data(v.data()->data(), v.data()->size());
       case Value::Kind::Array:
-        marker(out, 0xA0, o.refs.size());
-        for (uint64_t r : o.refs) be(out, r, refSize_);
-        return;
       case Value::Kind::Dict:
-        marker(out, 0xD0, o.refs.size() / 2);
-        for (uint64_t r : o.refs) be(out, r, refSize_);
-        return;
+        if (v.isArray()) return out.array(o.refs.data(), o.refs.size());
+        return out.dict(o.refs.data(), o.refs.size() / 2);
       default: return;
     }
   }
@@ -555,7 +426,6 @@ class BinaryWriter {
   std::unordered_map<std::string, uint64_t> texts_;
   std::unordered_map<ScalarKey, uint64_t, ScalarKeyHash> scalars_;
   std::unordered_map<const void*, uint64_t> shared_;
-  int refSize_ = 1;
 };
 
 }  // namespace
@@ -563,7 +433,5 @@ class BinaryWriter {
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error) {
   return BinaryWriter().run(value, out, error);
 }
-
-void appendBinaryText(const std::string& text, std::vector<uint8_t>& out) { BinaryWriter::writeText(text, out); }
 
 }  // namespace fnd::plist::detail

@@ -16,8 +16,6 @@ namespace fnd::plist::detail {
 
 std::optional<Value> readBinary(std::span<const uint8_t> bytes, std::string* error);
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error);
-// Appends one text object in the binary writer's form (ASCII when it can, else UTF-16).
-void appendBinaryText(const std::string& text, std::vector<uint8_t>& out);
 std::optional<Value> readXml(std::string_view text, std::string* error);
 std::optional<Value> readOpenStep(std::string_view text, std::string* error);
 

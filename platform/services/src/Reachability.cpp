@@ -73,6 +73,8 @@ struct Reachability::State {
   bool known = false;
   bool notifying = false;
   bool stop = false;
+  // Counts the notifier's stops: a reading or a notice of an earlier run is dropped.
+  uint64_t run = 0;
   const void* object = nullptr;
 };
 
@@ -164,16 +166,18 @@ void Reachability::setNotificationObject(const void* object) {
 }
 
 bool Reachability::startNotifier(double intervalSeconds) {
+  uint64_t run = 0;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->notifying || !state_->probe) return false;
     state_->notifying = true;
     state_->stop = false;
+    run = state_->run;
   }
   auto interval = std::chrono::milliseconds(static_cast<int64_t>(std::max(0.05, intervalSeconds) * 1000));
   std::weak_ptr<State> weak = state_;
   try {
-    worker_ = std::thread([this, weak, interval] {
+    worker_ = std::thread([this, weak, interval, run] {
       for (;;) {
         auto s = weak.lock();
         if (!s) return;
@@ -184,7 +188,7 @@ bool Reachability::startNotifier(double intervalSeconds) {
           probe = s->probe;
         }
         std::optional<uint32_t> f = probe();
-        update(f, false);
+        update(f, false, Source::Worker, run);
         std::unique_lock<std::mutex> lock(s->mutex);
         s->wake.wait_for(lock, interval, [&] { return s->stop; });
         if (s->stop) return;
@@ -204,6 +208,7 @@ void Reachability::stopNotifier() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->stop = true;
     state_->notifying = false;
+    ++state_->run;
   }
   state_->wake.notify_all();
   if (worker_.joinable()) worker_.join();
@@ -224,34 +229,47 @@ std::optional<uint32_t> Reachability::flags() {
   return state_->flags;
 }
 
-void Reachability::refresh() {
+std::optional<uint32_t> Reachability::refresh() {
   Probe probe;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     probe = state_->probe;
   }
-  update(probe ? probe() : std::nullopt, fnd::isMainThread());
+  std::optional<uint32_t> flags = probe ? probe() : std::nullopt;
+  update(flags, fnd::isMainThread(), Source::Reading);
+  return flags;
 }
 
-void Reachability::injectFlags(std::optional<uint32_t> flags) { update(flags, fnd::isMainThread()); }
+void Reachability::injectFlags(std::optional<uint32_t> flags) { update(flags, fnd::isMainThread(), Source::Injection); }
 
-void Reachability::update(std::optional<uint32_t> flags, bool onMainThread) {
+void Reachability::update(std::optional<uint32_t> flags, bool onMainThread, Source source, uint64_t run) {
   const void* object = nullptr;
+  uint64_t now = 0;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    bool changed = !state_->known || state_->flags != flags;
+    // A reading the worker finished after its run was stopped tells nothing any more.
+    if (source == Source::Worker && (state_->stop || state_->run != run)) return;
+    // A probe's first reading has nothing to change from; an injection is a change a test makes.
+    bool changed = state_->known ? state_->flags != flags : source == Source::Injection;
     state_->known = true;
     state_->flags = flags;
     if (!changed) return;
     object = state_->object;
+    now = state_->run;
   }
   if (onMainThread) {
     detail::postNotification(kChangedNotification, object);
     return;
   }
   std::weak_ptr<State> weak = state_;
-  fnd::dispatch::async_main([weak, object] {
-    if (weak.lock()) detail::postNotification(kChangedNotification, object);
+  fnd::dispatch::async_main([weak, object, now] {
+    auto s = weak.lock();
+    if (!s) return;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (s->run != now) return;  // the notifier was stopped meanwhile
+    }
+    detail::postNotification(kChangedNotification, object);
   });
 }
 

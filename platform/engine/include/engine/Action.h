@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/TargetBook.h"
 #include "foundation/Ref.h"
 
 namespace eng {
@@ -111,7 +112,6 @@ class ActionManager {
 
  private:
   struct Entry;
-  struct Target;
   void prune();
   // Prunes only once stopped entries make up half of the list, so stopping the actions of many
   // nodes one by one (a whole map refreshed) stays linear instead of quadratic.
@@ -120,13 +120,8 @@ class ActionManager {
   void stopEntry(Entry& e);
 
   std::vector<std::shared_ptr<Entry>> entries_;
-  std::unordered_map<const Node*, Target> targets_;
-  // Targets with stopped entries since the last prune (the only ones prune has to visit).
-  std::vector<const Node*> deadTargets_;
-  unsigned frame_ = 0;
-  bool updating_ = false;
-  bool dirty_ = false;
-  size_t deadCount_ = 0;
+  // Each target's running actions and paused flag.
+  detail::TargetBook<Entry> book_;
 };
 
 }  // namespace eng

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/TargetBook.h"
+
 namespace eng {
 
 class Node;
@@ -54,19 +56,13 @@ class Scheduler {
 
  private:
   struct Timer;
-  struct Target;
-  Target& targetFor(Node* target, bool paused);
   void removeTimer(const std::shared_ptr<Timer>& t);
   void prune();
 
   std::vector<std::shared_ptr<Timer>> updates_;
   std::vector<std::shared_ptr<Timer>> timers_;
-  std::unordered_map<const Node*, Target> targets_;
-  // Targets with stopped timers since the last prune (the only ones prune has to visit).
-  std::vector<const Node*> deadTargets_;
-  unsigned frame_ = 0;  // counts finished runs of update()
-  bool updating_ = false;
-  bool dirty_ = false;
+  // Each target's timers (the update included) and paused flag.
+  detail::TargetBook<Timer> book_;
 };
 
 }  // namespace eng

@@ -1,6 +1,8 @@
 #pragma once
 // Network reachability: the flags of a connectivity probe (or injected by a test), and the notice
 // "kNetworkReachabilityChangedNotification" posted on the main thread whenever they change.
+// The first reading only says what the flags are: there is nothing yet for it to change from.
+// Once the notifier is stopped, nothing it read or queued is reported.
 //
 // The flags use the platform's bit values; what a caller makes of them (no network, Wi-Fi,
 // mobile data) is the caller's business. The probe of the configured host resolves it and opens
@@ -56,15 +58,18 @@ class Reachability {
   // Probes every `intervalSeconds` on a worker thread; changes are posted on the main run loop.
   // False when the watcher is already started or the worker cannot start.
   bool startNotifier(double intervalSeconds = 10.0);
+  // Stops the worker; a change it read or posted and not yet delivered is dropped, and so is any
+  // notice still waiting on the main run loop.
   void stopNotifier();
   bool isNotifying() const;
 
   // The last known flags; the first call with none known probes on the calling thread.
   std::optional<uint32_t> flags();
-  // Probes now on the calling thread; a change is posted at once when this is the main thread,
-  // else on the main run loop.
-  void refresh();
-  // Tests: the flags become these, with the notice when they changed.
+  // Probes now on the calling thread and returns the reading; a change is posted at once when
+  // this is the main thread, else on the main run loop.
+  std::optional<uint32_t> refresh();
+  // Tests: the flags become these, with the notice when they differ from the ones known (or
+  // none were known yet).
   void injectFlags(std::optional<uint32_t> flags);
 
   // The object the notice carries (the game's network client); this watcher by default.
@@ -72,7 +77,10 @@ class Reachability {
 
  private:
   struct State;
-  void update(std::optional<uint32_t> flags, bool onMainThread);
+  // How the flags came: a probe's reading, the worker's reading of one run of the notifier
+  // (dropped once that run is stopped), or an injection.
+  enum class Source { Reading, Worker, Injection };
+  void update(std::optional<uint32_t> flags, bool onMainThread, Source source, uint64_t run = 0);
   std::shared_ptr<State> state_;
   std::thread worker_;
 };
