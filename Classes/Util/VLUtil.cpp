@@ -167,6 +167,11 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
   return nullptr;
 }
 
+fnd::RefPtr<eng::Sprite> VLUtil::pictureOrEmpty(std::string_view name) {
+  if (auto sprite = ccSpriteWithFile(name)) return sprite;
+  return eng::Sprite::create();
+}
+
 bool VLUtil::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (!endsWith(name, ".png")) return true;
