@@ -93,12 +93,11 @@ void VLMapUtility::addExpandableBlock(eng::Vec2 c) {
     auto r = fnd::makeRef<TileData>();
     r->setSize(22);
     r->setFlip(f);
-    r->setGID(toInt(TileState::ExpansionBlock));
     r->setX(x);
     r->setY(y);
     r->setLevel(i);
     writeCovers(x, y);
-    setCell(x, y, toInt(TileState::ExpansionBlock));
+    setTileState(*r, TileState::ExpansionBlock);
     costCells(x, y, 22, RouteCost::Blocked);
     storeRecord(r);
   }
@@ -210,13 +209,12 @@ void VLMapUtility::placeMarketPiece(int x, int y, int id, int level) {
   if (auto old = recordAt(x, y)) tileDelete(*old);
   auto r = fnd::makeRef<TileData>();
   r->setSize(22);
-  r->setGID(toInt(TileState::Market));
   r->setID(id);
   r->setX(x);
   r->setY(y);
   r->setLevel(level);
   writeCovers(x, y);
-  setCell(x, y, toInt(TileState::Market));
+  setTileState(*r, TileState::Market);
   costCells(x, y, 22, RouteCost::Blocked);
   storeRecord(r);
 }
@@ -227,7 +225,7 @@ bool VLMapUtility::isMarketUnlockable(TileData& piece) const {
   const auto closed = closedSides(x, y);
   for (int k = 0; k < 4; ++k) {
     if (closed[size_t(k)]) continue;
-    if (cell(x + kNeighbours[k][0], y + kNeighbours[k][1]) != toInt(TileState::ExpansionBlock)) return true;
+    if (stateAt(x + kNeighbours[k][0], y + kNeighbours[k][1]) != TileState::ExpansionBlock) return true;
   }
   return false;
 }
@@ -244,12 +242,11 @@ void VLMapUtility::checkDiscoveringTheMarket(int x, int y) {
 void VLMapUtility::makeMarketPathCell(int x, int y, int level) {
   auto r = fnd::makeRef<TileData>();
   r->setSize(11);
-  r->setGID(toInt(TileState::MarketPath));
   r->setX(x);
   r->setY(y);
   r->setLevel(level);
   storeRecord(r);
-  setCell(x, y, toInt(TileState::MarketPath));
+  setTileState(*r, TileState::MarketPath);
   pathFinder_->changeCost(RouteCost::Road, x, y);
 }
 
@@ -321,10 +318,9 @@ void VLMapUtility::mushroomDelete(TileData& r) {
       for (int k = 0; k <= 5 && !onPath; ++k) onPath = (tx == mx - k && ty == my);
       for (int k = 1; k <= 5 && !onPath; ++k) onPath = (tx == mx && ty == my - k);
       if (!onPath) continue;
-      r.setGID(toInt(TileState::MarketPath));
       r.setID(0);
       r.setLevel(1);
-      setCell(tx, ty, toInt(TileState::MarketPath));
+      setTileState(r, TileState::MarketPath);
       pathFinder_->changeCost(RouteCost::Road, tx, ty);
       return;
     }

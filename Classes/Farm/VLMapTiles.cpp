@@ -74,9 +74,9 @@ void VLMapUtility::removeBubbleItem(int tag) {
 }
 
 void VLMapUtility::writeCovers(int x, int y) {
-  setCell(x - 1, y - 1, toInt(TileState::CoverCell1));
-  setCell(x - 1, y, toInt(TileState::CoverCell2));
-  setCell(x, y - 1, toInt(TileState::CoverCell3));
+  setCell(x - 1, y - 1, TileState::CoverCell1);
+  setCell(x - 1, y, TileState::CoverCell2);
+  setCell(x, y - 1, TileState::CoverCell3);
 }
 
 void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
@@ -330,9 +330,8 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   s->setFlipX(rec->flip());
   setupPathCost(*rec);
   if (rec->size() == 22) writeCovers(rec->x(), rec->y());
-  setCell(rec->x(), rec->y(), g);
+  setTileState(*rec, TileState(g));
   addToMap(s.get(), tileDepth(t, sd), tag);
-  rec->setGID(g);
   s->setOpacity(g == toInt(TileState::Reserved) ? 124 : 255);
   tiles().set(keyOf(tag), fnd::Value(rec));
   const fnd::Date now = fnd::Date::now();
@@ -375,8 +374,7 @@ void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
 
 void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
   r.setID(id);
-  r.setGID(g);
-  setCell(r.x(), r.y(), g);
+  setTileState(r, TileState(g));
   const eng::Vec2 t{float(r.x()), float(r.y())};
   const int tag = int(tileTagByTilePosition(t));
   fnd::RefPtr<eng::Node> old(mapChild(tag));
@@ -402,12 +400,11 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
       const double T = r.TimeLeftCrops();
       const double e = T - secondsUntil(r.TimeCrops());
       const double cand[3] = {T / 3 - e, 2 * T / 3 - e, T - e};
-      const int stage[3] = {toInt(TileState::Grown), toInt(TileState::CropsGrowing1), toInt(TileState::CropsGrowing2)};
+      const TileState stage[3] = {TileState::Grown, TileState::CropsGrowing1, TileState::CropsGrowing2};
       int k = 0;
       while (k < 2 && cand[k] < 0) ++k;
       next = now + cand[k];
-      r.setGID(stage[k]);
-      setCell(r.x(), r.y(), stage[k]);
+      setTileState(r, stage[k]);
       r.setIfFromGrowBack(false);
     }
     startCropTimer(s.get(), next);
@@ -430,12 +427,12 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
 void VLMapUtility::tileDelete(TileData& r) {
   fnd::RefPtr<TileData> hold(&r);
   const int x = r.x(), y = r.y();
-  setCell(x, y, toInt(TileState::Empty));
+  setCell(x, y, TileState::Empty);
   if (land_ && x >= 1 && y + 2 < int(ls_.height)) land_->setTileGID(0, {float(x - 1), float(y + 2)});
   if (r.size() == 22) {
-    setCell(x - 1, y - 1, toInt(TileState::Empty));
-    setCell(x - 1, y, toInt(TileState::Empty));
-    setCell(x, y - 1, toInt(TileState::Empty));
+    setCell(x - 1, y - 1, TileState::Empty);
+    setCell(x - 1, y, TileState::Empty);
+    setCell(x, y - 1, TileState::Empty);
   }
   r.setID(0);
   setupPathCost(r);
@@ -451,7 +448,7 @@ void VLMapUtility::tileBlock(eng::Vec2 p) {
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int x = int(t.x), y = int(t.y);
   writeCovers(x, y);
-  setCell(x, y, toInt(TileState::Reserved));
+  setCell(x, y, TileState::Reserved);
 }
 
 void VLMapUtility::tileMove(TileData* r) {
@@ -509,8 +506,7 @@ void VLMapUtility::putTile(TileData& r) {
     else if (remaining <= T * 0.5) g = toInt(TileState::BigMushroomActive3);
     else if (remaining <= 2 * T / 3) g = toInt(TileState::BigMushroomActive2);
   }
-  r.setGID(g);
-  setCell(x, y, g);
+  setTileState(r, TileState(g));
   // The cells of a market stand whatever its picture; pieces beyond the picture table are not drawn.
   if (g == toInt(TileState::Market) && r.ID() > 6) return;
   if (g == toInt(TileState::MarketPath)) return;
@@ -526,7 +522,9 @@ void VLMapUtility::putTile(TileData& r) {
     return;
   }
   if (g == toInt(TileState::Reserved)) {
-    setCell(x, y, toInt(TileState::Cleared));
+    // A plot reserved when the farm was saved comes back as a cleared cell; its record keeps the
+    // reservation.
+    setCell(x, y, TileState::Cleared);
     return;
   }
   std::string name;
@@ -653,8 +651,7 @@ void VLMapUtility::refreshRecord(TileData& r) {
     due = r.Time();
   }
   if (ng >= 0) {
-    r.setGID(ng);
-    setCell(r.x(), r.y(), ng);
+    setTileState(r, TileState(ng));
     if (takeRebuild()) {
       refreshSprite(r, ng, due);
     } else {
