@@ -172,6 +172,11 @@ fnd::RefPtr<eng::Sprite> VLUtil::pictureOrEmpty(std::string_view name) {
   return eng::Sprite::create();
 }
 
+fnd::RefPtr<eng::Sprite> VLUtil::pictureOrPlaceholder(std::string_view name) {
+  if (auto sprite = ccSpriteWithFile(name)) return sprite;
+  return pictureOrEmpty(kPlaceholder);
+}
+
 bool VLUtil::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (!endsWith(name, ".png")) return true;
