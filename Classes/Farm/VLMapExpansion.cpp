@@ -127,7 +127,7 @@ bool VLMapUtility::checkExpandable(TileData& piece) const {
     const int nx = x + kNeighbours[k][0], ny = y + kNeighbours[k][1];
     if (status()->expandInfo().contains(fnd::Value(expandInfoKey(nx, ny)))) continue;
     const TileData* n = tileDataByTilePosition({float(nx), float(ny)});
-    if (n && n->GID() == toInt(TileState::Market)) continue;
+    if (n && stateOf(*n) == TileState::Market) continue;
     return true;
   }
   return false;
@@ -220,7 +220,7 @@ void VLMapUtility::placeMarketPiece(int x, int y, int id, int level) {
 }
 
 bool VLMapUtility::isMarketUnlockable(TileData& piece) const {
-  if (piece.GID() != toInt(TileState::Market) || piece.ID() != 0) return false;
+  if (stateOf(piece) != TileState::Market || piece.ID() != 0) return false;
   auto [x, y] = blockCentre(piece);
   const auto closed = closedSides(x, y);
   for (int k = 0; k < 4; ++k) {
@@ -340,7 +340,7 @@ bool VLMapUtility::allocateMushroomPositionInFreeSpace(eng::Vec2& out) {
     const int bx = int(v.point()->x + 1), by = int(v.point()->y + 1);
     auto free = [&](int x, int y) {
       const TileData* r = x >= 0 && y >= 0 ? tileDataByTilePosition({float(x), float(y)}) : nullptr;
-      return r && r->GID() == toInt(TileState::MarketPath) && r->level() != 0;
+      return r && stateOf(*r) == TileState::MarketPath && r->level() != 0;
     };
     for (int k = 0; k <= 5; ++k)
       if (free(bx - k, by)) {

@@ -114,6 +114,8 @@ class VLMapUtility : public fnd::Ref {
   int cell(int x, int y) const { return toInt(stateAt(x, y)); }
   // A record's new state: the record takes it, then its anchor cell (and so the layer).
   void setTileState(TileData& tile, TileState state);
+  // The state a record holds.
+  static TileState stateOf(const TileData& tile) { return TileState(tile.GID()); }
   // A cell's state of its own: the covers of a 2 x 2 thing, a plot being laid, a cell given up.
   void setCell(int x, int y, TileState state) { states_.set(x, y, state); }
   void setCell(int x, int y, int value) { setCell(x, y, TileState(value)); }
@@ -224,7 +226,7 @@ class VLMapUtility : public fnd::Ref {
   void plantDue(AnimationDeco* s);
   void cropDue(AnimationDeco* s);
   void bigMushroomDue(AnimationDeco* s);
-  void stepTo(AnimationDeco* s, int gid);
+  void stepTo(AnimationDeco* s, TileState state);
   void functionDecoCallback(AnimationDeco* s);
   void functionDecoGrowed(AnimationDeco* s);
   void startPlantTimer(AnimationDeco* s, fnd::Date next);
@@ -239,7 +241,7 @@ class VLMapUtility : public fnd::Ref {
   void runDeferredSteps();
   // The foreground refresh of one record: its stage now, then (now or in a later frame) its sprite.
   void refreshRecord(TileData& r);
-  void refreshSprite(TileData& r, int stage, std::optional<fnd::Date> due);
+  void refreshSprite(TileData& r, TileState stage, std::optional<fnd::Date> due);
   void refreshPending();
   void putHybridizationBubble(TileData& tile, AnimationDeco* s, const char* picture, bool bobbing);
   void removeSpores(eng::Sprite* s);
@@ -260,7 +262,7 @@ class VLMapUtility : public fnd::Ref {
   int rebuilds_ = 0;
   struct PendingRefresh {
     fnd::RefPtr<TileData> record;
-    int stage;
+    TileState stage;
     std::optional<fnd::Date> due;
     fnd::RefPtr<eng::Node> old;  // the sprite shown until then (its timer is ignored)
   };
