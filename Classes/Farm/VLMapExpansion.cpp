@@ -184,7 +184,7 @@ void VLMapUtility::removeExpandableBlock(eng::Vec2 t) {
 }
 
 void VLMapUtility::setupDefaultTree() {
-  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), toInt(TileState::Grown), 101, false);
+  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), TileState::Grown, 101, false);
   if (!tree) return;
   tree->setLevel(1);
   fnd::Value counts = user_->purchaseNumber();

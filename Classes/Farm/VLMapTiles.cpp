@@ -24,9 +24,8 @@ double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeInter
 fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
 }  // namespace
 
-std::string VLMapUtility::fileNameFromID(int id, int gid) const {
+std::string VLMapUtility::fileNameFromID(int id, TileState state) const {
   auto col = [&](const char* key) { return tables_->itemString(id, key); };
-  const TileState state = TileState(gid);
   switch (state) {
     case TileState::Cleared: return "clear.png";
     case TileState::Planted: return "shared.png";
@@ -273,7 +272,7 @@ void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
 void VLMapUtility::stepTo(AnimationDeco* s, TileState state) {
   if (TileData* r = recordOf(s)) {
     fnd::RefPtr<TileData> hold(r);
-    tileUpdate(*r, toInt(state), r->ID());
+    tileUpdate(*r, state, r->ID());
   }
 }
 
@@ -309,8 +308,7 @@ void VLMapUtility::functionDecoClick(TileData& t) {
 
 // ---- making and changing tiles --------------------------------------------------------------
 
-fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int gid, int id, bool flip) {
-  const TileState g = TileState(gid);
+fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, TileState g, int id, bool flip) {
   if (g == TileState::ExpansionBlock || g == TileState::MarketPath) return nullptr;
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int tag = int(tileTagByTilePosition(t));
@@ -327,7 +325,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int gid, int id, bool 
     s = VLPoppingMushroom::mushroomWithType(id);
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
   } else {
-    s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, gid));
+    s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
   }
   s->setFlipX(rec->flip());
   setupPathCost(*rec);
@@ -365,7 +363,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int gid, int id, bool 
   return rec;
 }
 
-void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
+void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, TileState g, int id, bool flip) {
   if (TileData* r = tileDataByTilePosition(convertNodeSpaceToTilePosition2(p))) {
     fnd::RefPtr<TileData> hold(r);
     tileUpdate(*r, g, id);
@@ -374,8 +372,7 @@ void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
   }
 }
 
-void VLMapUtility::tileUpdate(TileData& r, int gid, int id) {
-  const TileState g = TileState(gid);
+void VLMapUtility::tileUpdate(TileData& r, TileState g, int id) {
   r.setID(id);
   setTileState(r, g);
   const eng::Vec2 t{float(r.x()), float(r.y())};
@@ -386,7 +383,7 @@ void VLMapUtility::tileUpdate(TileData& r, int gid, int id) {
     if (old) old->removeFromParent();
     return;
   }
-  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, gid));
+  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
   s->setOpacity(g == TileState::Reserved ? 124 : 255);
   if (g == TileState::ExpansionBlock) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
@@ -531,7 +528,7 @@ void VLMapUtility::putTile(TileData& r) {
     return;
   }
   std::string name;
-  if (g != TileState::ExpansionBlock && g != TileState::Mushroom) name = fileNameFromID(r.ID(), toInt(g));
+  if (g != TileState::ExpansionBlock && g != TileState::Mushroom) name = fileNameFromID(r.ID(), g);
   if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom && g != TileState::Market &&
       name.empty())
     return;
@@ -675,7 +672,7 @@ void VLMapUtility::refreshSprite(TileData& r, TileState ng, std::optional<fnd::D
   const eng::Vec2 t{float(r.x()), float(r.y())};
   const int tag = int(tileTagByTilePosition(t));
   if (eng::Node* old = mapChild(tag)) old->removeFromParent();
-  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), toInt(ng)));
+  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
   s->setOpacity(255);
   s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
   s->setFlipX(r.flip());

@@ -125,10 +125,17 @@ class VLMapUtility : public fnd::Ref {
   const std::array<fnd::RefPtr<eng::SpriteBatch>, 4>& boundaryBatches() const { return batches_; }
 
   // Tiles.
-  std::string fileNameFromID(int id, int gid) const;
-  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip);
-  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip);
-  void tileUpdate(TileData& tile, int gid, int id);
+  std::string fileNameFromID(int id, TileState state) const;
+  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, TileState state, int id, bool flip);
+  void tileMakeAndUpdate(eng::Vec2 point, TileState state, int id, bool flip);
+  void tileUpdate(TileData& tile, TileState state, int id);
+  // The same for callers that hold a state's code (a record's GID).
+  std::string fileNameFromID(int id, int gid) const { return fileNameFromID(id, TileState(gid)); }
+  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip) {
+    return tileMake(point, TileState(gid), id, flip);
+  }
+  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip) { tileMakeAndUpdate(point, TileState(gid), id, flip); }
+  void tileUpdate(TileData& tile, int gid, int id) { tileUpdate(tile, TileState(gid), id); }
   void tileDelete(TileData& tile);
   void tileBlock(eng::Vec2 point);
   void tileMove(TileData* tile);

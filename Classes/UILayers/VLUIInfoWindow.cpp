@@ -169,9 +169,9 @@ void VLUIInfoWindow::forceGrowUp() {
     const int mature = tables.itemInt(id, "mature_time");
     tile_->setTimeCrops(now + double(mature));
     tile_->setTimeLeftCrops(mature);
-    mapU_->tileUpdate(*tile_, toInt(TileState::CropsReady), id);
+    mapU_->tileUpdate(*tile_, TileState::CropsReady, id);
   } else if (tables.itemInt(id, "sd_type") == 1) {
-    mapU_->tileUpdate(*tile_, toInt(TileState::CropsReady), id);
+    mapU_->tileUpdate(*tile_, TileState::CropsReady, id);
   }
   quitLayer();
 }
