@@ -3,8 +3,8 @@
 // farm, or a visited one). It owns the map's geometry (point <-> tile, tile tags, drawing depths,
 // sprite offsets), the placement checks, the clamp of the scrolled map, the border of the playable
 // area, the tiles (records in User.Tiles, sprites on the map, the state of every cell in its
-// TileStateMap, which the "hatake" layer draws) with their growth and reward timers, the expansion blocks, the markets with their paths and
-// mushrooms, and the route costs its path finder searches.
+// TileStateMap, which the "hatake" layer draws) with their growth and reward timers, the expansion
+// blocks, the markets with their paths and mushrooms, and the route costs its path finder searches.
 //
 // Tile coordinates are whole numbers carried in floats and truncated before use. Main thread only.
 
@@ -134,7 +134,9 @@ class VLMapUtility : public fnd::Ref {
   fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip) {
     return tileMake(point, TileState(gid), id, flip);
   }
-  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip) { tileMakeAndUpdate(point, TileState(gid), id, flip); }
+  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip) {
+    tileMakeAndUpdate(point, TileState(gid), id, flip);
+  }
   void tileUpdate(TileData& tile, int gid, int id) { tileUpdate(tile, TileState(gid), id); }
   void tileDelete(TileData& tile);
   void tileBlock(eng::Vec2 point);
