@@ -31,8 +31,7 @@ bool EventPage::initFrame(VLUILayer* opener, const std::string& backgroundName, 
   const eng::Size win = VLUtil::winSize();
   setContentSize(win);
   addChild(eng::ColorLayer::create(screen).get(), -10);
-  background_ = VLUtil::ccSpriteWithFile(backgroundName);
-  if (!background_) background_ = eng::Sprite::create();
+  background_ = VLUtil::pictureOrEmpty(backgroundName);
   eng::Size size = background_->contentSize();
   if (size.width <= 0 || size.height <= 0) size = fallback;
   base_ = eng::Node::create();

@@ -36,11 +36,6 @@ constexpr const char* kLog = "LimitedEvent";
 constexpr eng::Color3B kTinted{166, 166, 166};
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
-fnd::RefPtr<eng::Sprite> pictureOrEmpty(const std::string& name) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(name);
-  return s ? s : eng::Sprite::create();
-}
-
 const fnd::Value& rowWithId(const fnd::Value& rows, int id) {
   if (const fnd::Array* list = rows.array())
     for (const fnd::Value& row : *list)
@@ -268,7 +263,7 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
   if (!st || !user || !st->firstEventPlay()) return;
   removeChildByTag(kFoodPopupTag);
   const eng::Size win = VLUtil::winSize();
-  fnd::RefPtr<eng::Sprite> window = pictureOrEmpty("chara_select_window.png");
+  fnd::RefPtr<eng::Sprite> window = VLUtil::pictureOrEmpty("chara_select_window.png");
   const eng::Size ws = window->contentSize();
   DataTableSource* tables = VLUtil::sharedPlist();
   if (user->charaArrayPlist().count() == 0 && tables)
@@ -308,8 +303,8 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
   window->addChild(hint.get(), 3);
 
   const bool paper = currentMinigameType_ != 0;
-  fnd::RefPtr<eng::Sprite> n = pictureOrEmpty("minigame_arrow.png"), s = pictureOrEmpty("minigame_arrow.png"),
-                           d = pictureOrEmpty("minigame_arrow.png");
+  fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("minigame_arrow.png"), s = VLUtil::pictureOrEmpty("minigame_arrow.png"),
+                           d = VLUtil::pictureOrEmpty("minigame_arrow.png");
   s->setColor({180, 180, 180});
   d->setColor({80, 80, 80});
   auto go = eng::ImageMenuItem::create(n.get(), s.get(), d.get(), lifetime_.guard([this, paper](eng::MenuItem*) {
@@ -321,7 +316,7 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
                                                                    eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {4, 0}))}))
                     .get());
   goNextMenuItem_ = go.get();
-  fnd::RefPtr<eng::Sprite> cn = pictureOrEmpty("exit_button_sm.png"), cs = pictureOrEmpty("exit_button_sm.png");
+  fnd::RefPtr<eng::Sprite> cn = VLUtil::pictureOrEmpty("exit_button_sm.png"), cs = VLUtil::pictureOrEmpty("exit_button_sm.png");
   cs->setScale(1.1f);
   auto close = eng::ImageMenuItem::create(cn.get(), cs.get(), lifetime_.guard([this](eng::MenuItem*) { cancelSelectionCallBack(); }));
   close->setPosition(ws.width - cn->contentSize().width / 2, ws.height - cn->contentSize().height / 2);
@@ -511,7 +506,7 @@ void VLLimitedEventLayerTop::pushRuleMenu() {
     if (VLUtil::isPad()) frame->setScale(0.5f);
     shade->addChild(frame.get(), 0);
   }
-  fnd::RefPtr<eng::Sprite> cn = pictureOrEmpty("exit_button.png"), cs = pictureOrEmpty("exit_button.png");
+  fnd::RefPtr<eng::Sprite> cn = VLUtil::pictureOrEmpty("exit_button.png"), cs = VLUtil::pictureOrEmpty("exit_button.png");
   cs->setScale(1.05f);
   auto close = eng::ImageMenuItem::create(cn.get(), cs.get(), lifetime_.guard([this](eng::MenuItem*) { cancelRuleMenu(); }));
   close->setPosition(win.width / 2 + 200, win.height / 2 + 140);

@@ -84,15 +84,13 @@ bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friends
   addPlain(fnd::localized("friend_text14"), 12, kBlack, {0, 0.5f}, {120, 0.5625f * s.height + 20}, 5);
   // The scroll track stands at the list's right edge, as tall as the list, with its knob on it.
   const float listH = 0.5625f * s.height;
-  scrollBar_ = VLUtil::ccSpriteWithFile("slider_bar.png");
-  if (!scrollBar_) scrollBar_ = eng::Sprite::create();
+  scrollBar_ = VLUtil::pictureOrEmpty("slider_bar.png");
   const eng::Size bar = scrollBar_->contentSize();
   if (bar.width > 0 && bar.height > 0) scrollBar_->setScaleX(8 / bar.width), scrollBar_->setScaleY(listH / bar.height);
   scrollBar_->setAnchorPoint({1, 0});
   scrollBar_->setPosition(s.width - 4, 8);
   base_->addChild(scrollBar_.get(), 6);
-  scrollKnob_ = VLUtil::ccSpriteWithFile("slider_button.png");
-  if (!scrollKnob_) scrollKnob_ = eng::Sprite::create();
+  scrollKnob_ = VLUtil::pictureOrEmpty("slider_button.png");
   const eng::Size knob = scrollKnob_->contentSize();
   const float knobH = 26;
   if (knob.width > 0 && knob.height > 0) scrollKnob_->setScaleX(12 / knob.width), scrollKnob_->setScaleY(knobH / knob.height);
@@ -167,8 +165,7 @@ fnd::RefPtr<eng::TableViewCell> VLLimitedEventRankingPage::table(eng::TableView&
 }
 
 void VLLimitedEventRankingPage::fillMoreRow(eng::TableViewCell& cell, bool below) {
-  fnd::RefPtr<eng::Sprite> n = VLUtil::ccSpriteWithFile("help_butt.png"), s = VLUtil::ccSpriteWithFile("help_butt.png");
-  if (!n) n = eng::Sprite::create(), s = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("help_butt.png"), s = VLUtil::pictureOrEmpty("help_butt.png");
   n->setScale(0.7f);
   s->setScale(0.75f);
   auto button = eng::ImageMenuItem::create(n.get(), s.get(), lifetime_.guard([this, below](eng::MenuItem*) {
@@ -201,8 +198,7 @@ void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
   if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, 12}).get(), 1);
   cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {friendsfarm_ ? 360.0f : 460.0f, 20}).get(), 1);
   if (friendsfarm_) {
-    fnd::RefPtr<eng::Sprite> n = VLUtil::ccSpriteWithFile("button_01.png"), s = VLUtil::ccSpriteWithFile("button_01.png");
-    if (!n) n = eng::Sprite::create(), s = eng::Sprite::create();
+    fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("button_01.png"), s = VLUtil::pictureOrEmpty("button_01.png");
     s->setScale(1.1f);
     auto visit = eng::ImageMenuItem::create(n.get(), s.get(), lifetime_.guard([this, i](eng::MenuItem*) {
       if (menu_ && menu_->isEnabled()) deferredInitFriend(i);

@@ -21,8 +21,7 @@ bool VLLimitedEventReward::initWithLayer(VLUILayer* opener, int decoId, int jewe
   openOver(opener);
   setTouchEnabled(true);
   const eng::Size win = VLUtil::winSize();
-  fnd::RefPtr<eng::Sprite> window = VLUtil::ccSpriteWithFile("notification_menu2.png");
-  if (!window) window = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> window = VLUtil::pictureOrEmpty("notification_menu2.png");
   window->setPosition(win.width / 2, win.height / 2);
   addChild(window.get(), 1);
   const eng::Size ws = window->contentSize();
@@ -30,8 +29,7 @@ bool VLLimitedEventReward::initWithLayer(VLUILayer* opener, int decoId, int jewe
   menu->setPosition(0, 0);
   window->addChild(menu.get(), 25);
 
-  fnd::RefPtr<eng::Sprite> n = VLUtil::ccSpriteWithFile("button_yellow_x.png"), s = VLUtil::ccSpriteWithFile("button_yellow_x.png");
-  if (!n) n = eng::Sprite::create(), s = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("button_yellow_x.png"), s = VLUtil::pictureOrEmpty("button_yellow_x.png");
   s->setScale(1.05f);
   s->setPosition(-2, -2);
   auto ok = eng::ImageMenuItem::create(n.get(), s.get(), lifetime_.guard([this](eng::MenuItem*) { quitLayer(); }));

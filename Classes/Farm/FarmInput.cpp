@@ -366,7 +366,7 @@ void FarmInput::selectedByGID() {
   VLMapUtility& u = *ctx_.mapU_;
   u.tilePoint = u.nodeSpacePositionToCenterTilePosition(u.mapFixedPoint);
   const eng::Vec2 at = u.tilePoint;
-  const int gid = u.hatakeLayer() ? int(u.hatakeLayer()->tileGIDAt(at)) : gidOf(TileState::Empty);
+  const int gid = u.cell(int(at.x), int(at.y));
   fnd::RefPtr<TileData> tile(u.tileDataByTilePosition(at));
 
   if (ctx_.waku_) {

@@ -50,6 +50,10 @@ constexpr bool isBigMushroom(int32_t g) {
 constexpr bool isDecoration(int32_t g) {
   return g == toInt(TileState::Decoration) || g == toInt(TileState::AnimatedDecoration);
 }
+constexpr bool isPlant(TileState s) { return isPlant(toInt(s)); }
+constexpr bool isRipening(TileState s) { return isRipening(toInt(s)); }
+constexpr bool isBigMushroom(TileState s) { return isBigMushroom(toInt(s)); }
+constexpr bool isDecoration(TileState s) { return isDecoration(toInt(s)); }
 
 enum class ActionMode : int32_t {
   Normal = 0,

@@ -93,12 +93,11 @@ void VLMapUtility::addExpandableBlock(eng::Vec2 c) {
     auto r = fnd::makeRef<TileData>();
     r->setSize(22);
     r->setFlip(f);
-    r->setGID(toInt(TileState::ExpansionBlock));
     r->setX(x);
     r->setY(y);
     r->setLevel(i);
     writeCovers(x, y);
-    setCell(x, y, toInt(TileState::ExpansionBlock));
+    setTileState(*r, TileState::ExpansionBlock);
     costCells(x, y, 22, RouteCost::Blocked);
     storeRecord(r);
   }
@@ -128,7 +127,7 @@ bool VLMapUtility::checkExpandable(TileData& piece) const {
     const int nx = x + kNeighbours[k][0], ny = y + kNeighbours[k][1];
     if (status()->expandInfo().contains(fnd::Value(expandInfoKey(nx, ny)))) continue;
     const TileData* n = tileDataByTilePosition({float(nx), float(ny)});
-    if (n && n->GID() == toInt(TileState::Market)) continue;
+    if (n && stateOf(*n) == TileState::Market) continue;
     return true;
   }
   return false;
@@ -185,7 +184,7 @@ void VLMapUtility::removeExpandableBlock(eng::Vec2 t) {
 }
 
 void VLMapUtility::setupDefaultTree() {
-  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), toInt(TileState::Grown), 101, false);
+  fnd::RefPtr<TileData> tree = tileMake(positionAt(defaultTreePosition()), TileState::Grown, 101, false);
   if (!tree) return;
   tree->setLevel(1);
   fnd::Value counts = user_->purchaseNumber();
@@ -210,24 +209,23 @@ void VLMapUtility::placeMarketPiece(int x, int y, int id, int level) {
   if (auto old = recordAt(x, y)) tileDelete(*old);
   auto r = fnd::makeRef<TileData>();
   r->setSize(22);
-  r->setGID(toInt(TileState::Market));
   r->setID(id);
   r->setX(x);
   r->setY(y);
   r->setLevel(level);
   writeCovers(x, y);
-  setCell(x, y, toInt(TileState::Market));
+  setTileState(*r, TileState::Market);
   costCells(x, y, 22, RouteCost::Blocked);
   storeRecord(r);
 }
 
 bool VLMapUtility::isMarketUnlockable(TileData& piece) const {
-  if (piece.GID() != toInt(TileState::Market) || piece.ID() != 0) return false;
+  if (stateOf(piece) != TileState::Market || piece.ID() != 0) return false;
   auto [x, y] = blockCentre(piece);
   const auto closed = closedSides(x, y);
   for (int k = 0; k < 4; ++k) {
     if (closed[size_t(k)]) continue;
-    if (cell(x + kNeighbours[k][0], y + kNeighbours[k][1]) != toInt(TileState::ExpansionBlock)) return true;
+    if (stateAt(x + kNeighbours[k][0], y + kNeighbours[k][1]) != TileState::ExpansionBlock) return true;
   }
   return false;
 }
@@ -244,12 +242,11 @@ void VLMapUtility::checkDiscoveringTheMarket(int x, int y) {
 void VLMapUtility::makeMarketPathCell(int x, int y, int level) {
   auto r = fnd::makeRef<TileData>();
   r->setSize(11);
-  r->setGID(toInt(TileState::MarketPath));
   r->setX(x);
   r->setY(y);
   r->setLevel(level);
   storeRecord(r);
-  setCell(x, y, toInt(TileState::MarketPath));
+  setTileState(*r, TileState::MarketPath);
   pathFinder_->changeCost(RouteCost::Road, x, y);
 }
 
@@ -321,10 +318,9 @@ void VLMapUtility::mushroomDelete(TileData& r) {
       for (int k = 0; k <= 5 && !onPath; ++k) onPath = (tx == mx - k && ty == my);
       for (int k = 1; k <= 5 && !onPath; ++k) onPath = (tx == mx && ty == my - k);
       if (!onPath) continue;
-      r.setGID(toInt(TileState::MarketPath));
       r.setID(0);
       r.setLevel(1);
-      setCell(tx, ty, toInt(TileState::MarketPath));
+      setTileState(r, TileState::MarketPath);
       pathFinder_->changeCost(RouteCost::Road, tx, ty);
       return;
     }
@@ -344,7 +340,7 @@ bool VLMapUtility::allocateMushroomPositionInFreeSpace(eng::Vec2& out) {
     const int bx = int(v.point()->x + 1), by = int(v.point()->y + 1);
     auto free = [&](int x, int y) {
       const TileData* r = x >= 0 && y >= 0 ? tileDataByTilePosition({float(x), float(y)}) : nullptr;
-      return r && r->GID() == toInt(TileState::MarketPath) && r->level() != 0;
+      return r && stateOf(*r) == TileState::MarketPath && r->level() != 0;
     };
     for (int k = 0; k <= 5; ++k)
       if (free(bx - k, by)) {

@@ -24,36 +24,36 @@ double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeInter
 fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
 }  // namespace
 
-std::string VLMapUtility::fileNameFromID(int id, int gid) const {
+std::string VLMapUtility::fileNameFromID(int id, TileState state) const {
   auto col = [&](const char* key) { return tables_->itemString(id, key); };
-  switch (gid) {
-    case toInt(TileState::Cleared): return "clear.png";
-    case toInt(TileState::Planted): return "shared.png";
-    case toInt(TileState::Growing1): return col("anime1_file");
-    case toInt(TileState::Growing2): return col("anime2_file");
-    case toInt(TileState::Grown): return col("anime3_file");
-    case toInt(TileState::Plowed): return "hatake1.png";
-    case toInt(TileState::Decoration):
-    case toInt(TileState::Reserved): return col("anime3_file");
-    case toInt(TileState::Withered): return "hatake6.png";
-    case toInt(TileState::AnimatedDecoration): return col("thmb_file");
-    case toInt(TileState::Road): return col("anime3_file");
-    case toInt(TileState::CropsGrowing1):
-    case toInt(TileState::CropsGrowing2):
-    case toInt(TileState::CropsReady): {
-      const char* normal = gid == toInt(TileState::CropsReady) ? "anime5_file" : "anime4_file";
+  switch (state) {
+    case TileState::Cleared: return "clear.png";
+    case TileState::Planted: return "shared.png";
+    case TileState::Growing1: return col("anime1_file");
+    case TileState::Growing2: return col("anime2_file");
+    case TileState::Grown: return col("anime3_file");
+    case TileState::Plowed: return "hatake1.png";
+    case TileState::Decoration:
+    case TileState::Reserved: return col("anime3_file");
+    case TileState::Withered: return "hatake6.png";
+    case TileState::AnimatedDecoration: return col("thmb_file");
+    case TileState::Road: return col("anime3_file");
+    case TileState::CropsGrowing1:
+    case TileState::CropsGrowing2:
+    case TileState::CropsReady: {
+      const char* normal = state == TileState::CropsReady ? "anime5_file" : "anime4_file";
       if (tables_->itemInt(id, "sell_flag") != 2) return col(normal);
       // An event crop shows its ripe plant unless its event runs with it as the special food.
       const bool special = id != 0 && LimitedEventSale::specialFavoriteFood(status()) == id;
       return special ? col(normal) : col("anime3_file");
     }
-    case toInt(TileState::BigMushroomActive1):
-    case toInt(TileState::BigMushroomActive2):
-    case toInt(TileState::BigMushroomActive3):
-    case toInt(TileState::BigMushroomIdle): return col("anime3_file");
-    case toInt(TileState::CharacterDecoration): return tables_->charaSpriteFile(id);
-    case toInt(TileState::ExpansionBlock): return "expandable.png";
-    case toInt(TileState::Market): return "0.png";
+    case TileState::BigMushroomActive1:
+    case TileState::BigMushroomActive2:
+    case TileState::BigMushroomActive3:
+    case TileState::BigMushroomIdle: return col("anime3_file");
+    case TileState::CharacterDecoration: return tables_->charaSpriteFile(id);
+    case TileState::ExpansionBlock: return "expandable.png";
+    case TileState::Market: return "0.png";
     default: return {};
   }
 }
@@ -63,7 +63,7 @@ AnimationDeco* VLMapUtility::tileSprite(const TileData& t) const {
 }
 
 int VLMapUtility::sizeType(const TileData& t) const {
-  return (t.GID() == toInt(TileState::Planted) || t.GID() == toInt(TileState::CharacterDecoration)) ? 3 : tables_->itemInt(t.ID(), "size_type");
+  return (stateOf(t) == TileState::Planted || stateOf(t) == TileState::CharacterDecoration) ? 3 : tables_->itemInt(t.ID(), "size_type");
 }
 
 bool VLMapUtility::isTimedEffect(int e) const { return (e >= 1 && e <= 4) || (e >= 13 && e <= 16) || (e >= 30 && e <= 32); }
@@ -74,9 +74,9 @@ void VLMapUtility::removeBubbleItem(int tag) {
 }
 
 void VLMapUtility::writeCovers(int x, int y) {
-  setCell(x - 1, y - 1, toInt(TileState::CoverCell1));
-  setCell(x - 1, y, toInt(TileState::CoverCell2));
-  setCell(x, y - 1, toInt(TileState::CoverCell3));
+  setCell(x - 1, y - 1, TileState::CoverCell1);
+  setCell(x - 1, y, TileState::CoverCell2);
+  setCell(x, y - 1, TileState::CoverCell3);
 }
 
 void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
@@ -91,7 +91,7 @@ void VLMapUtility::costCells(int x, int y, int size, uint16_t cost) {
 void VLMapUtility::setupPathCost(const TileData& t) {
   uint16_t cost = RouteCost::FreeLand;
   int size = t.size();
-  if (t.GID() == toInt(TileState::ExpansionBlock) || t.GID() == toInt(TileState::Market)) {
+  if (stateOf(t) == TileState::ExpansionBlock || stateOf(t) == TileState::Market) {
     cost = RouteCost::Blocked;
     size = 22;
   } else if (t.ID() != 0) {
@@ -102,7 +102,7 @@ void VLMapUtility::setupPathCost(const TileData& t) {
       default: cost = RouteCost::Blocked; break;
     }
   }
-  if (t.GID() == toInt(TileState::MarketPath)) cost = RouteCost::Road;  // a market path cell stays a road after a reload
+  if (stateOf(t) == TileState::MarketPath) cost = RouteCost::Road;  // a market path cell stays a road after a reload
   costCells(t.x(), t.y(), size, cost);
 }
 
@@ -212,16 +212,16 @@ void VLMapUtility::plantDue(AnimationDeco* s) {
   TileData* r = recordOf(s);
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::plantDue);
-  switch (r->GID()) {
-    case toInt(TileState::Planted): stepTo(s, toInt(TileState::Growing1)); break;
-    case toInt(TileState::Growing1): stepTo(s, toInt(TileState::Growing2)); break;
-    case toInt(TileState::Growing2):
+  switch (stateOf(*r)) {
+    case TileState::Planted: stepTo(s, TileState::Growing1); break;
+    case TileState::Growing1: stepTo(s, TileState::Growing2); break;
+    case TileState::Growing2:
       // The plant is grown: its crop timer starts from here.
       r->setTime(fnd::Date::now());
       r->setTimeLeft(tables_->itemInt(r->ID(), "mature_time"));
-      stepTo(s, toInt(TileState::Grown));
+      stepTo(s, TileState::Grown);
       break;
-    case toInt(TileState::Grown): cropPoll(s); break;
+    case TileState::Grown: cropPoll(s); break;
     default: plantPoll(s); break;
   }
 }
@@ -238,11 +238,11 @@ void VLMapUtility::cropDue(AnimationDeco* s) {
   TileData* r = recordOf(s);
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::cropDue);
-  switch (r->GID()) {
-    case toInt(TileState::Grown): stepTo(s, toInt(TileState::CropsGrowing1)); break;
-    case toInt(TileState::CropsGrowing1): stepTo(s, toInt(TileState::CropsGrowing2)); break;
-    case toInt(TileState::CropsGrowing2):
-    case toInt(TileState::CropsReady): stepTo(s, toInt(TileState::CropsReady)); break;
+  switch (stateOf(*r)) {
+    case TileState::Grown: stepTo(s, TileState::CropsGrowing1); break;
+    case TileState::CropsGrowing1: stepTo(s, TileState::CropsGrowing2); break;
+    case TileState::CropsGrowing2:
+    case TileState::CropsReady: stepTo(s, TileState::CropsReady); break;
     default: break;
   }
 }
@@ -261,18 +261,18 @@ void VLMapUtility::bigMushroomDue(AnimationDeco* s) {
   TileData* r = recordOf(s);
   if (!r) return;
   if (!takeRebuild()) return deferStep(s, &VLMapUtility::bigMushroomDue);
-  switch (r->GID()) {
-    case toInt(TileState::BigMushroomActive1): stepTo(s, toInt(TileState::BigMushroomActive2)); break;
-    case toInt(TileState::BigMushroomActive2): stepTo(s, toInt(TileState::BigMushroomActive3)); break;
-    case toInt(TileState::BigMushroomActive3): stepTo(s, toInt(TileState::BigMushroomIdle)); break;
+  switch (stateOf(*r)) {
+    case TileState::BigMushroomActive1: stepTo(s, TileState::BigMushroomActive2); break;
+    case TileState::BigMushroomActive2: stepTo(s, TileState::BigMushroomActive3); break;
+    case TileState::BigMushroomActive3: stepTo(s, TileState::BigMushroomIdle); break;
     default: bigMushroomPoll(s); break;
   }
 }
 
-void VLMapUtility::stepTo(AnimationDeco* s, int gid) {
+void VLMapUtility::stepTo(AnimationDeco* s, TileState state) {
   if (TileData* r = recordOf(s)) {
     fnd::RefPtr<TileData> hold(r);
-    tileUpdate(*r, gid, r->ID());
+    tileUpdate(*r, state, r->ID());
   }
 }
 
@@ -286,7 +286,7 @@ void VLMapUtility::functionDecoGrowed(AnimationDeco* s) {
   if (visiting()) return;
   TileData* rec = recordOf(s);
   if (!rec) return;
-  if (rec->GID() != toInt(TileState::CharacterDecoration) && tables_->itemInt(rec->ID(), "effect_code") == 0) return;
+  if (stateOf(*rec) != TileState::CharacterDecoration && tables_->itemInt(rec->ID(), "effect_code") == 0) return;
   const double r = secondsUntil(s->nextTime());
   if (r > 0) {
     runTimer(s, float(std::max(r, 1.0)), &VLMapUtility::functionDecoGrowed);
@@ -308,8 +308,8 @@ void VLMapUtility::functionDecoClick(TileData& t) {
 
 // ---- making and changing tiles --------------------------------------------------------------
 
-fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool flip) {
-  if (g == toInt(TileState::ExpansionBlock) || g == toInt(TileState::MarketPath)) return nullptr;
+fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, TileState g, int id, bool flip) {
+  if (g == TileState::ExpansionBlock || g == TileState::MarketPath) return nullptr;
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int tag = int(tileTagByTilePosition(t));
   const int sd = sdType(id);
@@ -318,10 +318,10 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   rec->setFlip(flip);
   rec->setX(int(t.x));
   rec->setY(int(t.y));
-  rec->setSize(g == toInt(TileState::Mushroom) ? 11 : g == toInt(TileState::Market) ? 22 : tables_->itemInt(id, "size"));
+  rec->setSize(g == TileState::Mushroom ? 11 : g == TileState::Market ? 22 : tables_->itemInt(id, "size"));
   if (rec->size() != 22) rec->setSize(11);
   fnd::RefPtr<AnimationDeco> s;
-  if (g == toInt(TileState::Mushroom)) {
+  if (g == TileState::Mushroom) {
     s = VLPoppingMushroom::mushroomWithType(id);
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
   } else {
@@ -330,10 +330,9 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
   s->setFlipX(rec->flip());
   setupPathCost(*rec);
   if (rec->size() == 22) writeCovers(rec->x(), rec->y());
-  setCell(rec->x(), rec->y(), g);
+  setTileState(*rec, g);
   addToMap(s.get(), tileDepth(t, sd), tag);
-  rec->setGID(g);
-  s->setOpacity(g == toInt(TileState::Reserved) ? 124 : 255);
+  s->setOpacity(g == TileState::Reserved ? 124 : 255);
   tiles().set(keyOf(tag), fnd::Value(rec));
   const fnd::Date now = fnd::Date::now();
   if (isPlant(g)) {
@@ -344,8 +343,8 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
     setGlow(s.get(), *rec);
   } else if (isBigMushroom(g)) {
     startBigMushroomTimer(s.get(), now + rec->TimeLeftCrops() / 3.0);
-  } else if (isDecoration(g) || g == toInt(TileState::CharacterDecoration)) {
-    const int e = g == toInt(TileState::CharacterDecoration) ? 1 : tables_->itemInt(id, "effect_code");
+  } else if (isDecoration(g) || g == TileState::CharacterDecoration) {
+    const int e = g == TileState::CharacterDecoration ? 1 : tables_->itemInt(id, "effect_code");
     if ((e >= 1 && e <= 4) || (e >= 13 && e <= 16)) {
       rec->setTimeLeft(tables_->itemInt(id, "seconds"));
       rec->setTime(now + rec->TimeLeft());
@@ -355,16 +354,16 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, int g, int id, bool fl
       rec->setTime(now);
       startDecoTimer(s.get(), now);
     }
-  } else if (g == toInt(TileState::CropsReady)) {
+  } else if (g == TileState::CropsReady) {
     setGlow(s.get(), *rec);
   }
-  if (g == toInt(TileState::Mushroom)) return rec;
+  if (g == TileState::Mushroom) return rec;
   s->setPosition(tileGap(p, rec->size(), sizeType(*rec)));
   if (isHybridizationDeco(*rec)) hybridizationDecoCheck(s.get());
   return rec;
 }
 
-void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
+void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, TileState g, int id, bool flip) {
   if (TileData* r = tileDataByTilePosition(convertNodeSpaceToTilePosition2(p))) {
     fnd::RefPtr<TileData> hold(r);
     tileUpdate(*r, g, id);
@@ -373,21 +372,20 @@ void VLMapUtility::tileMakeAndUpdate(eng::Vec2 p, int g, int id, bool flip) {
   }
 }
 
-void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
+void VLMapUtility::tileUpdate(TileData& r, TileState g, int id) {
   r.setID(id);
-  r.setGID(g);
-  setCell(r.x(), r.y(), g);
+  setTileState(r, g);
   const eng::Vec2 t{float(r.x()), float(r.y())};
   const int tag = int(tileTagByTilePosition(t));
   fnd::RefPtr<eng::Node> old(mapChild(tag));
   removeBubbleItem(tag);
-  if (g == toInt(TileState::Plowed) || g == toInt(TileState::Cleared)) {
+  if (g == TileState::Plowed || g == TileState::Cleared) {
     if (old) old->removeFromParent();
     return;
   }
   auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
-  s->setOpacity(g == toInt(TileState::Reserved) ? 124 : 255);
-  if (g == toInt(TileState::ExpansionBlock)) s->setScale(s->scale() * 2);
+  s->setOpacity(g == TileState::Reserved ? 124 : 255);
+  if (g == TileState::ExpansionBlock) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
   s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
   s->setFlipX(r.flip());
@@ -402,27 +400,26 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
       const double T = r.TimeLeftCrops();
       const double e = T - secondsUntil(r.TimeCrops());
       const double cand[3] = {T / 3 - e, 2 * T / 3 - e, T - e};
-      const int stage[3] = {toInt(TileState::Grown), toInt(TileState::CropsGrowing1), toInt(TileState::CropsGrowing2)};
+      const TileState stage[3] = {TileState::Grown, TileState::CropsGrowing1, TileState::CropsGrowing2};
       int k = 0;
       while (k < 2 && cand[k] < 0) ++k;
       next = now + cand[k];
-      r.setGID(stage[k]);
-      setCell(r.x(), r.y(), stage[k]);
+      setTileState(r, stage[k]);
       r.setIfFromGrowBack(false);
     }
     startCropTimer(s.get(), next);
     setGlow(s.get(), r);
   } else if (isDecoration(g)) {
     if (isTimedEffect(tables_->itemInt(id, "effect_code"))) startDecoTimer(s.get(), now + r.TimeLeft());
-  } else if (g == toInt(TileState::CropsReady)) {
+  } else if (g == TileState::CropsReady) {
     if (!visiting() && onCropReady) onCropReady(r, s.get());
     setGlow(s.get(), r);
-  } else if (g >= toInt(TileState::BigMushroomActive1) && g <= toInt(TileState::BigMushroomActive3)) {
+  } else if (g >= TileState::BigMushroomActive1 && g <= TileState::BigMushroomActive3) {
     startBigMushroomTimer(s.get(), now + r.TimeLeft() / 3.0);
     addSpores(s.get());
-  } else if (g == toInt(TileState::BigMushroomIdle)) {
+  } else if (g == TileState::BigMushroomIdle) {
     removeSpores(s.get());
-  } else if (g == toInt(TileState::CharacterDecoration)) {
+  } else if (g == TileState::CharacterDecoration) {
     startDecoTimer(s.get(), now + r.TimeLeft());
   }
 }
@@ -430,17 +427,17 @@ void VLMapUtility::tileUpdate(TileData& r, int g, int id) {
 void VLMapUtility::tileDelete(TileData& r) {
   fnd::RefPtr<TileData> hold(&r);
   const int x = r.x(), y = r.y();
-  setCell(x, y, toInt(TileState::Empty));
+  setCell(x, y, TileState::Empty);
   if (land_ && x >= 1 && y + 2 < int(ls_.height)) land_->setTileGID(0, {float(x - 1), float(y + 2)});
   if (r.size() == 22) {
-    setCell(x - 1, y - 1, toInt(TileState::Empty));
-    setCell(x - 1, y, toInt(TileState::Empty));
-    setCell(x, y - 1, toInt(TileState::Empty));
+    setCell(x - 1, y - 1, TileState::Empty);
+    setCell(x - 1, y, TileState::Empty);
+    setCell(x, y - 1, TileState::Empty);
   }
   r.setID(0);
   setupPathCost(r);
   const int tag = int(tileTagByTilePosition({float(x), float(y)}));
-  if (mapChild(tag) && r.GID() != toInt(TileState::Mushroom)) {
+  if (mapChild(tag) && stateOf(r) != TileState::Mushroom) {
     while (eng::Node* n = mapChild(tag)) n->removeFromParent();
     removeBubbleItem(tag);
   }
@@ -451,7 +448,7 @@ void VLMapUtility::tileBlock(eng::Vec2 p) {
   const eng::Vec2 t = convertNodeSpaceToTilePosition2(p);
   const int x = int(t.x), y = int(t.y);
   writeCovers(x, y);
-  setCell(x, y, toInt(TileState::Reserved));
+  setCell(x, y, TileState::Reserved);
 }
 
 void VLMapUtility::tileMove(TileData* r) {
@@ -461,7 +458,7 @@ void VLMapUtility::tileMove(TileData* r) {
   std::vector<std::pair<int, int>> cells{{x, y}};
   if (r->size() == 22) cells.insert(cells.end(), {{x - 1, y - 1}, {x - 1, y}, {x, y - 1}});
   for (auto [cx, cy] : cells) {
-    if (auto m = recordAt(cx, cy); m && m->GID() == toInt(TileState::Mushroom) && m.get() != r) {
+    if (auto m = recordAt(cx, cy); m && stateOf(*m) == TileState::Mushroom && m.get() != r) {
       // A regular mushroom crushed under the moved object no longer counts as popped.
       if (m->ID() < 10 && status()) status()->setPoppedMushrooms(status()->poppedMushrooms() - 1);
       tileDelete(*m);
@@ -483,38 +480,37 @@ void VLMapUtility::putTile(TileData& r) {
   const double remaining = secondsUntil(r.Time());
   if (r.size() == 22) {
     for (auto [cx, cy] : {std::pair{x - 1, y - 1}, {x - 1, y}, {x, y - 1}})
-      if (auto m = recordAt(cx, cy); m && m->GID() == toInt(TileState::Mushroom)) tileDelete(*m);
+      if (auto m = recordAt(cx, cy); m && stateOf(*m) == TileState::Mushroom) tileDelete(*m);
     writeCovers(x, y);
   }
-  int g = r.GID();
+  TileState g = stateOf(r);
   // Plants catch up (a withered plant stays withered).
   if (isPlant(g)) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     const double T = r.TimeLeft();
-    if (remaining <= 0) g = toInt(TileState::Grown);
-    else if (remaining <= T * 0.5) g = toInt(TileState::Growing2);
-    else if (remaining <= 2 * T / 3) g = toInt(TileState::Growing1);
+    if (remaining <= 0) g = TileState::Grown;
+    else if (remaining <= T * 0.5) g = TileState::Growing2;
+    else if (remaining <= 2 * T / 3) g = TileState::Growing1;
   }
   if (isRipening(g)) {
     r.setTimeLeftCrops(tables_->itemInt(r.ID(), "mature_time"));
     const double T = r.TimeLeftCrops(), rc = secondsUntil(r.TimeCrops());
-    if (rc <= 0) g = toInt(TileState::CropsReady);
-    else if (rc <= T * 0.5) g = toInt(TileState::CropsGrowing2);
-    else if (rc <= 2 * T / 3) g = toInt(TileState::CropsGrowing1);
+    if (rc <= 0) g = TileState::CropsReady;
+    else if (rc <= T * 0.5) g = TileState::CropsGrowing2;
+    else if (rc <= 2 * T / 3) g = TileState::CropsGrowing1;
   }
-  if (g >= toInt(TileState::BigMushroomActive1) && g <= toInt(TileState::BigMushroomActive3)) {
+  if (g >= TileState::BigMushroomActive1 && g <= TileState::BigMushroomActive3) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     const double T = r.TimeLeft();
-    if (remaining <= 0) g = toInt(TileState::BigMushroomIdle);
-    else if (remaining <= T * 0.5) g = toInt(TileState::BigMushroomActive3);
-    else if (remaining <= 2 * T / 3) g = toInt(TileState::BigMushroomActive2);
+    if (remaining <= 0) g = TileState::BigMushroomIdle;
+    else if (remaining <= T * 0.5) g = TileState::BigMushroomActive3;
+    else if (remaining <= 2 * T / 3) g = TileState::BigMushroomActive2;
   }
-  r.setGID(g);
-  setCell(x, y, g);
+  setTileState(r, g);
   // The cells of a market stand whatever its picture; pieces beyond the picture table are not drawn.
-  if (g == toInt(TileState::Market) && r.ID() > 6) return;
-  if (g == toInt(TileState::MarketPath)) return;
-  if (g == toInt(TileState::Cleared)) {
+  if (g == TileState::Market && r.ID() > 6) return;
+  if (g == TileState::MarketPath) return;
+  if (g == TileState::Cleared) {
     if (land_) {
       const eng::TileSet* ts = map_->tilesetForGID(33);
       uint32_t first = 0;
@@ -525,34 +521,36 @@ void VLMapUtility::putTile(TileData& r) {
     }
     return;
   }
-  if (g == toInt(TileState::Reserved)) {
-    setCell(x, y, toInt(TileState::Cleared));
+  if (g == TileState::Reserved) {
+    // A plot reserved when the farm was saved comes back as a cleared cell; its record keeps the
+    // reservation.
+    setCell(x, y, TileState::Cleared);
     return;
   }
   std::string name;
-  if (g != toInt(TileState::ExpansionBlock) && g != toInt(TileState::Mushroom)) name = fileNameFromID(r.ID(), g);
-  if (g != toInt(TileState::CharacterDecoration) && g != toInt(TileState::ExpansionBlock) && g != toInt(TileState::Mushroom) && g != toInt(TileState::Market) &&
+  if (g != TileState::ExpansionBlock && g != TileState::Mushroom) name = fileNameFromID(r.ID(), g);
+  if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom && g != TileState::Market &&
       name.empty())
     return;
   fnd::RefPtr<AnimationDeco> s;
-  if (g == toInt(TileState::Mushroom)) {
+  if (g == TileState::Mushroom) {
     s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
-  } else if (g == toInt(TileState::Market)) {
+  } else if (g == TileState::Market) {
     s = AnimationDeco::animationDecoWithFile(marketImageName(r.ID()));
     if (r.ID() == 0) s->setScale(2);
-  } else if (g == toInt(TileState::ExpansionBlock)) {
+  } else if (g == TileState::ExpansionBlock) {
     s = AnimationDeco::animationDecoWithFile("expandable.png");
   } else {
     s = AnimationDeco::animationDecoWithFile(name);
   }
-  if (g == toInt(TileState::ExpansionBlock)) {
+  if (g == TileState::ExpansionBlock) {
     if (r.level() != 0) return;
     s->setFlipX(r.flip());
     s->setPosition(positionAt({t.x - 3, t.y - 3}) + eng::Vec2(0, 40));
     addToMap(s.get(), calcDepth({t.x, t.y - 1}), tag);
     return;
   }
-  if (g == toInt(TileState::Market)) {
+  if (g == TileState::Market) {
     if (r.level() != 0) return;
     const bool discovered = r.ID() != 0;
     eng::Vec2 pos = positionAt({t.x - 3, t.y - 3});
@@ -566,7 +564,7 @@ void VLMapUtility::putTile(TileData& r) {
     addToMap(s.get(), discovered ? marketDepth(t) : calcUnknownMarketDepth(t), tag);
     return;
   }
-  if (g == toInt(TileState::Mushroom)) {
+  if (g == TileState::Mushroom) {
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
     addToMap(s.get(), calcDepth(t), tag);
     return;
@@ -575,19 +573,19 @@ void VLMapUtility::putTile(TileData& r) {
   const auto due = dateOr(r.Time()), dueCrops = dateOr(r.TimeCrops());
   const double T = r.TimeLeft(), TC = r.TimeLeftCrops();
   switch (g) {
-    case toInt(TileState::Planted): startPlantTimer(s.get(), due - 2 * T / 3); break;
-    case toInt(TileState::Growing1): startPlantTimer(s.get(), due - T / 3); break;
-    case toInt(TileState::Growing2): startPlantTimer(s.get(), due); break;
-    case toInt(TileState::Grown): startCropTimer(s.get(), dueCrops - 2 * TC / 3); break;
-    case toInt(TileState::CropsGrowing1): startCropTimer(s.get(), dueCrops - TC / 3); break;
-    case toInt(TileState::CropsGrowing2):
-    case toInt(TileState::CropsReady): startCropTimer(s.get(), dueCrops); break;
-    case toInt(TileState::BigMushroomActive1): startBigMushroomTimer(s.get(), due - 2 * T / 3); break;
-    case toInt(TileState::BigMushroomActive2): startBigMushroomTimer(s.get(), due - T / 3); break;
-    case toInt(TileState::BigMushroomActive3): startBigMushroomTimer(s.get(), due); break;
-    case toInt(TileState::CharacterDecoration): startDecoTimer(s.get(), due); break;
-    case toInt(TileState::Decoration):
-    case toInt(TileState::AnimatedDecoration):
+    case TileState::Planted: startPlantTimer(s.get(), due - 2 * T / 3); break;
+    case TileState::Growing1: startPlantTimer(s.get(), due - T / 3); break;
+    case TileState::Growing2: startPlantTimer(s.get(), due); break;
+    case TileState::Grown: startCropTimer(s.get(), dueCrops - 2 * TC / 3); break;
+    case TileState::CropsGrowing1: startCropTimer(s.get(), dueCrops - TC / 3); break;
+    case TileState::CropsGrowing2:
+    case TileState::CropsReady: startCropTimer(s.get(), dueCrops); break;
+    case TileState::BigMushroomActive1: startBigMushroomTimer(s.get(), due - 2 * T / 3); break;
+    case TileState::BigMushroomActive2: startBigMushroomTimer(s.get(), due - T / 3); break;
+    case TileState::BigMushroomActive3: startBigMushroomTimer(s.get(), due); break;
+    case TileState::CharacterDecoration: startDecoTimer(s.get(), due); break;
+    case TileState::Decoration:
+    case TileState::AnimatedDecoration:
       if (isTimedEffect(tables_->itemInt(r.ID(), "effect_code"))) startDecoTimer(s.get(), due);
       break;
     default: break;
@@ -595,7 +593,7 @@ void VLMapUtility::putTile(TileData& r) {
   if (isRipening(g)) setGlow(s.get(), r);
   s->setPosition(positionAt(t));
   s->setFlipX(r.flip());
-  if (g == toInt(TileState::CropsReady)) {
+  if (g == TileState::CropsReady) {
     if (!visiting() && onCropReady) onCropReady(r, s.get());
     setGlow(s.get(), r);
   }
@@ -638,40 +636,39 @@ void VLMapUtility::updateTiles() {
 }
 
 void VLMapUtility::refreshRecord(TileData& r) {
-  const int g = r.GID();
-  int ng = -1;
+  const TileState g = stateOf(r);
+  std::optional<TileState> ng;
   std::optional<fnd::Date> due;
   if (isPlant(g)) {
-    ng = secondsUntil(r.Time()) > 0 ? toInt(TileState::Growing2) : toInt(TileState::Grown);
+    ng = secondsUntil(r.Time()) > 0 ? TileState::Growing2 : TileState::Grown;
     due = r.Time();
-  } else if (isRipening(g) || g == toInt(TileState::CropsReady)) {
-    ng = secondsUntil(r.TimeCrops()) > 0 ? toInt(TileState::CropsGrowing2) : toInt(TileState::CropsReady);
+  } else if (isRipening(g) || g == TileState::CropsReady) {
+    ng = secondsUntil(r.TimeCrops()) > 0 ? TileState::CropsGrowing2 : TileState::CropsReady;
     due = r.TimeCrops();
   } else if (isBigMushroom(g)) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
-    ng = secondsUntil(r.Time()) > 0 ? toInt(TileState::BigMushroomActive3) : toInt(TileState::BigMushroomIdle);
+    ng = secondsUntil(r.Time()) > 0 ? TileState::BigMushroomActive3 : TileState::BigMushroomIdle;
     due = r.Time();
   }
-  if (ng >= 0) {
-    r.setGID(ng);
-    setCell(r.x(), r.y(), ng);
+  if (ng) {
+    setTileState(r, *ng);
     if (takeRebuild()) {
-      refreshSprite(r, ng, due);
+      refreshSprite(r, *ng, due);
     } else {
       // Its sprite follows in a later frame; till then the old one's timer must not step the new stage.
       fnd::RefPtr<eng::Node> old(tileSprite(r));
       if (old) refreshing_.insert(old.get());
-      pendingRefresh_.push_back({fnd::RefPtr<TileData>(&r), ng, due, old});
+      pendingRefresh_.push_back({fnd::RefPtr<TileData>(&r), *ng, due, old});
     }
     return;
   }
-  if (g == toInt(TileState::CharacterDecoration) || (isDecoration(g) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
+  if (g == TileState::CharacterDecoration || (isDecoration(g) && isTimedEffect(tables_->itemInt(r.ID(), "effect_code")))) {
     r.setTimeLeft(tables_->itemInt(r.ID(), "seconds"));
     if (AnimationDeco* s = tileSprite(r)) startDecoTimer(s, dateOr(r.Time()));
   }
 }
 
-void VLMapUtility::refreshSprite(TileData& r, int ng, std::optional<fnd::Date> due) {
+void VLMapUtility::refreshSprite(TileData& r, TileState ng, std::optional<fnd::Date> due) {
   const eng::Vec2 t{float(r.x()), float(r.y())};
   const int tag = int(tileTagByTilePosition(t));
   if (eng::Node* old = mapChild(tag)) old->removeFromParent();
@@ -681,13 +678,13 @@ void VLMapUtility::refreshSprite(TileData& r, int ng, std::optional<fnd::Date> d
   s->setFlipX(r.flip());
   addToMap(s.get(), calcDepth(t), tag);
   const fnd::Date next = dateOr(due);
-  if (ng == toInt(TileState::Growing2) || ng == toInt(TileState::Grown)) {
-    if (ng == toInt(TileState::Grown)) startCropTimer(s.get(), dateOr(r.TimeCrops()));
+  if (ng == TileState::Growing2 || ng == TileState::Grown) {
+    if (ng == TileState::Grown) startCropTimer(s.get(), dateOr(r.TimeCrops()));
     else startPlantTimer(s.get(), next);
-  } else if (ng == toInt(TileState::CropsGrowing2) || ng == toInt(TileState::CropsReady)) {
+  } else if (ng == TileState::CropsGrowing2 || ng == TileState::CropsReady) {
     startCropTimer(s.get(), next);
     setGlow(s.get(), r);
-    if (ng == toInt(TileState::CropsReady) && !visiting() && onCropReady) onCropReady(r, s.get());
+    if (ng == TileState::CropsReady && !visiting() && onCropReady) onCropReady(r, s.get());
   } else {
     startBigMushroomTimer(s.get(), next);
   }
@@ -704,7 +701,7 @@ void VLMapUtility::refreshPending() {
     if (p.old) refreshing_.erase(p.old.get());
     TileData& r = *p.record;
     const int tag = int(tileTagByTilePosition({float(r.x()), float(r.y())}));
-    if (tiles().get(keyOf(tag)).objectAs<TileData>() != &r || r.GID() != p.stage) continue;
+    if (tiles().get(keyOf(tag)).objectAs<TileData>() != &r || stateOf(r) != p.stage) continue;
     refreshSprite(r, p.stage, p.due);
   }
   // What is left goes before anything queued meanwhile.
@@ -722,7 +719,7 @@ int VLMapUtility::checkEffetArea(const TileData& r, int type, int d) const {
   int sum = 0;
   for (int i = c; i <= d; ++i)
     for (int j = c; j <= d; ++j) {
-      const int v = cell(r.x() + i, r.y() + j);
+      const TileState v = stateAt(r.x() + i, r.y() + j);
       if (!isDecoration(v)) continue;
       const TileData* deco = tileDataByTilePosition({float(r.x() + i), float(r.y() + j)});
       if (!deco) continue;
@@ -777,6 +774,6 @@ void VLMapUtility::removeSpores(eng::Sprite* s) {
 }
 
 void VLMapUtility::stopBigMushroomActivationAction(const TileData& t) {
-  if (!isBigMushroom(t.GID())) return;
+  if (!isBigMushroom(stateOf(t))) return;
   if (AnimationDeco* s = tileSprite(t)) removeSpores(s);
 }

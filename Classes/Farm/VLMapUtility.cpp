@@ -30,6 +30,7 @@ fnd::RefPtr<VLMapUtility> VLMapUtility::initWithMap(eng::TileMap* map, User* use
   u->base_ = map->layerNamed("base");
   u->land_ = map->layerNamed("land");
   if (u->hatake_) u->ls_ = u->hatake_->layerSize();
+  u->states_ = TileStateMap(u->hatake_);
   u->ts_ = map->tileSize();
   if (!u->hatake_) fnd::logError("VLMapUtility", "the map has no \"hatake\" layer");
   u->pathFinder_ = std::make_unique<VLPathFinder>();
@@ -117,21 +118,21 @@ void VLMapUtility::storeRecord(const fnd::RefPtr<TileData>& t) {
   tiles().set(keyOf(int(tileTagByTilePosition({float(t->x()), float(t->y())}))), fnd::Value(t));
 }
 
-int VLMapUtility::cell(int x, int y) const {
-  if (!hatake_ || x < 0 || y < 0 || x >= int(ls_.width) || y >= int(ls_.height)) return 0;
-  return int(hatake_->tileGIDAt({float(x), float(y)}));
+std::optional<TileState> VLMapUtility::stateOn(eng::Vec2 t) const {
+  if (t.x < 0 || t.y < 0) return std::nullopt;
+  return states_.on(int(t.x), int(t.y));
 }
 
-void VLMapUtility::setCell(int x, int y, int value) {
-  if (!hatake_ || x < 0 || y < 0 || x >= int(ls_.width) || y >= int(ls_.height)) return;
-  hatake_->setTileGID(uint32_t(value), {float(x), float(y)});
+void VLMapUtility::setTileState(TileData& tile, TileState state) {
+  tile.setGID(toInt(state));
+  setCell(tile.x(), tile.y(), state);
 }
 
 eng::Vec2 VLMapUtility::centerTilePosition(eng::Vec2 t) const {
-  switch (cell(int(t.x), int(t.y))) {
-    case toInt(TileState::CoverCell1): return {t.x + 1, t.y + 1};
-    case toInt(TileState::CoverCell2): return {t.x + 1, t.y};
-    case toInt(TileState::CoverCell3): return {t.x, t.y + 1};
+  switch (stateAt(int(t.x), int(t.y))) {
+    case TileState::CoverCell1: return {t.x + 1, t.y + 1};
+    case TileState::CoverCell2: return {t.x + 1, t.y};
+    case TileState::CoverCell3: return {t.x, t.y + 1};
     default: return t;
   }
 }
@@ -212,28 +213,28 @@ bool VLMapUtility::tileCheck(eng::Vec2 t, int size) {
 bool VLMapUtility::AreaEmptyCheck(eng::Vec2 t, int size) const {
   if (!tileCheck(t, size)) return false;
   const int x = int(t.x), y = int(t.y);
-  const auto empty = [&](int cx, int cy) { return cell(cx, cy) == toInt(TileState::Empty); };
+  const auto empty = [&](int cx, int cy) { return stateAt(cx, cy) == TileState::Empty; };
   if (size == 11) return empty(x, y);
   if (size == 22) return empty(x, y) && empty(x - 1, y - 1) && empty(x - 1, y) && empty(x, y - 1);
   return false;
 }
 
 bool VLMapUtility::tileCenterCheck(eng::Vec2 t, int size) const {
-  return tileCheck(t, size) && cell(int(t.x), int(t.y)) == toInt(TileState::Empty) && AreaEmptyCheck(t, size);
+  return tileCheck(t, size) && stateAt(int(t.x), int(t.y)) == TileState::Empty && AreaEmptyCheck(t, size);
 }
 
 bool VLMapUtility::barrierTileCheck(eng::Vec2 t, int size) const {
   if (!tileCheck(t, size)) return false;
   const int x = int(t.x), y = int(t.y);
-  const int v = cell(x, y);
-  if (v == toInt(TileState::Empty)) return true;
-  if ((v >= toInt(TileState::Cleared) && v <= toInt(TileState::Plowed)) || v == toInt(TileState::Withered) ||
-      (v >= toInt(TileState::CropsGrowing1) && v <= toInt(TileState::CharacterDecoration)))
+  const TileState v = stateAt(x, y);
+  if (v == TileState::Empty) return true;
+  if ((v >= TileState::Cleared && v <= TileState::Plowed) || v == TileState::Withered ||
+      (v >= TileState::CropsGrowing1 && v <= TileState::CharacterDecoration))
     return false;
   eng::Vec2 anchor = t;
-  if (v == toInt(TileState::CoverCell1)) anchor = {t.x + 1, t.y + 1};
-  else if (v == toInt(TileState::CoverCell2)) anchor = {t.x + 1, t.y};
-  else if (v == toInt(TileState::CoverCell3)) anchor = {t.x, t.y + 1};
+  if (v == TileState::CoverCell1) anchor = {t.x + 1, t.y + 1};
+  else if (v == TileState::CoverCell2) anchor = {t.x + 1, t.y};
+  else if (v == TileState::CoverCell3) anchor = {t.x, t.y + 1};
   const TileData* rec = tileDataByTilePosition(anchor);
   if (!rec) return true;
   return tables_->itemInt(rec->ID(), "move_type") != 3;

@@ -2,9 +2,9 @@
 // VLMapUtility: the model of one farm map shown on the tiled map "square.tmx" (the player's own
 // farm, or a visited one). It owns the map's geometry (point <-> tile, tile tags, drawing depths,
 // sprite offsets), the placement checks, the clamp of the scrolled map, the border of the playable
-// area, the tiles (records in User.Tiles, sprites on the map, state codes in the "hatake" layer)
-// with their growth and reward timers, the expansion blocks, the markets with their paths and
-// mushrooms, and the route costs its path finder searches.
+// area, the tiles (records in User.Tiles, sprites on the map, the state of every cell in its
+// TileStateMap, which the "hatake" layer draws) with their growth and reward timers, the expansion
+// blocks, the markets with their paths and mushrooms, and the route costs its path finder searches.
 //
 // Tile coordinates are whole numbers carried in floats and truncated before use. Main thread only.
 
@@ -23,6 +23,7 @@
 #include "Farm/FarmSprites.h"
 #include "Farm/FarmTables.h"
 #include "Farm/TileState.h"
+#include "Farm/TileStateMap.h"
 #include "Farm/VLPathFinder.h"
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
@@ -104,18 +105,39 @@ class VLMapUtility : public fnd::Ref {
   bool AreaEmptyCheck(eng::Vec2 tile, int tileSize) const;
   bool tileCenterCheck(eng::Vec2 tile, int tileSize) const;
   bool barrierTileCheck(eng::Vec2 tile, int tileSize) const;
-  int cell(int x, int y) const;
-  void setCell(int x, int y, int value);
+
+  // Cell states. The model owns them: every read comes here, and the "hatake" layer draws them.
+  // The state of a cell; Empty off the map.
+  TileState stateAt(int x, int y) const { return states_.at(x, y); }
+  // The state of a cell; none off the map (a tile position is truncated; a negative one is off).
+  std::optional<TileState> stateOn(eng::Vec2 tile) const;
+  int cell(int x, int y) const { return toInt(stateAt(x, y)); }
+  // A record's new state: the record takes it, then its anchor cell (and so the layer).
+  void setTileState(TileData& tile, TileState state);
+  // The state a record holds.
+  static TileState stateOf(const TileData& tile) { return TileState(tile.GID()); }
+  // A cell's state of its own: the covers of a 2 x 2 thing, a plot being laid, a cell given up.
+  void setCell(int x, int y, TileState state) { states_.set(x, y, state); }
+  void setCell(int x, int y, int value) { setCell(x, y, TileState(value)); }
 
   // Border of the playable area.
   void setupMapBoundary();
   const std::array<fnd::RefPtr<eng::SpriteBatch>, 4>& boundaryBatches() const { return batches_; }
 
   // Tiles.
-  std::string fileNameFromID(int id, int gid) const;
-  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip);
-  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip);
-  void tileUpdate(TileData& tile, int gid, int id);
+  std::string fileNameFromID(int id, TileState state) const;
+  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, TileState state, int id, bool flip);
+  void tileMakeAndUpdate(eng::Vec2 point, TileState state, int id, bool flip);
+  void tileUpdate(TileData& tile, TileState state, int id);
+  // The same for callers that hold a state's code (a record's GID).
+  std::string fileNameFromID(int id, int gid) const { return fileNameFromID(id, TileState(gid)); }
+  fnd::RefPtr<TileData> tileMake(eng::Vec2 point, int gid, int id, bool flip) {
+    return tileMake(point, TileState(gid), id, flip);
+  }
+  void tileMakeAndUpdate(eng::Vec2 point, int gid, int id, bool flip) {
+    tileMakeAndUpdate(point, TileState(gid), id, flip);
+  }
+  void tileUpdate(TileData& tile, int gid, int id) { tileUpdate(tile, TileState(gid), id); }
   void tileDelete(TileData& tile);
   void tileBlock(eng::Vec2 point);
   void tileMove(TileData* tile);
@@ -213,7 +235,7 @@ class VLMapUtility : public fnd::Ref {
   void plantDue(AnimationDeco* s);
   void cropDue(AnimationDeco* s);
   void bigMushroomDue(AnimationDeco* s);
-  void stepTo(AnimationDeco* s, int gid);
+  void stepTo(AnimationDeco* s, TileState state);
   void functionDecoCallback(AnimationDeco* s);
   void functionDecoGrowed(AnimationDeco* s);
   void startPlantTimer(AnimationDeco* s, fnd::Date next);
@@ -228,7 +250,7 @@ class VLMapUtility : public fnd::Ref {
   void runDeferredSteps();
   // The foreground refresh of one record: its stage now, then (now or in a later frame) its sprite.
   void refreshRecord(TileData& r);
-  void refreshSprite(TileData& r, int stage, std::optional<fnd::Date> due);
+  void refreshSprite(TileData& r, TileState stage, std::optional<fnd::Date> due);
   void refreshPending();
   void putHybridizationBubble(TileData& tile, AnimationDeco* s, const char* picture, bool bobbing);
   void removeSpores(eng::Sprite* s);
@@ -237,6 +259,7 @@ class VLMapUtility : public fnd::Ref {
   eng::TileMapLayer* hatake_ = nullptr;
   eng::TileMapLayer* base_ = nullptr;
   eng::TileMapLayer* land_ = nullptr;
+  TileStateMap states_{nullptr};
   eng::Size ts_, ls_;
   User* user_ = nullptr;
   std::shared_ptr<const FarmTables> tables_;
@@ -248,7 +271,7 @@ class VLMapUtility : public fnd::Ref {
   int rebuilds_ = 0;
   struct PendingRefresh {
     fnd::RefPtr<TileData> record;
-    int stage;
+    TileState stage;
     std::optional<fnd::Date> due;
     fnd::RefPtr<eng::Node> old;  // the sprite shown until then (its timer is ignored)
   };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
 #include "engine/AudioEngine.h"
@@ -13,13 +14,6 @@ namespace {
 
 std::string kindFrame(const char* prefix, int kind, const char* suffix) {
   return prefix + std::to_string(kind + 1) + suffix;
-}
-
-// The picture of a frame name; an empty sprite when the frame cache lacks it.
-fnd::RefPtr<eng::Sprite> framePicture(const std::string& name) {
-  auto s = eng::Sprite::create();
-  if (eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName(name)) s->setDisplayFrame(f);
-  return s;
 }
 
 }  // namespace
@@ -35,7 +29,8 @@ bool VLPoppingMushroom::initWithType(int type, bool action) {
   removeChildByTag(kPictureTag);
   const std::string frame = kindFrame("mushroom", type_, action ? "_01.png" : "_07.png");
   pictureName_ = frame;
-  auto picture = framePicture(frame);
+  // A frame of the mushroom sheet; an empty sprite (logged) when the sheet lacks it.
+  auto picture = VLUtil::ccSpriteDirectWithFile(frame);
   addChild(picture.get(), 1, kPictureTag);
   if (!action) {
     swapSprite();

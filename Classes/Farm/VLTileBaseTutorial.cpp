@@ -326,11 +326,7 @@ void VLTileBaseClass::tutorialEventSpeedUp1() {
     // The rabbit steps aside (two cells down, else two to the right) so that the crop it planted
     // shows under the arrow; the walk is not taken while it still works (fufuMove).
     const eng::Vec2 tile = ctx_.mapU_->convertNodeSpaceToTilePosition2(at);
-    eng::TileMapLayer* hatake = ctx_.mapU_->hatakeLayer();
-    auto emptyAt = [&](eng::Vec2 t) {
-      return hatake && t.x >= 0 && t.y >= 0 && t.x < hatake->layerSize().width && t.y < hatake->layerSize().height &&
-             hatake->tileGIDAt(t) == 0;
-    };
+    auto emptyAt = [&](eng::Vec2 t) { return ctx_.mapU_->stateOn(t) == TileState::Empty; };
     const eng::Vec2 below{tile.x, tile.y + 2}, right{tile.x + 2, tile.y};
     if (emptyAt(below)) fufuMove(ctx_.mapU_->positionAt(below));
     else if (emptyAt(right)) fufuMove(ctx_.mapU_->positionAt(right));

@@ -8,8 +8,6 @@
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/Menu.h"
-#include "engine/Resources.h"
-#include "engine/SpriteFrame.h"
 #include "foundation/Bundle.h"
 #include "foundation/Str.h"
 #include "foundation/TimeZone.h"
@@ -26,10 +24,8 @@ const fnd::Value& VLWindowUtility::item(int id) {
 
 bool VLWindowUtility::existCheck(std::string_view name) {
   if (name.empty()) return false;
-  if (name.size() < 4 || name.substr(name.size() - 4) != ".png") return true;
-  if (eng::FrameCache::shared().spriteFrameByName(name)) return true;
-  if (VLUtil::downloadedPicture(name)) return true;
-  if (eng::resolveResource(name)) return true;
+  if (VLUtil::existCheck(name)) return true;
+  // A missing picture is counted.
   ++tagNum_;
   return false;
 }

@@ -51,8 +51,9 @@ class VLWindowUtility {
   void initJewelMarketArray();
   void effectCheck(int itemId);
   void effectDeleteCheck(int itemId);
-  // False for no name or ""; true for a name that is not a ".png"; else whether the frame cache,
-  // the downloaded pictures ("pic" in the documents folder) or the package hold it.
+  // VLUtil::existCheck, counting each missing picture (tagNum): false for no name or ""; true for a
+  // name that is not a ".png"; else whether the frame cache, the downloaded pictures ("pic" in the
+  // documents folder) or the package hold it.
   bool existCheck(std::string_view name);
   int tagNum() const { return tagNum_; }
 

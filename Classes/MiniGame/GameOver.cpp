@@ -45,11 +45,6 @@ std::vector<int> selectedFoods(User* user) {
 }
 
 int regretCount(User* user, int id) { return user ? user->regretDrug().get(fnd::Value(idKey(id))).intValue() : 0; }
-
-fnd::RefPtr<eng::Sprite> picture(const std::string& name) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(name);
-  return s ? s : eng::Sprite::create();
-}
 }  // namespace
 
 fnd::RefPtr<GameOver> GameOver::myLayer() {
@@ -73,8 +68,8 @@ void GameOver::initBeforeBeingAdded(const std::vector<fnd::RefPtr<MyCharacter>>&
   setIsInputEnabled(true);
   setTouchEnabled(true);
 
-  fnd::RefPtr<eng::Sprite> normal = picture("minigame_arrow.png");
-  fnd::RefPtr<eng::Sprite> pressed = picture("minigame_arrow.png");
+  fnd::RefPtr<eng::Sprite> normal = VLUtil::pictureOrEmpty("minigame_arrow.png");
+  fnd::RefPtr<eng::Sprite> pressed = VLUtil::pictureOrEmpty("minigame_arrow.png");
   pressed->setScale(1.1f);
   auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) { makePopUp(); });
   item->setAnchorPoint({1, 0});
@@ -92,7 +87,7 @@ void GameOver::initBeforeBeingAdded(const std::vector<fnd::RefPtr<MyCharacter>>&
 void GameOver::registerWithTouchDispatcher() { registerTargeted(kTouchPriority, true); }
 
 fnd::RefPtr<eng::ImageMenuItem> GameOver::makeButton(const char* file, float sx, float sy, void (GameOver::*action)()) {
-  fnd::RefPtr<eng::Sprite> normal = picture(file), pressed = picture(file), disabled = picture(file);
+  fnd::RefPtr<eng::Sprite> normal = VLUtil::pictureOrEmpty(file), pressed = VLUtil::pictureOrEmpty(file), disabled = VLUtil::pictureOrEmpty(file);
   normal->setScaleX(sx);
   normal->setScaleY(sy);
   pressed->setScaleX(sx * 1.1f);
@@ -131,7 +126,7 @@ void GameOver::makePopUp() {
   menu2_ = nullptr;
   arrow_ = nullptr;
 
-  card_ = picture("resultpopup.png");
+  card_ = VLUtil::pictureOrEmpty("resultpopup.png");
   card_->setPosition(myWinsize_.width / 2, myWinsize_.height / 2);
   addChild(card_.get(), 60);
   const eng::Size c = card_->contentSize();
@@ -140,11 +135,11 @@ void GameOver::makePopUp() {
   addText(card_.get(), fnd::localized("mini_text1"), 24, at(0.475f, 0.91f), {0.5f, 0.5f});
   addText(card_.get(), fnd::localized("mini_text2"), 14, at(0.3f, 0.74f), {0, 0.5f});
   addText(card_.get(), std::to_string(bestCombo_), 14, at(0.65f, 0.74f), {1, 0.5f});
-  fnd::RefPtr<eng::Sprite> coin = picture("coin_small.png");
+  fnd::RefPtr<eng::Sprite> coin = VLUtil::pictureOrEmpty("coin_small.png");
   coin->setPosition(at(0.32f, 0.66f));
   card_->addChild(coin.get(), 1);
   addText(card_.get(), std::to_string(diaEarned_), 14, at(0.65f, 0.66f), {1, 0.5f});
-  fnd::RefPtr<eng::Sprite> xp = picture("xp_small.png");
+  fnd::RefPtr<eng::Sprite> xp = VLUtil::pictureOrEmpty("xp_small.png");
   xp->setPosition(at(0.32f, 0.58f));
   card_->addChild(xp.get(), 1);
   addText(card_.get(), std::to_string(xpEarned_), 14, at(0.65f, 0.58f), {1, 0.5f});
@@ -162,7 +157,7 @@ void GameOver::makePopUp() {
             {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
     // The two jewels the pill costs sit on the button's face, either side of its word.
     for (float fx : {0.3f, 0.66f}) {
-      fnd::RefPtr<eng::Sprite> heart = picture("heart_small.png");
+      fnd::RefPtr<eng::Sprite> heart = VLUtil::pictureOrEmpty("heart_small.png");
       heart->setPosition(at(fx, 0.3f));
       card_->addChild(heart.get(), kCardMenuZ + 1);
     }
@@ -294,7 +289,7 @@ void GameOver::makeNextMenu() {
           {rs.width / 2, rs.height / 2}, {0.5f, 0.5f}, {0, 0, 0});
   if (gametype_ != 0)
     for (float fx : {0.2f, 0.8f}) {
-      fnd::RefPtr<eng::Sprite> heart = picture("heart_small.png");
+      fnd::RefPtr<eng::Sprite> heart = VLUtil::pictureOrEmpty("heart_small.png");
       heart->setPosition(rs.width * fx, rs.height / 2);
       replay->addChild(heart.get(), 2);
     }

@@ -26,10 +26,8 @@ bool MiniGameTutorialDescriptionLayer::initWithLayer(VLUILayer* layer) {
   shade_->runAction(eng::Sequence::create({eng::FadeTo::create(kShadeTime, kShadeOpacity),
                                            eng::CallFunc::create([] { eng::Director::shared().pause(); })}));
 
-  fnd::RefPtr<eng::Sprite> normal = VLUtil::ccSpriteWithFile("minigame_arrow.png");
-  fnd::RefPtr<eng::Sprite> pressed = VLUtil::ccSpriteWithFile("minigame_arrow.png");
-  if (!normal) normal = eng::Sprite::create();
-  if (!pressed) pressed = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> normal = VLUtil::pictureOrEmpty("minigame_arrow.png");
+  fnd::RefPtr<eng::Sprite> pressed = VLUtil::pictureOrEmpty("minigame_arrow.png");
   auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) { end(); });
   item->setPosition(win.width * 0.9f, win.height * 0.1f);
   arrow_ = item;

@@ -43,11 +43,6 @@ const char* nomnom(int category) {
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
-fnd::RefPtr<eng::Sprite> frameOrFile(const char* name) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(name);
-  return s ? s : eng::Sprite::create();
-}
-
 // The guests' floating texts come back again and again ("×3", "+25", the three verdicts): each is
 // rendered once and later shown as a sprite of that rendering, which looks the same as a new label
 // (text renders white and takes the sprite's colour). A bounded cache: the texts are few.
@@ -172,9 +167,9 @@ void MyCharacter::setParameterForMainScene(int charaId, const std::string& sprit
     specialFoodId_ = st && !st->limitedEventInfo().empty()
                          ? st->limitedEventInfo().front().get("special_favorite_food").intValue()
                          : 0;
-    fullHeart_ = frameOrFile("hp_bar_bar.png");
+    fullHeart_ = VLUtil::pictureOrEmpty("hp_bar_bar.png");
     fullHeart_->setPosition(seat.x, seat.y + H / 8 + 8);
-    hungryBar_ = eng::ProgressNode::create(frameOrFile("hp_bar_hp.png").get());
+    hungryBar_ = eng::ProgressNode::create(VLUtil::pictureOrEmpty("hp_bar_hp.png").get());
     hungryBar_->setType(eng::ProgressNode::Type::Bar);
     hungryBar_->setMidpoint({0, 0.5f});
     hungryBar_->setBarChangeRate({1, 0});
@@ -182,7 +177,7 @@ void MyCharacter::setParameterForMainScene(int charaId, const std::string& sprit
   } else {
     fullHeart_ = VLUtil::ccSpriteDirectWithFile("heartbar_empty.png");
     fullHeart_->setPosition(seat.x + W / 15, seat.y + H / 8);
-    hungryBar_ = eng::ProgressNode::create(frameOrFile("heartbar_full.png").get());
+    hungryBar_ = eng::ProgressNode::create(VLUtil::pictureOrEmpty("heartbar_full.png").get());
     hungryBar_->setType(eng::ProgressNode::Type::Bar);
     hungryBar_->setMidpoint({0.5f, 0});
     hungryBar_->setBarChangeRate({0, 1});
@@ -226,15 +221,15 @@ void MyCharacter::setParameterForResultScreen(float maxHp, float currentHp) {
   fnd::RefPtr<eng::Sprite> back;
   fnd::RefPtr<eng::ProgressNode> bar;
   if (isEventType(gameType_)) {
-    back = frameOrFile("cross_bar.png");
-    bar = eng::ProgressNode::create(frameOrFile("cross_bar_front.png").get());
+    back = VLUtil::pictureOrEmpty("cross_bar.png");
+    bar = eng::ProgressNode::create(VLUtil::pictureOrEmpty("cross_bar_front.png").get());
     bar->setMidpoint({0, 0.5f});
     bar->setBarChangeRate({1, 0});
     back->setPosition(card.width / 2, card.height * 1.05f);
     bar->setPosition({card.width / 2, card.height * 1.05f});
   } else {
     back = VLUtil::ccSpriteDirectWithFile("heartbar_empty.png");
-    bar = eng::ProgressNode::create(frameOrFile("heartbar_full.png").get());
+    bar = eng::ProgressNode::create(VLUtil::pictureOrEmpty("heartbar_full.png").get());
     bar->setMidpoint({0.5f, 0});
     bar->setBarChangeRate({0, 1});
     back->setPosition(card.width * 0.9f, card.height * 0.81f);

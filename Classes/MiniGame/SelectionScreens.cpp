@@ -17,10 +17,7 @@
 
 namespace selection {
 
-fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(name);
-  return s ? s : eng::Sprite::create();
-}
+fnd::RefPtr<eng::Sprite> picture(std::string_view name) { return VLUtil::pictureOrEmpty(name); }
 
 float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tableZ, int backgroundTag) {
   fnd::RefPtr<eng::Sprite> background = picture("background01.jpg");

@@ -21,7 +21,8 @@ constexpr eng::Color3B kPressedTint{180, 180, 180};
 constexpr eng::Color3B kDisabledTint{80, 80, 80};
 constexpr eng::Color3B kWhite{255, 255, 255};
 
-// The picture of a frame or file, or an empty sprite when it is found nowhere (logged).
+// The selection screens' name for VLUtil::pictureOrEmpty: the picture of a frame or file, or an
+// empty sprite when it is found nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);
 // "background01.jpg" centred and "table01.png" standing at the bottom centre of `on` (window
 // sized), both scaled to the window height, at the given z orders. Gives that scale.

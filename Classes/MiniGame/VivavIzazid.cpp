@@ -38,11 +38,6 @@ constexpr GroupTuning kGroupTuning[] = {{6600, 150, 0}, {6300, 150, 0}, {5000, 1
 constexpr int kGroupCount = int(std::size(kGroupTuning));
 
 int groupOf(int charaId) { return (charaId - 500) / 4; }
-
-fnd::RefPtr<eng::Sprite> frameSprite(const char* name) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(name);
-  return s ? s : eng::Sprite::create();
-}
 }  // namespace
 
 // --- factories ---
@@ -138,12 +133,12 @@ bool VivavIzazid::initScene(int gameType) {
   takeGuests(ids, &roundGroup);
 
   // Scene furniture.
-  fnd::RefPtr<eng::Sprite> background = frameSprite("background01.jpg");
+  fnd::RefPtr<eng::Sprite> background = VLUtil::pictureOrEmpty("background01.jpg");
   const float s = background->contentSize().height > 0 ? H / background->contentSize().height : 1;
   background->setPosition(W / 2, H / 2);
   background->setScale(s);
   addChild(background.get(), kBackgroundTag, kBackgroundTag);
-  fnd::RefPtr<eng::Sprite> tablePicture = frameSprite("table01.png");
+  fnd::RefPtr<eng::Sprite> tablePicture = VLUtil::pictureOrEmpty("table01.png");
   tablePicture->setAnchorPoint({0.5f, 0});
   tablePicture->setPosition(W / 2, 0);
   tablePicture->setScale(s);
@@ -446,7 +441,7 @@ void VivavIzazid::makeInternalErrorHandler() {
   unscheduleAllSelectors();
   const eng::Size win = myWinSize_.width > 0 ? myWinSize_ : VLUtil::winSize();
   myWinSize_ = win;
-  fnd::RefPtr<eng::Sprite> background = frameSprite("background01.jpg");
+  fnd::RefPtr<eng::Sprite> background = VLUtil::pictureOrEmpty("background01.jpg");
   background->setPosition(win.width / 2, win.height / 2);
   addChild(background.get(), -3);
   auto label = ShadedLabelTTF::shadedlabelShadedWithString("Internal Error Occured", VLUtil::defaultFontName(), 24, {0, 0, 0});

@@ -377,10 +377,8 @@ void VivavIzazid::stopGameForMusoTutorial() {
   addChild(shade.get(), -141);
   shade->runAction(eng::FadeTo::create(1.0f, kShadeOpacity).get());
   showTutorialEndTexts(*shade);
-  fnd::RefPtr<eng::Sprite> normal = VLUtil::ccSpriteWithFile("minigame_arrow.png");
-  fnd::RefPtr<eng::Sprite> pressed = VLUtil::ccSpriteWithFile("minigame_arrow.png");
-  if (!normal) normal = eng::Sprite::create();
-  if (!pressed) pressed = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> normal = VLUtil::pictureOrEmpty("minigame_arrow.png");
+  fnd::RefPtr<eng::Sprite> pressed = VLUtil::pictureOrEmpty("minigame_arrow.png");
   // The arrow lives inside this layer: it holds the layer only while its action runs.
   auto arrow = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) {
     fnd::RefPtr<VivavIzazid> keep(this);

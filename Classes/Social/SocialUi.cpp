@@ -28,10 +28,7 @@ fnd::URLResult noServer() {
 
 }  // namespace
 
-fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteDirectWithFile(name)) return s;
-  return eng::Sprite::create();
-}
+fnd::RefPtr<eng::Sprite> picture(std::string_view name) { return VLUtil::ccSpriteDirectWithFile(name); }
 
 fnd::RefPtr<eng::Node> addScreenBase(eng::Node& layer, eng::Color4B color, eng::Color4B padColor, const char* background,
                                      int z) {

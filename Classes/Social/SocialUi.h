@@ -63,8 +63,8 @@ fnd::RefPtr<VLUIConfirmLayer> okDialog(VLUILayer& over, const std::string& title
 // The connection-error dialog ("knock.caf", "n65title" / "n65content"), OK only.
 fnd::RefPtr<VLUIConfirmLayer> connectionError(VLUILayer& over, int z, int tag = -1, std::function<void()> ok = {});
 
-// A picture (a frame of a loaded sheet, else a file), or an empty sprite when it is found nowhere
-// (logged by the factory), so that a screen keeps its shape.
+// The social screens' name for VLUtil::ccSpriteDirectWithFile: a frame of a loaded sheet, or an
+// empty sprite when the sheets lack it (logged), so that a screen keeps its shape.
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);
 
 // The base of a full-screen social page: a colour layer over the window at z 1 (its pad colour on

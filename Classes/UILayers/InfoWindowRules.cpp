@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Farm/TileState.h"
 #include "foundation/Str.h"
 
 namespace inforules {
@@ -16,8 +17,7 @@ int speedUpPrice(double secondsLeft, int eventPrice) {
 }
 
 SpeedUpReport speedUpReport(int gid, int price) {
-  const bool plant = gid == 5 || gid == 6 || gid == 7;
-  if (plant) {
+  if (isPlant(gid)) {
     if (price == 1) return {"purchase_growup1", 1900, 1};
     if (price == 2) return {"purchase_growup2", 1901, 2};
     return {"purchase_growup2", 1902, 3};
@@ -40,8 +40,8 @@ int freeChargeSlot(const std::array<fnd::Date, 3>& slots, fnd::Date now) {
 
 int chargeCoinPrice(int basicPrice, int gid) {
   double factor = 1.0;
-  if (gid == 20) factor = 1.2;
-  else if (gid == 19) factor = 1.44;
+  if (gid == toInt(TileState::BigMushroomActive3)) factor = 1.2;
+  else if (gid == toInt(TileState::BigMushroomActive2)) factor = 1.44;
   return int(double(basicPrice) * factor);
 }
 
@@ -50,8 +50,8 @@ ChargeResult chargeRule(double remaining, int seconds) {
   const float s = float(seconds);
   const float third = s * 0.333333f;
   const float f = r + third;
-  if (f < s * 0.666666666f) return {19, f};
-  return {18, std::min(s, f)};
+  if (f < s * 0.666666666f) return {toInt(TileState::BigMushroomActive2), f};
+  return {toInt(TileState::BigMushroomActive1), std::min(s, f)};
 }
 
 NextExpansion nextExpansion(int level, int byCoins, int byJewels, const fnd::Dict& coinPrices,

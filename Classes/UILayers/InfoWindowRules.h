@@ -35,10 +35,11 @@ int upgradeCost(int snackPower, std::optional<int> requiredShrooms);
 // The first of the three daily charge slots that is free at `now` (more than a day since it was
 // used), or -1.
 int freeChargeSlot(const std::array<fnd::Date, 3>& slots, fnd::Date now);
-// Coins for a charge in state `gid` (x1.2 in 20, x1.44 in 19, x1 otherwise, truncated).
+// Coins for a charge in state `gid` (x1.2 in BigMushroomActive3, x1.44 in BigMushroomActive2, x1
+// otherwise, truncated).
 int chargeCoinPrice(int basicPrice, int gid);
 // The state and remaining seconds after one charge of a mushroom with `remaining` seconds left of
-// a full `seconds`: a third more, full (18) from two thirds on.
+// a full `seconds`: a third more, full (BigMushroomActive1) from two thirds on, else BigMushroomActive2.
 struct ChargeResult {
   int gid;
   double secondsFromNow;

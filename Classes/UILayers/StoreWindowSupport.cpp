@@ -23,10 +23,7 @@ fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float 
   return l;
 }
 
-fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
-  return eng::Sprite::create();
-}
+fnd::RefPtr<eng::Sprite> picture(std::string_view name) { return VLUtil::pictureOrEmpty(name); }
 
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");

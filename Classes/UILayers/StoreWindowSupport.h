@@ -15,7 +15,8 @@ namespace storewin {
 // A label of the text in a box, centred (anchor 0.5, 0.5), in the player's font.
 fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float fontSize, eng::Color3B color,
                                   eng::HAlign align = eng::HAlign::Center);
-// The picture, or an empty sprite when it is found nowhere (logged by the factory).
+// The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
+// nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);
 // A button of one picture: normal at `normalScale`, pressed at `selectedScale` about its centre.
 fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,

@@ -74,9 +74,7 @@ bool VLBeanSaleLayer::initWithLayer(VLUILayer* opener) {
 }
 
 eng::Node* VLBeanSaleLayer::addBean(int id, float x, float y) {
-  fnd::RefPtr<eng::Sprite> picture = VLUtil::ccSpriteWithFile(marketValue(id, "thmb_file").stringValue());
-  if (!picture) picture = VLUtil::ccSpriteWithFile("0.png");
-  if (!picture) picture = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> picture = VLUtil::pictureOrPlaceholder(marketValue(id, "thmb_file").stringValue());
   picture->setPosition({x, y});
   panel_->addChild(picture.get(), 2);
   User* user = VLUtil::sharedUser();

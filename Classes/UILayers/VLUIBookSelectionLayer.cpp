@@ -83,8 +83,7 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
   addChild(eng::ColorLayer::create({0, 0, 0, uint8_t(pad ? 135 : 0)}), 0);
-  auto back = VLUtil::ccSpriteWithFile("shop_background.jpg");
-  if (!back) back = eng::Sprite::create();
+  auto back = VLUtil::pictureOrEmpty("shop_background.jpg");
   const eng::Size size = pad ? back->contentSize() : win;
   const float w = size.width, h = size.height;
   content_ = eng::Node::create();

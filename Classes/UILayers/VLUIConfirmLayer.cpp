@@ -8,11 +8,6 @@
 namespace {
 constexpr const char* kPanelFile = "notification_menu.png";
 constexpr const char* kButtonFile = "button_yellow_x.png";
-
-fnd::RefPtr<eng::Sprite> spriteOrEmpty(std::string_view file) {
-  auto s = VLUtil::ccSpriteWithFile(file);
-  return s ? s : eng::Sprite::create();
-}
 }  // namespace
 
 fnd::RefPtr<VLUIConfirmLayer> VLUIConfirmLayer::layerWithLayer(VLUILayer* opener, const std::optional<std::string>& title,
@@ -37,7 +32,7 @@ bool VLUIConfirmLayer::initWithLayer(VLUILayer* opener, const std::optional<std:
   addChild(backLayer_, 5);
 
   eng::Size win = VLUtil::winSize();
-  backImage_ = spriteOrEmpty(kPanelFile);
+  backImage_ = VLUtil::pictureOrEmpty(kPanelFile);
   backImage_->setPosition({win.width / 2, win.height / 2});
   backLayer_->addChild(backImage_, 2);
   eng::Size panel = backImage_->contentSize();
@@ -75,8 +70,8 @@ void VLUIConfirmLayer::removeButtons() {
 
 fnd::RefPtr<eng::ImageMenuItem> VLUIConfirmLayer::makeButton(float scale, float pressedScale, eng::Vec2 pressedOffset,
                                                              void (VLUIConfirmLayer::*action)()) {
-  auto normal = spriteOrEmpty(kButtonFile);
-  auto pressed = spriteOrEmpty(kButtonFile);
+  auto normal = VLUtil::pictureOrEmpty(kButtonFile);
+  auto pressed = VLUtil::pictureOrEmpty(kButtonFile);
   normal->setScale(scale);
   pressed->setScale(pressedScale);
   auto item = eng::ImageMenuItem::create(normal, pressed, [this, action](eng::MenuItem*) { (this->*action)(); });

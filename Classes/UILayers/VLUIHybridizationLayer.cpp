@@ -385,9 +385,7 @@ unsigned VLUIHybridizationLayer::numberOfCellsInTableView(eng::TableView&) {
 }
 
 fnd::RefPtr<eng::Node> VLUIHybridizationLayer::cropPicture(int id, float side) {
-  fnd::RefPtr<eng::Sprite> s = VLUtil::ccSpriteWithFile(itemValue(id, "anime5_file").stringValue());
-  if (!s) s = VLUtil::ccSpriteWithFile("0.png");
-  if (!s) s = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> s = VLUtil::pictureOrPlaceholder(itemValue(id, "anime5_file").stringValue());
   const eng::Size size = s->contentSize();
   const float longer = std::max(size.width, size.height);
   if (longer > 0 && side > 0) s->setScale(side / longer);

@@ -125,9 +125,7 @@ void VLUIHybridizationLayer::getBeanPopup() {
   if (spriteA_) spriteA_->setVisible(false);
   if (spriteB_) spriteB_->setVisible(false);
   const int bean = beenid_;
-  fnd::RefPtr<eng::Sprite> picture = VLUtil::ccSpriteWithFile(itemValue(bean, "thmb_file").stringValue());
-  if (!picture) picture = VLUtil::ccSpriteWithFile("0.png");
-  if (!picture) picture = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> picture = VLUtil::pictureOrPlaceholder(itemValue(bean, "thmb_file").stringValue());
   bool onSale = false;
   if (DataTableSource* t = VLUtil::sharedPlist())
     for (const fnd::Value& row : t->getPlistArray("FoodMirel"))

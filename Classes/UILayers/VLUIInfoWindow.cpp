@@ -144,7 +144,7 @@ void VLUIInfoWindow::remainCount(float) {
   }
   if (!labelTileLeft_) return;
   const std::string text = inforules::countdownText(a);
-  if (!text.empty() && a < 1.1 && tile_->GID() == 7) {
+  if (!text.empty() && a < 1.1 && tile_->GID() == toInt(TileState::Growing2)) {
     quitLayer();
     return;
   }
@@ -155,7 +155,7 @@ void VLUIInfoWindow::remainCount(float) {
     return;
   }
   labelTileLeft_->setString(fnd::localized("fa1_text4"));
-  if (tile_->GID() == 8) forceGrowUp();
+  if (tile_->GID() == toInt(TileState::Grown)) forceGrowUp();
 }
 
 void VLUIInfoWindow::forceGrowUp() {
@@ -166,13 +166,13 @@ void VLUIInfoWindow::forceGrowUp() {
   const fnd::Date now = fnd::Date::now();
   tile_->setTime(now);
   tile_->setTimeLeft(0);
-  if (gid == 5 || gid == 6 || gid == 7) {
+  if (isPlant(gid)) {
     const int mature = tables.itemInt(id, "mature_time");
     tile_->setTimeCrops(now + double(mature));
     tile_->setTimeLeftCrops(mature);
-    mapU_->tileUpdate(*tile_, 17, id);
+    mapU_->tileUpdate(*tile_, TileState::CropsReady, id);
   } else if (tables.itemInt(id, "sd_type") == 1) {
-    mapU_->tileUpdate(*tile_, 17, id);
+    mapU_->tileUpdate(*tile_, TileState::CropsReady, id);
   }
   quitLayer();
 }
@@ -185,7 +185,7 @@ void VLUIInfoWindow::tapSameDecoration(eng::Touch& touch, bool& handled) {
   eng::Node* mapNode = f ? f->getChildByTag(kFarmMapTag) : nullptr;
   if (!mapNode || !tile_) return;
   const int code = mapU_->tables().itemInt(tile_->ID(), "effect_code");
-  if (code != 2 && tile_->GID() != 22) return;
+  if (code != 2 && tile_->GID() != toInt(TileState::CharacterDecoration)) return;
   const eng::Vec2 p = mapNode->convertTouchToNodeSpace(touch);
   const eng::Vec2 cell = mapU_->nodeSpacePositionToCenterTilePosition(
       mapU_->positionAt(mapU_->convertNodeSpaceToTilePosition2(p)));
@@ -228,7 +228,7 @@ bool VLUIInfoWindow::onTouchBegan(eng::Touch& touch) {
 void VLUIInfoWindow::quitLayer() {
   if (isClosing()) return;
   VLTileBaseClass* f = farm();
-  if (tile_ && tile_->GID() == 23 && mapU_) mapU_->unselectExpandableBlock(*tile_);
+  if (tile_ && tile_->GID() == toInt(TileState::ExpansionBlock) && mapU_) mapU_->unselectExpandableBlock(*tile_);
   UserData* d = f && f->user() ? f->user()->status() : nullptr;
   if (f && d && d->tutorialFinished()) f->setIsInputEnabled(true);
   quitLayer2();

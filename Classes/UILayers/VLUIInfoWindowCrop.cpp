@@ -117,7 +117,7 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   const eng::Size ps = p->contentSize();
   cropInfo_ = 1;
   const int gid = tile->GID();
-  if (gid == 8 || gid == 15 || gid == 16 || gid == 17) {
+  if (isRipening(gid) || gid == toInt(TileState::CropsReady)) {
     time_ = tile->TimeCrops();
     timeLeft_ = tile->TimeLeftCrops();
   } else {

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr eng::Color3B kBlack{0, 0, 0};
-constexpr int kFull = 18;
+constexpr int kFull = toInt(TileState::BigMushroomActive1);
 
 UserData* statusOf(VLTileBaseClass* farm) { return farm && farm->user() ? farm->user()->status() : nullptr; }
 
@@ -158,13 +158,14 @@ void VLUIInfoWindow::remainCountDia(float) {
 }
 
 namespace {
-// Applies one charge to the tile: its new state and end of activation.
-void charge(TileData& tile, int seconds) {
+// One charge of the tile: its new end of activation; gives the new state, which the map model
+// then gives the tile.
+int charge(TileData& tile, int seconds) {
   const fnd::Date now = fnd::Date::now();
   const double remaining = tile.Time() ? tile.Time()->timeIntervalSince(now) : 0;
   const inforules::ChargeResult r = inforules::chargeRule(remaining, seconds);
-  tile.setGID(r.gid);
   tile.setTime(now + r.secondsFromNow);
+  return r.gid;
 }
 
 void activationEvent(const TileData& tile, VLMapUtility& mapU) {
@@ -202,9 +203,9 @@ void VLUIInfoWindow::diaChargeCallback() {
   report("d_speedup", 800, price, 0);
   sound("use_heart.caf");
   activationEvent(*hold, *mapU_);
-  charge(*hold, mapU_->tables().itemInt(hold->ID(), "seconds"));
+  const int charged = charge(*hold, mapU_->tables().itemInt(hold->ID(), "seconds"));
   time_ = hold->Time();
-  mapU_->tileUpdate(*hold, hold->GID(), hold->ID());
+  mapU_->tileUpdate(*hold, charged, hold->ID());
   VLUtil::questCheck(0, 12);
   createDiaChargeMenuItem();
   saveGame();
@@ -215,10 +216,10 @@ void VLUIInfoWindow::confirmOKToUseJewelForDiaCharge() {
   if (!f || !tile_) return;
   fnd::RefPtr<TileData> hold = tile_;
   // A jewel charge uses no daily slot: stamping one would restart a coin slot's day.
-  charge(*hold, mapU_->tables().itemInt(hold->ID(), "seconds"));
+  const int charged = charge(*hold, mapU_->tables().itemInt(hold->ID(), "seconds"));
   f->statusJewel(0, -inforules::kJewelChargePrice);
   time_ = hold->Time();
-  mapU_->tileUpdate(*hold, hold->GID(), hold->ID());
+  mapU_->tileUpdate(*hold, charged, hold->ID());
   sound("use_heart.caf");
   activationEvent(*hold, *mapU_);
   VLUtil::questCheck(0, 12);

@@ -88,8 +88,7 @@ eng::ImageMenuItem* VLUILayer::makeMenuItem(std::string_view file, eng::MenuItem
   }
   fnd::RefPtr<eng::Sprite> disabled;
   if (withDisabled) {
-    disabled = VLUtil::ccSpriteWithFile(file);
-    if (!disabled) disabled = eng::Sprite::create();
+    disabled = VLUtil::pictureOrEmpty(file);
     disabled->setColor(kDisabledTint);
   }
   eng::Size size = pressed->contentSize();

@@ -168,8 +168,7 @@ fnd::Value* VLUIRouletteLayer::dictionaryWithSeries(int seriesId) {
 }
 
 fnd::RefPtr<eng::Sprite> VLUIRouletteLayer::createLimitedBannerWithAction() {
-  fnd::RefPtr<eng::Sprite> band = VLUtil::ccSpriteWithFile("roulette_band.png");
-  if (!band) band = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> band = VLUtil::pictureOrEmpty("roulette_band.png");
   blinkForever(band.get(), 0.5f, 0.5f);
   return band;
 }
@@ -198,8 +197,7 @@ fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createRemainingTimeLabel() {
 }
 
 fnd::RefPtr<eng::Sprite> VLUIRouletteLayer::createFlowerWithAction() {
-  fnd::RefPtr<eng::Sprite> flower = VLUtil::ccSpriteWithFile("sale_percent_icon.png");
-  if (!flower) flower = eng::Sprite::create();
+  fnd::RefPtr<eng::Sprite> flower = VLUtil::pictureOrEmpty("sale_percent_icon.png");
   flower->runAction(eng::RepeatForever::create(
       eng::Sequence::create({eng::ScaleTo::create(0.5f, 1.1f), eng::ScaleTo::create(0.5f, 0.7f)})));
   return flower;

@@ -165,6 +165,16 @@ fnd::RefPtr<eng::Sprite> VLUtil::ccSpriteWithFile(std::string_view name) {
   return nullptr;
 }
 
+fnd::RefPtr<eng::Sprite> VLUtil::pictureOrEmpty(std::string_view name) {
+  if (auto sprite = ccSpriteWithFile(name)) return sprite;
+  return eng::Sprite::create();
+}
+
+fnd::RefPtr<eng::Sprite> VLUtil::pictureOrPlaceholder(std::string_view name) {
+  if (auto sprite = ccSpriteWithFile(name)) return sprite;
+  return pictureOrEmpty(kPlaceholder);
+}
+
 bool VLUtil::existCheck(std::string_view name) {
   if (name.empty()) return false;
   if (!endsWith(name, ".png")) return true;

@@ -75,6 +75,12 @@ class VLUtil : public VLUtilRules {
   // The frame cache, then the documents folder's "pic", then the package; "0.png" for an empty
   // name; null for a name found nowhere (logged).
   static fnd::RefPtr<eng::Sprite> ccSpriteWithFile(std::string_view name);
+  // As ccSpriteWithFile, with an empty sprite for a name found nowhere (logged there), so that a
+  // screen keeps its shape without the picture.
+  static fnd::RefPtr<eng::Sprite> pictureOrEmpty(std::string_view name);
+  // As ccSpriteWithFile, with the "0.png" placeholder for a name found nowhere (an empty sprite
+  // when the placeholder is missing too), for an item's picture in a list.
+  static fnd::RefPtr<eng::Sprite> pictureOrPlaceholder(std::string_view name);
   // Where ccSpriteWithFile finds a name: "frame", "pic", "package", "placeholder" or "" (nowhere).
   static std::string spriteSourceOf(std::string_view name);
   // The downloaded picture of a name: the file in the documents folder's "pic"; nothing for a

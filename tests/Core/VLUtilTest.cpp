@@ -95,6 +95,28 @@ TEST_F(VLUtilTest, SpriteFactoryLooksInFramesThenPicturesThenThePackage) {
   std::filesystem::remove_all(pic);
 }
 
+TEST_F(VLUtilTest, PictureOrEmptyAndOrPlaceholderAreTheFactorysPictureElseTheirStandIn) {
+  testsupport::ScratchDir package;
+  writeSquarePNG(package / "0.png", 1);
+  writeSquarePNG(package / "pkg.png", 2);
+  VLUtil::usePackageFolders({package.path()});
+  auto found = VLUtil::pictureOrEmpty("pkg.png");
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(found->texture(), nullptr);
+  EXPECT_EQ(found->contentSize(), VLUtil::ccSpriteWithFile("pkg.png")->contentSize());
+  for (const char* missing : {"nowhere.png", "../pkg.png"}) {
+    SCOPED_TRACE(missing);
+    auto empty = VLUtil::pictureOrEmpty(missing);
+    ASSERT_NE(empty, nullptr) << "the screen keeps a sprite in its place";
+    EXPECT_EQ(empty->texture(), nullptr);
+    // In a list the placeholder stands in its place.
+    auto placeholder = VLUtil::pictureOrPlaceholder(missing);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->texture(), VLUtil::ccSpriteWithFile("0.png")->texture());
+  }
+  EXPECT_EQ(VLUtil::pictureOrPlaceholder("pkg.png")->texture(), found->texture());
+}
+
 TEST_F(VLUtilTest, ExistCheckAndDirectFrames) {
   eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist");
   EXPECT_FALSE(VLUtil::existCheck(""));

@@ -108,7 +108,7 @@ class FarmTouchFixture : public FarmSceneFixture {
     mapU().tileMake(mapU().positionAt(tile), gid, id, false);
     return mapU().tileDataByTilePosition(tile);
   }
-  int gidAt(eng::Vec2 tile) { return int(mapU().hatakeLayer()->tileGIDAt(tile)); }
+  int gidAt(eng::Vec2 tile) { return mapU().cell(int(tile.x), int(tile.y)); }
 
  private:
   std::vector<FarmWindow> recorded_;
