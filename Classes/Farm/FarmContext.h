@@ -12,6 +12,8 @@
 #include "foundation/Ref.h"
 
 class DataTableSource;
+class FarmEventLoop;
+class FarmHud;
 class GameHost;
 class NetworkClass;
 class PopupSelector;
@@ -42,10 +44,11 @@ struct FarmContext {
   VLTileBaseClass* scene = nullptr;
 
   // ----- the concerns, each owned by the scene (null until it makes them) -----
+  FarmHud* hud = nullptr;
+  FarmEventLoop* eventLoop = nullptr;
 
   // ----- the scene's tools and the state its concerns share -----
   GameHost* appDelegate_ = nullptr;
-  fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<SelectorAnimations> waku_;
   fnd::RefPtr<PopupSelector> popup_;
   User* user_ = nullptr;
@@ -62,15 +65,12 @@ struct FarmContext {
   bool touchBegan_ = false;
   eng::Vec2 scrollDistance_;
   eng::Vec2 touchPoint_;
-  bool isQuestAdded = false;
   fnd::RefPtr<TileData> movingtile;
   TileData* selectedHybridTile = nullptr;
   fnd::RefPtr<VLEvent> _handlingEvent;
   bool isEventFinished = true;
-  int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
   bool enableMoveTool_ = false;
   bool bubbleClicked = false;
-  fnd::RefPtr<eng::Menu> _statusWindowMenu;
   VLMirelAnimation* _mirel = nullptr;  // a child of the map
   bool _isMovableMapAtEditMode = false;
   eng::Vec2 tempSpot;

@@ -10,6 +10,8 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmEventLoop.h"
+#include "Farm/FarmHud.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -388,7 +390,11 @@ void VLTileBaseClass::onExit() {
   VLUILayer::onExit();
 }
 
-VLTileBaseClass::VLTileBaseClass() { ctx_.scene = this; }
+VLTileBaseClass::VLTileBaseClass() {
+  ctx_.scene = this;
+  hud_ = std::make_unique<FarmHud>(ctx_); ctx_.hud = hud_.get();
+  eventLoop_ = std::make_unique<FarmEventLoop>(ctx_); ctx_.eventLoop = eventLoop_.get();
+}
 
 VLTileBaseClass::~VLTileBaseClass() {
   lifetime_.end();
