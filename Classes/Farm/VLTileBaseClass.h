@@ -488,10 +488,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   bool observing_ = false;
   DataTableSource* tables_ = nullptr;
 
-  // ----- the HUD's helpers the scene's other files use (FarmHud) -----
-  // Adds a window of another screen at z and tag (tag -1: none) with the finish callback (none when
-  // null). Without a window the farm goes on as if it had opened and closed at once: its input
-  // back on, then the finish callback (windowMake when there is none). Returns the window or null.
+  // ----- the HUD's helpers the scene's other files use (FarmHud::presentFarmWindow, usageLog) -----
   VLUILayer* presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag, void (VLTileBaseClass::*finish)());
   void usageLog(std::string_view event);
 
