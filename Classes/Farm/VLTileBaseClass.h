@@ -37,6 +37,8 @@
 #include "engine/Node.h"
 #include "foundation/Ref.h"
 
+class FarmEventLoop;
+class FarmHud;
 class User;
 class NetworkClass;
 class VLPlistClass;
@@ -46,8 +48,6 @@ class VLWindowUtility;
 class SelectorAnimations;
 class PopupSelector;
 class VLMirelAnimation;
-class FarmHud;
-class FarmEventLoop;
 namespace eng {
 class TileMap;
 class PinchGestureRecognizer;
