@@ -1,8 +1,8 @@
 #pragma once
 // InAppPurchaseClient: the store purchase client as the rest of the game sees it: the farm scene
 // (its delegate) and the shops that start purchases. The application makes the one client at
-// launch and installs it here; before that (and in tests that want none) shared() is null and every
-// caller behaves as if the store refused payments.
+// launch and keeps it in the game context (GameContext::inappp); before that (and in tests that want
+// none) there is none and every caller behaves as if the store refused payments.
 //
 // Main thread only.
 
@@ -13,9 +13,6 @@ class InAppPurchaseDelegate;
 class InAppPurchaseClient {
  public:
   virtual ~InAppPurchaseClient() = default;
-
-  static InAppPurchaseClient* shared();
-  static void setShared(InAppPurchaseClient* client);
 
   virtual bool canMakePayments() const = 0;
   // Observing the store's payment queue (the farm pairs these with its life and the application's

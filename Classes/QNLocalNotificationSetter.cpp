@@ -5,6 +5,7 @@
 
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "GameContext.h"
 #include "User.h"
 #include "crypto/Cipher.h"
 #include "crypto/Random.h"
@@ -57,7 +58,9 @@ void QNLocalNotificationSetter::failedWithError(int code) { lastError_ = code; }
 
 void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entries) {
   svc::LocalNotifications& center = env_.notifications ? *env_.notifications : svc::LocalNotifications::shared();
-  UserData* record = env_.record ? env_.record() : (User::shared() ? User::shared()->status() : nullptr);
+  GameContext* game = GameContext::running();
+  User* runningPlayer = game ? game->user.get() : nullptr;
+  UserData* record = env_.record ? env_.record() : (runningPlayer ? runningPlayer->status() : nullptr);
   // The reminders of the previous run go in either case; with the switch off none replace them,
   // so a player who turned notifications off gets no more of these.
   center.cancelWithUserInfo(kTag, fnd::Value(""));
@@ -65,7 +68,7 @@ void QNLocalNotificationSetter::setEventLocalNotification(const fnd::Array& entr
 
   std::string language = env_.languageName;
   if (language.empty()) {
-    User* player = User::shared();
+    User* player = runningPlayer;
     language = player && player->language() ? player->language()->name() : "name_en";
   }
   cry::Random& random = env_.random ? *env_.random : cry::Random::shared();

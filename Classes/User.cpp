@@ -4,6 +4,7 @@
 
 #include "Data/DataAdditions.h"
 #include "Data/SaveFile.h"
+#include "GameContext.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
@@ -17,19 +18,6 @@ constexpr size_t kLogBufferSize = 8;
 int64_t slotPreference() { return fnd::UserDefaults::standard().integer("saveSlot"); }
 
 }  // namespace
-
-void User::setTableSource(DataTableSource* source) { DataTableSource::setShared(source); }
-DataTableSource* User::tableSource() { return DataTableSource::shared(); }
-
-namespace {
-fnd::RefPtr<User>& sharedPlayer() {
-  static fnd::RefPtr<User> player;
-  return player;
-}
-}  // namespace
-
-User* User::shared() { return sharedPlayer().get(); }
-void User::setShared(fnd::RefPtr<User> user) { sharedPlayer() = std::move(user); }
 
 std::filesystem::path User::savePathForSlot(int64_t slot) { return fnd::files::documents() / SaveFile::fileNameForSlot(slot); }
 
@@ -179,7 +167,8 @@ void User::pushLogEvent(std::string_view event) {
 
 const fnd::Dict& User::lookup(std::optional<fnd::Dict>& cache, std::string_view table, std::string_view valueKey) {
   if (cache) return *cache;
-  DataTableSource* source = tableSource();
+  GameContext* context = GameContext::running();
+  DataTableSource* source = context ? context->plist : nullptr;
   fnd::Dict built;
   if (!source) {
     fnd::logWarning(kLogTag, "table \"", table, "\" asked for before the data tables are loaded");

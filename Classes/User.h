@@ -62,12 +62,7 @@ class User : public fnd::Ref, public tessaly::RunningPlayer {
   const fnd::Dict& expansionCostByHeart();
   const fnd::Dict& mushroomPopFrequency();
   const fnd::Dict& mushroomSatchel();
-  // The store the lookups read (the game's data-table store installs itself at launch).
-  static void setTableSource(DataTableSource* source);
-  static DataTableSource* tableSource();
-  // The running player object, set at launch (VLUtil::sharedUser and setSharedUser reach it).
-  static User* shared();
-  static void setShared(fnd::RefPtr<User> user);
+  // The lookups read the data-table store of the running game's context.
 
   // Constant touch priorities; the setters store nothing the getters read.
   int touchPriority() const { return 0; }

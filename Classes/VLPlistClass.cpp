@@ -47,7 +47,6 @@ VLPlistClass::VLPlistClass(Options options) : options_(std::move(options)) {}
 
 VLPlistClass::~VLPlistClass() {
   for (auto& entry : downloads_) entry.second.first->cancel();
-  if (DataTableSource::shared() == this) DataTableSource::setShared(nullptr);
 }
 
 bool VLPlistClass::recoveryMode() const {

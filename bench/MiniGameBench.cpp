@@ -50,7 +50,7 @@ struct FullRound {
     plist = testsupport::installBuiltTables();
     MySingleTon::loadAllTexture();
     user = User::initForRestart();
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     user->setSelectedFood(fnd::Value::array({101, 201, 301}));
     start();
   }
@@ -59,7 +59,7 @@ struct FullRound {
     scene = nullptr;
     eng::Director::shared().reset();
     testsupport::uninstallTables();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     user = nullptr;
     plist = nullptr;
     clock.reset();

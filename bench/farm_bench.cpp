@@ -67,7 +67,7 @@ struct FullFarm {
 
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     farm = VLTileBaseClass::node();
     if (!farm) return;
     scene = eng::Scene::create();
@@ -85,7 +85,7 @@ struct FullFarm {
     eng::Director::shared().reset();
     VLEventManager::destroyFarmEventManager();
     testsupport::uninstallTables();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     svc::Store::setShared(nullptr);
     user = nullptr;
     plist = nullptr;

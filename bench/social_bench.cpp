@@ -42,7 +42,7 @@ struct VisitStage {
     plist->animationCashMake();
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     scene = eng::Scene::create();
     eng::Director::shared().runWithScene(scene.get());
     clock->stepFrames(1);
@@ -52,7 +52,7 @@ struct VisitStage {
     eng::Director::shared().reset();
     VLEventManager::destroyFarmEventManager();
     testsupport::uninstallTables();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     user = nullptr;
     plist = nullptr;
     clock.reset();

@@ -169,10 +169,9 @@ void AppPorts::showInterstitial() {
   ads.show();
 }
 
-void AppPorts::makeStore() {
+InAppPurchaseClient* AppPorts::makeStore() {
   static InAppPurchase* client = new InAppPurchase;  // the process's one client, kept to the end
   client->init();
-  InAppPurchaseClient::setShared(client);
   registerStoreWindows();
   registerInfoWindows();
   registerMarketWindows();
@@ -194,6 +193,7 @@ void AppPorts::makeStore() {
     // A run with a window asks the player; a headless one has no player, so the store declines.
     if (!StoreConfirmation::headlessRun()) offline->setConfirmHook(StoreConfirmation::askThePlayer);
   }
+  return client;
 }
 void AppPorts::preloadEffect(const std::string& name) { eng::AudioEngine::shared().preloadEffect(name); }
 void AppPorts::registerForRemoteNotifications(unsigned types) {

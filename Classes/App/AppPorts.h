@@ -15,6 +15,7 @@
 class User;
 class NetworkClass;
 class VLPlistClass;
+class InAppPurchaseClient;
 namespace svc {
 struct UncaughtException;
 }
@@ -63,7 +64,8 @@ class AppPorts {
   // A plain view controller's view on the engine's view, holding the offer wall's display ad.
   virtual void addOfferWallDisplayAd();
   virtual void showInterstitial();
-  virtual void makeStore();
+  // The store purchase client of the run (the process's one), with the shop windows registered.
+  virtual InAppPurchaseClient* makeStore();
   virtual void preloadEffect(const std::string& name);
   virtual void registerForRemoteNotifications(unsigned types);
   virtual void reportError(const std::string& identifier, const std::string& message);

@@ -2,6 +2,7 @@
 
 #include "App/VelloranAppDelegate.h"
 #include "Farm/PlayerStartScene.h"
+#include "GameContext.h"
 #include "Scenes/OpeningScene.h"
 #include "Scenes/OptionScene.h"
 #include "UILayers/VLUIBookSelectionLayer.h"
@@ -22,7 +23,7 @@ void installFrontEndLinks() {
   // The game reset hands the application its new player object.
   OptionScene::setUserReplacer([](fnd::RefPtr<User> user) {
     if (auto* app = dynamic_cast<VelloranAppDelegate*>(VLUtil::sharedAppDelegate())) app->setUser(std::move(user));
-    else VLUtil::setSharedUser(std::move(user));
+    else if (GameContext* game = GameContext::running()) game->user = std::move(user);
   });
   // The status menu's way back leads to a new title.
   VLUIReNameLayer::setTitleSceneMaker([] { return OpeningScene::scene(); });

@@ -230,7 +230,6 @@ int runGame(const GameOptions& options) {
   fnd::dispatch::waitForBackgroundWork(35);
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);
-  VLUtil::resetShared();
   // The audio device closes here, while SDL is still up, not in the static destructors at exit.
   eng::AudioEngine::shared().setBackend(nullptr);
   if (headless) cry::drawUuidsFromRandom(false);

@@ -67,17 +67,15 @@ VelloranAppDelegate::VelloranAppDelegate(std::unique_ptr<AppPorts> ports)
 VelloranAppDelegate::~VelloranAppDelegate() {
   lifetime_.end();
   if (crashReporterInstalled_) ports_->uninstallCrashReporter();
-  VLUtil::setIntroFinishedHandler(nullptr);
-  if (VLUtil::sharedAppDelegate() == this) VLUtil::setSharedAppDelegate(nullptr);
-  if (plist_ && User::tableSource() == plist_.get()) User::setTableSource(nullptr);
-  if (plist_ && VLUtil::sharedPlist() == plist_.get()) VLUtil::setSharedPlist(nullptr);
+  // The context goes with the delegate: the application must not hand it out afterwards.
+  if (svc::Application::shared().delegate() == this) svc::Application::shared().setDelegate(nullptr);
+  context_.plist = nullptr;
   fnd::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
 }
 
 void VelloranAppDelegate::setUser(fnd::RefPtr<User> user) {
-  user_ = std::move(user);
-  ports_->user = user_.get();
-  VLUtil::setSharedUser(user_);
+  context_.user = std::move(user);
+  ports_->user = context_.user.get();
 }
 
 // The title screen: a new title scene.
@@ -109,7 +107,7 @@ int VelloranAppDelegate::compareVersions(const std::string& a, const std::string
 // --- launch ---
 
 void VelloranAppDelegate::didFinishLaunching() {
-  VLUtil::setSharedAppDelegate(this);
+  context_.host = this;
   eng::Director& director = eng::Director::shared();
   // An uncaught exception is reported with the state of play before the program ends.
   ports_->installCrashReporter([this](const svc::UncaughtException& e) {
@@ -121,15 +119,14 @@ void VelloranAppDelegate::didFinishLaunching() {
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
   setUser(ports_->makeUser());
-  network_ = ports_->makeNetwork();
-  ports_->network = network_.get();
-  if (network_) VLUtil::setSharedNetWork(network_);
+  context_.network = ports_->makeNetwork();
+  ports_->network = context_.network.get();
   ports_->connectOfferWall();
 
   started_ = ports_->startNotifier();
   ports_->dnsCheck();
 
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
   if (ud) {
     // Player identity: a save without a device UUID gets one, and an existing user code is bound to it.
@@ -155,10 +152,7 @@ void VelloranAppDelegate::didFinishLaunching() {
 
   plist_ = ports_->makePlist();
   ports_->plist = plist_.get();
-  if (plist_) {
-    VLUtil::setSharedPlist(plist_.get());
-    User::setTableSource(plist_.get());
-  }
+  context_.plist = plist_.get();
   ports_->refreshQuestFromPlist();
 
   director.enableRetina(true);
@@ -166,7 +160,7 @@ void VelloranAppDelegate::didFinishLaunching() {
   director.setAnimationInterval(1.0 / 60);
   if (ud && ud->DebugMode()) director.setDisplayStats(true);
 
-  ports_->makeStore();
+  context_.inappp = ports_->makeStore();
 
   const std::string version = bundleVersion();
   if (ud) {
@@ -180,11 +174,11 @@ void VelloranAppDelegate::didFinishLaunching() {
 
   if (FB35OpenSessionWithAllowLoginUI(false)) FB35RequestForFriends();
 
-  if (user_) user_->setValidForAutoCollectMushrooms(false);
-  VLUtil::setIntroFinishedHandler(lifetime_.guard([this](bool titleIntro) {
+  if (context_.user) context_.user->setValidForAutoCollectMushrooms(false);
+  context_.introFinished = lifetime_.guard([this](bool titleIntro) {
     if (titleIntro) introTitleMusicDidFinished();
     else introMainMusicDidFinished();
-  }));
+  });
   ports_->animationCashMake();
   if (!ud || !ud->MusicOFF())
     for (const auto& name : effectNames()) ports_->preloadEffect(name);
@@ -199,7 +193,7 @@ void VelloranAppDelegate::didFinishLaunching() {
   ports_->showTitleScene();
 
   if (ud && ud->tutorialFinished()) {
-    user_->setValidForAutoCollectMushrooms(true);
+    context_.user->setValidForAutoCollectMushrooms(true);
     ports_->pushFarmEvent(0, kEventPriorityNormal, "checkPoppedMushroomInBackGround");
   }
   ports_->showInterstitial();
@@ -209,7 +203,7 @@ void VelloranAppDelegate::didFinishLaunching() {
 }
 
 void VelloranAppDelegate::refreshTablesAtLaunch(const std::string& version) {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud) return;
   // The exact text of the last version when it was kept; the float of the record otherwise.
   std::optional<std::string> last = fnd::UserDefaults::standard().string(kLastBundleVersionKey);
@@ -230,7 +224,7 @@ void VelloranAppDelegate::refreshTablesAtLaunch(const std::string& version) {
 }
 
 void VelloranAppDelegate::requestMyCode() {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (ud && ud->userCode().empty()) ports_->requestMyCode();
 }
 
@@ -254,7 +248,7 @@ void VelloranAppDelegate::didEnterBackground() {
   ports_->logEvent("exit");
   eng::Director::shared().stopAnimation();
   ports_->stopMusic();
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (ud) {
     const auto last = ud->LastFarmSend();
     if (!last || now() > *last + kFarmUploadInterval || ud->DebugMode()) {
@@ -262,7 +256,7 @@ void VelloranAppDelegate::didEnterBackground() {
       if (ports_->sendFarmData()) ud->setLastFarmSend(now());
     }
     ud->setBackgroundTime(now());
-    if (user_->actionMode() != kActionModeMove && !user_->saveSettings())
+    if (context_.user->actionMode() != kActionModeMove && !context_.user->saveSettings())
       fnd::logError("app", "The game could not be saved on entering the background");
   }
   svc::Application& app = svc::Application::shared();
@@ -281,9 +275,9 @@ void VelloranAppDelegate::didEnterBackground() {
 void VelloranAppDelegate::willEnterForeground() {
   eng::Director::shared().startAnimation();
   ports_->resumeMusic();
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   const fnd::Date limit = (ud && ud->backgroundTime() ? *ud->backgroundTime() : now()) + kAwayRestart;
-  if (user_) user_->setValidForAutoCollectMushrooms(true);
+  if (context_.user) context_.user->setValidForAutoCollectMushrooms(true);
   ports_->pushFarmEvent(0, kEventPriorityNormal, "checkPoppedMushroomInBackGround");
   ports_->logEvent("restart");
   svc::Application& app = svc::Application::shared();
@@ -300,7 +294,7 @@ void VelloranAppDelegate::willEnterForeground() {
 void VelloranAppDelegate::restartAtTitle(bool reachable) {
   ports_->closeOpenControls();
   ports_->showInterstitial();
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (reachable && ud && (!ud->checkSalesDate() || now() > *ud->checkSalesDate() + kRestartTableRefresh || ud->DebugMode())) {
     ports_->temporaryClear();
     ports_->downloadPlists();
@@ -309,13 +303,13 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
   ports_->resetPlistCashe();
   ports_->stopMusic();
   // A picture book open in the platform reader closes with the game.
-  RootNaviViewController::shared().closeModalViewControllerAnimated(false);
+  if (RootNaviViewController* root = RootNaviViewController::ofRunningGame()) root->closeModalViewControllerAnimated(false);
   ports_->showTitleScene();
 }
 
 void VelloranAppDelegate::willTerminate() {
-  UserData* ud = user_ ? user_->status() : nullptr;
-  if (ud && ud->tutorialFinished() && !user_->saveSettings()) fnd::logError("app", "The game could not be saved at exit");
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
+  if (ud && ud->tutorialFinished() && !context_.user->saveSettings()) fnd::logError("app", "The game could not be saved at exit");
   eng::Director::shared().end();
   svc::SocialNetwork::shared().closeAndClearToken();
   session_ = false;
@@ -346,7 +340,7 @@ void VelloranAppDelegate::sendProviderDeviceToken(std::optional<std::vector<uint
     if (!hasText(cached)) return;
     text = *cached;
   }
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   const bool registered = ports_->registerDeviceToken(ud ? ud->userCode() : std::string(), text);
   // Cached only once registered, so a token that never reached the game server is sent again.
   if (token && registered) {
@@ -366,19 +360,19 @@ void VelloranAppDelegate::getUpdatedPoints(int balance) {
 }
 
 void VelloranAppDelegate::successSpendPoints() {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud) return;
   const int d = getTapPoints_ - ud->lastTapPoints();
   ud->setJewel(ud->Jewel() + d);
   ud->setTotal_jewel_gained(ud->total_jewel_gained() + d);
   ud->setLastTapPoints(0);
   getTapPoints_ = 0;
-  user_->saveSettings();
+  context_.user->saveSettings();
   ports_->pushFarmEvent(d, kEventPriorityNormal, "startTapjoyResult");
 }
 
 void VelloranAppDelegate::spendPointsError() {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud) return;
   // Points whose spending failed stay on the wall and come back in the next report; only the part
   // not credited before is credited. A second error for the same report credits nothing more.
@@ -387,7 +381,7 @@ void VelloranAppDelegate::spendPointsError() {
   ud->setJewel(ud->Jewel() + d);
   ud->setTotal_jewel_gained(ud->total_jewel_gained() + d);
   ud->setLastTapPoints(getTapPoints_);
-  user_->saveSettings();
+  context_.user->saveSettings();
   ports_->pushFarmEvent(d, kEventPriorityNormal, "startTapjoyResult");
 }
 
@@ -413,12 +407,12 @@ void VelloranAppDelegate::cancelLocalNotifications() {
   notes.schedule(std::move(n));
   const int count = static_cast<int>(notes.count());
   fnd::RunLoop::main().post(lifetime_.guard([this, count] {
-    if (user_) user_->setNotification_count(count);
+    if (context_.user) context_.user->setNotification_count(count);
   }));
 }
 
 bool VelloranAppDelegate::checkConsistenceWithDate() {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud || !ud->backgroundTime()) return true;
   if (*ud->backgroundTime() - now() <= 86340) return true;
   fnd::logWarning("app", "t_time_reverse_popup");
@@ -428,14 +422,14 @@ bool VelloranAppDelegate::checkConsistenceWithDate() {
 // --- crash report ---
 
 std::string VelloranAppDelegate::crashReportText(const std::vector<std::string>& symbols, bool retina) const {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   std::string code = ud && !ud->userCode().empty() ? ud->userCode() : "NoCode";
   std::string text = code + ":Lv:" + std::to_string(ud ? ud->Lv() : 0) + ":SdID(" +
-                     std::to_string(user_ ? user_->selectedID() : 0) + "):Mode(" +
-                     std::to_string(user_ ? user_->actionMode() : 0) + ")";
+                     std::to_string(context_.user ? context_.user->selectedID() : 0) + "):Mode(" +
+                     std::to_string(context_.user ? context_.user->actionMode() : 0) + ")";
   if (!retina) text += "3gs:";
-  if (user_)
-    for (const auto& e : user_->logBuffer()) text += ":" + e;
+  if (context_.user)
+    for (const auto& e : context_.user->logBuffer()) text += ":" + e;
   for (std::string line : symbols) {
     if (line.size() > 51) line = line.substr(51);
     if (line.find("<redacted>") != std::string::npos) continue;
@@ -487,7 +481,7 @@ void VelloranAppDelegate::FB35RequestForFriends() {
   svc::SocialNetwork::shared().graphRequest(
       "/me?fields=id,name", lifetime_.guard([this](std::optional<fnd::Value> me, std::optional<std::string> error) {
         if (error || !me) return;
-        UserData* ud = user_ ? user_->status() : nullptr;
+        UserData* ud = context_.user ? context_.user->status() : nullptr;
         if (!ud) return;
         ud->setFb_id(me->get("id").stringValue());
         ud->setFb_name(me->get("name").stringValue());
@@ -506,7 +500,7 @@ void VelloranAppDelegate::FB35RequestForFriends() {
 }
 
 bool VelloranAppDelegate::FB35SaveFriendsDataToUserStatus(const fnd::Array* friends) {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud || !friends || friends->empty()) return false;
   fnd::Array& list = ud->Friends();
   list.clear();
@@ -517,7 +511,7 @@ bool VelloranAppDelegate::FB35SaveFriendsDataToUserStatus(const fnd::Array* frie
 }
 
 void VelloranAppDelegate::FB35SendDataToServer() {
-  UserData* ud = user_ ? user_->status() : nullptr;
+  UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud || ud->Friends().empty()) return;
   ports_->uploadFriendList(fnd::Value(ud->Friends()));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// VelloranAppDelegate: the first object of the game's own code to run. It owns the shared objects
-// every screen reaches (the player object, the game-server client, the data-table store), runs the
+// VelloranAppDelegate: the first object of the game's own code to run. It owns the run's game
+// context (GameContext: the player object, the game-server client, the data-table store, the store
+// purchase client) that every screen reaches, runs the
 // launch sequence, reacts to the application's state changes (background upload and save,
 // foreground restart rules, termination), registers the push token, turns offer-wall points into
 // jewels, keeps the 30-day reminder scheduled, writes the crash report text, and holds the link to
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "App/AppPorts.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "Util/GameHost.h"
 #include "foundation/Lifetime.h"
@@ -24,7 +26,7 @@ class User;
 class NetworkClass;
 class VLPlistClass;
 
-class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
+class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost, public GameContextOwner {
  public:
   static constexpr double kTableRefreshInterval = 3600;    // launch refresh
   static constexpr double kRestartTableRefresh = 86400;    // refresh on a restart at the title
@@ -51,14 +53,15 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
   bool openURL(const std::string& url, const std::string& sourceApplication) override;
   void didRegisterForRemoteNotifications(std::span<const uint8_t> deviceToken) override;
 
-  // --- shared objects ---
-  User* user() const override { return user_.get(); }
+  // --- shared objects (the run's context; the launch fills it) ---
+  GameContext& gameContext() override { return context_; }
+  User* user() const { return context_.user.get(); }
   void setUser(fnd::RefPtr<User> user);
-  NetworkClass* network() const override { return network_.get(); }
-  VLPlistClass* plist() const override { return plist_.get(); }
+  NetworkClass* network() const { return context_.network.get(); }
+  VLPlistClass* plist() const { return plist_.get(); }
   fnd::RefPtr<eng::Scene> titleScene(User* user) override;
   // The store purchase client, made by the launch (null before it).
-  InAppPurchaseClient* inappp() const { return InAppPurchaseClient::shared(); }
+  InAppPurchaseClient* inappp() const { return context_.inappp; }
   AppPorts& ports() { return *ports_; }
 
   // --- pieces of the lifecycle ---
@@ -101,8 +104,7 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost {
  private:
   void restartAtTitle(bool reachable);
   std::unique_ptr<AppPorts> ports_;
-  fnd::RefPtr<User> user_;
-  fnd::RefPtr<NetworkClass> network_;
+  GameContext context_;
   std::unique_ptr<VLPlistClass> plist_;
   bool started_ = false;
   bool crashReporterInstalled_ = false;

@@ -1,14 +1,11 @@
 #include "Data/DataTableSource.h"
 
-#include <atomic>
+#include "services/Application.h"
 
-
-namespace {
-std::atomic<DataTableSource*> gShared{nullptr};
-}  // namespace
-
-DataTableSource* DataTableSource::shared() { return gShared.load(); }
-void DataTableSource::setShared(DataTableSource* source) { gShared.store(source); }
+DataTableSource* DataTableSource::running() {
+  auto* holder = dynamic_cast<DataTableSourceHolder*>(svc::Application::shared().delegate());
+  return holder ? holder->heldTables() : nullptr;
+}
 
 fnd::Value DataTableSource::getMarketkeyvalueByID(int id, std::string_view key) {
   fnd::Array rows = getPlistArray("MarketSdMirel");

@@ -15,7 +15,17 @@ class DataTableSource {
   // the rows for the first with the id; the game's store answers from its id cache.
   virtual fnd::Value getMarketkeyvalueByID(int id, std::string_view key);
 
-  // The game's store, installed at launch (none until then).
-  static DataTableSource* shared();
-  static void setShared(DataTableSource* source);
+  // The table store of the running game, for the record and the game-server client, which sit
+  // below the game context (GameContext::plist): the store of the platform application's delegate
+  // when that holds one; null before the launch made it.
+  static DataTableSource* running();
+};
+
+// What the rooms below the game context see of its owner: the table store.
+class DataTableSourceHolder {
+ public:
+  virtual DataTableSource* heldTables() = 0;
+
+ protected:
+  ~DataTableSourceHolder() = default;
 };

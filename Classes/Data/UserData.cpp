@@ -47,7 +47,7 @@ Context UserData::makeContext(bool newRecord) {
     // A loaded record keeps its own version members.
   } else if (env.packageVersion) {
     version = env.packageVersion();
-  } else if (DataTableSource* tables = DataTableSource::shared()) {
+  } else if (DataTableSource* tables = DataTableSource::running()) {
     version = versionFromRows(tables->getPlistArray("PlistVersion"));
   }
   {

@@ -4,6 +4,7 @@
 
 #include "Data/TileData.h"
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "Util/VLUtilRules.h"
@@ -345,7 +346,7 @@ void DebugViewController::customCellButtonDidPushForSection(unsigned section, un
       alert("Delete Hatake", "畑を削除しました。");
       break;
     case 18: {
-      DataTableSource* t = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist();
+      DataTableSource* t = VLUtil::sharedPlist();
       if (t && user_->foodArrayPlist().isNull()) user_->setFoodArrayPlist(fnd::Value(t->getPlistArray("FoodMirel")));
       if (t && user_->charaArrayPlist().isNull()) user_->setCharaArrayPlist(fnd::Value(t->getPlistArray("CharaMirel")));
       fnd::Dict charas = d.charaUnlockStatus();
@@ -377,7 +378,7 @@ void DebugViewController::replaceUser(fnd::RefPtr<User> user) {
   if (!user) return;
   user_ = user;
   if (replacer()) replacer()(user);
-  else VLUtil::setSharedUser(user);
+  else if (GameContext* game = GameContext::running()) game->user = user;
   resetScreen();
 }
 

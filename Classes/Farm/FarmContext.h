@@ -12,6 +12,11 @@
 #include "foundation/Ref.h"
 
 class DataTableSource;
+class FarmHarvest;
+class FarmMushrooms;
+class FarmWork;
+class FarmInput;
+class FarmPlacement;
 class FarmEventLoop;
 class FarmHud;
 class GameHost;
@@ -44,6 +49,11 @@ struct FarmContext {
   VLTileBaseClass* scene = nullptr;
 
   // ----- the concerns, each owned by the scene (null until it makes them) -----
+  FarmWork* work = nullptr;  // the rabbit's work queue and cultivation
+  FarmHarvest* harvest = nullptr;
+  FarmMushrooms* mushrooms = nullptr;
+  FarmInput* input = nullptr;
+  FarmPlacement* placement = nullptr;
   FarmHud* hud = nullptr;
   FarmEventLoop* eventLoop = nullptr;
 
@@ -54,17 +64,11 @@ struct FarmContext {
   User* user_ = nullptr;
   NetworkClass* network_ = nullptr;
   VLPlistClass* plist_ = nullptr;
-  bool isPinching = false;
-  bool isDragging_ = false;
-  bool plowDragFlag = false;
   bool moveFlag = false;
   bool plantLock = false;
   float tempVolume = 0;
   fnd::RefPtr<VLMapUtility> mapU_;
   std::unique_ptr<VLWindowUtility> winU_;
-  bool touchBegan_ = false;
-  eng::Vec2 scrollDistance_;
-  eng::Vec2 touchPoint_;
   fnd::RefPtr<TileData> movingtile;
   TileData* selectedHybridTile = nullptr;
   fnd::RefPtr<VLEvent> _handlingEvent;

@@ -264,7 +264,7 @@ void FarmHud::statusMake() {
     for (const auto& [key, state] : d.charaUnlockStatus())
       if (state.intValue() > int(CharaUnlockState::Appeared)) ++owned;
     int all = 0;
-    if (DataTableSource* t = scene.tables() ? scene.tables() : DataTableSource::shared())
+    if (DataTableSource* t = scene.tables() ? scene.tables() : VLUtil::sharedPlist())
       for (const fnd::Value& row : t->getPlistArray("CharaMirel"))
         if (row.get("chara_type").intValue() == 1) ++all;
     const eng::Size cs = count->contentSize();

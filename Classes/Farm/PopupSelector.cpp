@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "Farm/PopupSelectorActions.h"
 #include "Farm/TileState.h"
-#include "Farm/VLTileBaseClass.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -70,7 +70,7 @@ void apply(eng::MenuItem* item, Turn turn) {
 
 }  // namespace
 
-fnd::RefPtr<PopupSelector> PopupSelector::initWithMapLayer(VLTileBaseClass* farm) {
+fnd::RefPtr<PopupSelector> PopupSelector::initWithMapLayer(PopupSelectorActions* farm) {
   auto p = fnd::makeRef<PopupSelector>();
   p->setMainFarmScene(farm);
   p->accepts_ = eng::Menu::create();
@@ -100,7 +100,7 @@ fnd::RefPtr<PopupSelector> PopupSelector::initWithMapLayer(VLTileBaseClass* farm
 PopupSelector::PopupSelector() = default;
 PopupSelector::~PopupSelector() = default;
 
-void PopupSelector::setMainFarmScene(VLTileBaseClass* farm) { mainFarmScene_ = farm; }
+void PopupSelector::setMainFarmScene(PopupSelectorActions* farm) { mainFarmScene_ = farm; }
 
 eng::MenuItem* PopupSelector::button(int tag) const {
   return accepts_ ? dynamic_cast<eng::MenuItem*>(accepts_->getChildByTag(tag)) : nullptr;
@@ -172,7 +172,7 @@ void PopupSelector::btnWareHouseCallback(eng::Node*) {
 
 void PopupSelector::btnSellCallback(eng::Node*) {
   fnd::RefPtr<PopupSelector> hold(this);
-  fnd::RefPtr<VLTileBaseClass> farm(mainFarmScene_.get());
+  PopupSelectorActions* farm = mainFarmScene_.get();
   // The farm's game-server client and player are the application's; without a farm, the shared ones.
   NetworkClass* network = farm && farm->network() ? farm->network() : VLUtil::sharedNetWork();
   if (network) network->logEvent("f_cancel");

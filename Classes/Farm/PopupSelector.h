@@ -1,7 +1,7 @@
 #pragma once
 // PopupSelector: the tool bar that floats beside the placement cursor while something is placed
 // or moved (farm scene child tag 45): accept, cancel, flip, sell and a warehouse box, each
-// forwarding to the farm scene.
+// forwarding to the farm's PopupSelectorActions.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include "foundation/Lifetime.h"
 #include "foundation/Ref.h"
 
-class VLTileBaseClass;
+class PopupSelectorActions;
 
 // Which of the tool bar's buttons work (argument of PopupSelector::popupMode).
 enum class PopupSelectorMode : int {
@@ -29,7 +29,7 @@ class PopupSelector : public eng::Sprite {
   static constexpr int kMenuTag = 45;
   enum ButtonTag { kAccept = 0, kCancel = 1, kFlip = 2, kSell = 3, kBox = 4 };
 
-  static fnd::RefPtr<PopupSelector> initWithMapLayer(VLTileBaseClass* farm);
+  static fnd::RefPtr<PopupSelector> initWithMapLayer(PopupSelectorActions* farm);
   PopupSelector();
   ~PopupSelector() override;
 
@@ -47,8 +47,8 @@ class PopupSelector : public eng::Sprite {
   void onExit() override;
 
   eng::Menu* accepts() const { return accepts_.get(); }
-  VLTileBaseClass* mainFarmScene() const { return mainFarmScene_.get(); }
-  void setMainFarmScene(VLTileBaseClass* farm);
+  PopupSelectorActions* mainFarmScene() const { return mainFarmScene_.get(); }
+  void setMainFarmScene(PopupSelectorActions* farm);
   bool flipOn() const { return flipOn_; }
   int tileSize() const { return tileSize_; }
   void setTileSize(int size) { tileSize_ = size; }
@@ -70,9 +70,9 @@ class PopupSelector : public eng::Sprite {
   // The menu's button of a ButtonTag (null before the menu is built).
   eng::MenuItem* button(int tag) const;
 
-  // The farm that owns the tool bar (as its child): not owned, so a farm that is never shown
-  // still goes.
-  fnd::WeakRef<VLTileBaseClass> mainFarmScene_;
+  // What the buttons do on the farm that owns the tool bar (as its child): not owned, so a farm
+  // that is never shown still goes.
+  fnd::WeakRef<PopupSelectorActions> mainFarmScene_;
   fnd::RefPtr<eng::Menu> accepts_;
   std::function<void()> callback_;
   int popupMode_ = 0;

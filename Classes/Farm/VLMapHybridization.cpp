@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "Farm/FarmBubbleTaps.h"
 #include "Farm/VLMapUtility.h"
-#include "Farm/VLTileBaseClass.h"
 #include "User.h"
 #include "engine/Actions.h"
 #include "engine/Menu.h"

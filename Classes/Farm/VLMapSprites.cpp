@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "Farm/FarmBubbleTaps.h"
 #include "Farm/FarmSprites.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
-#include "Farm/VLTileBaseClass.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "crypto/Random.h"

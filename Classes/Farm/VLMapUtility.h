@@ -33,7 +33,7 @@
 
 class User;
 class UserData;
-class VLTileBaseClass;
+class FarmBubbleTaps;
 class VLMirelAnimation;
 
 class VLMapUtility : public fnd::Ref {
@@ -272,9 +272,10 @@ class VLMapUtility : public fnd::Ref {
   static constexpr int kBubbleRise = 95;  // a decoration's bubble above its tile
   // Draws of randomPoint before it gives up (the map may have no free tile).
   static constexpr int kRandomPointDraws = 12800;
-  // The farm scene the bubbles call when tapped; none on a map shown without the farm scene.
-  void setMainScene(VLTileBaseClass* scene) { mainScene_ = scene; }
-  VLTileBaseClass* mainScene() const { return mainScene_; }
+  // The farm scene, as the one who answers the bubbles' taps; none on a map shown without the farm
+  // scene.
+  void setMainScene(FarmBubbleTaps* scene) { mainScene_ = scene; }
+  FarmBubbleTaps* mainScene() const { return mainScene_; }
   // A random free tile a flying decoration may stand on; none after kRandomPointDraws draws.
   std::optional<eng::Vec2> randomPoint() const;
   // The next diagonal step (+-80, +-40) of a flying decoration at a map point, (0, 0) when none.
@@ -295,5 +296,5 @@ class VLMapUtility : public fnd::Ref {
  private:
   eng::Vec2 tileOf(const TileData& tile) const { return {float(tile.x()), float(tile.y())}; }
   void addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* pressed, float rise, bool crop);
-  VLTileBaseClass* mainScene_ = nullptr;
+  FarmBubbleTaps* mainScene_ = nullptr;
 };

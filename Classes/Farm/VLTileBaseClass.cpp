@@ -1,6 +1,7 @@
 // The farm scene's construction, tear-down, application hooks, "updatetiles" refresh, character
 // repair and version bonus.
 #include "Farm/VLTileBaseClass.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmHarvest.h"
+#include "Farm/FarmMushrooms.h"
+#include "Farm/FarmWork.h"
+#include "Farm/FarmInput.h"
+#include "Farm/FarmPlacement.h"
 #include "Farm/FarmEventLoop.h"
 #include "Farm/FarmHud.h"
 #include "Farm/LimitedEventSale.h"
@@ -119,11 +125,13 @@ bool VLTileBaseClass::init() {
   addChild(fade.get(), kEntryFadeZ);
   step("entryFade");
 
-  ctx_.appDelegate_ = VLUtil::sharedAppDelegate();
-  ctx_.user_ = ctx_.appDelegate_ && ctx_.appDelegate_->user() ? ctx_.appDelegate_->user() : VLUtil::sharedUser();
-  ctx_.network_ = ctx_.appDelegate_ && ctx_.appDelegate_->network() ? ctx_.appDelegate_->network() : VLUtil::sharedNetWork();
-  ctx_.plist_ = ctx_.appDelegate_ ? ctx_.appDelegate_->plist() : nullptr;
-  tables_ = ctx_.plist_ ? static_cast<DataTableSource*>(ctx_.plist_) : VLUtil::sharedPlist();
+  if (GameContext* game = GameContext::running()) {
+    ctx_.appDelegate_ = game->host;
+    ctx_.user_ = game->user.get();
+    ctx_.network_ = game->network.get();
+    tables_ = game->plist;
+    ctx_.plist_ = dynamic_cast<VLPlistClass*>(tables_);
+  }
   if (!ctx_.user_ || !ctx_.user_->status()) {
     fnd::logError(kLogTag, "the farm scene needs a player object with a record");
     return false;
@@ -152,7 +160,7 @@ bool VLTileBaseClass::init() {
   if (ctx_.user_->cropUpGradeBaseLine().isNull()) ctx_.user_->setCropUpGradeBaseLine(tableOrNull(tables_, "CropEvoMirel"));
   step("tableCaches");
 
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (store) {
     store->startTransactionObserver();
     store->setIAPdelegate(this);
@@ -188,7 +196,7 @@ bool VLTileBaseClass::init() {
   if (store) store->checkPrices();
   step("windowMake");
 
-  ctx_.popup_ = PopupSelector::initWithMapLayer(this);
+  ctx_.popup_ = PopupSelector::initWithMapLayer(placement_.get());
   if (ctx_.popup_) {
     addChild(ctx_.popup_.get(), 2, kPopupTag);
     ctx_.popup_->setPosition({1600, 1600});
@@ -392,6 +400,11 @@ void VLTileBaseClass::onExit() {
 
 VLTileBaseClass::VLTileBaseClass() {
   ctx_.scene = this;
+  work_ = std::make_unique<FarmWork>(ctx_); ctx_.work = work_.get();
+  harvest_ = std::make_unique<FarmHarvest>(ctx_); ctx_.harvest = harvest_.get();
+  mushrooms_ = std::make_unique<FarmMushrooms>(ctx_); ctx_.mushrooms = mushrooms_.get();
+  input_ = std::make_unique<FarmInput>(ctx_); ctx_.input = input_.get();
+  placement_ = std::make_unique<FarmPlacement>(ctx_); ctx_.placement = placement_.get();
   hud_ = std::make_unique<FarmHud>(ctx_); ctx_.hud = hud_.get();
   eventLoop_ = std::make_unique<FarmEventLoop>(ctx_); ctx_.eventLoop = eventLoop_.get();
 }
@@ -401,7 +414,7 @@ VLTileBaseClass::~VLTileBaseClass() {
   removeApplicationObservers();
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (store && store->IAPdelegate() == static_cast<InAppPurchaseDelegate*>(this)) {
     store->stopTransactionObserver();
     store->setIAPdelegate(nullptr);
@@ -542,14 +555,14 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     changeDefaultMode();
     ctx_.user_->saveSettings();
   }
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
 }
 
 void VLTileBaseClass::applicationWillEnterForeground() {
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->startTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->startTransactionObserver();
 }
 void VLTileBaseClass::applicationWillTerminate() {
-  if (InAppPurchaseClient* store = InAppPurchaseClient::shared()) store->stopTransactionObserver();
+  if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 //   FarmHud.cpp                status window, HUD buttons, highlights (FarmHud)
 //   FarmHudWindows.cpp         the windows the HUD opens (FarmHud)
 //   FarmHudRewards.cpp         coins, jewels and XP shown rising over the farm (FarmHud)
-//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch
-//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes
+//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch (FarmInput)
+//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes (FarmPlacement)
 //   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
 //   VLTileBaseHarvest.cpp      crop, decoration and character harvest
 //   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
@@ -25,6 +25,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/TileData.h"
+#include "Farm/FarmBubbleTaps.h"
 #include "Farm/FarmContext.h"
 #include "Farm/InfoWindowDeciders.h"
 #include "Farm/TileState.h"
@@ -48,13 +49,18 @@ class VLWindowUtility;
 class SelectorAnimations;
 class PopupSelector;
 class VLMirelAnimation;
+class PopupSelectorActions;
 namespace eng {
 class TileMap;
 class PinchGestureRecognizer;
 class Touch;
 }  // namespace eng
 
-class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPurchaseDelegate, public InfoWindowHost {
+class VLTileBaseClass : public VLUILayer,
+                        public VLEventReceiver,
+                        public InAppPurchaseDelegate,
+                        public FarmBubbleTaps,
+                        public InfoWindowHost {
  public:
   // Scene tags and z orders of the farm's own children.
   static constexpr int kMapTag = 1;
@@ -241,11 +247,11 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   static constexpr int kMushroomPopActionTag = 92752;
   static constexpr int kInfoWindowTag = 15;
   static constexpr int kBigMushroomInfoTag = 88;
-  bool isPinchingNow() const { return ctx_.isPinching; }
+  bool isPinchingNow() const;
   bool isMoving() const { return ctx_.moveFlag; }
   TileData* movingTile() const { return ctx_.movingtile.get(); }
   float pinchScale() const { return ctx_.currentScale; }
-  eng::Vec2 scrollDistance() const { return ctx_.scrollDistance_; }
+  eng::Vec2 scrollDistance() const;
 
   // ===== placement and tool-bar actions =====
   void btnAcceptCallback(eng::Node* sender);
@@ -271,6 +277,8 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void dynaCheck(int itemId);
   void secretPopup();
   void putObject(int itemId);
+  // What the tool bar's buttons do on this farm (its placement).
+  PopupSelectorActions* toolBarActions() const;
 
   // ===== cultivation and the rabbit's work queue =====
   void plantTry(eng::Vec2 point);
@@ -298,9 +306,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
 
   // ===== harvest =====
   void harvestCrop(TileData* field);
-  void harvestCropCallback(eng::MenuItem* item);
+  void harvestCropCallback(eng::MenuItem* item) override;
   void harvestDeco(TileData* tile) override;
-  void harvestDecoCallback(eng::MenuItem* item);
+  void harvestDecoCallback(eng::MenuItem* item) override;
   void placeCharaCallBackTest(const fnd::Dict& chara);
   void removeSelf(eng::Node* node);
   // The child tag of the sparkle on a harvested field's sprite.
@@ -446,7 +454,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void removeDummyObj();
   // A tap on the decoration's bubble: the start runs from the event queue, for the tile then at
   // the tapped place (the tile may have been moved or removed meanwhile).
-  void hybridizationBubbleClick(TileData& tile);
+  void hybridizationBubbleClick(TileData& tile) override;
   void hybridizationBubbleClick2();
 
   // ===== accessors =====
@@ -467,6 +475,14 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
  protected:
   // ----- what the scene's concerns share -----
   FarmContext ctx_;
+
+  // ----- the rabbit's work queue and cultivation, harvest, mushrooms -----
+  std::unique_ptr<FarmWork> work_;
+  std::unique_ptr<FarmHarvest> harvest_;
+  std::unique_ptr<FarmMushrooms> mushrooms_;
+  // ----- the input and placement concerns -----
+  std::unique_ptr<FarmInput> input_;
+  std::unique_ptr<FarmPlacement> placement_;
 
   // ----- the HUD and the event loop, concerns of their own (made by the constructor) -----
   std::unique_ptr<FarmHud> hud_;
@@ -492,79 +508,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   VLUILayer* presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag, void (VLTileBaseClass::*finish)());
   void usageLog(std::string_view event);
 
-  // ----- touch: private state -----
-  // (used by VLTileBaseTouch.cpp)
-  // More than one finger was down during the present gesture: none of its ends is a tap.
-  bool multiTouch_ = false;
-  bool inPlacementMode() const;
-  // Puts the cursor on the tile under a map point (selectedTilePoint, selectedFixedPoint).
-  void wakuSetPositionBytouchPosition(eng::Vec2 point);
-  // The cursor on the tapped object's anchor tile, as the tap dispatch and the long press set it.
-  void putCursorOnTile(eng::Vec2 tile, int size);
-  void pickUp(TileData& tile);
-  void glideToExpansion(TileData& tile);
+  // ----- touch: what the tap windows share with the input -----
+  // (used by VLTileBaseTapWindows.cpp)
   void touchPlaySound(const char* name);
   void touchLog(const char* event);
   std::function<void()> speedUpWindowClosed();
-
-  // ----- placement: private state -----
-  // (used by VLTileBasePlacement.cpp)
-  const fnd::Value& placementItem(int id) const;
-  int placementItemInt(int id, std::string_view key) const;
-  void placementLog(std::string_view event);
-  void placementLogWithID(std::string_view event, int id);
-  void placementPurchaseLog(int itemId, int64_t coin, int64_t jewel);
-  // The farm's OK message box (tag 17), none while one is open.
-  void placementMessage(const std::string& titleKey, const std::string& contentKey);
-  void placementJewelShop();
-  void placementCountPurchase(int itemId);
-  // Puts the cursor on the tile under a map point.
-  void placementSetCursor(eng::Vec2 point);
-  // The decoration, road and sort-15 accept; false when the payment was refused.
-  bool acceptDecoration(int id, int mode);
-  void acceptMove();
-  void takePrizeFromSeries();
-  bool enterGiftPlacement(int itemId, bool prize);
-
-  // ----- cultivation: private state -----
-  // (used by VLTileBaseCultivation.cpp)
-  // Raised whenever the rabbit is sent to a job or the queue is caught up: a walk or planting
-  // animation of an earlier send that still ends calls back nothing.
-  int plowSendId_ = 0;
-  // Due date of a new job appended to the queue (the last job's due + 6.5 s, or now + 6.5 s).
-  fnd::Date nextPlowDue() const;
-  // The rabbit's arrival step at a job: planting animation or the job's end.
-  fnd::RefPtr<eng::Action> plowArrival(bool turnAbout);
-  // A walk of the rabbit to s (route on the "hatake" layer, else straight at 150 points a second),
-  // then `then`; the route's last tile is moved by `offset`.
-  fnd::RefPtr<eng::Action> rabbitWalk(eng::Vec2 s, fnd::RefPtr<eng::Action> then, eng::Vec2 offset, bool withOffset);
-  // Appends the job and reserves the field; the id it shows is `id`.
-  void stockJob(eng::Vec2 point, int id);
-  // What the rabbit does for the head job (walking there or planting it) and the action doing it
-  // (an eng::Action). When something else stops that action (a walk or turn of the rabbit for
-  // another reason) the job would never end: the depth check sends the rabbit back to it.
-  enum class PlowPhase { None, Walk, Plant };
-  PlowPhase plowPhase_ = PlowPhase::None;
-  fnd::RefPtr<fnd::Ref> plowJobAction_;
-  void resumeInterruptedJob();
-
-  // ----- harvest: private state -----
-  // (used by VLTileBaseHarvest.cpp)
-  // The snacks of one harvest: the field level's yield range with the nearby-decoration bonus.
-  int harvestYield(const TileData& field);
-  // The sparkle over a harvested field.
-  void harvestSparkle(const TileData& field);
-  // Whether a bubble tap may act now (input on, no placement or move mode, a tile behind it).
-  TileData* bubbleTile(eng::MenuItem* item) const;
-
-  // ----- mushrooms: private state -----
-  // (used by VLTileBaseMushrooms.cpp)
-  int drawMushroomKind();
-  int mushroomsGiven(int kind);
-  bool popMushroomAt(eng::Vec2 tile, int kind);
-  void runFastMushroomPopup(TileData* bigMushroom);
-  void showMushroomGain(eng::Vec2 mapPoint, int gain, bool coins);
-  void pulseSatchelCounter();
-  void confirmToGoShop(const char* titleKey, const char* contentKey, const char* logName);
-  void mushroomJewelShop();
 };

@@ -10,6 +10,7 @@
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
 #include "Farm/VLWindowUtility.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
@@ -57,7 +58,7 @@ fnd::Value jewelRow(User* user, DataTableSource* tables, int rowId) {
 
 void VLTileBaseClass::inAppPurchaseFailedWithError(int errorCode) {
   errorEvent(ctx_.network_, "InAppPurchaseFailedWithError", "error_code = " + std::to_string(errorCode));
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (errorCode == int(InAppPurchaseErrorCode::NotReachable)) {
     if (store && store->buttonPushed()) {
       messageWindowMake(fnd::localized("n7title"), fnd::localized("n7content"));
@@ -158,7 +159,7 @@ void VLTileBaseClass::jewelWindowMake(eng::Node* sender) {
 }
 
 void VLTileBaseClass::jewelWindowMake2(eng::Node*) {
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) {
     errorEvent(ctx_.network_, "cantMakePayments", "cantMakePayments");
     setIsInputEnabled(true);

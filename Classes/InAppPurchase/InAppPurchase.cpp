@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
@@ -59,7 +60,7 @@ InAppPurchase::~InAppPurchase() {
   if (observing_) store.removeTransactionObserver(this);
   store.cancelProductRequests(&priceRequest_);
   store.cancelProductRequests(&purchaseRequest_);
-  if (InAppPurchaseClient::shared() == this) InAppPurchaseClient::setShared(nullptr);
+  if (GameContext* context = GameContext::running(); context && context->inappp == this) context->inappp = nullptr;
 }
 
 void InAppPurchase::init() {

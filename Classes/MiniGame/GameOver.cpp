@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "Farm/VLTileBaseClass.h"
 #include "MiniGame/FarmReturn.h"
@@ -404,7 +405,7 @@ void GameOver::confirmToGoJewelShop() {
 }
 
 void GameOver::jewelWindowMake() {
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) {
     messageWindowMake("n50title", "n50content");
     return;

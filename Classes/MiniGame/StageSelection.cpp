@@ -7,6 +7,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Farm/LimitedEventSale.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/FoodAmmoSelection.h"
 #include "MiniGame/MiniGameLinks.h"
@@ -405,7 +406,7 @@ void StageSelection::askForShop(int tab, const char* titleKey, const char* textK
 }
 
 void StageSelection::jewelWindowMake() {
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) {
     messageWindowMake("n50title", "n50content");
     return;

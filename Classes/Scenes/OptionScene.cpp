@@ -1,6 +1,7 @@
 #include "Scenes/OptionScene.h"
 
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "Scenes/FrontEnd.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -195,7 +196,7 @@ void OptionScene::restartCallback() {
   fresh->status()->setUUID(uuid);
   fresh->status()->setUserCode(code);
   if (replacer()) replacer()(fresh);
-  else VLUtil::setSharedUser(fresh);
+  else if (GameContext* game = GameContext::running()) game->user = fresh;
   user_ = fresh;
   startCallback();
 }

@@ -51,7 +51,7 @@ void addOwnIcon(eng::Node& panel) {
   panel.addChild(s.get(), 1);
 }
 
-DataTableSource* tableSource() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tableSource() { return VLUtil::sharedPlist(); }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ constexpr int kDialogZ = 999, kErrorZ = 2999;
 const fnd::Array* invitationRows() {
   static fnd::Array fromTables;
   if (auto* plist = dynamic_cast<VLPlistClass*>(VLUtil::sharedPlist())) return &plist->invitationPlistCache();
-  DataTableSource* t = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist();
+  DataTableSource* t = VLUtil::sharedPlist();
   if (!t) return nullptr;
   fromTables = t->getPlistArray("Invitation");
   return &fromTables;
@@ -116,7 +116,7 @@ bool VLUIInviteLayer::prepareMyCode() { return myCode_.prepare(); }
 std::string VLUIInviteLayer::decorationName() const {
   if (!inviteInfo_) return "";
   User* user = VLUtil::sharedUser();
-  DataTableSource* t = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist();
+  DataTableSource* t = VLUtil::sharedPlist();
   if (!t || !user || !user->language()) return "";
   return t->getMarketkeyvalueByID(inviteInfo_->get("sd_id").intValue(), user->language()->name()).stringValue();
 }
@@ -277,7 +277,7 @@ void VLUIInviteLayer::pay() {
   std::string name;
   if (p.decoration) {
     const int sd = inviteInfo_->get("sd_id").intValue();
-    DataTableSource* t = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist();
+    DataTableSource* t = VLUtil::sharedPlist();
     const fnd::Value item = t && sd >= 1 ? t->getMarketkeyvalueByID(sd, "id") : fnd::Value();
     if (!item.isNull()) {
       const std::string key = std::to_string(sd);

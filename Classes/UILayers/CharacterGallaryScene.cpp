@@ -9,6 +9,7 @@
 #include "Farm/FarmWindows.h"
 #include "Farm/TileState.h"
 #include "Farm/VLTileBaseClass.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -61,7 +62,7 @@ std::vector<fnd::Value> rowsOf(const fnd::Value& v) {
   return out;
 }
 
-DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 // A vertical offset kept within the table's scroll range.
 float withinScroll(const eng::TableView& t, float y) {
@@ -623,7 +624,7 @@ void CharacterGallaryScene::confirmToGoJewelShop() {
 void CharacterGallaryScene::jewelWindowMake() {
   if (!isInputEnabled()) return;
   User* user = VLUtil::sharedUser();
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!user || !store || !store->canMakePayments()) {
     messageWindowMake(fnd::localized("n50title"), fnd::localized("n50content"));
     return;

@@ -15,7 +15,7 @@ namespace {
 // Bound on the pages read from one row (a damaged table cannot make the loop run on).
 constexpr int kMaxPages = 99;
 
-DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 std::string playerPrefix() {
   User* user = VLUtil::sharedUser();

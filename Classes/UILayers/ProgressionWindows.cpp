@@ -17,7 +17,7 @@ namespace {
 constexpr FarmWindow kKinds[] = {FarmWindow::LevelUp, FarmWindow::Rating, FarmWindow::Story, FarmWindow::QuestList,
                                  FarmWindow::StatusMenu};
 
-DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 }  // namespace
 

@@ -1,22 +1,19 @@
 #include "UILayers/RootNaviViewController.h"
 
-namespace {
-fnd::RefPtr<RootNaviViewController>& current() {
-  static fnd::RefPtr<RootNaviViewController> root;
+#include "GameContext.h"
+
+RootNaviViewController* RootNaviViewController::ofRunningGame() {
+  GameContext* context = GameContext::running();
+  if (!context) return nullptr;
+  auto* root = dynamic_cast<RootNaviViewController*>(context->viewController.get());
+  if (!root) {
+    auto made = fnd::makeRef<RootNaviViewController>(fnd::makeRef<ui::ViewController>().get());
+    made->setNavigationBarHidden(true);
+    context->viewController = made;
+    root = made.get();
+  }
   return root;
 }
-}  // namespace
-
-RootNaviViewController& RootNaviViewController::shared() {
-  fnd::RefPtr<RootNaviViewController>& root = current();
-  if (!root) {
-    root = fnd::makeRef<RootNaviViewController>(fnd::makeRef<ui::ViewController>().get());
-    root->setNavigationBarHidden(true);
-  }
-  return *root;
-}
-
-void RootNaviViewController::setShared(fnd::RefPtr<RootNaviViewController> root) { current() = std::move(root); }
 
 RootNaviViewController::RootNaviViewController(ui::ViewController* root) : ui::NavigationController(root) {}
 

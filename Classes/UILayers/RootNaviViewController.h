@@ -8,10 +8,9 @@
 
 class RootNaviViewController : public ui::NavigationController, public VLBookPageViewControllerDelegate {
  public:
-  // The window's one root controller, made on first use (the engine's view is its root).
-  static RootNaviViewController& shared();
-  // Puts another in its place (tests: a root that cannot present); null makes a new one next time.
-  static void setShared(fnd::RefPtr<RootNaviViewController> root);
+  // The running game's root controller (its context's viewController), made into the context on
+  // first use (the engine's view is its root); null without a running game.
+  static RootNaviViewController* ofRunningGame();
 
   explicit RootNaviViewController(ui::ViewController* root);
   // Closes the controller it presents, if any.

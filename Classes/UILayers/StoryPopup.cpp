@@ -31,7 +31,7 @@ std::string restoreLineBreaks(std::string text) {
   return text;
 }
 
-DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 }  // namespace
 

@@ -171,12 +171,12 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
 void VLUIBookSelectionLayer::selectPage(int chapter) {
   if (!isInputEnabled()) return;
   playEffect("game_start.caf");
-  RootNaviViewController& root = RootNaviViewController::shared();
-  if (root.supportsPresentWithCompletion()) {
+  RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+  if (root && root->supportsPresentWithCompletion()) {
     // The root controller keeps the reader while it is shown; this screen keeps its input.
     fnd::RefPtr<VLBookPageViewController> reader = VLBookPageViewController::initWithBook(chapter);
-    reader->setSubDelegate(&root);
-    root.presentViewController(reader.get(), false);
+    reader->setSubDelegate(root);
+    root->presentViewController(reader.get(), false);
     return;
   }
   fnd::RefPtr<VLUIBookLayer> reader = VLUIBookLayer::layerWithLayer(this, chapter);

@@ -2,6 +2,7 @@
 // collected on reopening), the special choice for jewels with its shortage path, the event tries,
 // and what the screen does once its entrance has played.
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLBeanSaleLayer.h"
@@ -275,7 +276,7 @@ void VLUIHybridizationLayer::confirmToGoJewelShop() {
 // works again rather than staying ignored until the popup is left.
 void VLUIHybridizationLayer::jewelWindowMake() {
   play("button_tap1.caf");
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) {
     auto d = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("cantMakePayments"), fnd::localized("cantMakePayments"));
     if (!d) return;

@@ -7,6 +7,7 @@
 #include "Farm/InfoWindowDeciders.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
+#include "GameContext.h"
 #include "UILayers/InfoWindowRules.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -276,7 +277,7 @@ constexpr int kOwnShopZ = 432, kOwnShopTag = 48, kCoinTab = 1;
 }  // namespace
 
 void VLUIInfoWindow::jewelWindowMake() {
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) return;
   setIsInputEnabled(false);
   fnd::RefPtr<VLUIjewelLayer> shop = VLUIjewelLayer::layerWithLayer(this);

@@ -28,7 +28,7 @@ constexpr const char* kGroupIcons[6] = {"cakes_icon.png",  "candy_icon.png",    
 
 using storewin::picture;
 
-DataTableSource* tables() { return User::tableSource() ? User::tableSource() : VLUtil::sharedPlist(); }
+DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 fnd::Value rowOf(const char* table, int id) {
   if (DataTableSource* t = tables())

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Data/UserLanguage.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLFirstPaidSaleLayer.h"
@@ -340,7 +341,7 @@ void VLUIjewelLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   if (NetworkClass* net = network()) net->logEventWithID("j_ipa", id);
   else VLUtil::logEvent("j_ipa");
   if (r.get("tier").intValue() != 0) {
-    InAppPurchaseClient* store = InAppPurchaseClient::shared();
+    InAppPurchaseClient* store = GameContext::runningStore();
     if (!store) {
       fnd::logError("shop", "a paid row was tapped but the game has no store client");
       return;

@@ -11,6 +11,7 @@
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
 #include "Farm/VLWindowUtility.h"
+#include "GameContext.h"
 #include "InAppPurchaseClient.h"
 #include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -307,7 +308,7 @@ void VLUImarketLayer::confirmToGoCoinShop() {
 void VLUImarketLayer::jewelWindowMake(eng::Node*) {
   if (!isInputEnabled()) return;
   VLTileBaseClass* farm = mainFarmScene();
-  InAppPurchaseClient* store = InAppPurchaseClient::shared();
+  InAppPurchaseClient* store = GameContext::runningStore();
   if (!store || !store->canMakePayments()) {
     if (NetworkClass* n = network()) n->errorEvent("cantMakePayments", "cantMakePayments");
     messageWindowMake(fnd::localized("n50title"), fnd::localized("n50content"));

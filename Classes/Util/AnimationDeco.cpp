@@ -85,7 +85,7 @@ const fnd::Value& characterRows() {
   if (!user) return none;
   const fnd::Value& rows = user->charaArrayPlist();
   if (!rows.array() || rows.array()->empty()) {
-    if (DataTableSource* source = User::tableSource() ? User::tableSource() : VLUtil::sharedPlist())
+    if (DataTableSource* source = VLUtil::sharedPlist())
       user->setCharaArrayPlist(fnd::Value(source->getPlistArray("CharaMirel")));
   }
   return user->charaArrayPlist();

@@ -5,6 +5,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "GameContext.h"
 #include "User.h"
 #include "crypto/Digest.h"
 #include "engine/AudioEngine.h"
@@ -25,20 +26,6 @@ namespace {
 constexpr const char* kTag = "VLUtil";
 constexpr const char* kPlaceholder = "0.png";
 
-struct Registry {
-  GameHost* delegate = nullptr;
-  DataTableSource* plist = nullptr;
-  fnd::RefPtr<NetworkClass> network;
-  std::function<void(std::string_view)> usageSink;
-  std::function<void(bool)> introFinished;
-  bool hostAttached = false;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
 // A picture name from a table or a caller: relative and inside the folder it is looked up in.
 bool safePictureName(std::string_view name) {
   std::filesystem::path p{std::string(name)};
@@ -49,6 +36,18 @@ bool safePictureName(std::string_view name) {
 }
 
 bool inPackage(std::string_view name) { return safePictureName(name) && eng::resolveResource(name).has_value(); }
+
+// One object of the running game's context; null without one.
+template <typename T>
+T* sharedObject(T* GameContext::*field) {
+  GameContext* context = GameContext::running();
+  return context ? context->*field : nullptr;
+}
+template <typename T>
+T* sharedObject(fnd::RefPtr<T> GameContext::*field) {
+  GameContext* context = GameContext::running();
+  return context ? (context->*field).get() : nullptr;
+}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -65,29 +64,24 @@ std::optional<std::filesystem::path> VLUtil::downloadedPicture(std::string_view 
 
 // --- shared objects ---
 
-GameHost* VLUtil::sharedAppDelegate() { return registry().delegate; }
-User* VLUtil::sharedUser() { return User::shared(); }
-UserData* VLUtil::sharedUserData() { return User::shared() ? User::shared()->status() : nullptr; }
-DataTableSource* VLUtil::sharedPlist() { return registry().plist ? registry().plist : DataTableSource::shared(); }
-NetworkClass* VLUtil::sharedNetWork() { return registry().network.get(); }
-void VLUtil::setSharedAppDelegate(GameHost* delegate) { registry().delegate = delegate; }
-void VLUtil::setSharedUser(fnd::RefPtr<User> user) { User::setShared(std::move(user)); }
-void VLUtil::setSharedPlist(DataTableSource* plist) { registry().plist = plist; }
-void VLUtil::setSharedNetWork(fnd::RefPtr<NetworkClass> network) { registry().network = std::move(network); }
-void VLUtil::setUsageEventSink(std::function<void(std::string_view)> sink) { registry().usageSink = std::move(sink); }
+// Each reads the running game's context afresh: a game reset replaces the player in it.
+GameHost* VLUtil::sharedAppDelegate() { return sharedObject(&GameContext::host); }
+User* VLUtil::sharedUser() { return sharedObject(&GameContext::user); }
+UserData* VLUtil::sharedUserData() {
+  User* user = sharedUser();
+  return user ? user->status() : nullptr;
+}
+DataTableSource* VLUtil::sharedPlist() { return sharedObject(&GameContext::plist); }
+NetworkClass* VLUtil::sharedNetWork() { return sharedObject(&GameContext::network); }
 
 void VLUtil::logEvent(std::string_view event) {
-  if (registry().usageSink)
-    registry().usageSink(event);
+  GameContext* context = GameContext::running();
+  if (context && context->usageSink)
+    context->usageSink(event);
   else if (NetworkClass* network = sharedNetWork())
     network->logEvent(event);  // the usage log: the analytics service and the log server
   else
     fnd::logInfo(kTag, "usage event ", event, " (no game-server client to log it)");
-}
-
-void VLUtil::resetShared() {
-  registry() = Registry{};
-  User::setShared(nullptr);
 }
 
 void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
@@ -100,9 +94,13 @@ void VLUtil::usePackageFolders(std::vector<std::filesystem::path> folders) {
 
 ui::View* VLUtil::glView() {
   ui::EngineHostView& host = ui::EngineHostView::shared();
-  if (!registry().hostAttached) {
+  // Attached once per run; without a running game (a bare test) once per process.
+  static bool attachedWithoutContext = false;
+  GameContext* context = GameContext::running();
+  bool& attached = context ? context->engineViewAttached : attachedWithoutContext;
+  if (!attached) {
     host.attach();
-    registry().hostAttached = true;
+    attached = true;
   }
   return &host;
 }
@@ -268,8 +266,6 @@ std::optional<std::string> VLUtil::SHA256(std::string_view text) {
 
 // --- sound ---
 
-void VLUtil::setIntroFinishedHandler(std::function<void(bool)> handler) { registry().introFinished = std::move(handler); }
-
 void VLUtil::audioMethod(bool title) {
   UserData* data = sharedUserData();
   bool soundOff = data && data->SoundOFF();
@@ -285,7 +281,8 @@ void VLUtil::audioMethod(bool title) {
     if (!audio.isBackgroundMusicPlaying()) {
       bool titleIntro = title != swap;
       audio.setMusicCompletionListener([titleIntro] {
-        if (registry().introFinished) registry().introFinished(titleIntro);
+        GameContext* context = GameContext::running();
+        if (context && context->introFinished) context->introFinished(titleIntro);
       });
       audio.playBackgroundMusic(titleIntro ? "mirel_title_intro.aifc" : "mirel_main_intro.aifc", false);
     }

@@ -4,8 +4,8 @@
 // standard popup motions and the connection-error dialog, the game-local date and its conversions,
 // the server time, the background-music switch, and the quest-complete banner and quest icon.
 //
-// The shared objects are held in a registry that the application delegate fills at launch (tests
-// fill it themselves). Everything runs on the main thread.
+// The shared objects are those of the running game's context (GameContext), which the application
+// delegate builds at launch; VLUtil keeps none of its own. Everything runs on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -41,22 +41,15 @@ class VLUtil : public VLUtilRules {
  public:
   VLUtil() = delete;
 
-  // --- shared objects (the delegate fills these at launch) ---
+  // --- shared objects (those of the running game's context; null without one) ---
   static GameHost* sharedAppDelegate();
   static User* sharedUser();
   static UserData* sharedUserData();          // sharedUser()->status(), or null
   static DataTableSource* sharedPlist();      // the data-table store
   static NetworkClass* sharedNetWork();
-  static void setSharedAppDelegate(GameHost* delegate);
-  static void setSharedUser(fnd::RefPtr<User> user);
-  static void setSharedPlist(DataTableSource* plist);
-  static void setSharedNetWork(fnd::RefPtr<NetworkClass> network);
-  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to the shared game-server client's
-  // usage log, or to a sink set here instead (tests); with neither they are only logged.
-  static void setUsageEventSink(std::function<void(std::string_view)> sink);
+  // Usage events ("f_popupw2_sell_comfirmation_yes" ...) go to the context's usage sink when it has
+  // one (tests), else to the game-server client's usage log; with neither they are only logged.
   static void logEvent(std::string_view event);
-  // Drops everything set above (tests).
-  static void resetShared();
 
   // The package folders: the localized strings, the engine's pictures and the sounds are all looked
   // up there, first folder first.
@@ -173,12 +166,11 @@ class VLUtil : public VLUtilRules {
 
   // --- sound ---
   // The background-music switch: volumes from the settings, and the title or main intro started
-  // once when no music plays ("SwapSongs" swaps the two). When an intro ends by itself the handler
-  // set below hears which one (true: the title intro).
+  // once when no music plays ("SwapSongs" swaps the two). When an intro ends by itself the running
+  // context's introFinished hears which one (true: the title intro).
   static void audioMethod(bool title);
   static void globalAudioMethodForTitleMusic() { audioMethod(true); }
   static void globalAudioMethodForMainMusic() { audioMethod(false); }
-  static void setIntroFinishedHandler(std::function<void(bool titleIntro)> handler);
 
   // --- quests: the row lookup, the icon and the completion banner ---
   // The "QuestMirel" row with that id, searched from the end; nothing for 0 or an unknown id.

@@ -46,7 +46,6 @@ VLEventManager& events() { return host().events ? *host().events : VLEventManage
 
 fnd::Array tableRows(std::string_view name) {
   DataTableSource* source = VLUtil::sharedPlist();
-  if (!source) source = User::tableSource();
   if (!source) return {};
   return source->getPlistArray(name);
 }

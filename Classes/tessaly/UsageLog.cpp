@@ -90,7 +90,7 @@ UsageLog::Config UsageLog::Config::fromSettings() {
 
 UsageLog::UsageLog(Config config) : config_(std::move(config)) {
   names_ = [](int32_t id) -> std::optional<std::string> {
-    DataTableSource* source = DataTableSource::shared();
+    DataTableSource* source = DataTableSource::running();
     fnd::Value name;
     if (source) name = source->getMarketkeyvalueByID(id, "name_en");
     if (!name.isString()) return std::nullopt;

@@ -7,6 +7,9 @@
 
 #include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
+#include "GameContext.h"
+#include "InAppPurchase/InAppPurchase.h"
+#include "TestGameContext.h"
 #include "UILayers/RootNaviViewController.h"
 #include "VLPlistClass.h"
 #include "tessaly/NetworkClass.h"
@@ -87,7 +90,8 @@ struct RecordingPorts : AppPorts {
   void requestOfferWallPoints() override { rec("requestOfferWallPoints"); }
   void spendOfferWallPoints(int p) override { rec("spend:" + std::to_string(p)); }
   void showInterstitial() override { rec("showInterstitial"); }
-  void makeStore() override { rec("makeStore"); }
+  InAppPurchaseClient* storeClient = nullptr;
+  InAppPurchaseClient* makeStore() override { rec("makeStore"); return storeClient; }
   void preloadEffect(const std::string& name) override { rec("preload:" + name); }
   void registerForRemoteNotifications(unsigned t) override { rec("registerRemote:" + std::to_string(t)); }
   void reportError(const std::string& id, const std::string& message) override { rec("error:" + id + ":" + message); }
@@ -118,10 +122,11 @@ class AppDelegateTest : public ::testing::Test {
     auto p = std::make_unique<RecordingPorts>(calls, player);
     ports = p.get();
     delegate = std::make_unique<VelloranAppDelegate>(std::move(p));
+    svc::Application::shared().setDelegate(delegate.get());  // the game's context is the delegate's
   }
   void TearDown() override {
     delegate.reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     fnd::dispatch::setInlineMode(false);
   }
   UserData& ud() { return *player->status(); }
@@ -168,6 +173,35 @@ TEST_F(AppDelegateTest, FirstLaunchRunsTheStartUpInOrder) {
   EXPECT_TRUE(delegate->requestTapjoyPoint());
   EXPECT_FALSE(player->validForAutoCollectMushrooms());  // tutorial not finished: no mushroom event
   EXPECT_EQ(VLUtil::sharedUser(), player.get());
+}
+
+TEST_F(AppDelegateTest, TheLaunchFillsTheOneContextThatEveryRouteReads) {
+  InAppPurchase store;
+  ports->storeClient = &store;
+  EXPECT_EQ(VLUtil::sharedAppDelegate(), nullptr);  // nothing is shared before the launch
+  EXPECT_EQ(VLUtil::sharedUser(), nullptr);
+  EXPECT_EQ(GameContext::runningStore(), nullptr);
+  launch();
+  EXPECT_EQ(GameContext::running(), &delegate->gameContext());
+  EXPECT_EQ(VLUtil::sharedAppDelegate(), static_cast<GameHost*>(delegate.get()));
+  EXPECT_EQ(VLUtil::sharedUser(), delegate->user());
+  EXPECT_EQ(VLUtil::sharedUserData(), player->status());
+  EXPECT_EQ(delegate->inappp(), &store);
+  EXPECT_EQ(GameContext::runningStore(), &store);
+
+  // A game reset hands the delegate a new player: every route sees it at once.
+  fnd::RefPtr<User> fresh = User::initForRestart();
+  delegate->setUser(fresh);
+  EXPECT_EQ(delegate->user(), fresh.get());
+  EXPECT_EQ(VLUtil::sharedUser(), fresh.get());
+  EXPECT_EQ(VLUtil::sharedUserData(), fresh->status());
+
+  // The context goes with the delegate: nothing points at it afterwards.
+  delegate.reset();
+  EXPECT_EQ(svc::Application::shared().delegate(), nullptr);
+  EXPECT_EQ(GameContext::running(), nullptr);
+  EXPECT_EQ(VLUtil::sharedUser(), nullptr);
+  EXPECT_EQ(VLUtil::sharedAppDelegate(), nullptr);
 }
 
 TEST_F(AppDelegateTest, LaunchPastTheTutorialQueuesTheMushroomEventAndSkipsSoundsWhenMuted) {
@@ -675,21 +709,21 @@ TEST(AppPortsTest, TheDisplayAdViewStandsOnTheEnginesViewAndTakesNoTouches) {
   EXPECT_EQ(holder->subviews().front()->frame().size, eng::Size(0, 0));
   EXPECT_FALSE(host.routeTouch(eng::TouchPhase::Began, 1, {100, 100}));  // the engine keeps the touch
   host.reset();
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
 }
 
 TEST_F(AppDelegateTest, ARestartAtTheTitleClosesAnOpenPictureBookReader) {
   veteran();
   launch();
-  RootNaviViewController& root = RootNaviViewController::shared();
-  root.presentViewController(fnd::makeRef<ui::ViewController>().get(), false);
-  ASSERT_NE(root.presentedViewController(), nullptr);
+  RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+  ASSERT_NE(root, nullptr);
+  root->presentViewController(fnd::makeRef<ui::ViewController>().get(), false);
+  ASSERT_NE(root->presentedViewController(), nullptr);
   delegate->didEnterBackground();
   drain();
   clock.advanceWallClock(7201);
   delegate->willEnterForeground();
   drain();
   EXPECT_TRUE(has("showTitleScene"));
-  EXPECT_EQ(root.presentedViewController(), nullptr);
-  RootNaviViewController::setShared(nullptr);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }

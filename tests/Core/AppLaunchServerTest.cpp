@@ -6,6 +6,7 @@
 #include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "TestSupport.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -15,6 +16,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "foundation/UserDefaults.h"
+#include "services/Application.h"
 #include "services/LocalNotifications.h"
 #include "services/SocialNetwork.h"
 #include "tessaly/NetworkClass.h"
@@ -67,7 +69,7 @@ class AppLaunchServerTest : public ::testing::Test {
     svc::LocalNotifications::setShared(std::make_shared<svc::LocalNotifications>(home / "notes.plist"));
     server.setReply("/farm2/up", "OK");
   }
-  void TearDown() override { VLUtil::resetShared(); }
+  void TearDown() override { testsupport::resetGameContext(); }
   std::vector<std::string> uploadBodies() {
     std::vector<std::string> out;
     for (const auto& r : server.requests())
@@ -104,6 +106,7 @@ TEST_F(AppLaunchServerTest, SocialFriendsAreStoredAndUploaded) {
   svc::SocialNetwork::setShared(social);
 
   VelloranAppDelegate delegate(std::make_unique<ServerPorts>(player, server.origin()));
+  svc::Application::shared().setDelegate(&delegate);  // the game's context is the delegate's
   delegate.didFinishLaunching();
   ASSERT_TRUE(waitForUploads(1));
   ASSERT_EQ(ud.Friends().size(), 3u);

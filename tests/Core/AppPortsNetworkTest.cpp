@@ -3,6 +3,7 @@
 
 #include "App/AppPorts.h"
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/HeadlessClock.h"
@@ -15,7 +16,7 @@ TEST(AppPortsNetwork, TheUsageLogReportsTheCurrentPlayer) {
   fnd::RefPtr<User> first = User::initForRestart();
   first->status()->setUserCode("ABCDEF");
   first->status()->setStartTime(clock.clock().now() - 7200);
-  VLUtil::setSharedUser(first);
+  testsupport::gameContext().user = first;
   AppPorts ports;
   fnd::RefPtr<NetworkClass> network = ports.makeNetwork();
   ASSERT_TRUE(network);
@@ -31,13 +32,13 @@ TEST(AppPortsNetwork, TheUsageLogReportsTheCurrentPlayer) {
   // A game reset installs a new player; the log follows it.
   fnd::RefPtr<User> second = User::initForRestart();
   second->status()->setUserCode("GHIJKL");
-  VLUtil::setSharedUser(second);
+  testsupport::gameContext().user = second;
   network->logEvent("menu");
   EXPECT_EQ(second->logBuffer().back(), "menu");
   EXPECT_EQ(first->logBuffer().back(), "f_map");
   EXPECT_EQ(network->usageLog().eventRecord("menu", false)["code"], "GHIJKL");
   network->usageLog().waitForLines();
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
 }
 
 }  // namespace

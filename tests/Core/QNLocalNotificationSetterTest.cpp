@@ -5,6 +5,7 @@
 #include "CoreTestSupport.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "QNLocalNotificationSetter.h"
@@ -201,7 +202,7 @@ TEST_F(QNLocalNotificationSetterTest, TheDefaultsAreThePlayersLanguageAndSwitch)
   // As the title scene makes it: nothing but the services given, the rest from the player.
   fnd::RefPtr<User> player = User::initForRestart();
   player->setLanguage(fnd::makeRef<UserLanguage>("ja"));
-  VLUtil::setSharedUser(player);
+  testsupport::gameContext().user = player;
   QNLocalNotificationSetter::Environment env;
   env.notifications = &center_;
   env.random = &random_;
@@ -214,5 +215,5 @@ TEST_F(QNLocalNotificationSetterTest, TheDefaultsAreThePlayersLanguageAndSwitch)
   s->setEventLocalNotification(future);
   ASSERT_EQ(tagged().size(), 1u);
   EXPECT_EQ(tagged().front().alertBody, "ja");
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
 }

@@ -8,6 +8,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtilRules.h"
 #include "VLEvent.h"
@@ -68,7 +69,7 @@ class QuestRules : public ::testing::Test {
  protected:
   void SetUp() override {
     tables.tables["XpLvMirel"] = levelTable();
-    User::setTableSource(&tables);
+    testsupport::gameContext().plist = &tables;
     user = User::initForRestart();
     queue.setRecieverRef(&farm, "startEventRoop", "checkEvent", "handleEvent:");
     VLUtilRules::setRulesHost({[this] { return user.get(); },
@@ -79,7 +80,7 @@ class QuestRules : public ::testing::Test {
   }
   void TearDown() override {
     VLUtilRules::setRulesHost({});
-    User::setTableSource(nullptr);
+    testsupport::gameContext().plist = nullptr;
   }
   void setQuests(fnd::Array rows) { tables.tables["QuestMirel"] = std::move(rows); }
   UserData& data() { return *user->status(); }

@@ -8,6 +8,7 @@
 #include "HeadlessGame.h"
 #include "InAppPurchaseClient.h"
 #include "MiniGame/MiniGameLinks.h"
+#include "TestGameContext.h"
 #include "UILayers/StoreWindows.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
@@ -27,9 +28,8 @@ class StoreWiring : public testsupport::HeadlessSceneTest {
     ui::EngineHostView::shared().reset();
     unregisterStoreWindows();
     MiniGameLinks::reset();
-    InAppPurchaseClient::setShared(nullptr);
     svc::Store::setShared(nullptr);
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     testsupport::HeadlessSceneTest::TearDown();
   }
 };
@@ -39,11 +39,11 @@ TEST_F(StoreWiring, TheLaunchGivesTheOfflineStoreItsCatalogueAndTheGameItsClient
   svc::Store::setShared(offline);
   ASSERT_FALSE(offline->canMakePayments());
   AppPorts ports;
-  ports.makeStore();
+  InAppPurchaseClient* client = ports.makeStore();
   EXPECT_TRUE(offline->canMakePayments());
   EXPECT_FALSE(offline->catalogue().empty());
-  ASSERT_NE(InAppPurchaseClient::shared(), nullptr);
-  EXPECT_TRUE(InAppPurchaseClient::shared()->canMakePayments());
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(client->canMakePayments());
   // The mini-game's result screen reaches the same shop.
   EXPECT_TRUE(MiniGameLinks::jewelShop);
   // Headless (as tests run) nobody is asked: a purchase is declined as a cancel.

@@ -5,6 +5,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserLanguage.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
@@ -36,14 +37,14 @@ class VLUtilPicturesTest : public ::testing::Test {
     eng::DeviceProfile p;
     eng::DeviceProfile::byName("phone", p);
     d.configure(p);
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
     fnd::Bundle::main().setLanguage("en");
     eng::AudioEngine::shared().setBackend(std::make_unique<eng::RecordingAudioBackend>());
     user = User::initForRestart();
     user->setLanguage(fnd::makeRef<UserLanguage>("en"));
-    VLUtil::setSharedUser(user);
-    VLUtil::setSharedPlist(&tables);
+    testsupport::gameContext().user = user;
+    testsupport::gameContext().plist = &tables;
     for (const char* sheet : {"mirel_common.plist", "mirel_head_01.plist", "mirel_characters.plist", "mirel_expandable.plist"})
       ASSERT_TRUE(eng::FrameCache::shared().addSpriteFramesWithFile(sheet)) << sheet;
     scene = eng::Scene::create();
@@ -52,7 +53,7 @@ class VLUtilPicturesTest : public ::testing::Test {
   }
   void TearDown() override {
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
   }
   void stepSeconds(double s) {
     for (int i = 0; i < int(s * 60 + 0.5); ++i) eng::Director::shared().tick(kFrame);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -22,17 +23,17 @@ namespace {
 class VLUtilShopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     VLUtil::usePackageFolders({std::string(MIREL_BINARY_DIR) + "/resources"});
     fnd::Bundle::main().setLanguage("en");
     eng::AudioEngine::shared().setBackend(std::make_unique<eng::RecordingAudioBackend>());
     user = User::initForRestart();
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     ASSERT_TRUE(eng::FrameCache::shared().addSpriteFramesWithFile("mirel_common.plist"));
   }
   void TearDown() override {
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     fnd::TimeZone::resetDefault();
     fnd::Date::setNowSource(nullptr);
   }
@@ -245,7 +246,7 @@ TEST_F(VLUtilShopTest, UpdateAsksTheServerForTheEventProperty) {
   config.eventHashConstant = fnd::Secret("eventconst12");
   config.bundleVersion = "1.5";
   auto network = fnd::makeRef<NetworkClass>(config, std::make_unique<tessaly::ManualReachability>());
-  VLUtil::setSharedNetWork(network);
+  testsupport::gameContext().network = network;
   auto signedReply = [](const std::string& fields) {
     return "( { event_id = 12; random = xy; " + fields + " hash = " + cry::sha256HexOfText("12xyeventconst12") + "; } )";
   };

@@ -5,6 +5,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -46,14 +47,14 @@ class VLUtilTest : public ::testing::Test {
     testsupport::resetPhoneDirector();
     audio = testsupport::useBuiltPackage();
     user = User::initForRestart();
-    VLUtil::setSharedUser(user);
-    VLUtil::setSharedPlist(&tables);
+    testsupport::gameContext().user = user;
+    testsupport::gameContext().plist = &tables;
     scene = eng::Scene::create();
     testsupport::runScene(scene);
   }
   void TearDown() override {
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     fnd::TimeZone::resetDefault();
     fnd::Date::setNowSource(nullptr);
   }
@@ -183,7 +184,7 @@ TEST_F(VLUtilTest, MusicSwitch) {
     eng::AudioEngine::shared().stopBackgroundMusic();
     user->status()->setSwapSongs(c.swap);
     std::optional<bool> reported;
-    VLUtil::setIntroFinishedHandler([&](bool t) { reported = t; });
+    testsupport::gameContext().introFinished = [&](bool t) { reported = t; };
     VLUtil::audioMethod(c.title);
     EXPECT_EQ(audio->currentMusic(), c.intro);
     EXPECT_FALSE(audio->musicLoops());

@@ -7,6 +7,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/SaveFile.h"
 #include "Data/UserLanguage.h"
+#include "TestGameContext.h"
 #include "TestSupport.h"
 #include "User.h"
 #include "foundation/Files.h"
@@ -168,7 +169,7 @@ class FakeTables : public DataTableSource {
 
 TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
   FakeTables tables;
-  User::setTableSource(&tables);
+  testsupport::gameContext().plist = &tables;
   auto u = User::init();
   EXPECT_EQ(u->expansionCostByDiamond().get(fnd::Value::int32(1)), fnd::Value(500));  // text id read as a number
   EXPECT_EQ(u->expansionCostByDiamond().get(fnd::Value::int32(2)), fnd::Value(900));
@@ -181,7 +182,7 @@ TEST_F(UserTest, TableLookupsAreBuiltOnceFromTheStore) {
   EXPECT_EQ(u->status()->major(), 2);
   EXPECT_EQ(u->status()->minor(), 4);
   EXPECT_EQ(u->status()->build(), 8);
-  User::setTableSource(nullptr);
+  testsupport::gameContext().plist = nullptr;
 }
 
 TEST(UserLanguage, ColumnsByWholeLanguageCode) {

@@ -10,6 +10,7 @@
 #include "Events/EventLinks.h"
 #include "Events/EventWindows.h"
 #include "Farm/LimitedEventSale.h"
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 #include "support/FarmScreenshot.h"
 #include "engine/Renderer.h"
@@ -50,7 +51,7 @@ class EventFixture : public FarmSceneFixture {
     player = std::make_unique<UserNetworkPlayer>([] { return VLUtil::sharedUser(); }, [] { return std::string("Farm"); });
     net->setPlayerSource([this] { return player.get(); });
     ASSERT_TRUE(net->startNotifier());
-    VLUtil::setSharedNetWork(net);
+    testsupport::gameContext().network = net;
     data().setUserCode("ABCDEF");
     data().setFarmName("Hana");
     MiniGameLinks::reset();

@@ -1,6 +1,7 @@
 // The basket shop over the farm: refills of the satchel, the refusal of a refill that would
 // overflow it, the switch to a better grade (paid when it is made, reported and saved), and the
 // farm's refill opener on the refill tab.
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 
 #include "Farm/FarmWindows.h"
@@ -24,7 +25,7 @@ class BasketShop : public FarmSceneFixture {
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
   }
   void TearDown() override {
     unregisterMarketWindows();

@@ -9,6 +9,7 @@
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
+#include "TestGameContext.h"
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
 #include "support/FarmSceneFixture.h"
@@ -24,7 +25,7 @@ class CultivationFarm : public FarmSceneFixture {
     net = fnd::makeRef<NetworkClass>(config, nullptr);
     net->usageLog().setAnalytics(&analytics);
     net->usageLog().setUserSource([u = user.get()] { return u; });
-    VLUtil::setSharedNetWork(net);
+    testsupport::gameContext().network = net;
   }
   void TearDown() override {
     FarmSceneFixture::TearDown();

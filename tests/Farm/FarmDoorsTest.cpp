@@ -12,6 +12,7 @@
 #include "Farm/FarmCampaigns.h"
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -227,7 +228,7 @@ class FarmActivity : public FarmDoors_ {
     auto player = std::make_shared<UserNetworkPlayer>([] { return VLUtil::sharedUser(); }, [] { return std::string(); });
     network->setPlayerSource([player] { return player.get(); });
     network->startNotifier();
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
   }
   void TearDown() override {
     fnd::dispatch::waitForBackgroundWork(15);

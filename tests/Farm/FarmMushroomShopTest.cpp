@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FarmMushroomFixture.h"
+#include "TestGameContext.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "Util/VLUtil.h"
 #include "foundation/Bundle.h"
@@ -21,10 +22,10 @@ class FarmMushroomShopTest : public FarmMushroomFixture, public ::testing::WithP
   void SetUp() override {
     FarmMushroomFixture::SetUp();
     farm->setIsInputEnabled(true);  // the event loop stays off: no other dialog comes up
-    VLUtil::setUsageEventSink([this](std::string_view e) { logged.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { logged.emplace_back(e); };
   }
   void TearDown() override {
-    VLUtil::setUsageEventSink(nullptr);
+    testsupport::gameContext().usageSink = nullptr;
     FarmMushroomFixture::TearDown();
   }
   std::vector<std::string> logged;

@@ -19,6 +19,7 @@
 #include "Farm/VLWindowUtility.h"
 #include "FarmFixture.h"
 #include "HeadlessGame.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
@@ -119,7 +120,7 @@ class FarmPlacementTest : public ::testing::Test {
     farm = fnd::makeRef<PlacementFarm>();
     farm->VLUILayer::init();
     auto waku = SelectorAnimations::create();
-    auto popup = PopupSelector::initWithMapLayer(farm.get());
+    auto popup = PopupSelector::initWithMapLayer(farm->toolBarActions());
     farm->wire(user.get(), mapU, waku, popup, std::make_unique<VLWindowUtility>(user.get(), &tableSource),
                network.get());
     farm->addChild(map.get(), 0, VLTileBaseClass::kMapTag);
@@ -137,7 +138,7 @@ class FarmPlacementTest : public ::testing::Test {
     farm = nullptr;
     mapU = nullptr;
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
   }
 
   UserData& data() { return *user->status(); }

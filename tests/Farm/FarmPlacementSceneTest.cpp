@@ -1,6 +1,7 @@
 // Placement on a real farm scene built from the game's own tables and pictures: a market purchase
 // accepted by a finger on the tool bar's accept button, and a present whose cursor starts on the
 // tile at the centre of the screen.
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 
 #include "Farm/PopupSelector.h"
@@ -26,7 +27,7 @@ class FarmPlacementScene : public FarmSceneFixture {
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
   }
   // The first item of the game's table with that sort, a 2 x 2 footprint and a coin price.
   int coinItem(int sd) {

@@ -2,6 +2,7 @@
 // payment, and characters placed from the gallery with the queen's follow-up.
 #include "FarmPlacementFixture.h"
 
+#include "TestGameContext.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 
@@ -77,12 +78,12 @@ TEST_F(FarmPlacementTest, SellQuestionThenSaleOfAPickedUpObject) {
   EXPECT_EQ(box->zOrder(), 1000);
   EXPECT_FALSE(farm->isInputEnabled());
   // The YES of the question sells; the box's own event reaches the game's usage log.
-  VLUtil::setSharedNetWork(network);
+  testsupport::gameContext().network = network;
   clearLogs();
   box->YESCallback(nullptr);
   testsupport::stepFrames(30);
   EXPECT_EQ(events("f_popupw2_sell_comfirmation_yes").size(), 1u);
-  VLUtil::setSharedNetWork(nullptr);
+  testsupport::gameContext().network = nullptr;
   EXPECT_EQ(data().purchaseNumber().get(kLimited).intValue(), 1);
   EXPECT_EQ(user->actionMode(), 0);
   EXPECT_EQ(farm->moving(), nullptr);

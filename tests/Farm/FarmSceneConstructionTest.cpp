@@ -1,6 +1,7 @@
 // The farm scene as it is built: the steps in their order, the scene tree, the opening, the player
 // state the construction sets, and the character repair.
 #include "Farm/FarmWindows.h"
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 
 #include "Farm/PopupSelector.h"
@@ -152,13 +153,13 @@ TEST_F(FarmSceneFixture, TheOpeningEnablesInputAfterTheFadeAndWait) {
 TEST(FarmSceneWithout, TheMapOrThePlayerGivesNoScene) {
   testsupport::resetPhoneDirector();
   VLEventManager::destroyFarmEventManager();
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
   VLUtil::usePackageFolders({});
   EXPECT_FALSE(VLTileBaseClass::node());  // no player
-  VLUtil::setSharedUser(User::initForRestart());
+  testsupport::gameContext().user = User::initForRestart();
   EXPECT_FALSE(VLTileBaseClass::node());  // no "square.tmx"
   EXPECT_EQ(VLEventManager::farmEventManager().eventReciever(), nullptr);
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
   eng::Director::shared().reset();
 }
 

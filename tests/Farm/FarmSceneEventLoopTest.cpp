@@ -1,6 +1,7 @@
 // The farm's event loop: the poll's gates (input, action mode, one event at a time), the direct
 // path of immediate events, the order of queued events, and the progression flow through it
 // (level-up with its story and rating follow-ups, quest completion banners, the gift dialog).
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ class FarmEventLoop : public FarmSceneFixture {
     FarmSceneFixture::SetUp();
     for (const char* name : {"recordLow", "recordHigh", "recordOther"})
       registerCallback(name, [this, name](VLTileBaseClass&) { ran.push_back(name); });
-    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { logs.emplace_back(e); };
     finishOpening();
     queue().removeAllEvents();  // the version bonus of the running version, when due
     farm->setHandlingEvent(nullptr);

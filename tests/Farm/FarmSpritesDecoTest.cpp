@@ -3,6 +3,7 @@
 #include "Data/DataTableSource.h"
 #include "Farm/FarmSprites.h"
 #include "SpritesFixture.h"
+#include "TestGameContext.h"
 #include "engine/Actions.h"
 #include "ui/AlertView.h"
 #include "ui/View.h"
@@ -13,7 +14,7 @@ class DecoSprites : public SpritesFixture {
  protected:
   void TearDown() override {
     ui::EngineHostView::shared().reset();
-    User::setTableSource(nullptr);
+    testsupport::gameContext().plist = nullptr;
     SpritesFixture::TearDown();
   }
   static eng::SpriteFrame* frame(const std::string& name) { return eng::FrameCache::shared().spriteFrameByName(name); }
@@ -159,7 +160,7 @@ TEST_F(DecoSprites, CharacterFramesFromItsRowSkippingMissingOnes) {
   TableOf table(fnd::Array{fnd::Value::dict({{"chara_sprite_file", "other"}, {"anim_frames", 9}}),
                            fnd::Value::dict({{"chara_sprite_file", "testchara"}, {"anim_frames", 4}}),
                            fnd::Value::dict({{"chara_sprite_file", "testchara"}, {"anim_frames", 1}})});
-  User::setTableSource(&table);
+  testsupport::gameContext().plist = &table;
   user->setCharaArrayPlist({});
   auto deco = AnimationDeco::initCharacterAnimationWithFileName("testchara");
   eng::Animation* a = eng::AnimationCache::shared().animationByName("testchara");

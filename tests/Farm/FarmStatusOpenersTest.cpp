@@ -6,6 +6,7 @@
 
 #include "Farm/FarmCampaigns.h"
 #include "Farm/FarmWindows.h"
+#include "TestGameContext.h"
 #include "engine/TextLabel.h"
 #include "support/FarmSceneFixture.h"
 #include "Util/VLUtil.h"
@@ -18,7 +19,7 @@ class FarmStatusOpeners : public FarmSceneFixture {
  protected:
   void SetUp() override {
     FarmSceneFixture::SetUp();
-    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { logs.emplace_back(e); };
     finishOpening();
     queue().removeAllEvents();
     farm->setHandlingEvent(nullptr);

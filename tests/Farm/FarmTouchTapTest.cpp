@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Farm/VLMirelAnimation.h"
+#include "TestGameContext.h"
 #include "Util/VLUtil.h"
 #include "services/Analytics.h"
 #include "support/FarmTouchFixture.h"
@@ -28,7 +29,7 @@ class FarmTouchTap : public FarmTouchFixture {
     FarmTouchFixture::prepare(d);
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
   }
   void SetUp() override {
     FarmTouchFixture::SetUp();

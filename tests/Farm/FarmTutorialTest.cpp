@@ -10,6 +10,7 @@
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/VLMirelAnimation.h"
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 #include "UILayers/ProgressionWindows.h"
 #include "UILayers/StoryPopup.h"
@@ -28,10 +29,10 @@ class FarmTutorial : public FarmSceneFixture {
   void SetUp() override {
     registerProgressionWindows();
     FarmSceneFixture::SetUp();
-    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { logs.emplace_back(e); };
   }
   void TearDown() override {
-    VLUtil::setUsageEventSink(nullptr);
+    testsupport::gameContext().usageSink = nullptr;
     for (int k = 0; k < int(FarmWindow::Count); ++k) registerFarmWindow(FarmWindow(k), {});
     FarmSceneFixture::TearDown();
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestGameContext.h"
 #include "UILayers/InfoWindows.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIInfoWindow.h"
@@ -39,7 +40,7 @@ class InfoWindowFarm : public FarmTouchFixture {
     net = fnd::makeRef<NetworkClass>(config, nullptr);
     net->usageLog().setAnalytics(&analytics);
     net->usageLog().setUserSource([u = user.get()] { return u; });
-    VLUtil::setSharedNetWork(net);
+    testsupport::gameContext().network = net;
   }
 
   // The info window over the farm (tag 15, or 88 for a big mushroom), or null.

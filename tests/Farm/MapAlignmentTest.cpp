@@ -11,6 +11,7 @@
 #include "Data/TileData.h"
 #include "Farm/VLMapUtility.h"
 #include "HeadlessGame.h"
+#include "TestGameContext.h"
 #include "TestSupport.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -133,7 +134,7 @@ class BuiltMapAlignment : public ::testing::Test {
     testsupport::useBuiltPackage();
     user = User::initForRestart();
     user->setTiles(&user->status()->Tiles());
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     for (const char* sheet : {"mirel_expandable.plist", "mirel_fogs.plist"})
       ASSERT_TRUE(eng::FrameCache::shared().addSpriteFramesWithFile(sheet)) << sheet;
     map = eng::TileMap::create("square.tmx");
@@ -145,7 +146,7 @@ class BuiltMapAlignment : public ::testing::Test {
   void TearDown() override {
     mapU = nullptr;
     map = nullptr;
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     eng::FrameCache::shared().removeAll();
     VLUtil::usePackageFolders(savedPaths_);
     eng::Director::shared().reset();

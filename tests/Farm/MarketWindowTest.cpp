@@ -1,6 +1,7 @@
 // The decoration market on a real farm scene: opened from the HUD's shop button, a card tapped by
 // a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
 // places the item on the map and in the saved record.
+#include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
 #include "support/FarmScreenshot.h"
 
@@ -38,7 +39,7 @@ class MarketWindow : public FarmSceneFixture {
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
   }
   void TearDown() override {
     unregisterMarketWindows();

@@ -1,16 +1,26 @@
 // The placement tool bar: its five buttons, which of them work in each mode, the mirror offset,
-// the one-shot notification after accept and the sale price it clears.
+// the one-shot notification after accept and the sale price it clears; and, on a farm that only
+// records what it is asked, what each button asks of the farm.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Farm/PopupSelector.h"
+#include "Farm/PopupSelectorActions.h"
+#include "Farm/TileState.h"
 #include "Farm/VLTileBaseClass.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
+#include "User.h"
 #include "engine/EngineView.h"
 #include "engine/SpriteFrame.h"
+#include "foundation/Lifetime.h"
+#include "services/Analytics.h"
+#include "tessaly/NetworkClass.h"
 
 namespace {
 
@@ -26,7 +36,7 @@ class PopupSelectorTest : public testsupport::HeadlessSceneTest {
     step();
   }
   void TearDown() override {
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     HeadlessSceneTest::TearDown();
   }
   eng::ImageMenuItem* button(int tag) const {
@@ -266,8 +276,8 @@ TEST_F(PopupSelectorTest, SalePriceClearedOnlyAfterAnAcceptedPlacement) {
 
 TEST_F(PopupSelectorTest, LeavingTheSceneDropsTheFarm) {
   auto farm = fnd::makeRef<VLTileBaseClass>();
-  auto held = PopupSelector::initWithMapLayer(farm.get());
-  EXPECT_EQ(held->mainFarmScene(), farm.get());
+  auto held = PopupSelector::initWithMapLayer(farm->toolBarActions());
+  EXPECT_EQ(held->mainFarmScene(), farm->toolBarActions());
   scene->addChild(held.get());
   step();
   held->removeFromParent();
@@ -279,6 +289,129 @@ TEST_F(PopupSelectorTest, LeavingTheSceneDropsTheFarm) {
   held->btnSellCallback(nullptr);
   held->btnAcceptCallback(nullptr);
   EXPECT_EQ(held->resultFlag(), 2u);
+}
+
+// A farm that only records what the tool bar asks of it, in a list that outlives it.
+class RecordingFarm : public PopupSelectorActions {
+ public:
+  RecordingFarm(std::vector<std::string>& asked, User* user, NetworkClass* network)
+      : asked_(asked), user_(user), network_(network) {}
+  void btnAcceptCallback(eng::Node*) override {
+    asked_.push_back("btnAcceptCallback");
+    if (onAccept) onAccept();
+  }
+  void superCancelCallback(eng::Node*) override { asked_.push_back("superCancelCallback"); }
+  void btnFlipCallback(eng::Node*) override { asked_.push_back("btnFlipCallback"); }
+  void btnWareHouseCallback(eng::Node*) override { asked_.push_back("btnWareHouseCallback"); }
+  void sellCheckWindowMake() override { asked_.push_back("sellCheckWindowMake"); }
+  void changeDefaultMode() override { asked_.push_back("changeDefaultMode"); }
+  void windowMake() override { asked_.push_back("windowMake"); }
+  User* user() const override { return user_; }
+  NetworkClass* network() const override { return network_; }
+  const fnd::Lifetime& lifetime() const override { return lifetime_; }
+
+  std::function<void()> onAccept;  // what the farm's accept leaves on the tool bar
+
+ private:
+  std::vector<std::string>& asked_;
+  User* user_;
+  NetworkClass* network_;
+  fnd::Lifetime lifetime_;
+};
+
+class ToolBarOnRecordingFarm : public PopupSelectorTest {
+ protected:
+  void SetUp() override {
+    PopupSelectorTest::SetUp();
+    user = User::initForRestart();
+    network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
+    network->usageLog().setAnalytics(&analytics);
+    network->usageLog().setUserSource([this] { return user.get(); });
+    farm = std::make_unique<RecordingFarm>(asked, user.get(), network.get());
+    bar->setMainFarmScene(farm.get());
+  }
+  void TearDown() override {
+    network->usageLog().waitForLines();
+    PopupSelectorTest::TearDown();
+  }
+  size_t cancelLogs() const {
+    size_t n = 0;
+    for (const auto& e : analytics.events()) n += e.name == "f_cancel";
+    return n;
+  }
+
+  std::vector<std::string> asked;
+  fnd::RefPtr<User> user;
+  svc::RecordingAnalytics analytics;
+  fnd::RefPtr<NetworkClass> network;
+  std::unique_ptr<RecordingFarm> farm;
+};
+
+TEST_F(ToolBarOnRecordingFarm, EachButtonAsksTheFarm) {
+  using V = std::vector<std::string>;
+  struct Case {
+    int button, toolBarMode;
+    ActionMode mode;
+    V expected;
+  } cases[] = {
+      {PopupSelector::kAccept, 1, ActionMode::PlaceDecoration, V{"btnAcceptCallback"}},
+      {PopupSelector::kCancel, 1, ActionMode::PlaceDecoration, V{"superCancelCallback"}},
+      {PopupSelector::kFlip, 1, ActionMode::PlaceDecoration, V{"btnFlipCallback"}},
+      {PopupSelector::kBox, 6, ActionMode::Move, V{"btnWareHouseCallback"}},
+      // Sell: a present or a prize is sold, a picked-up object asked about, a new placement dropped.
+      {PopupSelector::kSell, 2, ActionMode::PlaceDecoration, V{"sellCheckWindowMake"}},
+      {PopupSelector::kSell, 0, ActionMode::Move, V{"sellCheckWindowMake"}},
+      {PopupSelector::kSell, 0, ActionMode::PlaceRoad, V{"changeDefaultMode", "windowMake"}},
+      {PopupSelector::kSell, 0, ActionMode::Normal, V{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "button " << c.button << ", tool bar " << c.toolBarMode << ", action mode "
+                                    << toInt(c.mode));
+    bar->popupMode(c.toolBarMode);
+    user->setActionMode(toInt(c.mode));
+    step();
+    asked.clear();
+    const size_t logsBefore = cancelLogs();
+    tapButton(c.button);
+    EXPECT_EQ(asked, c.expected);
+    // The sell press is logged through the farm's own game-server client.
+    EXPECT_EQ(cancelLogs() - logsBefore, c.button == PopupSelector::kSell ? 1u : 0u);
+  }
+}
+
+TEST_F(ToolBarOnRecordingFarm, AcceptReadsTheResultTheFarmLeft) {
+  int notified = 0;
+  for (unsigned result : {2u, 1u}) {
+    SCOPED_TRACE(result);
+    bar->popupMode(2);
+    bar->setSelectorFlag(1);
+    bar->setCallback([&] { ++notified; });
+    bar->setSaleFlag(true);
+    bar->setSaleRate(0.7f);
+    farm->onAccept = [this, result] { bar->setResultFlag(result); };
+    tapButton(PopupSelector::kAccept);
+    // Refused (2): the pair stays armed and the sale stays; placed (1): notified once, sale used.
+    EXPECT_EQ(notified, result == 1 ? 1 : 0);
+    EXPECT_EQ(bar->saleFlag(), result != 1);
+    EXPECT_EQ(bar->selectorFlag(), result == 1 ? 0u : 1u);
+  }
+}
+
+TEST_F(ToolBarOnRecordingFarm, AFarmThatIsGoneIsNotAsked) {
+  farm.reset();
+  EXPECT_FALSE(bar->mainFarmScene());
+  bar->popupMode(0);
+  user->setActionMode(toInt(ActionMode::Move));
+  step();
+  for (int button : {PopupSelector::kAccept, PopupSelector::kCancel, PopupSelector::kFlip, PopupSelector::kSell}) {
+    tapButton(button);
+  }
+  bar->popupMode(6);
+  step();
+  tapButton(PopupSelector::kBox);
+  EXPECT_TRUE(asked.empty());
+  // Without a farm the sell press is not logged through the gone farm's client.
+  EXPECT_EQ(cancelLogs(), 0u);
 }
 
 }  // namespace

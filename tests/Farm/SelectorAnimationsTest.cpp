@@ -8,6 +8,7 @@
 #include "Farm/SelectorAnimations.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
 #include "engine/SpriteFrame.h"
 
 namespace {
@@ -29,7 +30,7 @@ class SelectorAnimationsTest : public testsupport::HeadlessSceneTest {
     step();
   }
   void TearDown() override {
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     HeadlessSceneTest::TearDown();
   }
   eng::Sprite* child(int tag) const { return dynamic_cast<eng::Sprite*>(cursor->getChildByTag(tag)); }

@@ -7,6 +7,7 @@
 #include "FarmFixture.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "crypto/Random.h"
@@ -25,7 +26,7 @@ class SpritesFixture : public FarmFixture {
     eng::Director::shared().configure(p);
     savedPaths_ = eng::resourceSearchPaths();
     audio = testsupport::useBuiltPackage();
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     for (const char* sheet : {"mirel_common.plist", "mirel_mirel.plist", "mirel_sparkles.plist"})
       ASSERT_TRUE(eng::FrameCache::shared().addSpriteFramesWithFile(sheet)) << sheet;
     VLPlistClass::Options o;
@@ -36,7 +37,7 @@ class SpritesFixture : public FarmFixture {
   // Leaves no sheet, animation or package path behind for the tests that follow.
   void TearDown() override {
     FarmFixture::TearDown();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     eng::FrameCache::shared().removeAll();
     eng::AnimationCache::shared().removeAll();
     VLUtil::usePackageFolders(savedPaths_);

@@ -2,6 +2,7 @@
 // and the first-purchase offer's schedule and hand-over to the shop.
 #include "StoreFixture.h"
 
+#include "TestGameContext.h"
 #include "UILayers/VLFirstPaidSaleLayer.h"
 #include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -41,13 +42,13 @@ class SaleRules : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     tables = std::make_unique<SalesTables>(plist.get());
-    VLUtil::setSharedPlist(tables.get());
+    testsupport::gameContext().plist = tables.get();
     data().setSaleDate(fnd::Date::fromUnix(0));
     data().saleInfo().clear();
     now = VLSaleLayer::localNow();
   }
   void TearDown() override {
-    VLUtil::setSharedPlist(plist.get());
+    testsupport::gameContext().plist = plist.get();
     StoreFixture::TearDown();
   }
   std::unique_ptr<SalesTables> tables;

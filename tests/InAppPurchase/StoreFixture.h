@@ -8,6 +8,7 @@
 
 #include "Farm/VLTileBaseClass.h"
 #include "InAppPurchase/InAppPurchase.h"
+#include "TestGameContext.h"
 #include "UILayers/StoreWindows.h"
 #include "UILayers/VLUIjewelLayer.h"
 #include "support/FarmSceneFixture.h"
@@ -22,7 +23,7 @@ class StoreFixture : public FarmSceneFixture {
     EXPECT_TRUE(catalogue.loadCatalogue(std::string(MIREL_BINARY_DIR) + "/resources/products.json"));
     store->setCatalogue(catalogue.catalogue());
     client.init();
-    InAppPurchaseClient::setShared(&client);
+    testsupport::gameContext().inappp = &client;
     registerStoreWindows();
     openQuietly(data);
     prepareStore(data);

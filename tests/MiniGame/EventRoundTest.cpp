@@ -5,6 +5,7 @@
 
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
+#include "TestGameContext.h"
 #include "foundation/Str.h"
 #include "engine/TextLabel.h"
 #include "MiniGameFixture.h"
@@ -38,7 +39,7 @@ class EventRoundTest : public MiniGameFixture {
     player = std::make_unique<UserNetworkPlayer>([] { return VLUtil::sharedUser(); }, [] { return std::string("Farm"); });
     net->setPlayerSource([this] { return player.get(); });
     ASSERT_TRUE(net->startNotifier());
-    VLUtil::setSharedNetWork(net);
+    testsupport::gameContext().network = net;
     st()->setUserCode("ABCDEF");
     st()->setFarmName("Hana");
     useEvent();

@@ -13,6 +13,7 @@
 
 #include "Data/UserData.h"
 #include "HeadlessGame.h"
+#include "TestGameContext.h"
 #include "TestSupport.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameRoster.h"
@@ -52,7 +53,7 @@ class MiniGameFixture : public ::testing::Test {
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
     user->setXp_to_next_level(10000);
-    VLUtil::setSharedUser(user);
+    testsupport::gameContext().user = user;
     for (int id : {101, 102, 103, 201, 202, 203, 301, 303, 304, 106})
       st()->foodPossession().set(fnd::Value(std::to_string(id)), fnd::Value(20));
     user->setSelectedFood(fnd::Value::array({101, 201, 301}));
@@ -65,7 +66,7 @@ class MiniGameFixture : public ::testing::Test {
     fnd::RunLoop::main().drain();
     MiniGameLinks::reset();
     testsupport::uninstallTables();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
     user = nullptr;
     plist = nullptr;
     clock.reset();

@@ -4,6 +4,7 @@
 
 #include "Data/SaveFile.h"
 #include "Scenes/OpeningScene.h"
+#include "TestGameContext.h"
 #include "User.h"
 #include "foundation/Files.h"
 #include "Scenes/OptionScene.h"
@@ -99,8 +100,8 @@ void FrontEndFixture::SetUp() {
   player = std::make_unique<UserNetworkPlayer>([] { return VLUtil::sharedUser(); }, [] { return std::string("Farm"); });
   net->setPlayerSource([this] { return player.get(); });
   net->startNotifier();
-  VLUtil::setSharedNetWork(net);
-  VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
+  testsupport::gameContext().network = net;
+  testsupport::gameContext().usageSink = [this](std::string_view e) { logs.emplace_back(e); };
   host.set("/tm.dat", Reply{200, "tm"});
 }
 

@@ -8,6 +8,7 @@
 #include "Scenes/CreditScene.h"
 #include "Scenes/OpeningScene.h"
 #include "Scenes/OptionScene.h"
+#include "TestGameContext.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -100,7 +101,7 @@ TEST_F(Options, TheResetKeepsTheIdentityAndStartsEverythingElseAfresh) {
   fnd::RefPtr<User> replaced;
   OptionScene::setUserReplacer([&](fnd::RefPtr<User> u) {
     replaced = u;
-    VLUtil::setSharedUser(u);
+    testsupport::gameContext().user = u;
   });
   OptionScene* options = open();
   options->messageWindowMake();

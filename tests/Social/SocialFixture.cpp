@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TestGameContext.h"
 #include "support/FarmScreenshot.h"
 #include "Social/SocialWindows.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -30,7 +31,7 @@ void SocialFixture::SetUp() {
   player = std::make_unique<UserNetworkPlayer>([] { return VLUtil::sharedUser(); }, [] { return std::string("Farm"); });
   net->setPlayerSource([this] { return player.get(); });
   ASSERT_TRUE(net->startNotifier());
-  VLUtil::setSharedNetWork(net);
+  testsupport::gameContext().network = net;
   data().setUserCode("ABCDEF");
   data().setFriendPlistUpdateDate(fnd::Date::now());
   data().setActivityPlistUpdateDate(fnd::Date::now());

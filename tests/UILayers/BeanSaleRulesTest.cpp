@@ -7,6 +7,7 @@
 
 #include "ProgressionFixture.h"
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "UILayers/VLBeanSaleLayer.h"
 #include "UILayers/VLBeanXSaleLayer.h"
 #include "UIFixture.h"
@@ -29,14 +30,14 @@ class BeanSaleRulesTest : public uitest::UIFixture {
       tables.rows["FoodMirel"].push_back(Value::dict({{"id", id}, {"possibility", 250}}));
     for (int id : {104, 204, 305, 306})
       tables.rows["MarketSdMirel"].push_back(Value::dict({{"id", id}, {"thmb_file", "0.png"}, {"name_en", "Bean"}}));
-    User::setTableSource(&tables);
+    testsupport::gameContext().plist = &tables;
     user = User::initForRestart();
-    VLUtil::setSharedUser(user);
-    VLUtil::setSharedPlist(&tables);
+    testsupport::gameContext().user = user;
+    testsupport::gameContext().plist = &tables;
     now = VLUtil::localDate(fnd::Date::now());
   }
   void TearDown() override {
-    User::setTableSource(nullptr);
+    testsupport::gameContext().plist = nullptr;
     UIFixture::TearDown();
   }
   fnd::Array& records() { return user->status()->beanSaleInfo(); }

@@ -8,6 +8,7 @@
 
 #include "ProgressionFixture.h"
 #include "Data/UserData.h"
+#include "TestGameContext.h"
 #include "UILayers/CrossBreedingRules.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -37,18 +38,18 @@ class CrossBreedingRulesTest : public ::testing::Test {
       fragments.push_back(Value::dict({{"id", k}, {"cake_normal", 50}, {"cake_special", 100},
                                        {"pastry_normal", 50}, {"pastry_special", 100}}));
     tables.rows["Fragments"] = fragments;
-    User::setTableSource(&tables);
+    testsupport::gameContext().plist = &tables;
     user = User::initForRestart();
-    VLUtil::setSharedUser(user);
-    VLUtil::setSharedPlist(&tables);
+    testsupport::gameContext().user = user;
+    testsupport::gameContext().plist = &tables;
     data().setAlreadyHybrid(true);
     unlock(101);
     unlock(102);
     cry::Random::shared().seed(2026);
   }
   void TearDown() override {
-    VLUtil::resetShared();
-    User::setTableSource(nullptr);
+    testsupport::resetGameContext();
+    testsupport::gameContext().plist = nullptr;
   }
   UserData& data() { return *user->status(); }
   void unlock(int id) { data().marketUnlock().set(Value(id), Value(true)); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestGameContext.h"
 #include "UIFixture.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUIHintPopup.h"
@@ -42,7 +43,7 @@ class DialogTest : public UIFixture {
     host->setIsInputEnabled(true);
     scene->addChild(host);
     step();
-    VLUtil::setUsageEventSink([this](std::string_view e) { events.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { events.emplace_back(e); };
   }
   static std::string labelText(eng::Node* button) {
     for (auto& c : button->children())
@@ -226,11 +227,11 @@ TEST_F(DialogTest, SellConfirmationYesAndNo) {
 
 TEST_F(DialogTest, SellConfirmationEventsReachTheUsageLogOfTheGameServerClient) {
   // As in the game: no sink of its own, the shared game-server client logs the events.
-  VLUtil::setUsageEventSink(nullptr);
+  testsupport::gameContext().usageSink = nullptr;
   svc::RecordingAnalytics analytics;
   auto network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
   network->usageLog().setAnalytics(&analytics);
-  VLUtil::setSharedNetWork(network);
+  testsupport::gameContext().network = network;
   for (bool yes : {true, false}) {
     auto box = VLUImessageWindowLayer::yesNoMessageWithLayer(host, "Sell?", "Really", 2);
     host->addChild(box, 1000, 17);
@@ -244,7 +245,7 @@ TEST_F(DialogTest, SellConfirmationEventsReachTheUsageLogOfTheGameServerClient) 
   std::vector<std::string> names;
   for (const auto& e : analytics.events()) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"f_popupw2_sell_comfirmation_yes", "f_popupw2_sell_comfirmation_cancel"}));
-  VLUtil::setSharedNetWork(nullptr);
+  testsupport::gameContext().network = nullptr;
 }
 
 TEST_F(DialogTest, HintKeysAreTwoDigitsFrom01To30) {

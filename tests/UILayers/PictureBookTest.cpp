@@ -8,6 +8,7 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "ProgressionFixture.h"
+#include "TestGameContext.h"
 #include "UILayers/GalleryWindows.h"
 #include "UILayers/PictureBookPages.h"
 #include "UILayers/RootNaviViewController.h"
@@ -61,7 +62,7 @@ class PictureBook : public ProgressionFixture {
     farm->setIsInputEnabled(true);
   }
   void TearDown() override {
-    RootNaviViewController::setShared(nullptr);
+    testsupport::gameContext().viewController = nullptr;
     ui::EngineHostView::shared().reset();
     unregisterGalleryWindows();
     ProgressionFixture::TearDown();
@@ -81,7 +82,7 @@ class PictureBook : public ProgressionFixture {
   // A tap on the engine at an engine point.
   void tapEngine(eng::Vec2 p) { tapView(eng::Director::shared().engineToView(p)); }
   VLBookPageViewController* reader() {
-    return dynamic_cast<VLBookPageViewController*>(RootNaviViewController::shared().presentedViewController());
+    return dynamic_cast<VLBookPageViewController*>(RootNaviViewController::ofRunningGame()->presentedViewController());
   }
   std::vector<int> shownPages() {
     std::vector<int> out;
@@ -129,7 +130,7 @@ TEST_F(PictureBook, ChaptersOpenEveryTwoLevelsAndAClosedOneOnlyKnocks) {
   EXPECT_EQ(reader()->chapter(), 1);
   EXPECT_TRUE(book->isInputEnabled()) << "the platform reader covers the window; the screen keeps its input";
   // Closing the screen gives the farm its input back.
-  RootNaviViewController::shared().closeModalViewControllerAnimated(false);
+  RootNaviViewController::ofRunningGame()->closeModalViewControllerAnimated(false);
   book->quitLayer();
   stepFrames(1);
   EXPECT_EQ(farm->getChildByTag(VLUIBookSelectionLayer::kTag), nullptr);
@@ -253,13 +254,13 @@ TEST_F(PictureBook, ThePlatformReaderTurnsSpreadsWithAFoldAndTheCloseButtonDismi
   fnd::RefPtr<VLBookPageViewController> r = VLBookPageViewController::initWithBook(0);
   fnd::RefPtr<VLBookContentsViewController> page = r->createPageWithIndex(0);
   for (int o : {1, 2})
-    EXPECT_FALSE(r->shouldAutorotate(o) || page->shouldAutorotate(o) || RootNaviViewController::shared().shouldAutorotate(o));
+    EXPECT_FALSE(r->shouldAutorotate(o) || page->shouldAutorotate(o) || RootNaviViewController::ofRunningGame()->shouldAutorotate(o));
   for (int o : {3, 4})
-    EXPECT_TRUE(r->shouldAutorotate(o) && page->shouldAutorotate(o) && RootNaviViewController::shared().shouldAutorotate(o));
+    EXPECT_TRUE(r->shouldAutorotate(o) && page->shouldAutorotate(o) && RootNaviViewController::ofRunningGame()->shouldAutorotate(o));
 }
 
 TEST_F(PictureBook, TheFallbackReaderTurnsOnTapsOutsideTheMiddleBandAndClosesAtTheEnds) {
-  RootNaviViewController::setShared(fnd::makeRef<OldRoot>());
+  testsupport::gameContext().viewController = fnd::makeRef<OldRoot>();
   stubChapter(2, {"p1", "p2", "p3"});
   data().setLv(5);
   VLUIBookSelectionLayer* book = open();

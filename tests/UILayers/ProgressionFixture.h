@@ -8,6 +8,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Farm/FarmWindows.h"
+#include "TestGameContext.h"
 #include "UILayers/ProgressionWindows.h"
 #include "User.h"
 #include "engine/Director.h"
@@ -39,14 +40,14 @@ class ProgressionFixture : public FarmSceneFixture {
     registerProgressionWindows();
   }
   void TearDown() override {
-    User::setTableSource(plist.get());
+    testsupport::gameContext().plist = plist.get();
     unregisterProgressionWindows();
     FarmSceneFixture::TearDown();
   }
   // Puts the stub tables in front of the built ones for what the windows read.
   void useStubTables() {
     stub.setFallback(plist.get());
-    User::setTableSource(&stub);
+    testsupport::gameContext().plist = &stub;
   }
   // Draws the running scene into build/screenshots/<file>; the picture stays readable by `shot()`.
   void shoot(const char* file) {

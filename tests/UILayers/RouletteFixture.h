@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgressionFixture.h"
+#include "TestGameContext.h"
 #include "TestSupport.h"
 #include "Farm/FarmCampaigns.h"
 #include "UILayers/RouletteWindows.h"
@@ -71,12 +72,11 @@ class RouletteFixture : public progression::ProgressionFixture {
     network = fnd::makeRef<NetworkClass>(NetworkClass::Config{}, nullptr);
     network->usageLog().setAnalytics(&analytics);
     network->usageLog().setUserSource([this] { return user.get(); });
-    VLUtil::setSharedNetWork(network);
+    testsupport::gameContext().network = network;
     notifications = std::make_shared<svc::LocalNotifications>(scratch / "LocalNotifications.plist");
     svc::LocalNotifications::setShared(notifications);
     tables.setBuilt(plist.get());
-    User::setTableSource(&tables);
-    VLUtil::setSharedPlist(&tables);
+    testsupport::gameContext().plist = &tables;
     // No series and no sale unless a test starts one.
     tables.rows["DecoRoulette"] = {};
     tables.rows["Sales"] = {};

@@ -6,6 +6,7 @@
 
 #include "Data/UserData.h"
 #include "ProgressionFixture.h"
+#include "TestGameContext.h"
 #include "UILayers/RatingPopup.h"
 #include "UILayers/VLUIReNameLayer.h"
 #include "engine/AudioEngine.h"
@@ -33,7 +34,7 @@ class StatusMenu : public ProgressionFixture {
  protected:
   void SetUp() override {
     ProgressionFixture::SetUp();
-    VLUtil::setUsageEventSink([this](std::string_view e) { logs.emplace_back(e); });
+    testsupport::gameContext().usageSink = [this](std::string_view e) { logs.emplace_back(e); };
     finishOpening();
     queue().removeAllEvents();
     farm->setHandlingEvent(nullptr);

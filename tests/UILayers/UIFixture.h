@@ -9,6 +9,7 @@
 
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
 #include "UILayers/VLUILayer.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
@@ -38,7 +39,7 @@ class UIFixture : public ::testing::Test {
   }
   void TearDown() override {
     eng::Director::shared().reset();
-    VLUtil::resetShared();
+    testsupport::resetGameContext();
   }
   void step(int frames = 1) { testsupport::stepFrames(frames); }
   void stepSeconds(double s) { step(int(s * 60 + 0.5)); }

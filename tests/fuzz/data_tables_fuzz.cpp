@@ -8,6 +8,7 @@
 #include "Data/DataAdditions.h"
 #include "EncipheredInput.h"
 #include "FuzzSupport.h"
+#include "GameContext.h"
 #include "User.h"
 #include "VLPlistClass.h"
 
@@ -43,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.resetPlistCashe();
 
   // The player's lookups over the same tables.
-  DataTableSource::setShared(&store);
+  ScopedGameContext game;
+  game.gameContext().plist = &store;
   auto user = User::initForRestart();
   (void)user->expansionCostByDiamond();
   (void)user->expansionCostByHeart();
   (void)user->mushroomPopFrequency();
   (void)user->mushroomSatchel();
   (void)UserData::versionFromRows(store.getPlistArray("PlistVersion"));
-  DataTableSource::setShared(nullptr);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "Command.h"
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
+#include "GameContext.h"
 #include "User.h"
 #include "Util/VLUtilRules.h"
 #include "VLEvent.h"
@@ -145,7 +146,8 @@ int rulesCommand(const Args& args) {
   FolderTables tables(tablesDir);
   if (tables.getPlistArray("XpLvMirel").empty() || tables.getPlistArray("QuestMirel").empty())
     return fail("rules: no XpLvMirel/QuestMirel tables in " + tablesDir.string() + " (use --tables DIR)");
-  User::setTableSource(&tables);
+  ScopedGameContext game;  // the rules read the tables through the running game's context
+  game.gameContext().plist = &tables;
   auto user = User::initForRestart();
   VLEventManager queue;
   Farm farm;
@@ -203,7 +205,6 @@ int rulesCommand(const Args& args) {
                          {"priority", e->priority}});
   out["events"] = farm.seen;
   VLUtilRules::setRulesHost({});
-  User::setTableSource(nullptr);
   std::printf("%s\n", out.dump(2).c_str());
   return 0;
 }

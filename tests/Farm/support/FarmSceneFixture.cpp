@@ -3,6 +3,7 @@
 #include "InAppPurchaseClient.h"
 #include "HeadlessGame.h"
 #include "HeadlessScene.h"
+#include "TestGameContext.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "foundation/Bundle.h"
@@ -12,7 +13,7 @@ void FarmSceneFixture::SetUp() {
   clock.emplace();
   audio = testsupport::useBuiltPackage();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchaseClient::setShared(&storeClient);
+  testsupport::gameContext().inappp = &storeClient;
   store = std::make_shared<svc::FakeStore>();
   svc::Store::setShared(store);
 
@@ -26,7 +27,7 @@ void FarmSceneFixture::SetUp() {
   UserData::setEnvironment(std::move(environment));
   user = User::initForRestart();
   user->status()->setTutorialFinished(tutorialFinished());
-  VLUtil::setSharedUser(user);
+  testsupport::gameContext().user = user;
   prepare(*user->status());
   buildFarm();
 }
@@ -53,9 +54,9 @@ void FarmSceneFixture::TearDown() {
   scene = nullptr;
   eng::Director::shared().reset();
   VLEventManager::destroyFarmEventManager();
-  InAppPurchaseClient::setShared(nullptr);
+  testsupport::gameContext().inappp = nullptr;
   testsupport::uninstallTables();
-  VLUtil::resetShared();
+  testsupport::resetGameContext();
   VLUtil::usePackageFolders({});
   svc::Store::setShared(nullptr);
   user = nullptr;

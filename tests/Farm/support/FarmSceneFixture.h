@@ -67,7 +67,7 @@ class FarmSceneFixture : public ::testing::Test {
   std::optional<eng::HeadlessClock> clock;
   eng::RecordingAudioBackend* audio = nullptr;
   std::shared_ptr<svc::FakeStore> store;
-  // The store purchase client the farm sees (installed as InAppPurchaseClient::shared()); a test may
+  // The store purchase client the farm sees (installed in the game context); a test may
   // install another before the farm is built (in prepare) or rebuilt.
   RecordingStoreClient storeClient;
   std::unique_ptr<VLPlistClass> plist;

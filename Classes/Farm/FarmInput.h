@@ -1,0 +1,64 @@
+#pragma once
+// FarmInput: the farm scene's fingers. Map scrolling with its deceleration, pinch zoom, dragging
+// of the placement cursor or of a lifted object, the long press that lifts a placed object into
+// Move mode, the tool bar kept beside the cursor, and the tap dispatch by the state of the tile
+// under the finger. The scene receives the engine's touches and the pinch and hands them here.
+//
+// Owned by the farm scene, which it reaches through the farm's context; main thread only.
+
+#include "Farm/FarmContext.h"
+#include "engine/Geometry.h"
+
+class TileData;
+class VLTileBaseClass;
+namespace eng {
+class PinchGestureRecognizer;
+class Touch;
+}  // namespace eng
+
+class FarmInput {
+ public:
+  explicit FarmInput(FarmContext& ctx);
+  FarmInput(const FarmInput&) = delete;
+  FarmInput& operator=(const FarmInput&) = delete;
+
+  bool onTouchBegan(eng::Touch& touch);
+  void onTouchMoved(eng::Touch& touch);
+  void onTouchEnded(eng::Touch& touch);
+  void onTouchCancelled(eng::Touch& touch);
+  void makepinch(eng::PinchGestureRecognizer& recognizer);
+  void longTouch(float dt);
+  void deaccelerateScrolling(float dt);
+  void moveSelectorMenu();
+  void cursorToScreenCentre();
+  void selectedByGID();
+  // The tap's sound and its usage-log line (the tap windows use them too).
+  void touchPlaySound(const char* name);
+  void touchLog(const char* event);
+
+  bool isPinchingNow() const { return isPinching; }
+  eng::Vec2 scrollDistance() const { return scrollDistance_; }
+
+ private:
+  VLTileBaseClass& scene() const { return *ctx_.scene; }
+  bool inPlacementMode() const;
+  // Puts the cursor on the tile under a map point (selectedTilePoint, selectedFixedPoint); nothing
+  // without a cursor.
+  void wakuSetPositionBytouchPosition(eng::Vec2 point);
+  // Selects the tile under a map point, and puts the cursor there when there is one.
+  void selectTileAt(eng::Vec2 point);
+  // The cursor on the tapped object's anchor tile, as the tap dispatch and the long press set it.
+  void putCursorOnTile(eng::Vec2 tile, int size);
+  void pickUp(TileData& tile);
+  void glideToExpansion(TileData& tile);
+
+  FarmContext& ctx_;
+  bool isPinching = false;     // a two-finger pinch is in progress
+  bool isDragging_ = false;    // the present touch has moved
+  bool plowDragFlag = false;   // in a placement mode the touch began on the cursor: a drag moves it
+  bool touchBegan_ = false;
+  eng::Vec2 scrollDistance_;   // the last scroll step, which the deceleration goes on with
+  eng::Vec2 touchPoint_;       // the previous location of the last move
+  // More than one finger was down during the present gesture: none of its ends is a tap.
+  bool multiTouch_ = false;
+};
