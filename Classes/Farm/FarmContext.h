@@ -17,6 +17,8 @@ class FarmMushrooms;
 class FarmWork;
 class FarmInput;
 class FarmPlacement;
+class FarmEventLoop;
+class FarmHud;
 class GameHost;
 class NetworkClass;
 class PopupSelector;
@@ -52,10 +54,11 @@ struct FarmContext {
   FarmMushrooms* mushrooms = nullptr;
   FarmInput* input = nullptr;
   FarmPlacement* placement = nullptr;
+  FarmHud* hud = nullptr;
+  FarmEventLoop* eventLoop = nullptr;
 
   // ----- the scene's tools and the state its concerns share -----
   GameHost* appDelegate_ = nullptr;
-  fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<SelectorAnimations> waku_;
   fnd::RefPtr<PopupSelector> popup_;
   User* user_ = nullptr;
@@ -66,15 +69,12 @@ struct FarmContext {
   float tempVolume = 0;
   fnd::RefPtr<VLMapUtility> mapU_;
   std::unique_ptr<VLWindowUtility> winU_;
-  bool isQuestAdded = false;
   fnd::RefPtr<TileData> movingtile;
   TileData* selectedHybridTile = nullptr;
   fnd::RefPtr<VLEvent> _handlingEvent;
   bool isEventFinished = true;
-  int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
   bool enableMoveTool_ = false;
   bool bubbleClicked = false;
-  fnd::RefPtr<eng::Menu> _statusWindowMenu;
   VLMirelAnimation* _mirel = nullptr;  // a child of the map
   bool _isMovableMapAtEditMode = false;
   eng::Vec2 tempSpot;

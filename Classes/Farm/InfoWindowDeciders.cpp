@@ -5,13 +5,12 @@
 #include "Data/TileData.h"
 #include "Farm/FarmSprites.h"
 #include "Farm/VLMapUtility.h"
-#include "Farm/VLTileBaseClass.h"
 #include "foundation/Date.h"
 #include "tessaly/NetworkClass.h"
 
 namespace {
 
-void usage(VLTileBaseClass& farm, const char* event, int id) {
+void usage(const InfoWindowHost& farm, const char* event, int id) {
   if (NetworkClass* n = farm.network()) n->logEventWithID(event, id);
 }
 
@@ -41,7 +40,7 @@ int InfoWindowDeciders::accrued(int reward, int seconds, double remaining) {
   return int(share * float(reward));
 }
 
-bool InfoWindowDeciders::needFunctionDecoInfoWindow(VLTileBaseClass& farm, VLMapUtility& mapU, TileData& tile) {
+bool InfoWindowDeciders::needFunctionDecoInfoWindow(InfoWindowHost& farm, VLMapUtility& mapU, TileData& tile) {
   const FarmTables& tables = mapU.tables();
   const int id = tile.ID();
   const int code = tables.itemInt(id, "effect_code");
@@ -106,7 +105,7 @@ bool InfoWindowDeciders::needFunctionDecoInfoWindow(VLTileBaseClass& farm, VLMap
   return true;
 }
 
-bool InfoWindowDeciders::needCharaDecoInfoWindow(VLTileBaseClass& farm, VLMapUtility& mapU, TileData& tile) {
+bool InfoWindowDeciders::needCharaDecoInfoWindow(InfoWindowHost& farm, VLMapUtility& mapU, TileData& tile) {
   if (tile.GID() != toInt(TileState::CharacterDecoration)) return false;
   const double t = tileSince(tile, mapU);
   if (t < 0) {

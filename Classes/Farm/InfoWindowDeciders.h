@@ -4,9 +4,22 @@
 // first (the reward earned so far, or the full reward once due). Payments go through the farm's
 // reward display; a payout restarts the decoration's timer.
 
+class NetworkClass;
 class TileData;
 class VLMapUtility;
-class VLTileBaseClass;
+
+// What the deciders need of the farm: its reward display, the harvest of a due character and the
+// game server's client for the usage log (null: nothing is logged). The farm scene is one.
+class InfoWindowHost {
+ public:
+  virtual void statusUp(int xp, int upGold) = 0;
+  virtual void statusJewel(int xp, int jewel) = 0;
+  virtual void harvestDeco(TileData* tile) = 0;
+  virtual NetworkClass* network() const = 0;
+
+ protected:
+  ~InfoWindowHost() = default;
+};
 
 class InfoWindowDeciders {
  public:
@@ -19,10 +32,10 @@ class InfoWindowDeciders {
   // states 8, 15, 16 and 17, the tile's own otherwise. A tile without one opens.
   static bool needCropInfoWindow(const TileData& tile);
   // NO for an item without an effect; otherwise pays what the tap earns and answers YES.
-  static bool needFunctionDecoInfoWindow(VLTileBaseClass& farm, VLMapUtility& mapU, TileData& tile);
+  static bool needFunctionDecoInfoWindow(InfoWindowHost& farm, VLMapUtility& mapU, TileData& tile);
   // NO for anything but a character; a due character is harvested (NO); otherwise pays the share
   // of its coins earned so far and answers YES.
-  static bool needCharaDecoInfoWindow(VLTileBaseClass& farm, VLMapUtility& mapU, TileData& tile);
+  static bool needCharaDecoInfoWindow(InfoWindowHost& farm, VLMapUtility& mapU, TileData& tile);
   // The part of a reward earned in a period of `seconds` with `remaining` seconds left (truncated;
   // nothing when more than a period is left).
   static int accrued(int reward, int seconds, double remaining);

@@ -16,6 +16,8 @@
 #include "Farm/FarmWork.h"
 #include "Farm/FarmInput.h"
 #include "Farm/FarmPlacement.h"
+#include "Farm/FarmEventLoop.h"
+#include "Farm/FarmHud.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
@@ -403,6 +405,8 @@ VLTileBaseClass::VLTileBaseClass() {
   mushrooms_ = std::make_unique<FarmMushrooms>(ctx_); ctx_.mushrooms = mushrooms_.get();
   input_ = std::make_unique<FarmInput>(ctx_); ctx_.input = input_.get();
   placement_ = std::make_unique<FarmPlacement>(ctx_); ctx_.placement = placement_.get();
+  hud_ = std::make_unique<FarmHud>(ctx_); ctx_.hud = hud_.get();
+  eventLoop_ = std::make_unique<FarmEventLoop>(ctx_); ctx_.eventLoop = eventLoop_.get();
 }
 
 VLTileBaseClass::~VLTileBaseClass() {

@@ -5,9 +5,10 @@
 //
 // The class is large, so its operations live in several files, one per concern:
 //   VLTileBaseClass.cpp        construction, tear-down, application hooks, version bonus
-//   VLTileBaseEvents.cpp       the farm event loop, level-up and quest flow
-//   VLTileBaseStatus.cpp       status window, HUD buttons, highlights, window openers
-//   VLTileBaseRewards.cpp      coins, jewels and XP shown rising over the farm
+//   FarmEventLoop.cpp          the farm event loop, level-up and quest flow (FarmEventLoop)
+//   FarmHud.cpp                status window, HUD buttons, highlights (FarmHud)
+//   FarmHudWindows.cpp         the windows the HUD opens (FarmHud)
+//   FarmHudRewards.cpp         coins, jewels and XP shown rising over the farm (FarmHud)
 //   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch (FarmInput)
 //   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes (FarmPlacement)
 //   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
@@ -26,6 +27,7 @@
 #include "Data/TileData.h"
 #include "Farm/FarmBubbleTaps.h"
 #include "Farm/FarmContext.h"
+#include "Farm/InfoWindowDeciders.h"
 #include "Farm/TileState.h"
 #include "InAppPurchaseDelegate.h"
 #include "UILayers/VLUILayer.h"
@@ -36,6 +38,8 @@
 #include "engine/Node.h"
 #include "foundation/Ref.h"
 
+class FarmEventLoop;
+class FarmHud;
 class User;
 class NetworkClass;
 class VLPlistClass;
@@ -52,7 +56,11 @@ class PinchGestureRecognizer;
 class Touch;
 }  // namespace eng
 
-class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPurchaseDelegate, public FarmBubbleTaps {
+class VLTileBaseClass : public VLUILayer,
+                        public VLEventReceiver,
+                        public InAppPurchaseDelegate,
+                        public FarmBubbleTaps,
+                        public InfoWindowHost {
  public:
   // Scene tags and z orders of the farm's own children.
   static constexpr int kMapTag = 1;
@@ -194,14 +202,14 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   void closeIconRoulette();
   void checkLimitedEvent();
   // The status layer (scene child 80) and the HUD menu (scene child 76), null while missing.
-  eng::Node* statusLayer() const { return ctx_._statusLayer.get(); }
+  eng::Node* statusLayer() const;
   eng::Menu* hudMenu() const;
   // The status window (status layer child 20), null while missing.
   eng::Node* statusWindow() const;
 
   // ===== reward display =====
-  void statusUp(int xp, int upGold);
-  void statusJewel(int xp, int jewel);
+  void statusUp(int xp, int upGold) override;
+  void statusJewel(int xp, int jewel) override;
   void statusUpMirel(int count, int withXP, TileData* tile);
   void statusUp2();
 
@@ -299,7 +307,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // ===== harvest =====
   void harvestCrop(TileData* field);
   void harvestCropCallback(eng::MenuItem* item) override;
-  void harvestDeco(TileData* tile);
+  void harvestDeco(TileData* tile) override;
   void harvestDecoCallback(eng::MenuItem* item) override;
   void placeCharaCallBackTest(const fnd::Dict& chara);
   void removeSelf(eng::Node* node);
@@ -461,7 +469,7 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   bool enableMoveTool() const { return ctx_.enableMoveTool_; }
   void setEnableMoveTool(bool on) { ctx_.enableMoveTool_ = on; }
   User* user() const { return ctx_.user_; }
-  NetworkClass* network() const { return ctx_.network_; }
+  NetworkClass* network() const override { return ctx_.network_; }
   VLPlistClass* plist() const { return ctx_.plist_; }
 
  protected:
@@ -475,6 +483,10 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   // ----- the input and placement concerns -----
   std::unique_ptr<FarmInput> input_;
   std::unique_ptr<FarmPlacement> placement_;
+
+  // ----- the HUD and the event loop, concerns of their own (made by the constructor) -----
+  std::unique_ptr<FarmHud> hud_;
+  std::unique_ptr<FarmEventLoop> eventLoop_;
 
   // ----- cross-breeding: private state -----
   // (used by VLTileBaseHybridization.cpp)
@@ -492,36 +504,9 @@ class VLTileBaseClass : public VLUILayer, public VLEventReceiver, public InAppPu
   bool observing_ = false;
   DataTableSource* tables_ = nullptr;
 
-  // ----- event loop: private state -----
-  // (used by VLTileBaseEvents.cpp)
-
-  // ----- status window and openers: private state -----
-  // (used by VLTileBaseStatus.cpp)
-  // Removes the HUD buttons of a clearing (all but the jewel shop's when keepJewel) and, with
-  // withStatus, the status window.
-  void clearHud(bool withStatus, bool keepJewel);
-  // The tool-bar mode, then the HUD and the status window cleared.
-  void clearHudForToolBar(int mode);
-  // Adds a window of another screen at z and tag (tag -1: none) with the finish callback (none when
-  // null). Without a window the farm goes on as if it had opened and closed at once: its input
-  // back on, then the finish callback (windowMake when there is none). Returns the window or null.
+  // ----- the HUD's helpers the scene's other files use (FarmHud::presentFarmWindow, usageLog) -----
   VLUILayer* presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag, void (VLTileBaseClass::*finish)());
   void usageLog(std::string_view event);
-  // Re-makes the status window's labels and XP bar (each only when missing, else shown).
-  void statusLabelsMake(eng::Node* window);
-  // The XP bar's percentage of the level reached so far.
-  float xpPercentage() const;
-
-  // ----- reward display: private state -----
-  // (used by VLTileBaseRewards.cpp)
-  // An empty group at the placement cursor, on the scene at z 10, for a rising reward.
-  fnd::RefPtr<eng::Node> makeFlyer();
-  // A white label with its black shadow, in the flyer at a point.
-  void addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at);
-  // The flyer rises 64 points over 2 s and leaves; its children fade out meanwhile.
-  void launchFlyer(eng::Node* flyer);
-  // The status window's label of a tag swells, takes the text, and settles back.
-  void pulseStatusLabel(int tag, const std::string& text);
 
   // ----- touch: what the tap windows share with the input -----
   // (used by VLTileBaseTapWindows.cpp)

@@ -2,9 +2,13 @@
 // when the farm can show it, the direct path of immediate events, callbacks by name, and the
 // progression flow that runs through it (level-up, story, rating, quest completion, offer-wall
 // credit, present decoration).
+#include "Farm/FarmEventLoop.h"
+
 #include <unordered_map>
 
 #include "Data/UserData.h"
+#include "Farm/FarmContext.h"
+#include "Farm/FarmHud.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/VLMapUtility.h"
@@ -32,7 +36,7 @@ constexpr int kLevelUpTag = 37, kLevelUpZ = 20;
 constexpr int kQuestBannerTag = 40, kQuestBannerZ = 2777;
 constexpr int kHighestWaitingPriority = 60;
 
-using Callback = VLTileBaseClass::Callback;
+using Callback = FarmEventLoop::Callback;
 
 // Every callback an event may name, by the operation's name.
 std::unordered_map<std::string, Callback>& callbacks() {
@@ -72,30 +76,32 @@ std::unordered_map<std::string, Callback>& callbacks() {
 
 }  // namespace
 
-void VLTileBaseClass::registerEventCallback(const std::string& name, Callback operation) {
+FarmEventLoop::FarmEventLoop(FarmContext& ctx) : ctx_(ctx) {}
+
+void FarmEventLoop::registerEventCallback(const std::string& name, Callback operation) {
   if (operation) callbacks()[name] = std::move(operation);
   else callbacks().erase(name);
 }
 
-VLTileBaseClass::Callback VLTileBaseClass::eventCallback(const std::string& name) {
+FarmEventLoop::Callback FarmEventLoop::eventCallback(const std::string& name) {
   auto it = callbacks().find(name);
   return it == callbacks().end() ? Callback() : it->second;
 }
 
-bool VLTileBaseClass::performCallback(const std::string& name) {
+bool FarmEventLoop::performCallback(const std::string& name) {
   auto it = callbacks().find(name);
   if (it == callbacks().end()) return false;
   Callback operation = it->second;  // the table may change while it runs
-  operation(*this);
+  operation(*ctx_.scene);
   return true;
 }
 
-void VLTileBaseClass::performEventOperation(const std::string& operation, VLEvent* event) {
+void FarmEventLoop::performEventOperation(const std::string& operation, VLEvent* event) {
   // A push from a worker thread restarts the loop on the main thread: the scene's timers are
   // the main thread's.
   if (!fnd::isMainThread()) {
     fnd::RefPtr<VLEvent> held(event);
-    fnd::dispatch::async_main(lifetime_.guard([this, operation, held] {
+    fnd::dispatch::async_main(ctx_.scene->lifetime().guard([this, operation, held] {
       performEventOperation(operation, held.get());
     }));
     return;
@@ -109,48 +115,47 @@ void VLTileBaseClass::performEventOperation(const std::string& operation, VLEven
 // ---------------------------------------------------------------------------------------------
 // The loop
 
-void VLTileBaseClass::startEventRoop() {
-  unschedule(kLoopKey);
-  schedule(kLoopKey, lifetime_.guard([this](float) { checkEvent(); }), kPollInterval);
+void FarmEventLoop::startEventRoop() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.unschedule(kLoopKey);
+  scene.schedule(kLoopKey, scene.lifetime().guard([this](float) { checkEvent(); }), kPollInterval);
 }
 
-void VLTileBaseClass::stopEventRoop() { unschedule(kLoopKey); }
+void FarmEventLoop::stopEventRoop() { ctx_.scene->unschedule(kLoopKey); }
 
-// Takes the top event, makes it the handled one and performs its callback; the event ends at
-// once unless the callback holds it (isEventFinished NO) for a dialog.
-static void runEvent(VLTileBaseClass& farm, fnd::RefPtr<VLEvent> event, bool& isEventFinished) {
-  farm.setHandlingEvent(event.get());
-  isEventFinished = true;
-  const bool performed = !event->eventCallback.empty() && farm.performCallback(event->eventCallback);
-  if (performed && !isEventFinished) return;
+void FarmEventLoop::runEvent(fnd::RefPtr<VLEvent> event) {
+  setHandlingEvent(event.get());
+  ctx_.isEventFinished = true;
+  const bool performed = !event->eventCallback.empty() && performCallback(event->eventCallback);
+  if (performed && !ctx_.isEventFinished) return;
   // The callback may have ended it already, or made another event the handled one.
-  if (farm.handlingEvent() == event.get()) farm.finishEvent();
+  if (ctx_._handlingEvent.get() == event.get()) finishEvent();
 }
 
-void VLTileBaseClass::checkEvent() {
+void FarmEventLoop::checkEvent() {
   VLEventManager& queue = VLEventManager::farmEventManager();
   const int32_t top = queue.topEventPriority();
-  if (top <= kHighestWaitingPriority && !isInputEnabled()) return;
+  if (top <= kHighestWaitingPriority && !ctx_.scene->isInputEnabled()) return;
   const int32_t mode = ctx_.user_ ? ctx_.user_->actionMode() : 0;
   if (mode != 0 && (queue.topEventFilter() & mode) == 0) return;
   if (ctx_._handlingEvent || queue.eventCount() == 0) return;
   fnd::RefPtr<VLEvent> event = queue.popEvent();
   if (!event) return;
-  runEvent(*this, std::move(event), ctx_.isEventFinished);
+  runEvent(std::move(event));
 }
 
-void VLTileBaseClass::handleEvent(VLEvent* event) {
+void FarmEventLoop::handleEvent(VLEvent* event) {
   if (!event) return;
   if (ctx_._handlingEvent) {
     VLEventManager::farmEventManager().pushEvent(fnd::RefPtr<VLEvent>(event));
     return;
   }
-  runEvent(*this, fnd::RefPtr<VLEvent>(event), ctx_.isEventFinished);
+  runEvent(fnd::RefPtr<VLEvent>(event));
 }
 
-void VLTileBaseClass::finishEvent() { setHandlingEvent(nullptr); }
+void FarmEventLoop::finishEvent() { setHandlingEvent(nullptr); }
 
-void VLTileBaseClass::setHandlingEvent(VLEvent* event) {
+void FarmEventLoop::setHandlingEvent(VLEvent* event) {
   if (ctx_._handlingEvent.get() != event) ctx_._handlingEvent = fnd::RefPtr<VLEvent>(event);
   if (!event) ctx_.isEventFinished = true;
 }
@@ -158,14 +163,15 @@ void VLTileBaseClass::setHandlingEvent(VLEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Progression callbacks
 
-void VLTileBaseClass::questAdded() { ctx_.isQuestAdded = true; }
+void FarmEventLoop::questAdded() { ctx_.hud->setIsQuestAdded(true); }
 
-void VLTileBaseClass::levelUp() {
-  changeDefaultMode();
-  allWindowDelete();
-  unschedule(kLongTouchKey);
-  setIsInputEnabled(false);
-  fnd::RefPtr<VLUILayer> popup = openFarmWindow(FarmWindow::LevelUp, this);
+void FarmEventLoop::levelUp() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.changeDefaultMode();
+  ctx_.hud->allWindowDelete();
+  scene.unschedule(VLTileBaseClass::kLongTouchKey);
+  scene.setIsInputEnabled(false);
+  fnd::RefPtr<VLUILayer> popup = openFarmWindow(FarmWindow::LevelUp, &scene);
   eng::AudioEngine& audio = eng::AudioEngine::shared();
   audio.setBackgroundMusicVolume(1.0f / 6);
   audio.playEffect("level_up.caf");
@@ -176,15 +182,16 @@ void VLTileBaseClass::levelUp() {
   const int markets = int(ctx_.user_->status()->discoveredMarket().size());
   for (int i = 1; i <= markets; ++i) VLUtil::questCheck(i, 9);
   if (popup) {
-    popup->setCallback(this, &VLTileBaseClass::levelUpStoryStart);
-    addChild(popup.get(), kLevelUpZ, kLevelUpTag);
+    popup->setCallback(&scene, &VLTileBaseClass::levelUpStoryStart);
+    scene.addChild(popup.get(), kLevelUpZ, kLevelUpTag);
   } else {
     // No level-up window: the flow goes on as if it had opened and closed.
     levelUpStoryStart();
   }
 }
 
-void VLTileBaseClass::levelUpStoryStart() {
+void FarmEventLoop::levelUpStoryStart() {
+  VLTileBaseClass& scene = *ctx_.scene;
   UserData& data = *ctx_.user_->status();
   if (!data.tutorialFinished()) {
     eng::AudioEngine::shared().setBackgroundMusicVolume(0.5f);
@@ -194,81 +201,83 @@ void VLTileBaseClass::levelUpStoryStart() {
   if (data.Lv() == 6) {
     FarmWindowRequest request;
     request.kind = FarmWindow::Story;
-    request.opener = this;
+    request.opener = &scene;
     request.storyId = 11;
     request.storyType = 0;
     fnd::RefPtr<VLUILayer> story = openFarmWindow(request);
-    setIsInputEnabled(false);
-    allWindowDelete();
+    scene.setIsInputEnabled(false);
+    ctx_.hud->allWindowDelete();
     if (story) {
       eng::AudioEngine::shared().stopBackgroundMusic();
-      fnd::RefPtr<VLTileBaseClass> keep(this);
+      fnd::RefPtr<VLTileBaseClass> keep(&scene);
       story->setCallback([keep] {
         if (!keep->performCallback("tutorialCrossBreedingEnd")) keep->levelUpEnd();
       });
-      addChild(story.get(), 100);
+      scene.addChild(story.get(), 100);
       return;
     }
   }
   levelUpEnd();
 }
 
-void VLTileBaseClass::levelUpEnd() {
+void FarmEventLoop::levelUpEnd() {
+  VLTileBaseClass& scene = *ctx_.scene;
   eng::AudioEngine::shared().setBackgroundMusicVolume(0.5f);
   if (ctx_.network_) ctx_.network_->logEvent("f_level");
   else VLUtil::logEvent("f_level");
   UserData& data = *ctx_.user_->status();
   const int level = int(data.Lv());
   if (!data.ratingDone() && (level == 8 || level == 13 || level == 17)) {
-    if (fnd::RefPtr<VLUILayer> rating = openFarmWindow(FarmWindow::Rating, this)) {
-      rating->setCallback(this, &VLTileBaseClass::finishRatingPop);
-      addChild(rating.get(), 255);
+    if (fnd::RefPtr<VLUILayer> rating = openFarmWindow(FarmWindow::Rating, &scene)) {
+      rating->setCallback(&scene, &VLTileBaseClass::finishRatingPop);
+      scene.addChild(rating.get(), 255);
       rating->setScale(0.2f);
       rating->runAction(eng::ScaleTo::create(0.25f, 1.0f).get());
       return;
     }
   }
-  changeDefaultMode();
-  windowMake();
-  setIsInputEnabled(true);
+  scene.changeDefaultMode();
+  ctx_.hud->windowMake();
+  scene.setIsInputEnabled(true);
 }
 
-void VLTileBaseClass::finishRatingPop() {
-  changeDefaultMode();
-  windowMake();
-  setIsInputEnabled(true);
+void FarmEventLoop::finishRatingPop() {
+  ctx_.scene->changeDefaultMode();
+  ctx_.hud->windowMake();
+  ctx_.scene->setIsInputEnabled(true);
 }
 
-void VLTileBaseClass::handleQuestCompleteEvent() {
+void FarmEventLoop::handleQuestCompleteEvent() {
+  VLTileBaseClass& scene = *ctx_.scene;
   VLEvent* event = ctx_._handlingEvent.get();
   const int questId = event ? event->eventValue : 0;
   if (questId == 0) {
     finishEvent();
     return;
   }
-  if (getChildByTag(kQuestBannerTag)) {
+  if (scene.getChildByTag(kQuestBannerTag)) {
     VLEventManager::farmEventManager().pushEvent(
         VLEvent::eventWithValue(questId, EventPriority::QuestRequeue, "handleQuestCompleteEvent"));
     finishEvent();
     return;
   }
-  fnd::RefPtr<eng::Node> banner = VLUtil::questCompleteIcon(questId, this, &VLTileBaseClass::questCompleteCancel);
+  fnd::RefPtr<eng::Node> banner = VLUtil::questCompleteIcon(questId, &scene, &VLTileBaseClass::questCompleteCancel);
   if (!banner) {
     finishEvent();
     return;
   }
-  addChild(banner.get(), kQuestBannerZ, kQuestBannerTag);
+  scene.addChild(banner.get(), kQuestBannerZ, kQuestBannerTag);
   UserData& data = *ctx_.user_->status();
   data.setLastQuestCompleteTime(fnd::Date::now());
   data.setTotal_quest_comp(data.total_quest_comp() + 1);
   if (data.tutorialFinished()) {
-    if (isInputEnabled()) statusMake();
-    else statusUp2();
+    if (scene.isInputEnabled()) ctx_.hud->statusMake();
+    else ctx_.hud->statusUp2();
   } else {
-    removeChildByTag(kBakeSaleTag);
-    if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
-    removeChildByTag(kTutorialArrowTag);
-    setIsInputEnabled(false);
+    scene.removeChildByTag(VLTileBaseClass::kBakeSaleTag);
+    if (eng::TileMap* m = scene.map()) m->removeChildByTag(VLTileBaseClass::kTutorialArrowTag);
+    scene.removeChildByTag(VLTileBaseClass::kTutorialArrowTag);
+    scene.setIsInputEnabled(false);
   }
   finishEvent();
 }
@@ -286,11 +295,11 @@ constexpr TutorialAdvance kTutorialAdvances[] = {
     {5, 6, "tutorialEventSpeedUp1", "tuto_40"},   {6, 7, "tutorialEventQuestList1", "tuto_50"},
     {7, 8, "tutorialQuestListStory", "tuto_60"},  {8, 8, "tutorialEventLevelUp", "tuto_70"},
 };
-constexpr int kTutorialShopButtonTag = 956317;
 }  // namespace
 
-void VLTileBaseClass::questCompleteCancel() {
-  removeChildByTag(kQuestBannerTag);
+void FarmEventLoop::questCompleteCancel() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.removeChildByTag(kQuestBannerTag);
   ctx_.user_->saveSettings();
   UserData& data = *ctx_.user_->status();
   if (data.tutorialFinished()) return;
@@ -298,7 +307,8 @@ void VLTileBaseClass::questCompleteCancel() {
     if (a.from != data.tutorialStatus()) continue;
     data.setTutorialStatus(a.to);
     if (a.from == 5)
-      if (eng::Node* hud = getChildByTag(kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
+      if (eng::Node* hud = scene.getChildByTag(VLTileBaseClass::kHudMenuTag))
+        hud->removeChildByTag(VLTileBaseClass::kTutorialShopButtonTag);
     // Step 8's story is told by the open quest list window itself (child 35).
     if (a.next) performCallback(a.next);
     if (ctx_.network_) ctx_.network_->tutorialEvent(a.log);
@@ -307,69 +317,107 @@ void VLTileBaseClass::questCompleteCancel() {
   }
 }
 
-void VLTileBaseClass::startTapjoyResult() {
-  statusUp2();
+void FarmEventLoop::startTapjoyResult() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  ctx_.hud->statusUp2();
   const int jewels = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   if (jewels != 0) {
-    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n103title"),
+    auto dialog = VLUIConfirmLayer::layerWithLayer(&scene, fnd::localized("n103title"),
                                                    fnd::str::format(fnd::localized("n103content"), {jewels}));
     if (dialog) {
       dialog->setOKCallback(VLSelector());
-      addChild(dialog.get(), kDialogZ, kDialogTag);
+      scene.addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
     }
   }
   setHandlingEvent(nullptr);
   ctx_.isEventFinished = true;
 }
 
-void VLTileBaseClass::handlePresentDecoPop() {
+void FarmEventLoop::handlePresentDecoPop() {
+  VLTileBaseClass& scene = *ctx_.scene;
   const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
   std::string name;
-  if (auto* store = ctx_.plist_ ? ctx_.plist_ : dynamic_cast<VLPlistClass*>(tables_)) {
+  if (auto* store = ctx_.plist_ ? ctx_.plist_ : dynamic_cast<VLPlistClass*>(scene.tables())) {
     fnd::Value row = store->getMarketkeyDictionaryByID(itemId);
     if (ctx_.user_->language()) name = row.get(fnd::Value(ctx_.user_->language()->name())).stringValue();
   }
-  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n121title"),
+  auto dialog = VLUIConfirmLayer::layerWithLayer(&scene, fnd::localized("n121title"),
                                                  fnd::str::format(fnd::localized("n121content"), {name}));
   if (!dialog) return;  // the event ends with no gift dialog rather than holding the queue
-  dialog->setOKCallback(this, &VLTileBaseClass::handlePresentDecoEvent);
-  addChild(dialog.get(), kDialogZ, kDialogTag);
+  dialog->setOKCallback(&scene, &VLTileBaseClass::handlePresentDecoEvent);
+  scene.addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
   ctx_.isEventFinished = false;
 }
 
-void VLTileBaseClass::handlePresentDecoEvent() {
-  setIsInputEnabled(true);
+void FarmEventLoop::handlePresentDecoEvent() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.setIsInputEnabled(true);
   const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
-  if (changePresentMode(itemId)) {
+  if (scene.changePresentMode(itemId)) {
     if (ctx_.popup_) {
-      ctx_.popup_->setCallback(lifetime_.guard([this] { cancelPresentDecoEvent(); }));
+      ctx_.popup_->setCallback(scene.lifetime().guard([this] { cancelPresentDecoEvent(); }));
       ctx_.popup_->setSelectorFlag(1);
     }
   } else {
-    changeDefaultMode();
-    windowMake();
+    scene.changeDefaultMode();
+    ctx_.hud->windowMake();
   }
   ctx_.isEventFinished = true;
   setHandlingEvent(nullptr);
 }
 
-void VLTileBaseClass::cancelPresentDecoEvent() {
+void FarmEventLoop::cancelPresentDecoEvent() {
   if (ctx_.popup_) ctx_.popup_->setPopupMode(0);
 }
 
-void VLTileBaseClass::handleRouletteDecoEvent() {
-  setIsInputEnabled(true);
+void FarmEventLoop::handleRouletteDecoEvent() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.setIsInputEnabled(true);
   const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
-  if (!changeRouletteMode(itemId)) {
-    changeDefaultMode();
-    windowMake();
+  if (!scene.changeRouletteMode(itemId)) {
+    scene.changeDefaultMode();
+    ctx_.hud->windowMake();
   }
   setHandlingEvent(nullptr);
 }
 
-void VLTileBaseClass::handleUpdateStatusEvent() { statusUp2(); }
+void FarmEventLoop::handleUpdateStatusEvent() { ctx_.hud->statusUp2(); }
 
-void VLTileBaseClass::handleStstusRefresh() {
-  allWindowDelete();
-  windowMake();
+void FarmEventLoop::handleStstusRefresh() {
+  ctx_.hud->allWindowDelete();
+  ctx_.hud->windowMake();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The scene's operations of the event loop
+
+void VLTileBaseClass::registerEventCallback(const std::string& name, Callback operation) {
+  FarmEventLoop::registerEventCallback(name, std::move(operation));
+}
+VLTileBaseClass::Callback VLTileBaseClass::eventCallback(const std::string& name) {
+  return FarmEventLoop::eventCallback(name);
+}
+bool VLTileBaseClass::performCallback(const std::string& name) { return eventLoop_->performCallback(name); }
+void VLTileBaseClass::performEventOperation(const std::string& operation, VLEvent* event) {
+  eventLoop_->performEventOperation(operation, event);
+}
+void VLTileBaseClass::startEventRoop() { eventLoop_->startEventRoop(); }
+void VLTileBaseClass::stopEventRoop() { eventLoop_->stopEventRoop(); }
+void VLTileBaseClass::checkEvent() { eventLoop_->checkEvent(); }
+void VLTileBaseClass::handleEvent(VLEvent* event) { eventLoop_->handleEvent(event); }
+void VLTileBaseClass::finishEvent() { eventLoop_->finishEvent(); }
+void VLTileBaseClass::setHandlingEvent(VLEvent* event) { eventLoop_->setHandlingEvent(event); }
+void VLTileBaseClass::questAdded() { eventLoop_->questAdded(); }
+void VLTileBaseClass::levelUp() { eventLoop_->levelUp(); }
+void VLTileBaseClass::levelUpStoryStart() { eventLoop_->levelUpStoryStart(); }
+void VLTileBaseClass::levelUpEnd() { eventLoop_->levelUpEnd(); }
+void VLTileBaseClass::finishRatingPop() { eventLoop_->finishRatingPop(); }
+void VLTileBaseClass::handleQuestCompleteEvent() { eventLoop_->handleQuestCompleteEvent(); }
+void VLTileBaseClass::questCompleteCancel() { eventLoop_->questCompleteCancel(); }
+void VLTileBaseClass::startTapjoyResult() { eventLoop_->startTapjoyResult(); }
+void VLTileBaseClass::handlePresentDecoPop() { eventLoop_->handlePresentDecoPop(); }
+void VLTileBaseClass::handlePresentDecoEvent() { eventLoop_->handlePresentDecoEvent(); }
+void VLTileBaseClass::cancelPresentDecoEvent() { eventLoop_->cancelPresentDecoEvent(); }
+void VLTileBaseClass::handleRouletteDecoEvent() { eventLoop_->handleRouletteDecoEvent(); }
+void VLTileBaseClass::handleUpdateStatusEvent() { eventLoop_->handleUpdateStatusEvent(); }
+void VLTileBaseClass::handleStstusRefresh() { eventLoop_->handleStstusRefresh(); }

@@ -1,12 +1,16 @@
 // The farm's heads-up display: the status window with the player's figures, the HUD menu of
 // buttons with their blinking highlights, and the clearing of both before a window opens. The
 // HUD is rebuilt, never updated in place: windows call windowMake when they close.
+#include "Farm/FarmHud.h"
+
 #include <any>
 #include <cstdio>
 #include <string>
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmContext.h"
+#include "Farm/FarmEventLoop.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/VLTileBaseClass.h"
@@ -41,6 +45,14 @@ constexpr int kRouletteTag = 71, kFullScreenTag = 78, kReturnTag = 79, kEventTag
 constexpr int kQuestCountTag = 333;
 
 const eng::Color3B kBlack{0, 0, 0};
+
+// The scene's own tags of the status window and its figures.
+using Scene = VLTileBaseClass;
+constexpr int kHudMenuTag = Scene::kHudMenuTag, kStatusWindowTag = Scene::kStatusWindowTag;
+constexpr int kStatusCoinLabelTag = Scene::kStatusCoinLabelTag, kStatusLevelLabelTag = Scene::kStatusLevelLabelTag;
+constexpr int kStatusJewelLabelTag = Scene::kStatusJewelLabelTag, kStatusXpBarTag = Scene::kStatusXpBarTag;
+constexpr int kStatusXpTextTag = Scene::kStatusXpTextTag, kStatusMushroomLabelTag = Scene::kStatusMushroomLabelTag;
+constexpr int kStatusFarmNameTag = Scene::kStatusFarmNameTag;
 
 // The HUD buttons below the full-screen pair, in the order they are made.
 struct HudButton {
@@ -142,8 +154,8 @@ void stopBlink(eng::Node* button) {
 }
 
 // The HUD button tagged `tag`, or null while the HUD is not built.
-eng::Node* hudButton(const VLTileBaseClass& farm, int tag) {
-  eng::Menu* m = farm.hudMenu();
+eng::Node* hudButton(const FarmHud& hud, int tag) {
+  eng::Menu* m = hud.hudMenu();
   return m ? m->getChildByTag(tag) : nullptr;
 }
 
@@ -157,18 +169,25 @@ bool fullScreenMarker(eng::Node* button) {
 // ---------------------------------------------------------------------------------------------
 // Lookups
 
-eng::Menu* VLTileBaseClass::hudMenu() const { return dynamic_cast<eng::Menu*>(getChildByTag(kHudMenuTag)); }
+FarmHud::FarmHud(FarmContext& ctx) : ctx_(ctx) {}
+FarmHud::~FarmHud() = default;
 
-eng::Node* VLTileBaseClass::statusWindow() const {
-  return ctx_._statusLayer ? ctx_._statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+eng::Node* FarmHud::statusLayer() const { return _statusLayer.get(); }
+
+eng::Menu* FarmHud::hudMenu() const {
+  return dynamic_cast<eng::Menu*>(ctx_.scene->getChildByTag(kHudMenuTag));
 }
 
-void VLTileBaseClass::usageLog(std::string_view event) {
+eng::Node* FarmHud::statusWindow() const {
+  return _statusLayer ? _statusLayer->getChildByTag(kStatusWindowTag) : nullptr;
+}
+
+void FarmHud::usageLog(std::string_view event) {
   if (ctx_.network_) ctx_.network_->logEvent(event);
   else VLUtil::logEvent(event);
 }
 
-float VLTileBaseClass::xpPercentage() const {
+float FarmHud::xpPercentage() const {
   const UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return 0;
   const double now = double(ctx_.user_->now_xp()), next = double(ctx_.user_->xp_to_next_level()), xp = double(d->XP());
@@ -180,15 +199,16 @@ float VLTileBaseClass::xpPercentage() const {
 // ---------------------------------------------------------------------------------------------
 // The status window
 
-void VLTileBaseClass::statusMake() {
+void FarmHud::statusMake() {
   if (!ctx_.user_ || !ctx_.user_->status()) return;
   UserData& d = *ctx_.user_->status();
-  removeChildByTag(kCancelLevelTag);
-  if (!ctx_._statusLayer || !ctx_._statusLayer->parent()) {
-    ctx_._statusLayer = eng::Node::create();
-    addChild(ctx_._statusLayer.get(), kStatusLayerZ, kStatusLayerTag);
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.removeChildByTag(kCancelLevelTag);
+  if (!_statusLayer || !_statusLayer->parent()) {
+    _statusLayer = eng::Node::create();
+    scene.addChild(_statusLayer.get(), kStatusLayerZ, kStatusLayerTag);
   }
-  ctx_._statusLayer->setPosition(0, 0);
+  _statusLayer->setPosition(0, 0);
 
   eng::Node* window = statusWindow();
   if (!window) {
@@ -196,19 +216,19 @@ void VLTileBaseClass::statusMake() {
     auto w = picture("main_status_270.png");
     w->setAnchorPoint({0, 1});
     w->setPosition(3, win.height - 4);
-    ctx_._statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
+    _statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
     window = w.get();
     const eng::Size ws = w->contentSize();
 
-    auto item = pictureButton("main_status_270.png", 1.0f, lifetime_.guard([this](eng::MenuItem*) {
+    auto item = pictureButton("main_status_270.png", 1.0f, scene.lifetime().guard([this](eng::MenuItem*) {
       pushStatusBar();
     }));
     item->selectedImage()->setScale(1.0425f);
     item->setTag(kStatusButtonTag);
-    ctx_._statusWindowMenu = eng::Menu::create({item.get()});
+    _statusWindowMenu = eng::Menu::create({item.get()});
     item->setPosition(0, 0);
-    ctx_._statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
-    window->addChild(ctx_._statusWindowMenu.get(), 1);
+    _statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
+    window->addChild(_statusWindowMenu.get(), 1);
 
     auto icon = picture("mirel_icon.png");
     icon->setAnchorPoint({0, 1});
@@ -244,7 +264,7 @@ void VLTileBaseClass::statusMake() {
     for (const auto& [key, state] : d.charaUnlockStatus())
       if (state.intValue() > int(CharaUnlockState::Appeared)) ++owned;
     int all = 0;
-    if (DataTableSource* t = tables() ? tables() : VLUtil::sharedPlist())
+    if (DataTableSource* t = scene.tables() ? scene.tables() : VLUtil::sharedPlist())
       for (const fnd::Value& row : t->getPlistArray("CharaMirel"))
         if (row.get("chara_type").intValue() == 1) ++all;
     const eng::Size cs = count->contentSize();
@@ -264,11 +284,11 @@ void VLTileBaseClass::statusMake() {
 
   if (window->isVisible() && d.Lv() <= 3 && !d.status_tap()) highlightStatusWindow();
   statusLabelsMake(window);
-  sortAllChildren();
-  startEventRoop();
+  scene.sortAllChildren();
+  ctx_.eventLoop->startEventRoop();
 }
 
-void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
+void FarmHud::statusLabelsMake(eng::Node* window) {
   const UserData& d = *ctx_.user_->status();
   const float wh = window->contentSize().height;
   struct Figure {
@@ -323,7 +343,7 @@ void VLTileBaseClass::statusLabelsMake(eng::Node* window) {
   }
 }
 
-void VLTileBaseClass::updateCropText() {
+void FarmHud::updateCropText() {
   eng::Node* window = statusWindow();
   if (!window || !ctx_.user_ || !ctx_.user_->status()) return;
   setText(window->getChildByTag(kStatusMushroomLabelTag), mushroomText(*ctx_.user_->status(), *ctx_.user_));
@@ -333,7 +353,7 @@ void VLTileBaseClass::updateCropText() {
 // ---------------------------------------------------------------------------------------------
 // The HUD menu
 
-void VLTileBaseClass::windowMake() {
+void FarmHud::windowMake() {
   if (!ctx_.user_ || !ctx_.user_->status() || !ctx_.user_->status()->tutorialFinished()) return;
   UserData& d = *ctx_.user_->status();
   statusMake();
@@ -345,7 +365,7 @@ void VLTileBaseClass::windowMake() {
     auto m = eng::Menu::create();
     m->setPosition(0, 0);
     m->setAnchorPoint({0, 0});
-    addChild(m.get(), kHudMenuZ, kHudMenuTag);
+    ctx_.scene->addChild(m.get(), kHudMenuZ, kHudMenuTag);
     menu = m.get();
   }
 
@@ -353,11 +373,11 @@ void VLTileBaseClass::windowMake() {
   const bool pad = VLUtil::isPad();
   const eng::Vec2 top(win.width / 2, win.height - 16);
   auto perform = [this](std::string name) {
-    return lifetime_.guard([this, name](eng::MenuItem*) {
-      if (name == "questWindowMake:") questWindowMake(nullptr);
+    return ctx_.scene->lifetime().guard([this, name](eng::MenuItem*) {
+      if (name == "questWindowMake:") questWindowMake();
       else if (name == "rouletteWindowMake") rouletteWindowMake();
       else if (name == "pushFullScreen") pushFullScreen();
-      else if (!performCallback(name)) fnd::logInfo(kLog, "the HUD button's ", name, " is not built yet");
+      else if (!ctx_.eventLoop->performCallback(name)) fnd::logInfo(kLog, "the HUD button's ", name, " is not built yet");
     });
   };
 
@@ -393,7 +413,7 @@ void VLTileBaseClass::windowMake() {
         auto count = blackLabel(std::to_string(d.questUnlock().size() + d.harvestQuestUnlock().size()), 12);
         count->setPosition(35, 16);
         item->addChild(count.get(), 2, kQuestCountTag);
-        if (ctx_.isQuestAdded || !d.quest_icon_tap()) highlightQuestIcon();
+        if (isQuestAdded || !d.quest_icon_tap()) highlightQuestIcon();
       }
     }
     if (b.tag == kRouletteTag && !d.roulette_button_tap() && farmIsUpdatedLimitedDecoRoulette()) highlightRouletteIcon();
@@ -412,36 +432,36 @@ void VLTileBaseClass::windowMake() {
 // ---------------------------------------------------------------------------------------------
 // Highlights
 
-void VLTileBaseClass::highlightStatusWindow() {
-  if (ctx_._statusWindowMenu) blink(ctx_._statusWindowMenu->getChildByTag(kStatusButtonTag), "status_blink");
+void FarmHud::highlightStatusWindow() {
+  if (_statusWindowMenu) blink(_statusWindowMenu->getChildByTag(kStatusButtonTag), "status_blink");
 }
 
-void VLTileBaseClass::stopHighlightStatusWindow() {
-  if (!ctx_._statusWindowMenu) return;
-  auto* item = dynamic_cast<eng::ImageMenuItem*>(ctx_._statusWindowMenu->getChildByTag(kStatusButtonTag));
+void FarmHud::stopHighlightStatusWindow() {
+  if (!_statusWindowMenu) return;
+  auto* item = dynamic_cast<eng::ImageMenuItem*>(_statusWindowMenu->getChildByTag(kStatusButtonTag));
   if (!item || !item->normalImage()) return;
   item->normalImage()->stopAllActions();
   if (eng::Animation* a = eng::AnimationCache::shared().animationByName("status_blink_stop"))
     item->normalImage()->runAction(eng::Animate::create(a).get());
 }
 
-void VLTileBaseClass::highlightQuestIcon() { blink(hudButton(*this, kQuestTag), "quest_blink"); }
-void VLTileBaseClass::stopHighlightQuestIcon() { stopBlink(hudButton(*this, kQuestTag)); }
-void VLTileBaseClass::highlightMiniGameIcon() { blink(hudButton(*this, kMiniGameTag), "minigame_blink"); }
-void VLTileBaseClass::stopHighlightMiniGameIcon() { stopBlink(hudButton(*this, kMiniGameTag)); }
-void VLTileBaseClass::highlightEventIcon() { blink(hudButton(*this, kEventTag), "eventicon_blink"); }
-void VLTileBaseClass::stophighlightEventIcon() { stopBlink(hudButton(*this, kEventTag)); }
+void FarmHud::highlightQuestIcon() { blink(hudButton(*this, kQuestTag), "quest_blink"); }
+void FarmHud::stopHighlightQuestIcon() { stopBlink(hudButton(*this, kQuestTag)); }
+void FarmHud::highlightMiniGameIcon() { blink(hudButton(*this, kMiniGameTag), "minigame_blink"); }
+void FarmHud::stopHighlightMiniGameIcon() { stopBlink(hudButton(*this, kMiniGameTag)); }
+void FarmHud::highlightEventIcon() { blink(hudButton(*this, kEventTag), "eventicon_blink"); }
+void FarmHud::stophighlightEventIcon() { stopBlink(hudButton(*this, kEventTag)); }
 // The roulette button blinks while a new decoration series is unseen.
-void VLTileBaseClass::highlightRouletteIcon() { blink(hudButton(*this, kRouletteTag), "roulette_blink"); }
-void VLTileBaseClass::stopHighlightRouletteIcon() { stopBlink(hudButton(*this, kRouletteTag)); }
+void FarmHud::highlightRouletteIcon() { blink(hudButton(*this, kRouletteTag), "roulette_blink"); }
+void FarmHud::stopHighlightRouletteIcon() { stopBlink(hudButton(*this, kRouletteTag)); }
 
-void VLTileBaseClass::updateEventIconStatus() {
+void FarmHud::updateEventIconStatus() {
   const int v = ctx_.user_ && ctx_.user_->status() ? ctx_.user_->status()->eventButtonHighlight() : 0;
   if (v == 1 || v == 3) highlightEventIcon();
   else stophighlightEventIcon();
 }
 
-void VLTileBaseClass::updateEventIconStatusAtStartUp() {
+void FarmHud::updateEventIconStatusAtStartUp() {
   UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d || d->appvermemory() == 0 || d->limitedEventInfo().empty()) return;
   const fnd::Value& record = d->limitedEventInfo().front();
@@ -462,43 +482,44 @@ void VLTileBaseClass::updateEventIconStatusAtStartUp() {
 // ---------------------------------------------------------------------------------------------
 // Clearing
 
-void VLTileBaseClass::clearHud(bool withStatus, bool keepJewel) {
+void FarmHud::clearHud(bool withStatus, bool keepJewel) {
   if (eng::Menu* menu = hudMenu()) {
     for (int tag : kClearedButtons) menu->removeChildByTag(tag);
     if (!keepJewel) menu->removeChildByTag(kJewelTag);
   }
-  if (withStatus && ctx_._statusLayer) ctx_._statusLayer->removeChildByTag(kStatusWindowTag);
+  if (withStatus && _statusLayer) _statusLayer->removeChildByTag(kStatusWindowTag);
 }
 
-void VLTileBaseClass::clearHudForToolBar(int mode) {
+void FarmHud::clearHudForToolBar(int mode) {
   if (ctx_.popup_) ctx_.popup_->popupMode(mode);
   allWindowDelete2();
 }
 
-void VLTileBaseClass::allWindowDeleteWithoutStatus() { clearHud(false, false); }
-void VLTileBaseClass::allWindowDeleteWithoutIcon() { clearHud(true, false); }
-void VLTileBaseClass::allWindowDelete2() { allWindowDeleteWithoutIcon(); }
-void VLTileBaseClass::allWindowDelete() {
-  removeChildByTag(kCancelButtonTag);
-  while (getChildByTag(kCancelLevelTag)) removeChildByTag(kCancelLevelTag);
+void FarmHud::allWindowDeleteWithoutStatus() { clearHud(false, false); }
+void FarmHud::allWindowDeleteWithoutIcon() { clearHud(true, false); }
+void FarmHud::allWindowDelete2() { allWindowDeleteWithoutIcon(); }
+void FarmHud::allWindowDelete() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.removeChildByTag(kCancelButtonTag);
+  while (scene.getChildByTag(kCancelLevelTag)) scene.removeChildByTag(kCancelLevelTag);
   allWindowDelete2();
 }
-void VLTileBaseClass::allWindowDeleteWithoutJewel() {
+void FarmHud::allWindowDeleteWithoutJewel() {
   clearHud(false, true);
-  sortAllChildren();
+  ctx_.scene->sortAllChildren();
   statusMake();
 }
-void VLTileBaseClass::allWindowDeleteForSellOut() { clearHudForToolBar(int(PopupSelectorMode::SellOut)); }
-void VLTileBaseClass::allWindowDeleteForPresent() { clearHudForToolBar(int(PopupSelectorMode::Present)); }
-void VLTileBaseClass::allWindowDeleteForRoulette() { clearHudForToolBar(3); }
-void VLTileBaseClass::allWindowDeleteForCharaDeco() { clearHudForToolBar(4); }
-void VLTileBaseClass::allWindowDeleteForTutorialBuy() { clearHudForToolBar(5); }
+void FarmHud::allWindowDeleteForSellOut() { clearHudForToolBar(int(PopupSelectorMode::SellOut)); }
+void FarmHud::allWindowDeleteForPresent() { clearHudForToolBar(int(PopupSelectorMode::Present)); }
+void FarmHud::allWindowDeleteForRoulette() { clearHudForToolBar(3); }
+void FarmHud::allWindowDeleteForCharaDeco() { clearHudForToolBar(4); }
+void FarmHud::allWindowDeleteForTutorialBuy() { clearHudForToolBar(5); }
 
 // ---------------------------------------------------------------------------------------------
 // Full screen
 
-void VLTileBaseClass::pushFullScreen() {
-  if (!isInputEnabled()) return;
+void FarmHud::pushFullScreen() {
+  if (!ctx_.scene->isInputEnabled()) return;
   eng::Menu* menu = hudMenu();
   eng::Node* full = menu ? menu->getChildByTag(kFullScreenTag) : nullptr;
   if (!full) return;
@@ -513,7 +534,7 @@ void VLTileBaseClass::pushFullScreen() {
     full->setUserData(std::any(false));
     full->setVisible(true);
     if (back) back->setVisible(false);
-    if (ctx_._statusLayer) ctx_._statusLayer->setPosition(0, 0);
+    if (_statusLayer) _statusLayer->setPosition(0, 0);
   } else {
     const eng::Vec2 away(-10000, -10000);
     menu->setPosition(away);
@@ -523,6 +544,40 @@ void VLTileBaseClass::pushFullScreen() {
     }
     full->setUserData(std::any(true));
     full->setVisible(false);
-    if (ctx_._statusLayer) ctx_._statusLayer->setPosition(away);
+    if (_statusLayer) _statusLayer->setPosition(away);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The scene's operations of the HUD
+
+eng::Node* VLTileBaseClass::statusLayer() const { return hud_->statusLayer(); }
+eng::Menu* VLTileBaseClass::hudMenu() const { return hud_->hudMenu(); }
+eng::Node* VLTileBaseClass::statusWindow() const { return hud_->statusWindow(); }
+void VLTileBaseClass::statusMake() { hud_->statusMake(); }
+void VLTileBaseClass::windowMake() { hud_->windowMake(); }
+void VLTileBaseClass::updateCropText() { hud_->updateCropText(); }
+void VLTileBaseClass::pushFullScreen() { hud_->pushFullScreen(); }
+void VLTileBaseClass::highlightStatusWindow() { hud_->highlightStatusWindow(); }
+void VLTileBaseClass::stopHighlightStatusWindow() { hud_->stopHighlightStatusWindow(); }
+void VLTileBaseClass::highlightQuestIcon() { hud_->highlightQuestIcon(); }
+void VLTileBaseClass::stopHighlightQuestIcon() { hud_->stopHighlightQuestIcon(); }
+void VLTileBaseClass::highlightMiniGameIcon() { hud_->highlightMiniGameIcon(); }
+void VLTileBaseClass::stopHighlightMiniGameIcon() { hud_->stopHighlightMiniGameIcon(); }
+void VLTileBaseClass::highlightEventIcon() { hud_->highlightEventIcon(); }
+void VLTileBaseClass::stophighlightEventIcon() { hud_->stophighlightEventIcon(); }
+void VLTileBaseClass::highlightRouletteIcon() { hud_->highlightRouletteIcon(); }
+void VLTileBaseClass::stopHighlightRouletteIcon() { hud_->stopHighlightRouletteIcon(); }
+void VLTileBaseClass::updateEventIconStatus() { hud_->updateEventIconStatus(); }
+void VLTileBaseClass::updateEventIconStatusAtStartUp() { hud_->updateEventIconStatusAtStartUp(); }
+void VLTileBaseClass::allWindowDelete() { hud_->allWindowDelete(); }
+void VLTileBaseClass::allWindowDelete2() { hud_->allWindowDelete2(); }
+void VLTileBaseClass::allWindowDeleteWithoutIcon() { hud_->allWindowDeleteWithoutIcon(); }
+void VLTileBaseClass::allWindowDeleteWithoutStatus() { hud_->allWindowDeleteWithoutStatus(); }
+void VLTileBaseClass::allWindowDeleteWithoutJewel() { hud_->allWindowDeleteWithoutJewel(); }
+void VLTileBaseClass::allWindowDeleteForSellOut() { hud_->allWindowDeleteForSellOut(); }
+void VLTileBaseClass::allWindowDeleteForPresent() { hud_->allWindowDeleteForPresent(); }
+void VLTileBaseClass::allWindowDeleteForRoulette() { hud_->allWindowDeleteForRoulette(); }
+void VLTileBaseClass::allWindowDeleteForCharaDeco() { hud_->allWindowDeleteForCharaDeco(); }
+void VLTileBaseClass::allWindowDeleteForTutorialBuy() { hud_->allWindowDeleteForTutorialBuy(); }
+void VLTileBaseClass::usageLog(std::string_view event) { hud_->usageLog(event); }

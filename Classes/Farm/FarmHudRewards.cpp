@@ -1,11 +1,14 @@
 // Every change of the player's coins, jewels and XP on the farm: the value changes in the record
 // (XP through the level rules) and a "+n" label with its icon rises from the placement cursor
 // while the matching figure of the status window swells; statusUp2 refreshes the whole window.
+#include "Farm/FarmHud.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include "Data/UserData.h"
+#include "Farm/FarmContext.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLTileBaseClass.h"
 #include "User.h"
@@ -25,6 +28,12 @@ constexpr const char* kLog = "farm";
 constexpr float kFlyerSeconds = 2.0f;
 constexpr float kFlyerRise = 64;
 constexpr float kFlyerFontSize = 28;
+constexpr int kStatusCoinLabelTag = VLTileBaseClass::kStatusCoinLabelTag;
+constexpr int kStatusJewelLabelTag = VLTileBaseClass::kStatusJewelLabelTag;
+constexpr int kStatusLevelLabelTag = VLTileBaseClass::kStatusLevelLabelTag;
+constexpr int kStatusXpBarTag = VLTileBaseClass::kStatusXpBarTag;
+constexpr int kStatusXpTextTag = VLTileBaseClass::kStatusXpTextTag;
+constexpr int kLastLevelShown = VLTileBaseClass::kLastLevelShown;
 
 // a + b, held at the ends of the 64-bit range; a sum that would pass them is logged.
 int64_t saturatingAdd(int64_t a, int64_t b, const char* what) {
@@ -55,16 +64,18 @@ void addIcon(eng::Node* flyer, std::string_view name, eng::Vec2 at, float scale)
 // ---------------------------------------------------------------------------------------------
 // The rising group
 
-fnd::RefPtr<eng::Node> VLTileBaseClass::makeFlyer() {
+fnd::RefPtr<eng::Node> FarmHud::makeFlyer() {
+  VLTileBaseClass& scene = *ctx_.scene;
   auto flyer = eng::Sprite::create();
   eng::Vec2 at(VLUtil::winSize().width / 2, VLUtil::winSize().height / 2);
-  if (ctx_.waku_ && ctx_.waku_->parent()) at = convertToNodeSpace(ctx_.waku_->parent()->convertToWorldSpace(ctx_.waku_->position()));
+  if (ctx_.waku_ && ctx_.waku_->parent())
+    at = scene.convertToNodeSpace(ctx_.waku_->parent()->convertToWorldSpace(ctx_.waku_->position()));
   flyer->setPosition(at);
-  addChild(flyer.get(), kGainZ);
+  scene.addChild(flyer.get(), VLTileBaseClass::kGainZ);
   return flyer;
 }
 
-void VLTileBaseClass::addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at) {
+void FarmHud::addFlyerText(eng::Node* flyer, const std::string& text, eng::Vec2 at) {
   const std::string font = ctx_.user_ ? ctx_.user_->defaultFontName() : VLUtil::defaultFontName();
   auto shadow = eng::TextLabel::create(text, font, kFlyerFontSize);
   shadow->setColor({0, 0, 0});
@@ -78,7 +89,7 @@ void VLTileBaseClass::addFlyerText(eng::Node* flyer, const std::string& text, en
   flyer->addChild(label.get(), 1);
 }
 
-void VLTileBaseClass::launchFlyer(eng::Node* flyer) {
+void FarmHud::launchFlyer(eng::Node* flyer) {
   if (flyer->childrenCount() == 0) {
     flyer->removeFromParent();
     return;
@@ -89,7 +100,7 @@ void VLTileBaseClass::launchFlyer(eng::Node* flyer) {
                        .get());
 }
 
-void VLTileBaseClass::pulseStatusLabel(int tag, const std::string& text) {
+void FarmHud::pulseStatusLabel(int tag, const std::string& text) {
   eng::Node* window = statusWindow();
   auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(tag)) : nullptr;
   if (!label) return;
@@ -105,7 +116,7 @@ void VLTileBaseClass::pulseStatusLabel(int tag, const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Coins, jewels and XP
 
-void VLTileBaseClass::statusUp(int xp, int upGold) {
+void FarmHud::statusUp(int xp, int upGold) {
   UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
@@ -126,7 +137,7 @@ void VLTileBaseClass::statusUp(int xp, int upGold) {
   statusUp2();
 }
 
-void VLTileBaseClass::statusJewel(int xp, int jewel) {
+void FarmHud::statusJewel(int xp, int jewel) {
   UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
@@ -148,7 +159,7 @@ void VLTileBaseClass::statusJewel(int xp, int jewel) {
   statusUp2();
 }
 
-void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
+void FarmHud::statusUpMirel(int count, int withXP, TileData* tile) {
   if (!ctx_.user_ || !ctx_.user_->status()) return;
   fnd::RefPtr<eng::Node> flyer = makeFlyer();
   if (withXP > 0) {
@@ -173,7 +184,7 @@ void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) {
 // ---------------------------------------------------------------------------------------------
 // The status window's refresh
 
-void VLTileBaseClass::statusUp2() {
+void FarmHud::statusUp2() {
   eng::Node* window = statusWindow();
   UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!window || !d) return;
@@ -197,3 +208,11 @@ void VLTileBaseClass::statusUp2() {
     if (xpText) xpText->setString("XP " + std::to_string(shown) + "%");
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The scene's operations of the reward display
+
+void VLTileBaseClass::statusUp(int xp, int upGold) { hud_->statusUp(xp, upGold); }
+void VLTileBaseClass::statusJewel(int xp, int jewel) { hud_->statusJewel(xp, jewel); }
+void VLTileBaseClass::statusUpMirel(int count, int withXP, TileData* tile) { hud_->statusUpMirel(count, withXP, tile); }
+void VLTileBaseClass::statusUp2() { hud_->statusUp2(); }

@@ -1,10 +1,13 @@
 // The windows the HUD and the status window open over the farm (quest list, status menu, roulette,
 // invitation, picture book, character gallery, basket), each at its own z order and tag, and the
 // campaign reminders that open the roulette and the invitation once in each third of a campaign.
+#include "Farm/FarmHud.h"
+
 #include <string>
 
 #include "Data/UserData.h"
 #include "Farm/FarmCampaigns.h"
+#include "Farm/FarmContext.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
 #include "User.h"
@@ -61,38 +64,41 @@ void stepReminder(int32_t counter, bool running, fnd::Date start, fnd::Date end,
 
 }  // namespace
 
-VLUILayer* VLTileBaseClass::presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag,
-                                              void (VLTileBaseClass::*finish)()) {
+VLUILayer* FarmHud::presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag,
+                                      void (VLTileBaseClass::*finish)()) {
+  VLTileBaseClass& scene = *ctx_.scene;
   if (!window) {
-    setIsInputEnabled(true);
-    (this->*(finish ? finish : &VLTileBaseClass::windowMake))();
+    scene.setIsInputEnabled(true);
+    (scene.*(finish ? finish : &VLTileBaseClass::windowMake))();
     return nullptr;
   }
-  if (finish) window->setCallback(this, finish);
-  if (tag >= 0) addChild(window.get(), z, tag);
-  else addChild(window.get(), z);
+  if (finish) window->setCallback(&scene, finish);
+  if (tag >= 0) scene.addChild(window.get(), z, tag);
+  else scene.addChild(window.get(), z);
   return window.get();
 }
 
-void VLTileBaseClass::questWindowMake(eng::Node*) {
-  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
-  stopAllActions();
-  ctx_.isQuestAdded = false;
+void FarmHud::questWindowMake() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  if (!scene.isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
+  scene.stopAllActions();
+  isQuestAdded = false;
   allWindowDelete();
-  setIsInputEnabled(false);
+  scene.setIsInputEnabled(false);
   usageLog("f_quest_icon");
   ctx_.user_->status()->setQuest_icon_tap(true);
-  if (!getChildByTag(kQuestList.tag))
-    presentFarmWindow(openFarmWindow(FarmWindow::QuestList, this), kQuestList.z, kQuestList.tag, nullptr);
+  if (!scene.getChildByTag(kQuestList.tag))
+    presentFarmWindow(openFarmWindow(FarmWindow::QuestList, &scene), kQuestList.z, kQuestList.tag, nullptr);
 }
 
-void VLTileBaseClass::pushStatusBar() {
-  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
+void FarmHud::pushStatusBar() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  if (!scene.isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
   stopHighlightStatusWindow();
   ctx_.user_->status()->setStatus_tap(true);
   usageLog("menu");
   eng::Node* window = statusWindow();
-  eng::Node* name = window ? window->getChildByTag(kStatusFarmNameTag) : nullptr;
+  eng::Node* name = window ? window->getChildByTag(VLTileBaseClass::kStatusFarmNameTag) : nullptr;
   if (!name) {
     allWindowDelete();
     return;
@@ -100,86 +106,86 @@ void VLTileBaseClass::pushStatusBar() {
   eng::AudioEngine::shared().playEffect("game_start.caf");
   FarmWindowRequest r;
   r.kind = FarmWindow::StatusMenu;
-  r.opener = this;
+  r.opener = &scene;
   r.label = name;
   r.farmName = ctx_.user_->status()->farmName();
-  r.openBook = lifetime_.guard([this] { openPictureBook(); });
-  r.openCharaPage = lifetime_.guard([this] { MirelCharacterGallaryMake(); });
+  r.openBook = scene.lifetime().guard([this] { openPictureBook(); });
+  r.openCharaPage = scene.lifetime().guard([this] { MirelCharacterGallaryMake(); });
   fnd::RefPtr<VLUILayer> menu = openFarmWindow(r);
   allWindowDelete();
   presentFarmWindow(menu, kStatusMenu.z, kStatusMenu.tag, &VLTileBaseClass::closeStatusMenu);
 }
 
-void VLTileBaseClass::rouletteWindowMake() {
-  if (!isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
-  removeChildByTag(kRoulette.tag);
+void FarmHud::rouletteWindowMake() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  if (!scene.isInputEnabled() || ctx_.moveFlag || !ctx_.user_ || !ctx_.user_->status()) return;
+  scene.removeChildByTag(kRoulette.tag);
   allWindowDeleteWithoutStatus();
-  setIsInputEnabled(false);
-  presentFarmWindow(openFarmWindow(FarmWindow::Roulette, this), kRoulette.z, kRoulette.tag, &VLTileBaseClass::windowMake);
+  scene.setIsInputEnabled(false);
+  presentFarmWindow(openFarmWindow(FarmWindow::Roulette, &scene), kRoulette.z, kRoulette.tag,
+                    &VLTileBaseClass::windowMake);
   usageLog("limitedshop");
-  sortAllChildren();
+  scene.sortAllChildren();
   if (!ctx_.user_->status()->roulette_button_tap()) stopHighlightRouletteIcon();
   ctx_.user_->status()->setRoulette_button_tap(true);
 }
 
-void VLTileBaseClass::openInvitation() {
-  if (!isInputEnabled() || getChildByTag(kInvitation.tag)) return;
+void FarmHud::openInvitation() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  if (!scene.isInputEnabled() || scene.getChildByTag(kInvitation.tag)) return;
   if (!farmIsValidInvitationCampaign(nullptr, nullptr)) return;
-  presentFarmWindow(openFarmWindow(FarmWindow::Invitation, this), kInvitation.z, kInvitation.tag,
+  presentFarmWindow(openFarmWindow(FarmWindow::Invitation, &scene), kInvitation.z, kInvitation.tag,
                     &VLTileBaseClass::closeInvitation);
 }
 
-void VLTileBaseClass::openPictureBook() {
+void FarmHud::openPictureBook() {
+  VLTileBaseClass& scene = *ctx_.scene;
   usageLog("openbook");
-  if (getChildByTag(kBookSelection.tag)) return;
+  if (scene.getChildByTag(kBookSelection.tag)) return;
   eng::AudioEngine::shared().playEffect("game_start.caf");
-  presentFarmWindow(openFarmWindow(FarmWindow::BookSelection, this), kBookSelection.z, kBookSelection.tag,
+  presentFarmWindow(openFarmWindow(FarmWindow::BookSelection, &scene), kBookSelection.z, kBookSelection.tag,
                     &VLTileBaseClass::windowMake);
 }
 
-void VLTileBaseClass::MirelCharacterGallaryMake() {
-  stopAllActions();
-  if (!isInputEnabled()) return;
-  removeChildByTag(kGallery.tag);
+void FarmHud::MirelCharacterGallaryMake() {
+  VLTileBaseClass& scene = *ctx_.scene;
+  scene.stopAllActions();
+  if (!scene.isInputEnabled()) return;
+  scene.removeChildByTag(kGallery.tag);
   allWindowDelete();
-  setIsInputEnabled(false);
+  scene.setIsInputEnabled(false);
   FarmWindowRequest r;
   r.kind = FarmWindow::CharacterGallery;
-  r.opener = this;
+  r.opener = &scene;
   r.fromRenameMenu = true;
   presentFarmWindow(openFarmWindow(r), kGallery.z, kGallery.tag, nullptr);
 }
 
-void VLTileBaseClass::mushroomWindowMake2() {
+void FarmHud::mushroomWindowMake2() {
   allWindowDelete();
   FarmWindowRequest r;
   r.kind = FarmWindow::Basket;
-  r.opener = this;
+  r.opener = ctx_.scene;
   r.tab = kMushroomRefillTab;
   if (VLUILayer* basket = presentFarmWindow(openFarmWindow(r), kBasket.z, kBasket.tag, &VLTileBaseClass::windowMake))
     basket->setPosition(0, 0);
 }
 
-void VLTileBaseClass::mushroomWindowMake() {
-  if (isInputEnabled()) mushroomWindowMake2();
+void FarmHud::mushroomWindowMake() {
+  if (ctx_.scene->isInputEnabled()) mushroomWindowMake2();
 }
 
-void VLTileBaseClass::basketWindowMake() {
-  if (!isInputEnabled()) return;
+void FarmHud::basketWindowMake() {
+  if (!ctx_.scene->isInputEnabled()) return;
   allWindowDelete();
-  if (VLUILayer* basket = presentFarmWindow(openFarmWindow(FarmWindow::Basket, this), kBasket.z, kBasket.tag,
+  if (VLUILayer* basket = presentFarmWindow(openFarmWindow(FarmWindow::Basket, ctx_.scene), kBasket.z, kBasket.tag,
                                             &VLTileBaseClass::windowMake))
     basket->setPosition(0, 0);
 }
 
-void VLTileBaseClass::closeStatusMenu() { windowMake(); }
-void VLTileBaseClass::closeInvitation() {}
-void VLTileBaseClass::closeDecoRoulette() { windowMake(); }
-void VLTileBaseClass::closeIconRoulette() { windowMake(); }
-
 // At most one reminder per third of a campaign. A counter goes back to the first third while no
 // campaign runs, so the next campaign starts its reminders from the beginning.
-void VLTileBaseClass::checkLimitedEvent() {
+void FarmHud::checkLimitedEvent() {
   UserData* d = ctx_.user_ ? ctx_.user_->status() : nullptr;
   if (!d) return;
   const fnd::Date now = fnd::Date::now();
@@ -198,3 +204,25 @@ void VLTileBaseClass::checkLimitedEvent() {
   stepReminder(d->invitationNotificationCount(), invitation, start, end, now,
                [d](int32_t c) { d->setInvitationNotificationCount(c); }, "openInvitation");
 }
+
+// ---------------------------------------------------------------------------------------------
+// The scene's operations of the HUD's windows
+
+VLUILayer* VLTileBaseClass::presentFarmWindow(fnd::RefPtr<VLUILayer> window, int z, int tag,
+                                              void (VLTileBaseClass::*finish)()) {
+  return hud_->presentFarmWindow(std::move(window), z, tag, finish);
+}
+void VLTileBaseClass::questWindowMake(eng::Node*) { hud_->questWindowMake(); }
+void VLTileBaseClass::pushStatusBar() { hud_->pushStatusBar(); }
+void VLTileBaseClass::rouletteWindowMake() { hud_->rouletteWindowMake(); }
+void VLTileBaseClass::openInvitation() { hud_->openInvitation(); }
+void VLTileBaseClass::openPictureBook() { hud_->openPictureBook(); }
+void VLTileBaseClass::MirelCharacterGallaryMake() { hud_->MirelCharacterGallaryMake(); }
+void VLTileBaseClass::mushroomWindowMake2() { hud_->mushroomWindowMake2(); }
+void VLTileBaseClass::mushroomWindowMake() { hud_->mushroomWindowMake(); }
+void VLTileBaseClass::basketWindowMake() { hud_->basketWindowMake(); }
+void VLTileBaseClass::closeStatusMenu() { windowMake(); }
+void VLTileBaseClass::closeInvitation() {}
+void VLTileBaseClass::closeDecoRoulette() { windowMake(); }
+void VLTileBaseClass::closeIconRoulette() { windowMake(); }
+void VLTileBaseClass::checkLimitedEvent() { hud_->checkLimitedEvent(); }
