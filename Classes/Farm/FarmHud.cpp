@@ -87,13 +87,6 @@ const HudButton kHudButtons[] = {
 constexpr int kClearedButtons[] = {kQuestTag, kRouletteTag, kShopTag, kFullScreenTag, kReturnTag,
                                    kMailTag,  kMiniGameTag, kEventTag};
 
-// A sprite of a picture; an empty sprite when the picture is found nowhere (logged by the factory),
-// so the HUD keeps its shape.
-fnd::RefPtr<eng::Sprite> picture(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 fnd::RefPtr<eng::TextLabel> blackLabel(const std::string& text, float size) {
   auto label = eng::TextLabel::create(text, VLUtil::defaultFontName(), size);
   label->setColor(kBlack);
@@ -128,8 +121,8 @@ void setText(eng::Node* node, const std::string& text) {
 
 // A button of one picture: the selected image is the same picture scaled 1.1 more, shifted (-2, -2).
 fnd::RefPtr<eng::ImageMenuItem> pictureButton(std::string_view name, float normalScale, eng::MenuItem::Callback tap) {
-  auto normal = picture(name);
-  auto selected = picture(name);
+  auto normal = VLUtil::pictureOrEmpty(name);
+  auto selected = VLUtil::pictureOrEmpty(name);
   auto item = eng::ImageMenuItem::create(normal.get(), selected.get(), std::move(tap));
   normal->setScale(normalScale);
   selected->setScale(normalScale * 1.1f);
@@ -213,7 +206,7 @@ void FarmHud::statusMake() {
   eng::Node* window = statusWindow();
   if (!window) {
     const eng::Size win = VLUtil::winSize();
-    auto w = picture("main_status_270.png");
+    auto w = VLUtil::pictureOrEmpty("main_status_270.png");
     w->setAnchorPoint({0, 1});
     w->setPosition(3, win.height - 4);
     _statusLayer->addChild(w.get(), kStatusWindowZ, kStatusWindowTag);
@@ -230,7 +223,7 @@ void FarmHud::statusMake() {
     _statusWindowMenu->setPosition(ws.width / 2, ws.height / 2);
     window->addChild(_statusWindowMenu.get(), 1);
 
-    auto icon = picture("mirel_icon.png");
+    auto icon = VLUtil::pictureOrEmpty("mirel_icon.png");
     icon->setAnchorPoint({0, 1});
     icon->setPosition(3, ws.height + 2);
     if (icon->contentSize().width > 0 && icon->contentSize().height > 0) {
@@ -252,7 +245,7 @@ void FarmHud::statusMake() {
     for (const Small& s : {Small{"xp_small.png", {36, 83}}, Small{"coin_small.png", {96, 70}},
                            Small{"heart_small.png", {96, 56}}, Small{"mushroom_small.png", {96, 42}},
                            Small{"character_count.png", {28, 50}}}) {
-      auto sprite = picture(s.name);
+      auto sprite = VLUtil::pictureOrEmpty(s.name);
       sprite->setAnchorPoint({0, 0.5f});
       sprite->setPosition(s.at);
       window->addChild(sprite.get(), 1);
@@ -322,7 +315,7 @@ void FarmHud::statusLabelsMake(eng::Node* window) {
   if (back) {
     back->setVisible(true);
   } else {
-    auto b = picture("xp_bar_back.png");
+    auto b = VLUtil::pictureOrEmpty("xp_bar_back.png");
     b->setPosition(77, wh - 21);
     b->setScale(0.5f);
     window->addChild(b.get(), 112, kXpBackTag);
@@ -331,7 +324,7 @@ void FarmHud::statusLabelsMake(eng::Node* window) {
   if (eng::Node* bar = window->getChildByTag(kStatusXpBarTag)) {
     bar->setVisible(true);
   } else {
-    auto front = picture("xp_bar_front.png");
+    auto front = VLUtil::pictureOrEmpty("xp_bar_front.png");
     auto progress = eng::ProgressNode::create(front.get());
     progress->setType(eng::ProgressNode::Type::Bar);
     progress->setMidpoint({0, 0.5f});
@@ -407,7 +400,7 @@ void FarmHud::windowMake() {
       menu->addChild(item.get(), b.z, b.tag);
       existing = item.get();
       if (b.tag == kQuestTag) {
-        auto puff = picture("smoke_puff.png");
+        auto puff = VLUtil::pictureOrEmpty("smoke_puff.png");
         puff->setPosition(35, 16);
         item->addChild(puff.get(), 1);
         auto count = blackLabel(std::to_string(d.questUnlock().size() + d.harvestQuestUnlock().size()), 12);

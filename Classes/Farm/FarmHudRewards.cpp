@@ -47,13 +47,8 @@ std::string signedText(int v, const char* nonPositivePrefix) {
   return v >= 1 ? "+" + std::to_string(v) : nonPositivePrefix + std::to_string(v);
 }
 
-fnd::RefPtr<eng::Sprite> icon(std::string_view name) {
-  if (auto s = VLUtil::ccSpriteWithFile(name)) return s;
-  return eng::Sprite::create();
-}
-
 void addIcon(eng::Node* flyer, std::string_view name, eng::Vec2 at, float scale) {
-  auto s = icon(name);
+  auto s = VLUtil::pictureOrEmpty(name);
   s->setPosition(at);
   s->setScale(scale);
   flyer->addChild(s.get());
