@@ -9,6 +9,7 @@
 #include "Data/UserData.h"
 #include "Farm/FarmContext.h"
 #include "Farm/FarmHud.h"
+#include "Farm/FarmPlacement.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/VLMapUtility.h"
@@ -167,7 +168,7 @@ void FarmEventLoop::questAdded() { ctx_.hud->setIsQuestAdded(true); }
 
 void FarmEventLoop::levelUp() {
   VLTileBaseClass& scene = *ctx_.scene;
-  scene.changeDefaultMode();
+  ctx_.placement->changeDefaultMode();
   ctx_.hud->allWindowDelete();
   scene.unschedule(VLTileBaseClass::kLongTouchKey);
   scene.setIsInputEnabled(false);
@@ -236,13 +237,13 @@ void FarmEventLoop::levelUpEnd() {
       return;
     }
   }
-  scene.changeDefaultMode();
+  ctx_.placement->changeDefaultMode();
   ctx_.hud->windowMake();
   scene.setIsInputEnabled(true);
 }
 
 void FarmEventLoop::finishRatingPop() {
-  ctx_.scene->changeDefaultMode();
+  ctx_.placement->changeDefaultMode();
   ctx_.hud->windowMake();
   ctx_.scene->setIsInputEnabled(true);
 }
@@ -353,13 +354,13 @@ void FarmEventLoop::handlePresentDecoEvent() {
   VLTileBaseClass& scene = *ctx_.scene;
   scene.setIsInputEnabled(true);
   const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
-  if (scene.changePresentMode(itemId)) {
+  if (ctx_.placement->changePresentMode(itemId)) {
     if (ctx_.popup_) {
       ctx_.popup_->setCallback(scene.lifetime().guard([this] { cancelPresentDecoEvent(); }));
       ctx_.popup_->setSelectorFlag(1);
     }
   } else {
-    scene.changeDefaultMode();
+    ctx_.placement->changeDefaultMode();
     ctx_.hud->windowMake();
   }
   ctx_.isEventFinished = true;
@@ -374,8 +375,8 @@ void FarmEventLoop::handleRouletteDecoEvent() {
   VLTileBaseClass& scene = *ctx_.scene;
   scene.setIsInputEnabled(true);
   const int itemId = ctx_._handlingEvent ? ctx_._handlingEvent->eventValue : 0;
-  if (!scene.changeRouletteMode(itemId)) {
-    scene.changeDefaultMode();
+  if (!ctx_.placement->changeRouletteMode(itemId)) {
+    ctx_.placement->changeDefaultMode();
     ctx_.hud->windowMake();
   }
   setHandlingEvent(nullptr);

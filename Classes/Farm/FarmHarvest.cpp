@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "Farm/FarmContext.h"
+#include "Farm/FarmHud.h"
+#include "Farm/FarmInput.h"
+#include "Farm/FarmPlacement.h"
 #include "Farm/LimitedEventSale.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -122,12 +125,12 @@ void FarmHarvest::harvestCrop(TileData* field) {
       return;
     }
   }
-  ctx_.scene->changeDefaultMode();
+  ctx_.placement->changeDefaultMode();
   const int xp = tables.itemInt(id, "xp");
   const int yield = harvestYield(*field);
   const std::string key = std::to_string(id);
   st->foodPossession().set(fnd::Value(key), fnd::Value(st->foodPossession().get(fnd::Value(key)).intValue() + yield));
-  ctx_.scene->statusUpMirel(yield, xp, field);
+  ctx_.hud->statusUpMirel(yield, xp, field);
   st->setTotal_harvest(st->total_harvest() + 1);
   st->setTotal_harvest_sec(st->total_harvest_sec() + tables.itemInt(id, "seconds"));
   if (ctx_.network_) ctx_.network_->logEventWithID("f_harvest", id);
@@ -137,7 +140,7 @@ void FarmHarvest::harvestCrop(TileData* field) {
   field->setTimeCrops(fnd::Date::now() + mature);
   field->setTimeLeftCrops(mature);
   ctx_.mapU_->tileUpdate(*field, toInt(TileState::Grown), id);
-  ctx_.scene->statusUp2();
+  ctx_.hud->statusUp2();
   harvestSparkle(*field);
   if (fromBubble) ctx_._harvestTouch = true;
   ctx_.bubbleClicked = false;
@@ -174,8 +177,8 @@ void FarmHarvest::harvestDeco(TileData* tile) {
   UserData* st = ctx_.user_->status();
   const FarmTables& tables = ctx_.mapU_->tables();
   const int id = tile->ID();
-  ctx_.scene->changeDefaultMode();
-  ctx_.scene->statusUp(0, tables.itemInt(id, "regular_coin"));
+  ctx_.placement->changeDefaultMode();
+  ctx_.hud->statusUp(0, tables.itemInt(id, "regular_coin"));
   st->setTotal_harvest(st->total_harvest() + 1);
   st->setTotal_harvest_sec(st->total_harvest_sec() + tables.itemInt(id, "seconds"));
   eng::AudioEngine::shared().playEffect("sell_object.caf");
@@ -219,8 +222,8 @@ void FarmHarvest::placeCharaCallBackTest(const fnd::Dict& chara) {
   ctx_.user_->setActionMode(toInt(ActionMode::PlaceCharacter));
   ctx_.user_->setSelectedID(chara.get(fnd::Value("id")).intValue());
   if (ctx_.waku_) ctx_.waku_->setCharaDecoMode(chara.get(fnd::Value("chara_sprite_file")).stringValue());
-  ctx_.scene->allWindowDeleteForPresent();
+  ctx_.hud->allWindowDeleteForPresent();
   if (ctx_.waku_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, 11));
-  ctx_.scene->allWindowDeleteForCharaDeco();
-  ctx_.scene->moveSelectorMenu();
+  ctx_.hud->allWindowDeleteForCharaDeco();
+  ctx_.input->moveSelectorMenu();
 }

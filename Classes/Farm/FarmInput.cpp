@@ -8,8 +8,12 @@
 #include <mutex>
 
 #include "Data/UserData.h"
+#include "Farm/FarmHarvest.h"
+#include "Farm/FarmHud.h"
+#include "Farm/FarmMushrooms.h"
 #include "Farm/FarmPlacement.h"
 #include "Farm/FarmSprites.h"
+#include "Farm/FarmWork.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -103,7 +107,7 @@ void FarmInput::onTouchMoved(eng::Touch& touch) {
   if (inPlacementMode() && plowDragFlag) {
     scene().stopAllActions();
     const int sd = u.tables().itemInt(ctx_.user_->selectedID(), "sd_type");
-    scene().plowCheck(u.tilePoint, sd);
+    ctx_.work->plowCheck(u.tilePoint, sd);
     wakuSetPositionBytouchPosition(point);
   } else if (ctx_.user_->actionMode() == toInt(ActionMode::Move) && ctx_.moveFlag && ctx_._isMovableMapAtEditMode) {
     wakuSetPositionBytouchPosition(point);
@@ -230,7 +234,7 @@ void FarmInput::longTouch(float) {
   if (gid == gidOf(TileState::Mushroom)) {
     if (auto* sprite = dynamic_cast<VLPoppingMushroom*>(u.mapChild(TileData::tileTag(tile->x(), tile->y()))))
       sprite->runeffect();
-    scene().harvestMushroom(tile.get());
+    ctx_.mushrooms->harvestMushroom(tile.get());
     return;
   }
   if (scene().getActionByTag(VLTileBaseClass::kMushroomPopActionTag) && gid >= gidOf(TileState::BigMushroomActive1) &&
@@ -265,7 +269,7 @@ void FarmInput::pickUp(TileData& tile) {
   // The record is saved while the object still stands at its place: whatever happens during the
   // move, the stored farm keeps it.
   ctx_.user_->saveSettings();
-  scene().allWindowDelete2();
+  ctx_.hud->allWindowDelete2();
   ctx_.movingtile = TileData::initWithTileData(tile);
 
   if (ctx_.waku_) {
@@ -393,7 +397,7 @@ void FarmInput::selectedByGID() {
       std::lock_guard<std::recursive_mutex> lock(ctx_.user_->status()->plowCueLock());
       idle = ctx_.user_->status()->plowCue().empty();
     }
-    if (VLMapUtility::isInsideMap(at) && !ctx_.plantLock && idle) scene().fufuMove(u.selectedFixedPoint);
+    if (VLMapUtility::isInsideMap(at) && !ctx_.plantLock && idle) ctx_.work->fufuMove(u.selectedFixedPoint);
     return;
   }
 
@@ -418,7 +422,7 @@ void FarmInput::selectedByGID() {
         fnd::logWarning(kTouchLog, "a plowed cell without a tile record was tapped");
         break;
       }
-      scene().statusUp(0, 0);
+      ctx_.hud->statusUp(0, 0);
       touchPlaySound("set_down.caf");
       u.tileUpdate(*tile, gidOf(TileState::Cleared), 0);
       ctx_.placement->changeDefaultMode();
@@ -440,7 +444,7 @@ void FarmInput::selectedByGID() {
       showCursor();
       break;
     case TileState::CropsReady:
-      scene().harvestCrop(tile.get());
+      ctx_.harvest->harvestCrop(tile.get());
       break;
     case TileState::BigMushroomActive1:
     case TileState::BigMushroomActive2:
@@ -467,7 +471,7 @@ void FarmInput::selectedByGID() {
       if (!tile) break;
       if (auto* sprite = dynamic_cast<VLPoppingMushroom*>(u.mapChild(TileData::tileTag(tile->x(), tile->y()))))
         sprite->runeffect();
-      scene().harvestMushroom(tile.get());
+      ctx_.mushrooms->harvestMushroom(tile.get());
       break;
     default:
       break;  // cover cells, reserved cells and roads answer nothing

@@ -7,6 +7,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/FarmContext.h"
+#include "Farm/FarmHud.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -301,7 +302,7 @@ void FarmMushrooms::harvestMushroomAction(TileData* picked) {
 }
 
 void FarmMushrooms::pulseSatchelCounter() {
-  eng::Node* window = ctx_.scene->statusWindow();
+  eng::Node* window = ctx_.hud->statusWindow();
   if (!window) window = ctx_.scene->getChildByTag(VLTileBaseClass::kStatusWindowTag);
   auto* label = window ? dynamic_cast<eng::TextLabel*>(window->getChildByTag(VLTileBaseClass::kStatusMushroomLabelTag)) : nullptr;
   if (!label) return;
@@ -400,7 +401,7 @@ void FarmMushrooms::backgroundHarvest(int n) {
     dialog->setOKCallback(VLSelector());
     ctx_.scene->addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
   }
-  ctx_.scene->updateCropText();
+  ctx_.hud->updateCropText();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,8 +14,11 @@
 #include <string>
 
 #include "Data/UserData.h"
+#include "Farm/FarmEventLoop.h"
+#include "Farm/FarmHud.h"
 #include "Farm/FarmInput.h"
 #include "Farm/FarmWindows.h"
+#include "Farm/FarmWork.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -69,7 +72,7 @@ FarmPlacement::FarmPlacement(FarmContext& ctx) : ctx_(ctx) {}
 
 const fnd::Lifetime& FarmPlacement::lifetime() const { return scene().lifetime(); }
 
-void FarmPlacement::windowMake() { scene().windowMake(); }
+void FarmPlacement::windowMake() { ctx_.hud->windowMake(); }
 
 // ---- small shared pieces --------------------------------------------------------------------
 
@@ -134,7 +137,7 @@ bool FarmPlacement::areaEmptyCheck(eng::Vec2 point, int tileSize) {
   playSound("knock.caf");
   if (ctx_.waku_) ctx_.waku_->setOK(false);
   if (!ctx_.popup_ || ctx_.popup_->currentPopupMode() != pm(PopupSelectorMode::Present)) {
-    scene().windowMake();
+    ctx_.hud->windowMake();
     changeDefaultMode();
   }
   return false;
@@ -225,7 +228,7 @@ void FarmPlacement::putObject(int itemId) {
 void FarmPlacement::dynaCheck(int itemId) {
   UserData* d = recordOf(ctx_.user_);
   if (itemId != kQueenId || !d || d->seenQueen()) {
-    scene().windowMake();
+    ctx_.hud->windowMake();
     return;
   }
   d->setSeenQueen(true);
@@ -247,9 +250,9 @@ void FarmPlacement::dynaCheck(int itemId) {
   if (story) {
     story->setCallback(&scene(), after);
     scene().addChild(story.get(), VLTileBaseClass::kDialogZ);
-    scene().allWindowDelete();
+    ctx_.hud->allWindowDelete();
   } else {
-    scene().allWindowDelete();
+    ctx_.hud->allWindowDelete();
     (scene().*after)();
   }
 }
@@ -277,24 +280,24 @@ void FarmPlacement::btnAcceptCallback(eng::Node*) {
   if (mode == toInt(ActionMode::Plant) || mode == toInt(ActionMode::PlantBigMushroom)) {
     if (!areaEmptyCheck(point, size)) {
       // Refused: the status bar is brought up to date all the same.
-      scene().statusUp2();
+      ctx_.hud->statusUp2();
       return;
     }
     if (d && !d->tutorialFinished())
       if (eng::Node* hud = scene().getChildByTag(VLTileBaseClass::kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
     const eng::Vec2 anchor = ctx_.mapU_->selectedTilePoint;
     if (mode == toInt(ActionMode::Plant)) {
-      scene().plantTry(ctx_.mapU_->selectedFixedPoint);
+      ctx_.work->plantTry(ctx_.mapU_->selectedFixedPoint);
     } else {
       VLUtil::questCheck(id, QuestType::PlaceItem);
-      scene().diaTry(ctx_.mapU_->selectedFixedPoint);
+      ctx_.work->diaTry(ctx_.mapU_->selectedFixedPoint);
     }
     // The planting pays before it reserves its plot; a refused payment leaves the plot empty and
     // must not use up a purchase-limit slot.
     if (ctx_.mapU_->cell(int(anchor.x), int(anchor.y)) != toInt(TileState::Empty)) placementCountPurchase(id);
     playSound("set_down.caf");
     if (ctx_.waku_) ctx_.waku_->setOK(true);
-    scene().windowMake();
+    ctx_.hud->windowMake();
     changeDefaultMode();
   } else if (mode == toInt(ActionMode::PlaceCharacter)) {
     if (areaEmptyCheck(point, size)) {
@@ -313,7 +316,7 @@ void FarmPlacement::btnAcceptCallback(eng::Node*) {
   } else {
     acceptMove();
   }
-  scene().statusUp2();
+  ctx_.hud->statusUp2();
 }
 
 bool FarmPlacement::acceptDecoration(int id, int mode) {
@@ -336,16 +339,16 @@ bool FarmPlacement::acceptDecoration(int id, int mode) {
       request.storyType = 0;
       if (auto story = openFarmWindow(request)) {
         scene().setIsInputEnabled(false);
-        scene().allWindowDelete();
+        ctx_.hud->allWindowDelete();
         story->setCallback(scene().lifetime().guard([this] {
-          scene().performCallback("tutorialCrossBreedingEnd2");
+          ctx_.eventLoop->performCallback("tutorialCrossBreedingEnd2");
         }));
         scene().addChild(story.get(), kStoryZ);
       } else {
-        scene().performCallback("tutorialCrossBreedingEnd2");
+        ctx_.eventLoop->performCallback("tutorialCrossBreedingEnd2");
       }
     } else {
-      scene().windowMake();
+      ctx_.hud->windowMake();
     }
     changeDefaultMode();
     return true;
@@ -365,14 +368,14 @@ bool FarmPlacement::acceptDecoration(int id, int mode) {
       return false;
     }
     if (ctx_.winU_) ctx_.winU_->effectCheck(id);
-    if (byCoins) scene().statusUp(placementItemInt(id, "xp"), -price);
-    else scene().statusJewel(0, -price);
+    if (byCoins) ctx_.hud->statusUp(placementItemInt(id, "xp"), -price);
+    else ctx_.hud->statusJewel(0, -price);
     placeDecoration(id, group);
   }
   if (ctx_.popup_) ctx_.popup_->setResultFlag(1);
   // Roads and sort-15 pieces are laid one after another: the mode stays for the next piece.
   if (mode != toInt(ActionMode::PlaceRoad) && mode != toInt(ActionMode::PlaceSdType15)) {
-    scene().windowMake();
+    ctx_.hud->windowMake();
     changeDefaultMode();
   }
   return true;
@@ -425,7 +428,7 @@ void FarmPlacement::acceptMove() {
   tile->setY(int(ctx_.mapU_->selectedTilePoint.y));
   ctx_.mapU_->tileMove(tile.get());
   VLUtil::questCheck(0, QuestType::MoveOrFlip);
-  scene().windowMake();
+  ctx_.hud->windowMake();
   changeDefaultMode();
   playSound("set_down.caf");
   ctx_.movingtile = nullptr;
@@ -446,7 +449,7 @@ void FarmPlacement::superCancelCallback(eng::Node* sender) {
       ctx_.movingtile = nullptr;
     }
     scene().removeChildByTag(kLevelLabelTag);
-    scene().windowMake();
+    ctx_.hud->windowMake();
     changeDefaultMode();
   } else {
     btnCancelCallback(sender);
@@ -464,7 +467,7 @@ void FarmPlacement::btnCancelCallback(eng::Node*) {
   const bool prize = ctx_.popup_ && ctx_.popup_->currentPopupMode() == pm(PopupSelectorMode::Roulette);
   if (isPlacementMode(mode)) {
     changeDefaultMode();
-    scene().windowMake();
+    ctx_.hud->windowMake();
   } else if (mode == toInt(ActionMode::Move)) {
     sellCheckWindowMake();
   }
@@ -517,7 +520,7 @@ void FarmPlacement::btnWareHouseCallback(eng::Node*) {
   ctx_.user_->saveSettings();
   ctx_.enableMoveTool_ = true;
   scene().removeChildByTag(kLevelLabelTag);
-  scene().windowMake();
+  ctx_.hud->windowMake();
   changeDefaultMode();
   scene().sortAllChildren();
   // The object left the map when it was picked up; the warehouse holds it now.
@@ -556,7 +559,7 @@ void FarmPlacement::sellOutCallback(eng::Node*) {
       if (ctx_.winU_) ctx_.winU_->effectDeleteCheck(r);
       if (ctx_.mapU_) ctx_.mapU_->tileDelete(*copy);
       ctx_.movingtile = nullptr;
-      scene().windowMake();
+      ctx_.hud->windowMake();
       changeDefaultMode();
       scene().setIsInputEnabled(true);
       ctx_.moveFlag = false;
@@ -578,9 +581,9 @@ void FarmPlacement::sellOutCallback(eng::Node*) {
   playSound("sell_object.caf");
   scene().removeChildByTag(kLevelLabelTag);
   VLUtil::questCheck(r, QuestType::SellItem);
-  scene().windowMake();
+  ctx_.hud->windowMake();
   changeDefaultMode();
-  scene().statusUp(0, refund);
+  ctx_.hud->statusUp(0, refund);
   scene().setIsInputEnabled(true);
   ctx_.moveFlag = false;
   ctx_.movingtile = nullptr;
@@ -637,9 +640,9 @@ bool FarmPlacement::enterGiftPlacement(int itemId, bool prize) {
   if (ctx_.waku_ && ctx_.mapU_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, size));
   if (prize) {
     ctx_.input->moveSelectorMenu();
-    scene().allWindowDeleteForRoulette();
+    ctx_.hud->allWindowDeleteForRoulette();
   } else {
-    scene().allWindowDeleteForPresent();
+    ctx_.hud->allWindowDeleteForPresent();
     if (ctx_.popup_) ctx_.popup_->setSelectorFlag(5);
     ctx_.input->moveSelectorMenu();
   }
