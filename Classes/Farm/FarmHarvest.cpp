@@ -27,19 +27,7 @@ namespace {
 constexpr const char* kTag = "harvest";
 
 // The modes in which a bubble tap does nothing: every placement mode and Move.
-bool placingOrMoving(int mode) {
-  switch (mode) {
-    case toInt(ActionMode::PlantBigMushroom):
-    case toInt(ActionMode::Plant):
-    case toInt(ActionMode::PlaceDecoration):
-    case toInt(ActionMode::PlaceAnimatedDecoration):
-    case toInt(ActionMode::PlaceRoad):
-    case toInt(ActionMode::Move):
-    case toInt(ActionMode::PlaceCharacter):
-    case toInt(ActionMode::PlaceSdType15): return true;
-    default: return false;
-  }
-}
+bool placingOrMoving(int mode) { return isPlacementMode(mode) || mode == toInt(ActionMode::Move); }
 
 int tileTagOf(const VLMapUtility& mapU, const TileData& t) {
   return int(mapU.tileTagByTilePosition({float(t.x()), float(t.y())}));

@@ -7,7 +7,7 @@ set(mirel_record_srcs
   ${CMAKE_SOURCE_DIR}/Classes/Data/SaveFile.cpp
   ${CMAKE_SOURCE_DIR}/Classes/Data/FarmSnapshot.cpp)
 foreach(name savefile snapshot)
-  mirel_fuzzer(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp" mirel::foundation mirel::crypto)
+  mirel_fuzzer(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp" mirel::foundation mirel::crypto mirel::services)
   target_sources(fuzz_${name} PRIVATE ${mirel_record_srcs})
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/Classes)
 endforeach()
