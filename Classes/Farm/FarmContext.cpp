@@ -6,8 +6,6 @@
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLWindowUtility.h"
 #include "VLEvent.h"
-#include "engine/EngineView.h"
-#include "engine/Menu.h"
 
 // Out of line, where every tool's type is complete.
 FarmContext::FarmContext() = default;

@@ -11,15 +11,13 @@
 #include "engine/Geometry.h"
 #include "foundation/Ref.h"
 
-class DataTableSource;
-class FarmHarvest;
-class FarmMushrooms;
-class FarmWork;
-class FarmInput;
-class FarmPlacement;
 class FarmEventLoop;
+class FarmHarvest;
 class FarmHud;
-class GameHost;
+class FarmInput;
+class FarmMushrooms;
+class FarmPlacement;
+class FarmWork;
 class NetworkClass;
 class PopupSelector;
 class SelectorAnimations;
@@ -31,11 +29,6 @@ class VLMirelAnimation;
 class VLPlistClass;
 class VLTileBaseClass;
 class VLWindowUtility;
-namespace eng {
-class Menu;
-class Node;
-class PinchGestureRecognizer;
-}  // namespace eng
 
 struct FarmContext {
   FarmContext();
@@ -58,7 +51,6 @@ struct FarmContext {
   FarmEventLoop* eventLoop = nullptr;
 
   // ----- the scene's tools and the state its concerns share -----
-  GameHost* appDelegate_ = nullptr;
   fnd::RefPtr<SelectorAnimations> waku_;
   fnd::RefPtr<PopupSelector> popup_;
   User* user_ = nullptr;
@@ -66,21 +58,16 @@ struct FarmContext {
   VLPlistClass* plist_ = nullptr;
   bool moveFlag = false;
   bool plantLock = false;
-  float tempVolume = 0;
   fnd::RefPtr<VLMapUtility> mapU_;
   std::unique_ptr<VLWindowUtility> winU_;
   fnd::RefPtr<TileData> movingtile;
-  TileData* selectedHybridTile = nullptr;
   fnd::RefPtr<VLEvent> _handlingEvent;
   bool isEventFinished = true;
   bool enableMoveTool_ = false;
   bool bubbleClicked = false;
   VLMirelAnimation* _mirel = nullptr;  // a child of the map
   bool _isMovableMapAtEditMode = false;
-  eng::Vec2 tempSpot;
   float currentScale = 1;
-  fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
-  int _newActivityCount = 0;
   bool _harvestTouch = false;
   bool _isCrossBreedingTutorial = false;
 };

@@ -126,7 +126,7 @@ bool VLTileBaseClass::init() {
   step("entryFade");
 
   if (GameContext* game = GameContext::running()) {
-    ctx_.appDelegate_ = game->host;
+    appDelegate_ = game->host;
     ctx_.user_ = game->user.get();
     ctx_.network_ = game->network.get();
     tables_ = game->plist;
@@ -284,10 +284,10 @@ bool VLTileBaseClass::init() {
   step("friendQuests");
 
   ctx_.currentScale = map->scale();
-  ctx_.pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>(lifetime_.guard([this](eng::PinchGestureRecognizer& r) {
+  pinchRecognizer = fnd::makeRef<eng::PinchGestureRecognizer>(lifetime_.guard([this](eng::PinchGestureRecognizer& r) {
     makepinch(r);
   }));
-  eng::Director::shared().view().addGestureRecognizer(ctx_.pinchRecognizer.get());
+  eng::Director::shared().view().addGestureRecognizer(pinchRecognizer.get());
   step("pinch");
 
   if (ctx_.user_->eventMenuBack()) {
@@ -389,7 +389,7 @@ void VLTileBaseClass::onEnter() {
 void VLTileBaseClass::onExit() {
   VLEventManager& queue = VLEventManager::farmEventManager();
   if (queue.eventReciever() == this) queue.setEventReciever(nullptr);
-  if (ctx_.pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(ctx_.pinchRecognizer.get());
+  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
   setTouchEnabled(false);
   if (ctx_.mapU_) ctx_.mapU_->setMainScene(nullptr);
   // A scene that left the stage no longer reacts to the application's notifications: another farm
@@ -419,7 +419,7 @@ VLTileBaseClass::~VLTileBaseClass() {
     store->stopTransactionObserver();
     store->setIAPdelegate(nullptr);
   }
-  if (ctx_.pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(ctx_.pinchRecognizer.get());
+  if (pinchRecognizer) eng::Director::shared().view().removeGestureRecognizer(pinchRecognizer.get());
 }
 
 fnd::RefPtr<VLTileBaseClass> VLTileBaseClass::node() {
@@ -607,7 +607,7 @@ void VLTileBaseClass::caution() {
 void VLTileBaseClass::finishPopup() {
   removeChildByTag(kCautionTag);
   // The application gives the title screen; without one (a farm alone) an empty scene stands in.
-  fnd::RefPtr<eng::Scene> title = ctx_.appDelegate_ ? ctx_.appDelegate_->titleScene(ctx_.user_) : nullptr;
+  fnd::RefPtr<eng::Scene> title = appDelegate_ ? appDelegate_->titleScene(ctx_.user_) : nullptr;
   if (!title) {
     fnd::logWarning(kLogTag, "no application to give the title screen; showing an empty scene");
     title = eng::Scene::create();

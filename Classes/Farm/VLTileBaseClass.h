@@ -404,7 +404,7 @@ class VLTileBaseClass : public VLUILayer,
   static constexpr int kTutorialStoryZ = 255;
   static constexpr int kTutorialShopButtonTag = 956317;
   static constexpr int kTutorialQuestButtonTag = 21;
-  eng::Vec2 speedUpSpot() const { return ctx_.tempSpot; }
+  eng::Vec2 speedUpSpot() const { return tempSpot; }
 
   // ===== the farm's doors: mini-game, event pages, music (VLTileBaseDoors.cpp) =====
   static constexpr int kMiniGameMenuZ = 4, kMiniGameMenuTag = 86;
@@ -419,7 +419,7 @@ class VLTileBaseClass : public VLUILayer,
   void BGMSwap(float dt);
   void BGMSwap2(float dt);
   void remoteSwap();
-  float musicFadeVolume() const { return ctx_.tempVolume; }
+  float musicFadeVolume() const { return tempVolume; }
 
   // ===== the farm's news: activity poll, web notice (VLTileBaseNews.cpp) =====
   static constexpr int kActivityBoardZ = 999, kActivityBoardTag = 70, kConnectionErrorTag = 69;
@@ -431,8 +431,8 @@ class VLTileBaseClass : public VLUILayer,
   void autoActivityUpdate();
   void autoActivityUpdateInBackGround();
   void updateNewActivityCount();
-  int newActivityCount() const { return ctx_._newActivityCount; }
-  void setNewActivityCount(int count) { ctx_._newActivityCount = count; }
+  int newActivityCount() const { return _newActivityCount; }
+  void setNewActivityCount(int count) { _newActivityCount = count; }
   void webNotificationEvent();
   // "%@/web_%@/index.html" in the notice folder of the static-content host, for a preferred
   // language ("ja-JP" gives "ja").
@@ -475,6 +475,13 @@ class VLTileBaseClass : public VLUILayer,
  protected:
   // ----- what the scene's concerns share -----
   FarmContext ctx_;
+
+  // ----- the scene's own state, beside its concerns -----
+  GameHost* appDelegate_ = nullptr;
+  float tempVolume = 0;
+  eng::Vec2 tempSpot;
+  fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
+  int _newActivityCount = 0;
 
   // ----- the rabbit's work queue and cultivation, harvest, mushrooms -----
   std::unique_ptr<FarmWork> work_;

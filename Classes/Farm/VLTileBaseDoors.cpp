@@ -85,7 +85,7 @@ void VLTileBaseClass::miniGameCallback() {
     return;
   }
   stopAllActions();
-  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeOutKey, lifetime_.guard([this](float dt) { BGMSwap(dt); }), kMusicFadeInterval);
   miniGameInitialize();
   removeChildByTag(kMiniGameMenuTag);
@@ -118,7 +118,7 @@ void VLTileBaseClass::eventPlayFromTileBase2() {
     return;
   }
   stopAllActions();
-  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeOutKey, lifetime_.guard([this](float dt) { BGMSwap(dt); }), kMusicFadeInterval);
   removeChildByTag(kEventPagesTag);
   allWindowDelete();
@@ -145,19 +145,19 @@ void VLTileBaseClass::eventPagesClosed() {
 
 void VLTileBaseClass::BGMSwap(float) {
   bool stopOnly = false;
-  if (fadeTick(ctx_.tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
+  if (fadeTick(tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
   unschedule(kFadeOutKey);
   if (!stopOnly) VLUtil::globalAudioMethodForTitleMusic();
 }
 
 void VLTileBaseClass::BGMSwap2(float) {
   bool stopOnly = false;
-  if (fadeTick(ctx_.tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
+  if (fadeTick(tempVolume, ctx_.user_ && ctx_.user_->status() && ctx_.user_->status()->SoundOFF(), stopOnly)) return;
   unschedule(kFadeInKey);
   if (!stopOnly) VLUtil::globalAudioMethodForMainMusic();
 }
 
 void VLTileBaseClass::remoteSwap() {
-  ctx_.tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
+  tempVolume = eng::AudioEngine::shared().backgroundMusicVolume();
   schedule(kFadeInKey, lifetime_.guard([this](float dt) { BGMSwap2(dt); }), kMusicFadeInterval);
 }

@@ -100,7 +100,7 @@ void VLTileBaseClass::updateNewActivityCount() {
   eng::Menu* hud = hudMenu();
   eng::Node* mail = hud ? hud->getChildByTag(kMailButtonTag) : nullptr;
   if (!mail) return;
-  if (ctx_._newActivityCount == 0) {
+  if (_newActivityCount == 0) {
     mail->removeChildByTag(kActivityBadgeTag);
     return;
   }
@@ -112,7 +112,7 @@ void VLTileBaseClass::updateNewActivityCount() {
     mail->addChild(puff.get(), 1, kActivityBadgeTag);
     badge = puff.get();
   }
-  const std::string text = std::to_string(ctx_._newActivityCount);
+  const std::string text = std::to_string(_newActivityCount);
   if (auto* label = dynamic_cast<eng::TextLabel*>(badge->getChildByTag(kActivityBadgeLabelTag))) {
     label->setString(text);
   } else if (auto made = eng::TextLabel::create(text, VLUtil::defaultFontName(), 12)) {
@@ -140,7 +140,7 @@ void VLTileBaseClass::mailCallback() {
   usageLog("activity");
   presentFarmWindow(openFarmWindow(FarmWindow::ActivityBoard, this), kActivityBoardZ, kActivityBoardTag,
                     &VLTileBaseClass::windowMake);
-  ctx_._newActivityCount = 0;
+  _newActivityCount = 0;
   updateNewActivityCount();
 }
 

@@ -211,7 +211,7 @@ void VLTileBaseClass::registerFarmScriptCallbacks() {
   // The activity event carries the count of new entries; it is added on the main thread.
   registerEventCallback("updateNewActivityCount", [](VLTileBaseClass& farm) {
     VLEvent* event = farm.handlingEvent();
-    farm.ctx_._newActivityCount += event ? event->eventValue : 0;
+    farm._newActivityCount += event ? event->eventValue : 0;
     farm.updateNewActivityCount();
   });
 }
@@ -322,7 +322,7 @@ void VLTileBaseClass::tutorialEventSpeedUp1() {
   allWindowDelete();
   if (ctx_._mirel && ctx_.mapU_) {
     const eng::Vec2 at = ctx_._mirel->position();
-    ctx_.tempSpot = {at.x + 14, at.y + 60};
+    tempSpot = {at.x + 14, at.y + 60};
     // The rabbit steps aside (two cells down, else two to the right) so that the crop it planted
     // shows under the arrow; the walk is not taken while it still works (fufuMove).
     const eng::Vec2 tile = ctx_.mapU_->convertNodeSpaceToTilePosition2(at);
@@ -340,7 +340,7 @@ void VLTileBaseClass::tutorialEventSpeedUp2() {
   if (!m) return;
   if (auto a = arrow(true, true)) {
     a->setRotation(270);
-    a->setPosition(ctx_.tempSpot);
+    a->setPosition(tempSpot);
     m->addChild(a.get(), VLMapUtility::calcDepth({80, 80}), kTutorialArrowTag);
   }
 }
