@@ -3,18 +3,25 @@
 // extended. Every way back to the farm makes a new scene with a new VLTileBaseClass; nothing of an
 // earlier farm scene is reused.
 //
-// The class is large, so its operations live in several files, one per concern:
+// The scene is small: its work is done by concern objects, each with its own state, which share
+// one FarmContext (the scene, its tools, the other concerns and the few flags they share):
+//   FarmInput       scroll, pinch, long press and tap dispatch
+//   FarmPlacement   accept, cancel, flip, warehouse, sell and the placement modes
+//   FarmWork        plowing and planting through the rabbit's work queue
+//   FarmHarvest     crop, decoration and character harvest
+//   FarmMushrooms   mushroom pop-ups, picking and background harvest
+//   FarmHud         status window, HUD buttons, highlights, the windows it opens, rising rewards
+//   FarmEventLoop   the farm event loop, level-up and quest flow, callbacks by name
+// The operations other screens call stay here, each handing over to its concern (in the
+// VLTileBase<concern>.cpp files or at the end of the concern's own file). What is the scene's own
+// lives in the other VLTileBase*.cpp files:
 //   VLTileBaseClass.cpp        construction, tear-down, application hooks, version bonus
-//   FarmEventLoop.cpp          the farm event loop, level-up and quest flow (FarmEventLoop)
-//   FarmHud.cpp                status window, HUD buttons, highlights (FarmHud)
-//   FarmHudWindows.cpp         the windows the HUD opens (FarmHud)
-//   FarmHudRewards.cpp         coins, jewels and XP shown rising over the farm (FarmHud)
-//   VLTileBaseTouch.cpp        scroll, pinch, long press and tap dispatch (FarmInput)
-//   VLTileBasePlacement.cpp    accept, cancel, flip, warehouse, sell, placement modes (FarmPlacement)
-//   VLTileBaseCultivation.cpp  plowing and planting through the rabbit's work queue
-//   VLTileBaseHarvest.cpp      crop, decoration and character harvest
-//   VLTileBaseMushrooms.cpp    mushroom pop-ups, picking and background harvest
+//   VLTileBaseTapWindows.cpp   the windows a tap on an object opens
 //   VLTileBaseStore.cpp        the store's delegate, the jewel shop, sale and first-purchase openers
+//   VLTileBaseTutorial.cpp     the tutorial script
+//   VLTileBaseDoors.cpp        the mini-game, the event pages and the music
+//   VLTileBaseNews.cpp         the activity poll and the web notice
+//   VLTileBaseHybridization.cpp  cross-breeding start, boost and bubble
 // Main thread only.
 
 #include <functional>
