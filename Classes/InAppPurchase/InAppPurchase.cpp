@@ -238,12 +238,19 @@ void InAppPurchase::credit(const svc::PaymentTransaction& t) {
     store.finishTransaction(t.transactionIdentifier);
     return;
   }
-  const int row = rowIdOfProduct(t.productIdentifier);
+  int row = rowIdOfProduct(t.productIdentifier);
   if (row == 0) {
-    fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier,
-                  "\" names no jewel-shop row; it stays in the store's queue until one does");
-    errorEvent("SKPaymentTransactionUnknownProduct", t.productIdentifier);
-    return;
+    // A product no row names is the pack last requested (its row id is kept for this). After a
+    // restart nothing was requested yet: the purchase then stays in the queue for a later run.
+    if (itemIndex_ == 0) {
+      fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier,
+                    "\" names no jewel-shop row and none was requested; it stays in the store's queue");
+      errorEvent("SKPaymentTransactionUnknownProduct", t.productIdentifier);
+      return;
+    }
+    row = itemIndex_;
+    fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier, "\" names no jewel-shop row; credited to row ",
+                  row, ", the one last requested");
   }
   if (!delegate_ || !data) {
     fnd::logInfo(kLogTag, "purchase ", t.transactionIdentifier, " waits in the queue for a farm to credit it");
