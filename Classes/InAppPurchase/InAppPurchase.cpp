@@ -265,7 +265,7 @@ void InAppPurchase::credit(const svc::PaymentTransaction& t) {
 void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransaction>& transactions) {
   using State = svc::PaymentTransaction::State;
   svc::Store& store = svc::Store::shared();
-  int settled = 0;
+  bool settled = false;
   for (const svc::PaymentTransaction& t : transactions) {
     switch (t.state) {
       case State::Purchasing:
@@ -295,12 +295,12 @@ void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransactio
         credit(t);
         break;
     }
-    ++settled;
+    settled = true;
   }
-  if (settled == 0) return;
-  // Each settled transaction settles one payment added; the count never goes below zero.
-  if (UserData* data = VLUtil::sharedUserData())
-    data->setTransactionCount(std::max(0, data->transactionCount() - settled));
+  if (!settled) return;
+  // A batch that settled anything lowers the count by one, however many it settled; the count
+  // never goes below zero.
+  if (UserData* data = VLUtil::sharedUserData()) data->setTransactionCount(std::max(0, data->transactionCount() - 1));
   save();
   endPurchase();
 }

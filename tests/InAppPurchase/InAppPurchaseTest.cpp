@@ -130,10 +130,10 @@ TEST_F(InAppPurchaseClientTest, ATransactionIsCreditedOnceEvenWhenRestoredOrDeli
   EXPECT_TRUE(data().creditedTransactions().contains(fnd::Value("T2")));
 }
 
-TEST_F(InAppPurchaseClientTest, TheTransactionCountFollowsSettlementsAndNeverGoesBelowZero) {
+TEST_F(InAppPurchaseClientTest, TheTransactionCountDropsByOnePerSettlingBatchAndNeverBelowZero) {
   struct Case {
     int before, settledInOneBatch, after;
-  } cases[] = {{0, 1, 0}, {1, 1, 0}, {3, 3, 0}, {5, 3, 2}, {2, 0, 2}};
+  } cases[] = {{0, 1, 0}, {1, 1, 0}, {3, 3, 2}, {5, 3, 4}, {2, 0, 2}};
   for (const Case& c : cases) {
     data().setTransactionCount(c.before);
     std::vector<svc::PaymentTransaction> batch;
