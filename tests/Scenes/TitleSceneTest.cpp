@@ -26,9 +26,10 @@ namespace {
 using frontendtest::FrontEndFixture;
 using frontendtest::Reply;
 
-TEST(NoticeLanguage, JapaneseAndKoreanReadTheirOwnChineseScriptsShareOneAndTheRestReadEnglish) {
+// A preferred language naming Japanese or Korean is used as it stands, region included.
+TEST(NoticeLanguage, JapaneseAndKoreanKeepTheWholePreferredLanguageChineseScriptsShareOneAndTheRestReadEnglish) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
+      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja-JP"}, {"ko-KR", "ko-KR"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
       {"zh", "en"}, {"fr", "en"}, {"en-GB", "en"},    {"", "en"}};
   for (const auto& [preferred, expected] : cases) EXPECT_EQ(webnotice::noticeLanguage(preferred), expected) << preferred;
 }
