@@ -212,9 +212,12 @@ TEST_F(SalePopup, TheMarketButtonClosesThePopupAndTheFarmIsTheFarmAgain) {
   EXPECT_NE(farm->hudMenu(), nullptr);
 }
 
-TEST_F(SalePopup, TheCountdownStopsAtZeroAndNeverGoesBelow) {
+// The countdown steps down to 0:0:0 and stays there; a popup opened after the end starts at
+// 0:0:0 and does not move: a time left is never shown as negative numbers.
+TEST_F(SalePopup, TheCountdownStopsAtZeroAndAPopupOpenedAfterTheEndShowsZeroNotNegativeNumbers) {
   tables->sales = {row(1, now - kHour, 1, 3)};
   ASSERT_TRUE(VLSaleLayer::isNewSale());
+  const fnd::Value record = data().saleInfo().back();
   // The popup opened a few seconds before the end; the time passes the end.
   clock->advanceWallClock(kHour - 3);
   auto p = VLSaleLayer::layerWithLayer(farm.get());
@@ -224,9 +227,17 @@ TEST_F(SalePopup, TheCountdownStopsAtZeroAndNeverGoesBelow) {
   advance(6);
   EXPECT_EQ(p->hours() + p->minutes() + p->seconds(), 0);
   EXPECT_EQ(p->timeLabel()->string().find('-'), std::string::npos);
-  // Opened after the end: 0:0:0 and not moving.
+  // Opened after the end (the record not yet dropped): 0:0:0 and not moving.
+  clock->advanceWallClock(90);
+  data().saleInfo() = {record};
   auto late = VLSaleLayer::layerWithLayer(farm.get());
+  farm->addChild(late.get(), VLTileBaseClass::kSalePopupZ + 1);
+  ASSERT_TRUE(late->timeLabel());
+  const std::string shown = late->timeLabel()->string();
   EXPECT_EQ(late->hours() + late->minutes() + late->seconds(), 0);
+  EXPECT_EQ(shown.find('-'), std::string::npos) << shown;
+  advance(3);
+  EXPECT_EQ(late->timeLabel()->string(), shown);
 }
 
 // The package's own "Sales" and "DecoRoulette" rows, for a new player.
