@@ -95,6 +95,9 @@ void openMiniGame(int type) {
     return;
   }
   if (user->selectedFood().count() == 0) user->setSelectedFood(fnd::Value::array({101, 201, 301}));
+  // The event record first, as the farm has it before its mini-game menu: the roster of an event
+  // round holds the event's special food only once the record names it.
+  if (type != 0) VivavIzazid::isNewSale();
   MiniGameRoster::build(user, type != 0);
   eng::Director& director = eng::Director::shared();
   fnd::RefPtr<eng::Scene> round =

@@ -78,7 +78,8 @@ eng::ImageMenuItem* VLLimitedEventLayerTop::item(int tag) const {
 }
 
 std::optional<VLLimitedEventLayerTop::Remaining> VLLimitedEventLayerTop::coolDown(double elapsed, int T) {
-  if (std::floor(elapsed / 3600) >= double(T)) return std::nullopt;
+  // The hours gone are cut toward zero: a clock set back by less than an hour counts as none.
+  if (std::trunc(elapsed / 3600) >= double(T)) return std::nullopt;
   const int64_t remaining = int64_t(double(T) * 3600 - elapsed);
   int hours = int(remaining / 3600);
   int minutes = int(std::ceil(double(remaining - int64_t(hours) * 3600) / 60));

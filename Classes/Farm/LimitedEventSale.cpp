@@ -28,8 +28,11 @@ void scheduleReminders(svc::LocalNotifications& center, const UserData& st, fnd:
   // A generator of its own, seeded with the time in whole seconds: the program's random service
   // (wind, shuffles, hints) is left as it is.
   std::minstd_rand draw(static_cast<uint32_t>(static_cast<int64_t>(fnd::Date::now().sinceReference2001())));
-  const double r = LimitedEventSale::reminderOffset(static_cast<uint32_t>(draw()) & 0x7fffffffu);
-  const fnd::Date fires[2] = {end - (93600 + r), end - r - (end - start) / 2};
+  const int r = LimitedEventSale::reminderOffset(static_cast<uint32_t>(draw()) & 0x7fffffffu);
+  // The second reminder's distance from the end (the offset plus half the event) is summed in
+  // single precision; the dates themselves stay in double precision, where a second is exact.
+  const float beforeEnd = float(r) + float((end - start) / 2);
+  const fnd::Date fires[2] = {end - (93600 + r), end - double(beforeEnd)};
   const char* texts[2] = {"notification_event", "notification_event2"};
   for (int i = 0; i < 2; ++i) {
     svc::LocalNotification n;
@@ -58,8 +61,12 @@ void rebuildRecord(UserData& st, const fnd::Value& row, fnd::Date start, fnd::Da
 }
 }  // namespace
 
+// Single precision throughout: the draw becomes a float (the top 64 draws round up to 2^31),
+// then the division and the product are float operations, and the integer part is taken. So the
+// offset runs from 0 to 3600 inclusive, 3600 for the draws from 0x7fffffc0 up.
 int LimitedEventSale::reminderOffset(uint32_t draw31) {
-  return int(double(draw31 & 0x7fffffffu) / 2147483648.0 * 3600.0);
+  const float share = float(draw31 & 0x7fffffffu) / 2147483648.0f;
+  return int(share * 3600.0f);
 }
 
 void LimitedEventSale::setObjectFromDicToDicIfNotNil(const fnd::Value& from, fnd::Dict& to, const fnd::Value& key) {

@@ -39,6 +39,7 @@ struct LimitedEventSale {
   static int specialFavoriteFood(const UserData* status, fnd::Date now);
   static int specialFavoriteFood(const UserData* status) { return specialFavoriteFood(status, fnd::Date::now()); }
 
-  // The reminders' random offset in seconds (0 to 3600) from a 31-bit draw.
+  // The reminders' random offset in seconds (0 to 3600 inclusive) from a 31-bit draw, computed
+  // in single precision.
   static int reminderOffset(uint32_t draw31);
 };

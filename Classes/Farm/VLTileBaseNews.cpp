@@ -147,9 +147,10 @@ void VLTileBaseClass::mailCallback() {
 // ---------------------------------------------------------------------------------------------
 // The web notice
 
+// A Japanese or Korean language keeps its full name ("ja-JP" reads the "ja-JP" notice); both
+// Chinese scripts share one notice.
 std::string VLTileBaseClass::webNoticeLanguage(const std::string& preferred) {
-  std::smatch found;
-  if (std::regex_search(preferred, found, std::regex("ja|ko"))) return found.str();
+  if (std::regex_search(preferred, std::regex("ja|ko"))) return preferred;
   if (preferred.find("zh-Han") != std::string::npos) return "zh-Han";
   return "en";
 }

@@ -90,11 +90,7 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
       fnd::logError(kLogTag, "jewel-shop row ", rowId, " names no currency; the purchase credits nothing");
       break;
   }
-  // A limited pack counts its purchases, so its limit holds for paid packs as for free ones.
-  if (row.get("purchase_limit").intValue() >= 1) {
-    const fnd::Value key(rowId);
-    d->jewelPurchaseNumber().set(key, fnd::Value(d->jewelPurchaseNumber().get(key).intValue() + 1));
-  }
+  // A paid pack is never counted against a purchase limit: only the shop's free rows are.
   d->setInapp_num(d->inapp_num() + 1);
   ctx_.user_->saveSettings();
   statusUp2();

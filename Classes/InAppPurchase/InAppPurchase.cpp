@@ -238,12 +238,19 @@ void InAppPurchase::credit(const svc::PaymentTransaction& t) {
     store.finishTransaction(t.transactionIdentifier);
     return;
   }
-  const int row = rowIdOfProduct(t.productIdentifier);
+  int row = rowIdOfProduct(t.productIdentifier);
   if (row == 0) {
-    fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier,
-                  "\" names no jewel-shop row; it stays in the store's queue until one does");
-    errorEvent("SKPaymentTransactionUnknownProduct", t.productIdentifier);
-    return;
+    // A product no row names is the pack last requested (its row id is kept for this). After a
+    // restart nothing was requested yet: the purchase then stays in the queue for a later run.
+    if (itemIndex_ == 0) {
+      fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier,
+                    "\" names no jewel-shop row and none was requested; it stays in the store's queue");
+      errorEvent("SKPaymentTransactionUnknownProduct", t.productIdentifier);
+      return;
+    }
+    row = itemIndex_;
+    fnd::logError(kLogTag, "a purchase of \"", t.productIdentifier, "\" names no jewel-shop row; credited to row ",
+                  row, ", the one last requested");
   }
   if (!delegate_ || !data) {
     fnd::logInfo(kLogTag, "purchase ", t.transactionIdentifier, " waits in the queue for a farm to credit it");
@@ -258,7 +265,7 @@ void InAppPurchase::credit(const svc::PaymentTransaction& t) {
 void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransaction>& transactions) {
   using State = svc::PaymentTransaction::State;
   svc::Store& store = svc::Store::shared();
-  int settled = 0;
+  bool settled = false;
   for (const svc::PaymentTransaction& t : transactions) {
     switch (t.state) {
       case State::Purchasing:
@@ -288,12 +295,12 @@ void InAppPurchase::updatedTransactions(const std::vector<svc::PaymentTransactio
         credit(t);
         break;
     }
-    ++settled;
+    settled = true;
   }
-  if (settled == 0) return;
-  // Each settled transaction settles one payment added; the count never goes below zero.
-  if (UserData* data = VLUtil::sharedUserData())
-    data->setTransactionCount(std::max(0, data->transactionCount() - settled));
+  if (!settled) return;
+  // A batch that settled anything lowers the count by one, however many it settled; the count
+  // never goes below zero.
+  if (UserData* data = VLUtil::sharedUserData()) data->setTransactionCount(std::max(0, data->transactionCount() - 1));
   save();
   endPurchase();
 }

@@ -89,11 +89,18 @@ std::string makeSalt(cry::Random& random) {
   return salt;
 }
 
+// The claim names each balance as a 32-bit decimal integer, the width the contact API reads for
+// these fields: its low 32 bits, read as signed (a balance past 2^31 - 1 wraps). The receipt after
+// a credit carries the full 64-bit balances.
+namespace {
+int32_t int32bits(int64_t balance) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(balance))); }
+}  // namespace
+
 std::string claimQuery(const Facts& f, const std::string& salt) {
   return "/api/csrequestWithSalt?isu=" + q(f.uuid) + "&app_ver=" + q(f.bundleVersion) + "&app_id=" + kAppId +
          "&salt=" + q(salt) + "&os=" + q(f.os) + "&lang=" + q(f.language) + "&debug_mode=" + (f.debugMode ? "1" : "0") +
          "&model=" + q(f.model) + "&plist_ver=" + q(f.plistVersion) + "&utc=" + dateText(f.now) +
-         "&coin=" + std::to_string(f.coin) + "&jewel=" + std::to_string(f.jewel);
+         "&coin=" + std::to_string(int32bits(f.coin)) + "&jewel=" + std::to_string(int32bits(f.jewel));
 }
 
 std::string receiptQuery(const std::string& uuid, int64_t coin, int64_t jewel) {

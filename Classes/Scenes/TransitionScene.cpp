@@ -57,8 +57,8 @@ bool TransitionScene::initScene() {
   fnd::RefPtr<eng::Sprite> rabbit = VLUtil::ccSpriteDirectWithFile("mirelfall01.png");
   rabbit->setPosition({0.35f * w, 1.35f * h});
   addChild(rabbit.get(), 10);
-  rabbit->runAction(eng::RepeatForever::create(eng::Animate::create(fall.get())).get());
-  rabbit->runAction(eng::MoveBy::create(6, {0, -550}).get());
+  atEntry(rabbit.get(), eng::RepeatForever::create(eng::Animate::create(fall.get())));
+  atEntry(rabbit.get(), eng::MoveBy::create(6, {0, -550}));
 
   fnd::RefPtr<eng::Sprite> background = storewin::picture("loading_bg.jpg");
   const float bgHeight = background->contentSize().height > 0 ? background->contentSize().height : h;
@@ -78,9 +78,8 @@ bool TransitionScene::initScene() {
     dot->setPosition({(0.89f + 0.075f * i) * signSize.width, 0.27f * signSize.height});
     dot->setVisible(false);
     sign->addChild(dot.get(), 0);
-    dot->runAction(eng::RepeatForever::create(eng::Sequence::create({eng::DelayTime::create((i + 1) * 0.5f), eng::Show::create(),
-                                                                     eng::DelayTime::create((3 - i) * 0.5f), eng::Hide::create()}))
-                       .get());
+    atEntry(dot.get(), eng::RepeatForever::create(eng::Sequence::create({eng::DelayTime::create((i + 1) * 0.5f), eng::Show::create(),
+                                                                          eng::DelayTime::create((3 - i) * 0.5f), eng::Hide::create()})));
   }
 
   fnd::RefPtr<eng::Sprite> top = VLUtil::ccSpriteDirectWithFile("edge_top.png");
@@ -109,15 +108,23 @@ bool TransitionScene::initScene() {
     sweet->setScale(s.scale);
     if (s.far) sweet->setColor({180, 180, 180});
     addChild(sweet.get(), s.far ? 9 : 11);
-    sweet->runAction(eng::MoveBy::create(6, {0, s.far ? 300.0f : 500.0f}).get());
+    atEntry(sweet.get(), eng::MoveBy::create(6, {0, s.far ? 300.0f : 500.0f}));
   }
   return true;
 }
 
+void TransitionScene::atEntry(eng::Node* node, fnd::RefPtr<eng::Action> action) {
+  atEntry_.push_back({fnd::RefPtr<eng::Node>(node), std::move(action)});
+}
+
+// Entry is the end of the fade into the scene: the fall, the dots, the sweets and both timers
+// start together there, on one clock.
 void TransitionScene::onEnterTransitionDidFinish() {
   eng::Layer::onEnterTransitionDidFinish();
   if (started_) return;
   started_ = true;
+  for (auto& [node, action] : atEntry_) node->runAction(action.get());
+  atEntry_.clear();
   scheduleOnce("initlayerToAdd", lifetime_.guard([this](float) { initlayerToAdd(); }), kFirstDelay);
 }
 

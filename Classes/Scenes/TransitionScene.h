@@ -2,7 +2,11 @@
 // TransitionScene: the short scene between the title and the farm. The rabbit falls down a shaft
 // past rising sweets while the going-down sign blinks three dots; after 4 s the picture fades to
 // white and at 5.5 s the game's first scene (OpeningScene::farmScene) replaces it. It takes no
-// input and plays no sound. Its timers start once the title's fade into it has ended.
+// input and plays no sound. Its animations and timers all start once the title's fade into it has
+// ended, so its timeline runs on one clock from there.
+#include <utility>
+#include <vector>
+
 #include "engine/Node.h"
 #include "foundation/Lifetime.h"
 
@@ -23,7 +27,11 @@ class TransitionScene : public eng::Layer {
   const char* kindName() const override { return "TransitionScene"; }
 
  private:
+  // An action that waits for the scene's entry.
+  void atEntry(eng::Node* node, fnd::RefPtr<eng::Action> action);
+
   bool started_ = false;
+  std::vector<std::pair<fnd::RefPtr<eng::Node>, fnd::RefPtr<eng::Action>>> atEntry_;
   eng::Node* layerToAdd_ = nullptr;  // not owned
   fnd::Lifetime lifetime_;
 };

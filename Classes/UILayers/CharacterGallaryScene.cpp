@@ -75,7 +75,7 @@ float withinScroll(const eng::TableView& t, float y) {
 
 void CharacterGallaryScene::setMiniGameMenuMaker(MiniGameMenuMaker maker) { miniGameMenuMaker() = std::move(maker); }
 
-int CharacterGallaryScene::starsFor(int p) {
+int CharacterGallaryScene::starsFor(float p) {
   if (p > 49) return 5;
   if (p > 34) return 4;
   if (p > 24) return 3;
@@ -452,7 +452,7 @@ void CharacterGallaryScene::selectCrop(unsigned index, bool fromTab) {
   const bool known = sweetKnown(id);
   changeImage(t ? t->getMarketkeyvalueByID(id, "anime5_file").stringValue() : std::string(), known);
   if (known) {
-    changeRank(fnd::str::format("stars_x%d.png", {starsFor(row.get("snack_power").intValue())}));
+    changeRank(fnd::str::format("stars_x%d.png", {starsFor(row.get("snack_power").floatValue())}));
     name_->setString(marketName(id));
   } else {
     removeStars();

@@ -47,8 +47,9 @@ class CharacterGallaryScene : public VLUILayer, public eng::TableViewDataSource,
   bool initWithLayer(VLTileBaseClass* farm, bool fromRenameMenu);
   ~CharacterGallaryScene() override;
 
-  // The stars of a snack power: above 49 five, above 34 four, above 24 three, below 10 one, else two.
-  static int starsFor(int snackPower);
+  // The stars of a snack power, read as a float (49.2 is above 49): above 49 five, above 34 four,
+  // above 24 three, below 10 one, else two.
+  static int starsFor(float snackPower);
 
   // --- tabs ---
   void setTab(int tab);

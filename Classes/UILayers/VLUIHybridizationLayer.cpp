@@ -115,16 +115,19 @@ bool VLUIHybridizationLayer::initWithLayer(VLUILayer* opener, const TileData* ti
   candidates();
   setIsInputEnabled(true);
   rules_->isEventSelected = false;
-  if (treelist_.size() < 2) {
+  UserData& d = *VLUtil::sharedUserData();
+  // The farm opens the screen for a running cross-breeding only once it is due, and a due one is
+  // always collected (its crops need not stand on the farm any more): the candidate rule below
+  // only decides whether a new one can be started.
+  const bool due = d.hybridizationItem1() != 0 && d.hybridizationItem2() != 0;
+  if (!due && treelist_.size() < 2) {
     play("knock.caf");
     dialog(fnd::localized("n129title"), fnd::localized("n129content"), &VLUIHybridizationLayer::quitLayer2, nullptr,
            false);
     return true;
   }
-  UserData& d = *VLUtil::sharedUserData();
-  const bool idle = d.hybridizationItem1() == 0 || d.hybridizationItem2() == 0;
   const int food = rules_->eventFood();
-  if (idle && LimitedEventSale::isExistSale(&d) && food > 0 && !rules_->isUnlocked(food)) {
+  if (!due && LimitedEventSale::isExistSale(&d) && food > 0 && !rules_->isUnlocked(food)) {
     play("knock.caf");
     dialog(fnd::localized("limited_event66"), fnd::str::format(fnd::localized("limited_event67"), {fnd::Value(2)}),
            &VLUIHybridizationLayer::eventHybrid, &VLUIHybridizationLayer::initwindow, true);

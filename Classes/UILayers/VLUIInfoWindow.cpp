@@ -124,6 +124,7 @@ void VLUIInfoWindow::addCountdown(eng::Node* panel, float timeLabelX, eng::Vec2 
 
 void VLUIInfoWindow::remainCount(float) {
   if (!tile_ || isClosing()) return;
+  refreshSpeedUpPrice();
   const double a = time_ ? time_->timeIntervalSince(fnd::Date::now()) : 0;
   if (remainBar_) {
     if (remainBar_->percentage() >= 100) {

@@ -79,6 +79,9 @@ class VLUIInfoWindow : public VLUILayer {
   // The speed-up price now (jewels), and the upgrade cost of the tile's current level.
   int speedUpPrice() const;
   int upgradeCost();
+  // The speed-up price the button shows (0 without a speed-up): the countdown's tick brings it
+  // up to date, and a speed-up charges it.
+  int shownSpeedUpPrice() const { return shownSpeedUpPrice_; }
 
   // --- the big mushroom ---
   void remainCountDia(float = 0);
@@ -105,6 +108,7 @@ class VLUIInfoWindow : public VLUILayer {
   void finishOpening(eng::Sprite* panel, int tag, bool countdown, bool dia);
   void addCountdown(eng::Node* panel, float timeLabelX, eng::Vec2 barAt = {140, 48});
   void restartCountdown();
+  void refreshSpeedUpPrice();
   void tapSameDecoration(eng::Touch& touch, bool& handled);
   void saveGame();
   void report(const char* event, int id, int64_t coin, int64_t jewel);
@@ -118,7 +122,7 @@ class VLUIInfoWindow : public VLUILayer {
   VLMapUtility* mapU_ = nullptr;
   double timeLeft_ = 0;
   fnd::RefPtr<eng::ProgressNode> remainBar_;
-  fnd::RefPtr<eng::TextLabel> labelRemain_, labelTileLeft_;
-  int minHarvest_ = 0, maxHarvest_ = 0, cropInfo_ = 0, tileBasicPrice_ = 0;
+  fnd::RefPtr<eng::TextLabel> labelRemain_, labelTileLeft_, speedUpPriceLabel_;
+  int minHarvest_ = 0, maxHarvest_ = 0, cropInfo_ = 0, tileBasicPrice_ = 0, shownSpeedUpPrice_ = 0;
   bool diaWindow_ = false;
 };

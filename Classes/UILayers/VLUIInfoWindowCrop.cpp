@@ -99,6 +99,16 @@ int VLUIInfoWindow::speedUpPrice() const {
   return inforules::speedUpPrice(left, eventPrice);
 }
 
+// The price moves down a step as the 15 h and 6 h marks pass (or up when the clock is set back):
+// the label follows it, so what the button shows is what a speed-up costs.
+void VLUIInfoWindow::refreshSpeedUpPrice() {
+  if (!speedUpPriceLabel_) return;
+  const int price = speedUpPrice();
+  if (price == shownSpeedUpPrice_) return;
+  shownSpeedUpPrice_ = price;
+  speedUpPriceLabel_->setString(fnd::str::format("%d", {price}));
+}
+
 int VLUIInfoWindow::upgradeCost() {
   VLTileBaseClass* f = farm();
   User* user = f ? f->user() : nullptr;
@@ -152,10 +162,11 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     p->addChild(caption.get(), 1);
     auto speedUp = storewin::button("use_hearts_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { growCallback(); });
     speedUp->setPosition({382, 48});
-    auto price = text(fnd::str::format("%d", {speedUpPrice()}), 13);
-    price->setAnchorPoint({0.5f, 0.5f});
-    price->setPosition({12, 13});
-    speedUp->addChild(price.get(), 1, kSpeedUpPriceTag);
+    speedUpPriceLabel_ = text("", 13);
+    speedUpPriceLabel_->setAnchorPoint({0.5f, 0.5f});
+    speedUpPriceLabel_->setPosition({12, 13});
+    speedUp->addChild(speedUpPriceLabel_.get(), 1, kSpeedUpPriceTag);
+    refreshSpeedUpPrice();
     menu->addChild(speedUp.get(), 1, kSpeedUpButtonTag);
     if (!d->tutorialFinished()) {
       if (auto arrow = VLUtil::arrowSpriteWithAction(true, true)) {
@@ -190,7 +201,8 @@ void VLUIInfoWindow::growCallback() {
   VLTileBaseClass* f = farm();
   UserData* d = statusOf(f);
   if (!d) return;
-  const int price = speedUpPrice();
+  const int price = shownSpeedUpPrice_;
+  if (price <= 0) return;
   if (d->Jewel() < price) {
     if (NetworkClass* n = f->network()) n->logEvent("s_popupw5_need_jewel");
     sound("knock.caf");

@@ -50,6 +50,23 @@ TEST_F(EventTopPageTest, CoolDownHoursAndMinutes) {
   }
 }
 
+// The hours gone are cut to their integer part toward zero: a clock set back by less than an
+// hour counts as no hour gone, so a "time_to_action" of 0 leaves the button at "GO!".
+TEST_F(EventTopPageTest, CoolDownTakesTheIntegerPartOfTheHoursGoneEvenBelowZero) {
+  struct Case {
+    double elapsed;
+    int T;
+    bool runs;
+    int hours;
+  };
+  for (const Case& c : {Case{-1800, 0, false, 0}, Case{-3599, 0, false, 0}, Case{-3600, 0, true, 1},
+                        Case{-1800, 1, true, 1}}) {
+    auto left = Top::coolDown(c.elapsed, c.T);
+    ASSERT_EQ(left.has_value(), c.runs) << c.elapsed << " with " << c.T;
+    if (left) EXPECT_EQ(left->hours, c.hours) << c.elapsed << " with " << c.T;
+  }
+}
+
 TEST_F(EventTopPageTest, PointsAndRankComeFromTheServer) {
   data().setFirstEventPlay(true);
   ASSERT_TRUE(open());

@@ -94,8 +94,13 @@ TEST_F(LimitedEventScheduleTest, TheRemindersLeaveTheSharedRandomServiceAlone) {
   cry::Random::shared().seed(99);
   refresh();
   EXPECT_EQ(cry::Random::shared().random(), expected);
-  EXPECT_EQ(LimitedEventSale::reminderOffset(0), 0);
-  EXPECT_EQ(LimitedEventSale::reminderOffset(0x7fffffff), 3599);
+}
+
+// The offset is worked out in single precision: the top draws round up to the whole hour.
+TEST(LimitedEventReminderOffset, SinglePrecisionReachesTheFullHourAtTheTopDraws) {
+  const std::pair<uint32_t, int> cases[] = {
+      {0, 0}, {0x40000000, 1800}, {0x7fffffbf, 3599}, {0x7fffffc0, 3600}, {0x7fffffff, 3600}};
+  for (auto [draw, seconds] : cases) EXPECT_EQ(LimitedEventSale::reminderOffset(draw), seconds) << std::hex << draw;
 }
 
 TEST_F(LimitedEventScheduleTest, NoRemindersWhenThePlayerDeclinedThem) {

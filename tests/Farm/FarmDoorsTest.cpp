@@ -157,7 +157,7 @@ TEST_F(FarmDoors_, TheWebNoticeAddressFollowsThePlayersLanguage) {
     const char* preferred;
     bool debug;
     std::string page;
-  } cases[] = {{"ja-JP", false, "/notice/mirel/release/web_ja/index.html"},
+  } cases[] = {{"ja-JP", false, "/notice/mirel/release/web_ja-JP/index.html"},
                {"ko", false, "/notice/mirel/release/web_ko/index.html"},
                {"zh-Hans", false, "/notice/mirel/release/web_zh-Han/index.html"},
                {"en-GB", false, "/notice/mirel/release/web_en/index.html"},

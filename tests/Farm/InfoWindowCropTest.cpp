@@ -105,6 +105,46 @@ TEST_F(InfoWindowCrop, SpeedUpPricesAndReports) {
   }
 }
 
+// The window stays open across a price mark: the label follows the price on the countdown's tick,
+// and a tap charges what the label shows at that moment.
+TEST_F(InfoWindowCrop, TheSpeedUpPriceLabelFollowsThePriceAndATapChargesWhatItShows) {
+  struct Case {
+    const char* name;
+    double dueIn, clockMoves;  // the device clock moved while the window is open
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"the 6 h mark passes", 6 * 3600 + 2, 3, "2", "1"},
+      {"the 15 h mark passes", 15 * 3600 + 2, 3, "3", "2"},
+      {"the clock is set back over the 6 h mark", 6 * 3600 - 2, -5, "1", "2"},
+  };
+  // The device clock moved by hand, either way.
+  auto setClock = [&](double by) { clock->clock().setNow(fnd::Date::now() + by); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileData* f = field(16, c.dueIn);
+    ASSERT_TRUE(f);
+    tap(spot());
+    VLUIInfoWindow* w = window();
+    ASSERT_TRUE(w);
+    auto* label = dynamic_cast<eng::TextLabel*>(
+        w->panel()->getChildByTag(VLUIInfoWindow::kUpgradeTag)->getChildByTag(0)->getChildByTag(VLUIInfoWindow::kSpeedUpPriceTag));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->string(), c.before);
+    setClock(c.clockMoves);
+    advance(1.1);  // the countdown's tick
+    EXPECT_EQ(label->string(), c.after);
+    // The price goes back before the next tick: the tap pays the price still shown.
+    setClock(-2 * c.clockMoves);
+    ASSERT_EQ(std::to_string(w->speedUpPrice()), c.before);
+    const int64_t jewels = data().Jewel();
+    w->growCallback();
+    EXPECT_EQ(data().Jewel(), jewels - std::stoi(c.after));
+    settle();
+    mapU().tileDelete(*f);
+  }
+}
+
 TEST_F(InfoWindowCrop, ASpeedUpOnAGrowingPlantStartsAFullCropPeriod) {
   TileData* f = field(6, 3600);
   ASSERT_TRUE(f);

@@ -80,14 +80,23 @@ TEST_F(InAppPurchaseClientTest, APurchaseIsCreditedToTheLastRowNamingItInAnyCase
   EXPECT_EQ(store->finished().size(), 1u);
 }
 
-TEST_F(InAppPurchaseClientTest, AnUnmatchedProductIsNeverCreditedToAStaleRow) {
+TEST_F(InAppPurchaseClientTest, AnUnmatchedProductIsCreditedToTheRowLastRequested) {
   client.inAppPurchaseRequest(3, "mirel.jewel.120");  // itemIndex 3
   stepFrames(5);
   delegate.rows.clear();
+  store->deliverTransactions({purchased("not.a.pack", "T9")});
+  stepFrames(3);
+  EXPECT_EQ(delegate.rows, std::vector<int>{3});
+  EXPECT_TRUE(store->pendingTransactions().empty());
+  EXPECT_TRUE(user->purchasingFlag());
+}
+
+TEST_F(InAppPurchaseClientTest, AnUnmatchedProductWithNothingRequestedWaitsInTheQueue) {
+  ASSERT_EQ(client.itemIndex(), 0);  // a fresh run: no row requested yet
   store->deliverTransactions({purchased("not.a.pack")});
   stepFrames(3);
   EXPECT_TRUE(delegate.rows.empty());
-  ASSERT_EQ(store->pendingTransactions().size(), 1u);  // kept for a table that names it
+  ASSERT_EQ(store->pendingTransactions().size(), 1u);  // kept for a later run
   EXPECT_EQ(store->pendingTransactions()[0].productIdentifier, "not.a.pack");
   EXPECT_TRUE(user->purchasingFlag());
 }
@@ -121,10 +130,10 @@ TEST_F(InAppPurchaseClientTest, ATransactionIsCreditedOnceEvenWhenRestoredOrDeli
   EXPECT_TRUE(data().creditedTransactions().contains(fnd::Value("T2")));
 }
 
-TEST_F(InAppPurchaseClientTest, TheTransactionCountFollowsSettlementsAndNeverGoesBelowZero) {
+TEST_F(InAppPurchaseClientTest, TheTransactionCountDropsByOnePerSettlingBatchAndNeverBelowZero) {
   struct Case {
     int before, settledInOneBatch, after;
-  } cases[] = {{0, 1, 0}, {1, 1, 0}, {3, 3, 0}, {5, 3, 2}, {2, 0, 2}};
+  } cases[] = {{0, 1, 0}, {1, 1, 0}, {3, 3, 2}, {5, 3, 4}, {2, 0, 2}};
   for (const Case& c : cases) {
     data().setTransactionCount(c.before);
     std::vector<svc::PaymentTransaction> batch;

@@ -6,8 +6,10 @@
 #include "UILayers/VLFirstPaidSaleLayer.h"
 #include "UILayers/VLSaleLayer.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "UILayers/VLUIRouletteLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "Util/VLUtil.h"
+#include "foundation/Bundle.h"
 #include "support/FarmScreenshot.h"
 #include "engine/Renderer.h"
 
@@ -210,9 +212,12 @@ TEST_F(SalePopup, TheMarketButtonClosesThePopupAndTheFarmIsTheFarmAgain) {
   EXPECT_NE(farm->hudMenu(), nullptr);
 }
 
-TEST_F(SalePopup, TheCountdownStopsAtZeroAndNeverGoesBelow) {
+// The countdown steps down to 0:0:0 and stays there; a popup opened after the end starts at
+// 0:0:0 and does not move: a time left is never shown as negative numbers.
+TEST_F(SalePopup, TheCountdownStopsAtZeroAndAPopupOpenedAfterTheEndShowsZeroNotNegativeNumbers) {
   tables->sales = {row(1, now - kHour, 1, 3)};
   ASSERT_TRUE(VLSaleLayer::isNewSale());
+  const fnd::Value record = data().saleInfo().back();
   // The popup opened a few seconds before the end; the time passes the end.
   clock->advanceWallClock(kHour - 3);
   auto p = VLSaleLayer::layerWithLayer(farm.get());
@@ -222,9 +227,73 @@ TEST_F(SalePopup, TheCountdownStopsAtZeroAndNeverGoesBelow) {
   advance(6);
   EXPECT_EQ(p->hours() + p->minutes() + p->seconds(), 0);
   EXPECT_EQ(p->timeLabel()->string().find('-'), std::string::npos);
-  // Opened after the end: 0:0:0 and not moving.
+  // Opened after the end (the record not yet dropped): 0:0:0 and not moving.
+  clock->advanceWallClock(90);
+  data().saleInfo() = {record};
   auto late = VLSaleLayer::layerWithLayer(farm.get());
+  farm->addChild(late.get(), VLTileBaseClass::kSalePopupZ + 1);
+  ASSERT_TRUE(late->timeLabel());
+  const std::string shown = late->timeLabel()->string();
   EXPECT_EQ(late->hours() + late->minutes() + late->seconds(), 0);
+  EXPECT_EQ(shown.find('-'), std::string::npos) << shown;
+  advance(3);
+  EXPECT_EQ(late->timeLabel()->string(), shown);
+}
+
+// The package's own "Sales" and "DecoRoulette" rows, for a new player.
+class ShippedSales : public StoreFixture {
+ protected:
+  void prepareStore(UserData& data) override {
+    data.setSaleDate(fnd::Date::fromUnix(0));
+    data.saleInfo().clear();
+  }
+  // Moves the device clock so that the game-local now is `local`.
+  void setLocalNow(fnd::Date local) { clock->clock().setNow(fnd::Date::now() + (local - VLSaleLayer::localNow())); }
+  static constexpr int kWeeks8 = 8 * 7 * 24;
+};
+
+// The rows run days or weeks, and a first session within them announces the market sale; its popup
+// counts in hours and the roulette series in days, each in its own format.
+TEST_F(ShippedSales, RowsRunForWeeksAndAFirstSessionAnnouncesTheMarketSale) {
+  const fnd::Array rows = plist->getPlistArray("Sales");
+  ASSERT_GE(rows.size(), 2u);
+  for (const fnd::Value& r : rows) {
+    EXPECT_GE(r.get("sale_hour").intValue(), 24) << r.get("id").intValue();
+    EXPECT_LE(r.get("sale_hour").intValue(), kWeeks8) << r.get("id").intValue();
+  }
+  const fnd::Date session = *rows.back().get("updated_at").date() + 3600;  // the newest row has begun
+  setLocalNow(session);
+  EXPECT_TRUE(VLSaleLayer::isNewSale());
+  ASSERT_EQ(data().saleInfo().size(), 1u);
+  EXPECT_EQ(data().saleInfo()[0].get("sale_type").intValue(), int(SaleType::MarketItems));
+  EXPECT_TRUE(VLSaleLayer::checkSaleType(int(SaleType::MarketItems))) << "the market shows its sale prices";
+
+  auto popup = VLSaleLayer::layerWithLayer(farm.get());
+  ASSERT_TRUE(popup);
+  EXPECT_GT(popup->hours(), 24);
+  EXPECT_LT(popup->hours(), kWeeks8);
+  EXPECT_NE(popup->timeLabel()->string().find(std::to_string(popup->hours()) + fnd::localized("hr")), std::string::npos);
+  data().setLastFirstPaidSaleDate(fnd::Date::now());  // no first-purchase offer over the picture
+  finishOpening();
+  farm->addChild(popup.get(), VLTileBaseClass::kSalePopupZ + 1);
+  stepFrames(2);
+  eng::SoftwareRenderer r({480, 320}, 1);
+  farmshot::drawScene(r, {0, 0, 0, 255});
+  ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("sale_popup_shipped_market.png")));
+
+  const fnd::Array series = plist->getPlistArray("DecoRoulette");
+  ASSERT_FALSE(series.empty());
+  const int hours = series.back().get("sale_hour").intValue();
+  EXPECT_GE(hours, 24);
+  EXPECT_LE(hours, kWeeks8);
+  EXPECT_NE(VLUIRouletteLayer::validSeriesOfLimitedDecoRoulette(), VLUIRouletteLayer::kNoSeries) << "the series runs too";
+  const std::string left = VLUtil::stringOfRemainingTimeWithStartDate(*series.back().get("updated_at").date(), hours);
+  EXPECT_NE(left.find(fnd::localized("day")), std::string::npos) << left;
+  EXPECT_EQ(left.find('-'), std::string::npos) << left;
+
+  // The next check holds the jewel-pack sale in turn, without announcing it.
+  EXPECT_FALSE(VLSaleLayer::isNewSale());
+  EXPECT_TRUE(VLSaleLayer::checkSaleType(int(SaleType::JewelPacks)));
 }
 
 // The first-purchase offer: at most once a day in the first eight days, then once a week.

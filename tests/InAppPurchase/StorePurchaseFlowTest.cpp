@@ -170,22 +170,25 @@ TEST_F(StorePurchaseFlow, ACoinPackCreditsCoins) {
   EXPECT_EQ(data().total_coin_gained(), gained + 1000);
 }
 
-TEST_F(StorePurchaseFlow, APaidPackWithALimitSellsOutToo) {
-  // Pack 1 may be bought once.
+TEST_F(StorePurchaseFlow, APaidPackWithALimitIsNeverCountedNorSoldOut) {
+  // Pack 1 names a limit of one: only free rows count against it.
   fnd::Array rows = *user->JewelMarketArray().array();
   rows[0].mutableDict()->set("purchase_limit", fnd::Value(1));
   user->setJewelMarketArray(fnd::Value(rows));
+  const int64_t jewels = data().Jewel();
   farm->inAppPurchasePaymentSucceedWithItemIndex(1);
   ASSERT_NE(alert(), nullptr);
   alert()->dismissWithClickedButtonIndex(0);
   stepFrames(2);
   if (auto* dialog = dynamic_cast<VLUIConfirmLayer*>(farm->getChildByTag(VLTileBaseClass::kDialogTag))) dialog->pushOk();
-  EXPECT_EQ(data().jewelPurchaseNumber().get(fnd::Value(1)).intValue(), 1);
+  EXPECT_GT(data().Jewel(), jewels);
+  EXPECT_EQ(data().jewelPurchaseNumber().get(fnd::Value(1)).intValue(), 0);
   VLUIjewelLayer* s = openShopPastTheOffer();
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->isSoldOut(*s->row(0, 0)));
+  EXPECT_FALSE(s->isSoldOut(*s->row(0, 0)));
   tapRow(s, 0);
-  EXPECT_TRUE(client.itemIndex() == 0 && store->payments().empty());
+  stepFrames(10);
+  EXPECT_EQ(store->payments(), std::vector<std::string>{"mirel.jewel.10"}) << "bought a second time";
 }
 
 TEST_F(StorePurchaseFlow, AFreeRowWithLimitOneIsThenSoldOut) {

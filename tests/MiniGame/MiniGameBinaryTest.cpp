@@ -48,6 +48,30 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
   EXPECT_NE(testsupport::readFile(log).find("stopped with -4"), std::string::npos);
 }
 
+// The event rounds of both games from the command line: the event record is read before the
+// round's foods, so each opens on its three event snacks, not on the error screen.
+TEST(MiniGameBinary, EventRoundsFromTheCommandLineOpenOnTheEventsFoods) {
+  for (int type : {2, 3, 5, 6}) {
+    SCOPED_TRACE(type);
+    testsupport::ScratchDir scratch;
+    const fs::path home = scratch / "home", dump = scratch / "round.json", script = scratch / "round.txt";
+    testsupport::writeFile(script, "frames 5\ndump " + dump.string() + "\n");
+    const fs::path log = scratch / "log.txt";
+    const std::string command = "'" + std::string(MIREL_BINARY_DIR) + "/mirel' --minigame " + std::to_string(type) +
+                                " --script '" + script.string() + "' --home '" + home.string() + "' >'" + log.string() +
+                                "' 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::readFile(log);
+    const std::string round = testsupport::readFile(dump);
+    size_t foods = 0;
+    for (size_t at = round.find("\"kind\": \"MyFood\""); at != std::string::npos; at = round.find("\"kind\": \"MyFood\"", at + 1))
+      ++foods;
+    EXPECT_EQ(foods, 3u);
+    EXPECT_EQ(round.find("Internal Error"), std::string::npos) << testsupport::readFile(log);
+    EXPECT_EQ(testsupport::readFile(log).find("is not among the player's foods"), std::string::npos);
+  }
+}
+
 }  // namespace
 
 namespace {

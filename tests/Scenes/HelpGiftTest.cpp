@@ -83,8 +83,22 @@ TEST(HelpRequests, TheFormAndTheClaimCarryThePlayerAndDeviceWithValuesEscaped) {
   const std::string claim = help::claimQuery(f, "aB3dE9");
   EXPECT_EQ(claim.rfind("/api/csrequestWithSalt?isu=UU-1&app_ver=1.5&app_id=2&salt=aB3dE9&os=6.1%20beta&lang=ja&debug_mode=0&model=x86_64&plist_ver=1.2.3&utc=", 0), 0u)
       << claim;
-  EXPECT_NE(claim.find("&coin=5000000000&jewel=7"), std::string::npos);
+  EXPECT_NE(claim.find("&coin=705032704&jewel=7"), std::string::npos) << "the claim's balances are 32-bit";
   EXPECT_EQ(help::receiptQuery("UU-1", 5000000100LL, 7), "/api/csreceive?isu=UU-1&coin=5000000100&jewel=7");
+}
+
+// The claim sends each balance as a 32-bit integer, its low 32 bits read as signed; the receipt
+// keeps the 64-bit balances.
+TEST(HelpRequests, TheClaimSendsEachBalanceAsItsLow32BitsSigned) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {7, "7"}, {2147483647LL, "2147483647"}, {2147483648LL, "-2147483648"}, {5000000000LL, "705032704"}, {4294967296LL, "0"}};
+  for (auto [balance, sent] : cases) {
+    help::Facts f;
+    f.coin = balance;
+    f.jewel = balance;
+    const std::string claim = help::claimQuery(f, "aB3dE9");
+    EXPECT_NE(claim.find(std::string("&coin=") + sent + "&jewel=" + sent), std::string::npos) << claim;
+  }
 }
 
 TEST(HelpRequests, ASaltIsSixLettersOrDigits) {

@@ -26,9 +26,10 @@ namespace {
 using frontendtest::FrontEndFixture;
 using frontendtest::Reply;
 
-TEST(NoticeLanguage, JapaneseAndKoreanReadTheirOwnChineseScriptsShareOneAndTheRestReadEnglish) {
+// A preferred language naming Japanese or Korean is used as it stands, region included.
+TEST(NoticeLanguage, JapaneseAndKoreanKeepTheWholePreferredLanguageChineseScriptsShareOneAndTheRestReadEnglish) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
+      {"ja", "ja"}, {"ko", "ko"}, {"ja-JP", "ja-JP"}, {"ko-KR", "ko-KR"}, {"zh-Hant", "zh-Han"}, {"zh-Hans", "zh-Han"},
       {"zh", "en"}, {"fr", "en"}, {"en-GB", "en"},    {"", "en"}};
   for (const auto& [preferred, expected] : cases) EXPECT_EQ(webnotice::noticeLanguage(preferred), expected) << preferred;
 }
@@ -184,6 +185,40 @@ TEST_F(Title, PlayPassesTheClockCheckFadesToWhiteAndFallsThroughTheTransitionInt
   advance(0.4);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(eng::Director::shared().runningScene(), game.get());
+}
+
+// Entry is the end of the title's fade into the scene: the fall, the sweets, the dots and the
+// timers all run from there, so the figure is still in view when the picture fades to white at
+// 4.0 s, the cover is opaque at 5.0 s and the farm takes over at 5.5 s.
+TEST_F(Title, TheTransitionRunsItsWholeTimelineOnOneClockFromTheEndOfTheFade) {
+  fnd::RefPtr<eng::Scene> game = eng::Scene::create();
+  OpeningScene::setFarmSceneMaker([&] { return game; });
+  show(eng::Layer::create().get());
+  fnd::RefPtr<eng::Scene> next = TransitionScene::scene();
+  auto* layer = dynamic_cast<TransitionScene*>(next->children().front().get());
+  ASSERT_NE(layer, nullptr);
+  const eng::Size win = VLUtil::winSize();
+  eng::Node* figure = nullptr;
+  for (const auto& c : layer->children())
+    if (c->zOrder() == 10 && c->position().x == 0.35f * win.width) figure = c.get();
+  ASSERT_NE(figure, nullptr);
+  auto* cover = dynamic_cast<eng::ColorLayer*>(layer->getChildByTag(TransitionScene::kCoverTag));
+  ASSERT_NE(cover, nullptr);
+  eng::Director::shared().replaceScene(eng::FadeTransition::create(OpeningScene::kSceneFade, next.get(), {255, 255, 255}).get());
+  ASSERT_TRUE(stepUntil([&] { return eng::Director::shared().runningScene() == next.get(); }, 3.0));
+  // The figure waited through the fade at its start.
+  EXPECT_FLOAT_EQ(figure->position().y, 1.35f * win.height);
+  const float start = figure->position().y;
+  advance(4.0);
+  EXPECT_NEAR(figure->position().y, start - 550 * 4.0 / 6, 2.0);
+  EXPECT_GT(figure->position().y, 0) << "still in view as the fade to white begins";
+  EXPECT_LT(cover->opacity(), 16);
+  advance(1.05);  // a frame or two for the timer's and the fade's first step
+  EXPECT_EQ(cover->opacity(), 255);
+  advance(0.35);
+  EXPECT_EQ(eng::Director::shared().runningScene(), next.get());
+  advance(0.2);
+  EXPECT_EQ(eng::Director::shared().runningScene(), game.get()) << "the farm at 5.5 s";
 }
 
 TEST_F(Title, AFailedClockCheckShowsItsDialogOnTheTitleAndPlayCanBePressedAgain) {

@@ -23,8 +23,14 @@ using progression::ProgressionFixture;
 
 constexpr int kFirstListed = 501, kQueen = 515, kSecret = 599;
 
+// The power is a float: a fraction above a threshold earns the higher rating.
+TEST(GalleryStars, AFractionalSnackPowerIsRatedAsAFloat) {
+  const std::pair<float, int> cases[] = {{49.2f, 5}, {34.5f, 4}, {24.1f, 3}, {9.9f, 1}};
+  for (auto [power, stars] : cases) EXPECT_EQ(CharacterGallaryScene::starsFor(power), stars) << power;
+}
+
 TEST(GalleryStars, SnackPowersGiveTheirStars) {
-  const std::pair<int, int> cases[] = {{0, 1}, {9, 1}, {10, 2}, {24, 2}, {25, 3}, {34, 3}, {35, 4}, {49, 4}, {50, 5}, {90, 5}};
+  const std::pair<float, int> cases[] = {{0, 1}, {9, 1}, {10, 2}, {24, 2}, {25, 3}, {34, 3}, {35, 4}, {49, 4}, {50, 5}, {90, 5}};
   for (auto [power, stars] : cases) EXPECT_EQ(CharacterGallaryScene::starsFor(power), stars) << power;
 }
 
@@ -266,7 +272,7 @@ TEST_F(Gallery, TheSweetsTabShowsStarsAndNamesOfKnownSweetsOnly) {
             std::to_string(g->foodPossed()) + "/" + std::to_string(int(g->visibleFood().size())));
   g->selectCrop(1);
   advance(1);
-  const int power = g->visibleFood()[1].get("snack_power").intValue();
+  const float power = g->visibleFood()[1].get("snack_power").floatValue();
   EXPECT_EQ(g->starsShown(), "stars_x" + std::to_string(CharacterGallaryScene::starsFor(power)) + ".png");
   EXPECT_FALSE(g->nameLabel()->string().empty());
   shoot("gallery_sweets.png");

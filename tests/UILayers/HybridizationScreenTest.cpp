@@ -329,10 +329,7 @@ TEST_F(HybridizationScreen, TutorialScreenHasNoExitAndAFreeSpecialChoice) {
   EXPECT_NE(s->beenid(), 0);
 }
 
-TEST_F(HybridizationScreen, FewerThanTwoCandidatesSayWhyAndDropARunningCrossBreeding) {
-  data().setHybridizationItem1(102);
-  data().setHybridizationItem2(103);
-  data().setLastFormulaSpent(fnd::Date::now() - 90000);
+TEST_F(HybridizationScreen, FewerThanTwoCandidatesSayWhyWhenNothingRuns) {
   VLUIHybridizationLayer* s = open();  // only the tree stands
   ASSERT_TRUE(s);
   auto* d = childOfKind<VLUIConfirmLayer>(s);
@@ -341,8 +338,28 @@ TEST_F(HybridizationScreen, FewerThanTwoCandidatesSayWhyAndDropARunningCrossBree
   d->pushOk();
   advance(0.5);
   EXPECT_FALSE(screen());
-  EXPECT_EQ(data().hybridizationItem1(), 0);
   EXPECT_TRUE(farm->isInputEnabled());
+}
+
+// Only fields of one of the two crossed crops remain: the list has no crop type with two
+// different crops, yet the due result is revealed, not thrown away.
+TEST_F(HybridizationScreen, ADueCrossBreedingIsCollectedWithTooFewCandidatesLeft) {
+  crop(102, 10, 30, 30);
+  crop(102, 20, 30, 34);
+  data().setHybridizationItem1(102);
+  data().setHybridizationItem2(103);
+  data().setLastFormulaSpent(fnd::Date::now() - 90000);
+  VLUIHybridizationLayer* s = open();
+  ASSERT_TRUE(s);
+  for (const auto& c : s->children())
+    EXPECT_FALSE(dynamic_cast<VLUIConfirmLayer*>(c.get()) &&
+                 static_cast<VLUIConfirmLayer*>(c.get())->titleLabel()->string() == fnd::localized("n129title"));
+  EXPECT_EQ(s->selectedIndexA(), 102);
+  EXPECT_EQ(s->selectedIndexB(), 103);
+  EXPECT_NE(s->beenid(), 0);
+  EXPECT_EQ(data().hybridizationItem1(), 0);
+  EXPECT_EQ(data().hybridizationItem2(), 0);
+  EXPECT_TRUE(data().marketUnlock().get(fnd::Value(s->beenid())).boolValue());
 }
 
 TEST_F(HybridizationScreen, PicturesOfTheListTheSlotsThePaymentAndTheBean) {

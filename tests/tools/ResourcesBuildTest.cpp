@@ -120,7 +120,7 @@ TEST_F(ResourcesBuildTest, TableValuesKeepTheKindsTheGameReads) {
   ASSERT_TRUE(sales);
   const fnd::Value& start = sales->at(0).get("updated_at");
   ASSERT_TRUE(start.isDate());
-  EXPECT_DOUBLE_EQ(start.date()->unix(), 1735689600.0);  // 2025-01-01 00:00:00 as written
+  EXPECT_DOUBLE_EQ(start.date()->unix(), 1797552000.0);  // 2026-12-18 00:00:00 as written
 
   auto series = fnd::plist::parse(bytesOf(out_ / "DecoSeries.plist"));
   ASSERT_TRUE(series);
