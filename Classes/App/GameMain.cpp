@@ -35,6 +35,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "services/Application.h"
+#include "ui/View.h"
 
 #ifndef MIREL_RESOURCES_DIR
 #define MIREL_RESOURCES_DIR "resources"
@@ -124,6 +125,12 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
     hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
+    hooks.typeKey = [](const std::string& key) {
+      ui::EngineHostView& host = ui::EngineHostView::shared();
+      if (key == "\n") return host.typeReturn();
+      if (key == "\b") return host.typeBackspace();
+      return host.typeText(key);
+    };
     hooks.screenshot = [&](const std::string& path) {
       step(1);
       return runner.capturePNG(path);

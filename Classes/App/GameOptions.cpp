@@ -67,7 +67,7 @@ std::string GameOptions::usage() {
          "  --screenshot [FILE]   write the last frame as a PNG file (runs headless;\n"
          "                        default mirel-screenshot.png)\n"
          "  --script FILE         drive the game with a script (tap, drag, frames, wait, advance,\n"
-         "                        background, foreground, screenshot, dump); implies --headless\n"
+         "                        background, foreground, text, screenshot, dump); implies --headless\n"
          "  --minigame TYPE       open a mini-game round of a type after launch (snack toss: 0 normal,\n"
          "                        1 event, 2 paid event, 3 paid tutorial; paper toss: 4 event,\n"
          "                        5 paid, 6 paid tutorial); implies --headless\n"
