@@ -31,7 +31,7 @@ TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
   addSubview(detail_.get());
 }
 
-void TableViewCell::layoutChanged() {
+void TableViewCell::layOutLabels() {
   const eng::Size size = frame().size;
   const float right = labelsRight_ > 0 ? labelsRight_ : size.width - kMargin;
   const float width = std::max(0.0f, right - kMargin);

@@ -22,15 +22,20 @@ class TableViewCell : public View {
   // The title at the left (bold); the subtitle style adds a smaller grey line under it when the
   // detail has text. The labels are laid out when the cell's frame is set (the table sets it).
   Label& textLabel() { return *text_; }
+  const Label& textLabel() const { return *text_; }
   Label& detailTextLabel() { return *detail_; }
   // The labels' right edge, in the cell's coordinates (a cell whose control stands on the right
   // keeps its text clear of it); 0 is the cell's width less the margin.
-  void setLabelsRightEdge(float x) { labelsRight_ = x; layoutChanged(); }
+  void setLabelsRightEdge(float x) {
+    labelsRight_ = x;
+    layOutLabels();
+  }
 
  protected:
-  void layoutChanged() override;
+  void layoutChanged() override { layOutLabels(); }
 
  private:
+  void layOutLabels();
   Style style_;
   std::string identifier_;
   fnd::RefPtr<Label> text_, detail_;
