@@ -25,15 +25,8 @@ constexpr const char* kCoinsSliderMiddle = "340 146";  // half of 0 to 100000
 constexpr const char* kCoinsPlus1000 = "335 102";      // the fifth of the seven coin steps
 constexpr const char* kDone = "447 304";
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
-
-fs::path shot(const std::string& name) {
-  const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  return folder / name;
-}
+using e2e::haveBinaries;
+const auto shot = e2e::keptPicture;
 
 // The colour of a picture at a point of the 480 x 320 screen (view coordinates, origin top left).
 eng::Color4B colourAt(const fs::path& png, int x, int y) {

@@ -20,8 +20,7 @@ using e2e::dumpOf;
 using e2e::middleOf;
 
 TEST(ProgressionGame, TheQuestButtonOpensTheQuestListAndItsCloseButtonGivesTheFarmBack) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
   game.makeSave(kFarmSave);
@@ -45,8 +44,7 @@ TEST(ProgressionGame, TheQuestButtonOpensTheQuestListAndItsCloseButtonGivesTheFa
 }
 
 TEST(ProgressionGame, ANameTypedIntoTheStatusMenusNameFieldRenamesTheFarm) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
   game.makeSave(kFarmSave);
