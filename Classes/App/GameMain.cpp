@@ -11,10 +11,12 @@
 #include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
+#include "Debug/DebugViewController.h"
 #include "Data/UserLanguage.h"
 #include "MiniGame/MiniGameRoster.h"
 #include "MiniGame/PaperToss.h"
 #include "MiniGame/VivavIzazid.h"
+#include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "crypto/Random.h"
@@ -35,6 +37,8 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "services/Application.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
 
 #ifndef MIREL_RESOURCES_DIR
 #define MIREL_RESOURCES_DIR "resources"
@@ -106,6 +110,27 @@ void openMiniGame(int type) {
   else director.runWithScene(round.get());
 }
 
+// The maintainers' way into the debug panel: the player in debug mode, the panel over the farm
+// under its navigation bar; its Done saves the player and closes it.
+void openDebugPanel() {
+  UserData* data = VLUtil::sharedUserData();
+  RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+  if (!data || !root) {
+    fnd::logError("mirel", "no player: the debug panel is not opened");
+    return;
+  }
+  data->setDebugMode(true);
+  fnd::RefPtr<DebugViewController> panel = DebugViewController::create();
+  if (!panel) return;
+  auto nav = fnd::makeRef<ui::NavigationController>(panel.get());
+  panel->delegate = [panel = panel.get()] {
+    if (ui::NavigationController* shown = panel->navigationController()) shown->dismissViewController(true);
+    fnd::logInfo("mirel", "the debug panel is closed");
+  };
+  root->presentViewController(nav.get(), true);
+  fnd::logInfo("mirel", "the debug panel is open");
+}
+
 int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner(&clock);
@@ -121,12 +146,19 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   app.launch();
   drain();
   if (options.miniGame) openMiniGame(*options.miniGame);
+  if (options.debugPanel) openDebugPanel();
   if (options.script) {
     eng::ScriptHooks hooks;
     hooks.stepFrames = [&](int n) { step(n); };
     hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
+    hooks.typeKey = [](const std::string& key) {
+      ui::EngineHostView& host = ui::EngineHostView::shared();
+      if (key == "\n") return host.typeReturn();
+      if (key == "\b") return host.typeBackspace();
+      return host.typeText(key);
+    };
     hooks.screenshot = [&](const std::string& path) {
       step(1);
       return runner.capturePNG(path);
@@ -162,7 +194,7 @@ bool hasDisplay() {
   return false;
 }
 
-int runWindow(VelloranAppDelegate& delegate) {
+int runWindow(const GameOptions& options) {
   svc::Application& app = svc::Application::shared();
   if (!hasDisplay()) return -1;
   eng::AppWindow window;
@@ -170,6 +202,7 @@ int runWindow(VelloranAppDelegate& delegate) {
   window.setHooks({[&] { app.resignActive(); }, [&] { app.becomeActive(); }, [&] { app.enterBackground(); },
                    [&] { app.enterForeground(); }, [&] { app.terminate(); }});
   app.launch();
+  if (options.debugPanel) openDebugPanel();
   int status = window.run();
   if (app.state() != svc::ApplicationState::Terminated) app.terminate();
   return status;
@@ -216,14 +249,14 @@ int runGame(const GameOptions& options) {
   setUpGameResources(resources);
 
   auto ports = std::make_unique<AppPorts>();
-  ports->startPastTheTitle = options.farm;
+  ports->startPastTheTitle = options.farm || options.debugPanel;
   VelloranAppDelegate delegate(std::move(ports));
   svc::Application::shared().setDelegate(&delegate);
   int status = 0;
   if (headless) {
     status = runHeadless(options, *clock);
   } else {
-    status = runWindow(delegate);
+    status = runWindow(options);
     if (status < 0) {
       std::fprintf(stderr, "mirel: no display found; use --headless (see --help)\n");
       status = kNoDisplayStatus;

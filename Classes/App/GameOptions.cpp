@@ -48,6 +48,8 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
     } else if (a == "--farm") {
       out.farm = true;
       out.headless = true;
+    } else if (a == "--debug-panel") {
+      out.debugPanel = true;
     } else if (a == "--home") {
       if (!value(out.home)) return fail("--home needs a folder");
     } else if (a == "--settings") {
@@ -67,12 +69,14 @@ std::string GameOptions::usage() {
          "  --screenshot [FILE]   write the last frame as a PNG file (runs headless;\n"
          "                        default mirel-screenshot.png)\n"
          "  --script FILE         drive the game with a script (tap, drag, frames, wait, advance,\n"
-         "                        background, foreground, screenshot, dump); implies --headless\n"
+         "                        background, foreground, text, screenshot, dump); implies --headless\n"
          "  --minigame TYPE       open a mini-game round of a type after launch (snack toss: 0 normal,\n"
          "                        1 event, 2 paid event, 3 paid tutorial; paper toss: 4 event,\n"
          "                        5 paid, 6 paid tutorial); implies --headless\n"
          "  --farm                start past the title, on the farm (or where a new player\n"
          "                        starts), as Play leads there; implies --headless\n"
+         "  --debug-panel         open the debug panel over the farm (the player is put in debug\n"
+         "                        mode; Done saves and closes it); headless or in the window\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"

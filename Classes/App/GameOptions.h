@@ -13,6 +13,7 @@ struct GameOptions {
   std::optional<std::string> settings;
   std::optional<int> miniGame;         // headless: open the mini-game round of this type after launch
   bool farm = false;                   // headless: start past the title, on the farm
+  bool debugPanel = false;             // the debug panel over the farm, the player in debug mode
   bool help = false;
   bool version = false;
 

@@ -19,6 +19,7 @@
 #include "services/LocalNotifications.h"
 #include "tessaly/NetworkClass.h"
 #include "ui/AlertView.h"
+#include "ui/NavigationBar.h"
 
 namespace {
 
@@ -64,6 +65,26 @@ fnd::RefPtr<DebugViewController> DebugViewController::create() {
 DebugViewController::DebugViewController() : user_(VLUtil::sharedUser()) {
   VLUtil::logEvent("DebugMode");
   for (unsigned s = 0; s < kSections; ++s) cells_.emplace_back(kRows[s]);
+}
+
+fnd::RefPtr<ui::View> DebugViewController::makeView() {
+  const eng::Size win = eng::Director::shared().winSize();
+  return ui::TableView::create({0, 0, win.width, win.height}, ui::TableView::Style::Grouped);
+}
+
+ui::TableView* DebugViewController::tableView() { return dynamic_cast<ui::TableView*>(&view()); }
+
+void DebugViewController::viewDidLoad() {
+  ui::TableView* table = tableView();
+  table->setBackgroundColor(kBackground);
+  table->setDataSource(this);
+  table->reloadData();
+  if (ui::NavigationController* nav = navigationController()) {
+    ui::NavigationBar& bar = nav->navigationBar();
+    bar.setTitle(fnd::localized("Debug Control Panel"));
+    bar.setTintColor(kBarTint);
+    bar.setRightButton("Done", [this] { doneButtonDidPush(); });
+  }
 }
 
 unsigned DebugViewController::numberOfRowsInSection(unsigned section) const { return section < kSections ? kRows[section] : 0; }
@@ -383,6 +404,8 @@ void DebugViewController::replaceUser(fnd::RefPtr<User> user) {
 }
 
 void DebugViewController::doneButtonDidPush() {
+  // The delegate may dismiss the panel and let it go.
+  fnd::RefPtr<DebugViewController> keep(this);
   user_->saveSettings();
-  if (delegate) delegate();
+  if (auto finish = delegate) finish();
 }

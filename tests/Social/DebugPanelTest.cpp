@@ -1,9 +1,13 @@
 // The debug panel: made only in debug mode; its cells' places and values; switches, steps and
-// sliders editing the record; the actions' first-press and empty-farm edges and their alerts.
+// sliders editing the record; the actions' first-press and empty-farm edges and their alerts; on
+// screen under its bar, its table's controls taking taps and its Done button finishing it.
 #include "SocialFixture.h"
 #include "Debug/DebugViewController.h"
 #include "Farm/VLMapUtility.h"
+#include "engine/EngineView.h"
+#include "foundation/Bundle.h"
 #include "foundation/Files.h"
+#include "ui/NavigationBar.h"
 
 namespace {
 
@@ -103,4 +107,35 @@ TEST_F(DebugPanel, ReplacingThePlayerEditsTheNewOne) {
   EXPECT_EQ(VLUtil::sharedUser(), panel->user());
   EXPECT_EQ(panel->alerts().back().title, "Game Reset");
   user = panel->user();
+}
+
+TEST_F(DebugPanel, UnderItsBarTheTablesControlsTakeTapsAndDoneFinishesOnce) {
+  VLUtil::glView();  // the platform views over the engine's view
+  auto nav = fnd::makeRef<ui::NavigationController>(panel.get());
+  int finished = 0;
+  panel->delegate = [&] { ++finished; };
+  ui::ViewController presenter;
+  presenter.presentViewController(nav.get(), false);
+  ui::TableView* table = panel->tableView();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->style(), ui::TableView::Style::Grouped);
+  EXPECT_EQ(table->numberOfRowsInSection(2), 19u);
+  EXPECT_EQ(table->cellForRow(0, 1), panel->shownCell(0, 1)) << "the table shows the panel's own cells";
+  EXPECT_EQ(nav->navigationBar().title(), fnd::localized("Debug Control Panel"));
+  EXPECT_EQ(nav->navigationBar().tintColor().g, DebugViewController::kBarTint.g);
+
+  auto tap = [](const eng::Rect& at) {
+    auto& v = eng::Director::shared().view();
+    v.handleTouch(eng::TouchPhase::Began, 3, {at.midX(), at.midY()});
+    v.handleTouch(eng::TouchPhase::Ended, 3, {at.midX(), at.midY()});
+  };
+  const bool skip = data().AnimationSkip();
+  tap(cell<CustomSwitchCell>(0, 1)->control().frameInHost());
+  EXPECT_EQ(data().AnimationSkip(), !skip);
+  EXPECT_TRUE(cell<CustomSwitchCell>(0, 1)->control().frameInHost().maxX() <= 470) << "inside the rows' block";
+  ui::Button* done = nav->navigationBar().rightButton();
+  ASSERT_NE(done, nullptr);
+  tap(done->frameInHost());
+  EXPECT_EQ(finished, 1);
+  presenter.dismissViewController(false);
 }

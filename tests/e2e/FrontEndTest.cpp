@@ -24,15 +24,8 @@ constexpr const char* kOptions = "34 120";
 constexpr const char* kHelp = "124 32";
 constexpr const char* kCredits = "442 34";
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
-
-fs::path shot(const std::string& name) {
-  const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  return folder / name;
-}
+using e2e::haveBinaries;
+const auto shot = e2e::keptPicture;
 
 std::string kindsIn(const fs::path& dump) { return e2e::fileText(dump); }
 

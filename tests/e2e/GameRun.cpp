@@ -132,6 +132,16 @@ nlohmann::json GameRun::saveDump() {
   return dump.status == 0 ? nlohmann::json::parse(dump.out, nullptr, false) : nlohmann::json();
 }
 
+bool haveBinaries() {
+  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
+}
+
+fs::path keptPicture(const std::string& name) {
+  const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  return folder / name;
+}
+
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag) {
   if (!node.is_object()) return nullptr;
   if (node.value("kind", "") == kind && node.value("tag", 0) == tag) return &node;

@@ -91,6 +91,11 @@ class GameRun {
   RecordingServer log_, static_;
 };
 
+// Both binaries (the game and mirelctl) are built: the tests that run them skip otherwise.
+bool haveBinaries();
+// Where a picture worth keeping goes: build/screenshots/NAME (the folder made when missing).
+std::filesystem::path keptPicture(const std::string& name);
+
 // The node of that kind and tag in a scene dump (depth first), or null.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
 std::string fileText(const std::filesystem::path& path);

@@ -27,9 +27,7 @@ constexpr int kRipe = 17;
 // no offer covers the farm.
 const std::string kFarmSave = e2e::farmSave();
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
+using e2e::haveBinaries;
 
 // The middle of a node's box on the screen, as "X Y" for a script.
 std::string middleOf(const nlohmann::json& node) {

@@ -59,6 +59,7 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
       {"advance 2592001", "line 1: the time must be at most 2592000 seconds (30 days)"},
       {"tap nan 3", "line 1: \"nan\" is not a number"},
       {"up 1 2", "line 1: up needs an id, or an id and a point"},
+      {"text   # only a comment", "line 1: text needs a string"},
   };
   for (const Case& c : cases) {
     std::vector<ScriptCommand> cmds{ScriptCommand{}};
@@ -69,9 +70,63 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
   }
 }
 
+TEST(ScriptParseTest, TextKeepsTheRestOfTheLineWithItsInnerSpacesAndEscapes) {
+  struct Case {
+    const char* line;
+    const char* typed;
+  } cases[] = {
+      {"text ABC123", "ABC123"},
+      {"  text\tMy  farm  \t", "My  farm"},
+      {"text Rabbit farm  # the name", "Rabbit farm"},
+      {"text Mirel\\nX\\\\y\\z\\b", "Mirel\nX\\y\\z\b"},
+      {"text tap 10 20", "tap 10 20"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(ScriptDriver::parse(c.line, cmds, &err)) << c.line << ": " << err;
+    ASSERT_EQ(cmds.size(), 1u) << c.line;
+    EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Text) << c.line;
+    EXPECT_EQ(cmds[0].text, c.typed) << c.line;
+  }
+}
+
 namespace {
 class ScriptRunTest : public e1test::EngineFixture {};
 }  // namespace
+
+TEST_F(ScriptRunTest, TextTypesAKeyACharacterThenRunsOneFrame) {
+  HeadlessClock clock;
+  std::vector<std::string> keys;
+  ScriptHooks hooks = ScriptHooks::headless(clock);
+  hooks.typeKey = [&](const std::string& key) {
+    keys.push_back(key + "@" + std::to_string(clock.framesStepped()));
+    return true;
+  };
+  ScriptDriver driver(hooks);
+  std::string err;
+  ASSERT_TRUE(driver.load("frames 2\ntext a b\\b\ntext 万\\n\n", &err)) << err;
+  ASSERT_TRUE(driver.run(&err)) << err;
+  EXPECT_EQ(keys, (std::vector<std::string>{"a@2", " @2", "b@2", "\b@2", "万@3", "\n@3"}));
+  EXPECT_EQ(clock.framesStepped(), 4u) << "one frame after each text";
+}
+
+TEST_F(ScriptRunTest, TextWithoutAFieldBeingEditedFailsWithTheLine) {
+  HeadlessClock clock;
+  std::string err;
+  ScriptDriver bare(ScriptHooks::headless(clock));
+  ASSERT_TRUE(bare.load("text abc\n", &err));
+  EXPECT_FALSE(bare.run(&err));
+  EXPECT_EQ(err, "line 1: text: the application provides no keyboard");
+
+  ScriptHooks hooks = ScriptHooks::headless(clock);
+  hooks.typeKey = [](const std::string&) { return false; };
+  ScriptDriver driver(hooks);
+  ASSERT_TRUE(driver.load("frames 1\ntext abc\n", &err));
+  EXPECT_FALSE(driver.run(&err));
+  EXPECT_EQ(err, "line 2: text: no text field is being edited");
+  EXPECT_EQ(clock.framesStepped(), 1u) << "a failed text runs no frame";
+}
 
 TEST_F(ScriptRunTest, RunsTapsFramesWallTimeAndHooks) {
   HeadlessClock clock;

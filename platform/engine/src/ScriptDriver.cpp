@@ -1,5 +1,6 @@
 #include "engine/ScriptDriver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
+#include "engine/TextLayout.h"
 #include "foundation/Log.h"
 
 namespace eng {
@@ -27,6 +29,10 @@ const char* ScriptDriver::syntax() {
          "  advance SECONDS             run frames for that long without drawing them (quick: a\n"
          "                              game day takes seconds); every timer runs as it would\n"
          "  background | foreground     the application leaves / comes back\n"
+         "  text STRING                 type STRING (the rest of the line; '#' still starts a\n"
+         "                              comment) into the text field being edited, a key at a\n"
+         "                              time: \\n is the return key, \\b backspace, \\\\ a backslash;\n"
+         "                              then one frame\n"
          "  screenshot PATH             write the next drawn frame as a PNG file\n"
          "  dump [PATH]                 the running scene as JSON, each node with its screen box\n"
          "                              [x, y, width, height] in engine points (to PATH, else the log)\n";
@@ -67,7 +73,7 @@ struct CommandShape {
   const char* name;
   ScriptCommand::Kind kind;
   int minNumbers, maxNumbers;
-  int pathArgs;  // 0 none, 1 required, 2 optional
+  int pathArgs;  // 0 none, 1 required, 2 optional, 3 the rest of the line (required)
 };
 
 const CommandShape kCommands[] = {
@@ -83,6 +89,7 @@ const CommandShape kCommands[] = {
     {"advance", ScriptCommand::Kind::Advance, 1, 1, 0},
     {"background", ScriptCommand::Kind::Background, 0, 0, 0},
     {"foreground", ScriptCommand::Kind::Foreground, 0, 0, 0},
+    {"text", ScriptCommand::Kind::Text, 0, 0, 3},
     {"screenshot", ScriptCommand::Kind::Screenshot, 0, 0, 1},
     {"dump", ScriptCommand::Kind::Dump, 0, 0, 2},
 };
@@ -92,6 +99,22 @@ bool parseNumber(std::string_view s, double& out) {
   if (s.front() == '+') s.remove_prefix(1);
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+// "\n" is the return key, "\b" the backspace key, "\\" a backslash; any other backslash stands
+// as written.
+std::string unescapeTyped(const std::string& written) {
+  std::string out;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const char next = i + 1 < written.size() ? written[i + 1] : '\0';
+    if (written[i] == '\\' && (next == 'n' || next == 'b' || next == '\\')) {
+      out += next == 'n' ? '\n' : next == 'b' ? '\b' : '\\';
+      ++i;
+    } else {
+      out += written[i];
+    }
+  }
+  return out;
 }
 
 std::string lineError(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
@@ -130,7 +153,12 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
     c.kind = shape->kind;
     c.line = lineNo;
     size_t args = words.size() - 1;
-    if (shape->pathArgs) {
+    if (shape->pathArgs == 3) {
+      // The words after the command with the spaces between them as written.
+      if (args == 0) return fail(std::string(shape->name) + " needs a string");
+      const size_t from = line.find(words[1], line.find(words[0]) + words[0].size());
+      c.text = unescapeTyped(line.substr(from, line.find_last_not_of(" \t\r") + 1 - from));
+    } else if (shape->pathArgs) {
       if (args > 1) return fail(std::string(shape->name) + " takes one path");
       if (args == 0 && shape->pathArgs == 1) return fail(std::string(shape->name) + " needs a path");
       if (args == 1) c.text = words[1];
@@ -326,6 +354,14 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* error) {
       if (!hooks_.foreground) return fail("foreground: the application provides no hook");
       hooks_.foreground();
       return true;
+    case ScriptCommand::Kind::Text: {
+      if (!hooks_.typeKey) return fail("text: the application provides no keyboard");
+      // One key a character, as a player's keyboard sends them.
+      for (char32_t key : text::decodeUTF8(c.text))
+        if (!hooks_.typeKey(text::encodeUTF8(std::u32string(1, key)))) return fail("text: no text field is being edited");
+      frames(1);
+      return true;
+    }
     case ScriptCommand::Kind::Screenshot:
       if (!hooks_.screenshot) return fail("screenshot: no renderer to capture");
       if (!hooks_.screenshot(c.text)) return fail("screenshot: could not write " + c.text);

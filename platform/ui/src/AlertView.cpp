@@ -12,10 +12,6 @@ using eng::Vec2;
 
 namespace {
 constexpr float kBoxWidth = 270, kPad = 16, kButtonHeight = 40;
-float pixelScale() {
-  float s = eng::Director::shared().contentScaleFactor();
-  return s > 0 ? s : 1;
-}
 eng::text::TextRequest titleRequest(const std::string& t) {
   eng::text::TextRequest q;
   q.text = t;
@@ -23,7 +19,7 @@ eng::text::TextRequest titleRequest(const std::string& t) {
   q.fontSize = 17;
   q.box = {kBoxWidth - 2 * kPad, 0};
   q.hAlign = eng::HAlign::Center;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   return q;
 }
 eng::text::TextRequest messageRequest(const std::string& t) {
@@ -37,7 +33,7 @@ eng::text::TextRequest buttonRequest(const std::string& t) {
   q.text = t;
   q.font = "Helvetica-Bold";
   q.fontSize = 16;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   return q;
 }
 }  // namespace

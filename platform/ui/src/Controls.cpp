@@ -14,11 +14,6 @@ using eng::Color4B;
 using eng::Rect;
 using eng::Vec2;
 
-static float pixelScale() {
-  float s = eng::Director::shared().contentScaleFactor();
-  return s > 0 ? s : 1;
-}
-
 static size_t utf16Length(std::u32string_view s) {
   size_t n = 0;
   for (char32_t c : s) n += c > 0xFFFF ? 2 : 1;
@@ -122,7 +117,7 @@ void TextField::draw(UIRenderer& r, Rect f) {
   q.text = placeholder ? placeholder_ : text_;
   q.font = font_;
   q.fontSize = fontSize_;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   eng::Size s = cache_.size(q);
   float x = f.minX() + 2, y = f.midY() - (s.height > 0 ? s.height : fontSize_) / 2;
   r.pushClip(f);
@@ -149,7 +144,7 @@ void TextView::draw(UIRenderer& r, Rect f) {
   q.fontSize = fontSize_;
   q.box = {f.size.width - 16, 0};
   q.hAlign = align_;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   r.pushClip(f);
   if (const eng::Texture* t = cache_.get(q)) r.drawText(*t, {f.minX() + 8, f.minY() + 8}, color_);
   r.popClip();
@@ -212,7 +207,7 @@ void Button::draw(UIRenderer& r, Rect f) {
   q.text = t;
   q.font = font_;
   q.fontSize = fontSize_;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   eng::Size s = cache_.size(q);
   if (const eng::Texture* tex = cache_.get(q))
     r.drawText(*tex, {f.midX() - s.width / 2, f.midY() - s.height / 2}, titleColor(state()));

@@ -15,6 +15,11 @@ using eng::Color4B;
 using eng::Rect;
 using eng::Vec2;
 
+float viewPixelScale() {
+  const float s = eng::Director::shared().contentScaleFactor();
+  return s > 0 ? s : 1;
+}
+
 // --- UIRenderer ---
 
 Color4B UIRenderer::faded(Color4B c) const {
@@ -179,6 +184,17 @@ bool View::isShown() const {
   return true;
 }
 
+bool View::isControl() const {
+  switch (kind()) {
+    case Kind::Button:
+    case Kind::Switch:
+    case Kind::Slider:
+    case Kind::Segmented:
+    case Kind::TextField: return true;
+    default: return false;
+  }
+}
+
 bool View::pointInside(Vec2 p) const { return bounds().contains(p); }
 
 View* View::hitTest(Vec2 p) {
@@ -199,7 +215,9 @@ void View::drawTree(UIRenderer& r, Vec2 origin) {
   Rect f{{origin.x + frame_.origin.x, origin.y + frame_.origin.y}, frame_.size};
   draw(r, f);
   auto list = subviews_;
+  if (clips_) r.pushClip(f);
   for (auto& v : list) v->drawTree(r, f.origin);
+  if (clips_) r.popClip();
   r.setAlpha(saved);
 }
 
@@ -299,20 +317,23 @@ bool EngineHostView::routeTouch(eng::TouchPhase phase, int id, Vec2 p) {
   return true;
 }
 
-void EngineHostView::typeText(const std::string& utf8) {
-  if (visibleAlert() || !responder_) return;
+bool EngineHostView::typeText(const std::string& utf8) {
+  if (visibleAlert() || !responder_) return false;
   fnd::RefPtr<View> keep(responder_);
   responder_->insertText(utf8);
+  return true;
 }
-void EngineHostView::typeBackspace() {
-  if (visibleAlert() || !responder_) return;
+bool EngineHostView::typeBackspace() {
+  if (visibleAlert() || !responder_) return false;
   fnd::RefPtr<View> keep(responder_);
   responder_->deleteBackward();
+  return true;
 }
-void EngineHostView::typeReturn() {
-  if (visibleAlert() || !responder_) return;
+bool EngineHostView::typeReturn() {
+  if (visibleAlert() || !responder_) return false;
   fnd::RefPtr<View> keep(responder_);
   responder_->returnKey();
+  return true;
 }
 
 void EngineHostView::drawOverlay(eng::RenderContext& ctx) {

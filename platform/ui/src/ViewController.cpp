@@ -1,5 +1,6 @@
 #include "ui/ViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Director.h"
@@ -19,19 +20,14 @@ eng::Rect windowRect() {
 }
 
 // The page controller's own view: it turns pages on a tap on either half or a horizontal drag,
-// and lets only controls on the pages (buttons, switches, text fields) take touches themselves.
+// and lets only controls on the pages take touches themselves.
 class PageHostView : public View {
  public:
   explicit PageHostView(PageViewController* owner) : View(windowRect()), owner_(owner) {}
   View* hitTest(Vec2 p) override {
     View* hit = View::hitTest(p);
     if (!hit) return nullptr;
-    switch (hit->kind()) {
-      case Kind::Button:
-      case Kind::Switch:
-      case Kind::TextField: return hit;
-      default: return this;
-    }
+    return hit->isControl() ? hit : this;
   }
   void touchBegan(Vec2 p) override { start_ = p; }
   void touchEnded(Vec2 p) override {
@@ -96,7 +92,52 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 
 // --- NavigationController ---
 
-NavigationController::NavigationController(ViewController* root) : root_(root) {}
+// The navigation controller's own view: it lays the bar and the root's view out again whenever
+// its frame changes.
+class NavigationHostView : public View {
+ public:
+  explicit NavigationHostView(NavigationController* owner) : View(windowRect()), owner_(owner) {}
+  NavigationController* owner_;
+
+ protected:
+  void layoutChanged() override {
+    if (owner_) owner_->layOut();
+  }
+};
+
+NavigationController::NavigationController(ViewController* root)
+    : root_(root), bar_(fnd::makeRef<NavigationBar>(windowRect().size.width)) {
+  if (root_) root_->navigation_ = this;
+}
+
+NavigationController::~NavigationController() {
+  if (root_ && root_->navigation_ == this) root_->navigation_ = nullptr;
+  if (!isViewLoaded()) return;
+  if (auto* host = dynamic_cast<NavigationHostView*>(&view())) host->owner_ = nullptr;
+}
+
+fnd::RefPtr<View> NavigationController::makeView() {
+  auto host = fnd::makeRef<NavigationHostView>(this);
+  if (root_) host->addSubview(&root_->view());
+  host->addSubview(bar_.get());
+  return host;
+}
+
+void NavigationController::viewDidLoad() { layOut(); }
+
+void NavigationController::setNavigationBarHidden(bool hidden) {
+  barHidden_ = hidden;
+  if (isViewLoaded()) layOut();
+}
+
+void NavigationController::layOut() {
+  if (!isViewLoaded()) return;
+  const eng::Size size = view().frame().size;
+  const float top = barHidden_ ? 0 : NavigationBar::kHeight;
+  bar_->setHidden(barHidden_);
+  bar_->setFrame({0, 0, size.width, NavigationBar::kHeight});
+  if (root_) root_->view().setFrame({0, top, size.width, std::max(0.0f, size.height - top)});
+}
 
 // --- PageViewController ---
 

@@ -18,10 +18,6 @@ constexpr float kBodySize = 13;
 constexpr Color4B kTextColor = {20, 20, 20, 255};
 constexpr Color4B kLinkColor = {0, 70, 200, 255};
 
-float pixelScale() {
-  float s = eng::Director::shared().contentScaleFactor();
-  return s > 0 ? s : 1;
-}
 
 float headingSize(int level) {
   static const float sizes[] = {22, 18, 16, 14, 13, 12};
@@ -33,7 +29,7 @@ eng::Size measureText(const std::string& text, float size, bool bold) {
   q.text = text;
   q.font = bold ? "Helvetica-Bold" : "Helvetica";
   q.fontSize = size;
-  q.scale = pixelScale();
+  q.scale = viewPixelScale();
   eng::Size s = eng::text::measure(q);
   if (s.width <= 0) {
     // No font could be loaded: an estimate keeps the layout (and the links' places) usable.
@@ -290,7 +286,7 @@ void WebView::draw(UIRenderer& r, Rect f) {
   View::draw(r, f);
   layout();
   r.pushClip(f);
-  float scale = pixelScale();
+  float scale = viewPixelScale();
   for (auto& frag : fragments_) {
     float top = f.minY() + kMargin + frag.rect.origin.y - scroll_;
     if (top > f.maxY() || top + frag.rect.size.height < f.minY()) continue;

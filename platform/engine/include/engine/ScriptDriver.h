@@ -13,6 +13,9 @@
 //   advance SECONDS             run frames for that long without drawing them (quick: a game
 //                               day takes seconds); every timer runs as it would
 //   background | foreground     the application leaves / comes back (application hook)
+//   text STRING                 type STRING (the rest of the line) into the text field being
+//                               edited, one key at a time ("\n" in it is the return key, "\b"
+//                               the backspace key, "\\" a backslash), then one frame
 //   screenshot PATH             capture the next drawn frame (renderer hook)
 //   dump [PATH]                 the running scene as JSON (to PATH, else to the log)
 //
@@ -32,11 +35,11 @@ class HeadlessClock;
 class HeadlessRunner;
 
 struct ScriptCommand {
-  enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Background, Foreground, Screenshot, Dump };
+  enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Background, Foreground, Text, Screenshot, Dump };
   Kind kind;
   int line = 0;
   std::vector<double> numbers;
-  std::string text;  // a path
+  std::string text;  // a path, or the typed text
 };
 
 struct ScriptHooks {
@@ -46,6 +49,9 @@ struct ScriptHooks {
   std::function<void(double seconds)> advance;
   std::function<void()> background;
   std::function<void()> foreground;
+  // One key pressed in the text field being edited: a character (UTF-8), "\n" the return key or
+  // "\b" the backspace key. False when no field is being edited.
+  std::function<bool(const std::string& key)> typeKey;
   // Captures the screen to a PNG file; false on failure.
   std::function<bool(const std::string& path)> screenshot;
   // Receives a dump; when unset, a dump with a path is written there and one without is logged.

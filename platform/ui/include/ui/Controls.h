@@ -1,10 +1,11 @@
 #pragma once
 // The controls laid over the engine's view: text fields (the first responder takes the keyboard),
-// text views, buttons, switches and activity indicators.
+// text views, labels, buttons, switches, sliders, segmented controls and activity indicators.
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/View.h"
 
@@ -145,6 +146,103 @@ class Switch : public View {
  private:
   bool on_ = false;
   std::function<void(bool)> action_;
+};
+
+// One line of text, vertically centred in the frame and cut to it. It takes no touches.
+class Label : public View {
+ public:
+  explicit Label(eng::Rect frame = {}) : View(frame) {}
+  static fnd::RefPtr<Label> create(eng::Rect frame = {}) { return fnd::makeRef<Label>(frame); }
+  void setText(std::string t) { text_ = std::move(t); }
+  const std::string& text() const { return text_; }
+  void setFont(std::string face, float pt) { font_ = std::move(face); fontSize_ = pt; }
+  float fontSize() const { return fontSize_; }
+  void setTextColor(eng::Color4B c) { color_ = c; }
+  void setAlignment(eng::HAlign a) { align_ = a; }
+  // The width the text takes in points.
+  float textWidth();
+  View* hitTest(eng::Vec2) override { return nullptr; }
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+
+ private:
+  eng::text::TextRequest request() const;
+  std::string text_;
+  std::string font_ = "Helvetica";
+  float fontSize_ = 17;
+  eng::Color4B color_ = {0, 0, 0, 255};
+  eng::HAlign align_ = eng::HAlign::Left;
+  TextCache cache_;
+};
+
+// A horizontal slider. A touch anywhere on it puts the thumb under the finger and drags it; the
+// value runs from the minimum at the track's left end to the maximum at its right end (the track
+// is inset by half the thumb).
+class Slider : public View {
+ public:
+  static constexpr float kThumb = 23;
+  // The frame's height is the device's 23 points unless a frame says otherwise.
+  explicit Slider(eng::Rect frame = {0, 0, 118, kThumb}) : View(frame) {}
+  static fnd::RefPtr<Slider> create(eng::Rect frame) { return fnd::makeRef<Slider>(frame); }
+  Kind kind() const override { return Kind::Slider; }
+  // The range; the value is moved into it. A maximum below the minimum is taken as the minimum.
+  void setRange(float minimum, float maximum);
+  float minimumValue() const { return min_; }
+  float maximumValue() const { return max_; }
+  // Taken into the range.
+  void setValue(float value);
+  float value() const { return value_; }
+  // The value under a point of the slider's own coordinates.
+  float valueAt(float x) const;
+  // Each move of the thumb by a finger (not setValue), and the finger lifting inside or outside.
+  void onValueChanged(std::function<void(float)> action) { changed_ = std::move(action); }
+  void onTouchUp(std::function<void(float)> action) { up_ = std::move(action); }
+
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+  void touchBegan(eng::Vec2 p) override;
+  void touchMoved(eng::Vec2 p) override;
+  void touchEnded(eng::Vec2 p) override;
+  void touchCancelled() override { tracking_ = false; }
+
+ private:
+  void follow(eng::Vec2 p);
+  float min_ = 0, max_ = 1, value_ = 0;
+  bool tracking_ = false;
+  std::function<void(float)> changed_, up_;
+};
+
+// A row of segments with a title each, at most one selected (-1: none). A tap selects the
+// segment under it and reports it; a tap on the segment already selected reports nothing.
+class SegmentedControl : public View {
+ public:
+  explicit SegmentedControl(std::vector<std::string> items = {}, eng::Rect frame = {0, 0, 0, 30});
+  static fnd::RefPtr<SegmentedControl> create(std::vector<std::string> items, eng::Rect frame) {
+    return fnd::makeRef<SegmentedControl>(std::move(items), frame);
+  }
+  Kind kind() const override { return Kind::Segmented; }
+  // Replaces the segments; none is selected.
+  void setItems(std::vector<std::string> items);
+  const std::vector<std::string>& items() const { return items_; }
+  size_t numberOfSegments() const { return items_.size(); }
+  // An index outside the segments selects none.
+  void setSelectedSegmentIndex(int index);
+  int selectedSegmentIndex() const { return selected_; }
+  // The segment under a point of the control's own coordinates (-1 outside).
+  int segmentAt(eng::Vec2 p) const;
+  void setTintColor(eng::Color4B c) { tint_ = c; }
+  void onValueChanged(std::function<void(int)> action) { action_ = std::move(action); }
+
+  void draw(UIRenderer& r, eng::Rect hostFrame) override;
+  void touchEnded(eng::Vec2 p) override;
+
+ private:
+  eng::text::TextRequest titleRequest(size_t index, float segmentWidth);
+  std::vector<std::string> items_;
+  std::vector<TextCache> titles_;
+  std::vector<float> fitted_;  // the title sizes that fit segments of fittedWidth_
+  float fittedWidth_ = -1;
+  int selected_ = -1;
+  eng::Color4B tint_ = {0, 110, 225, 255};
+  std::function<void(int)> action_;
 };
 
 class ActivityIndicator : public View {

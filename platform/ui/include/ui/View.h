@@ -60,6 +60,9 @@ class UIRenderer {
   float foldPivot_ = 0, foldScale_ = 1;
 };
 
+// Pixels per point of the director's screen (1 when it has none).
+float viewPixelScale();
+
 // Rendered text for views: a texture made once per (text, font, size, width, alignment).
 class TextCache {
  public:
@@ -98,6 +101,12 @@ class View : public fnd::Ref {
   int tag() const { return tag_; }
   void setUserInteractionEnabled(bool on) { interactive_ = on; }
   bool isUserInteractionEnabled() const { return interactive_; }
+  // Subviews are drawn cut to this view's bounds (off by default: subviews may draw outside).
+  void setClipsToBounds(bool on) { clips_ = on; }
+  bool clipsToBounds() const { return clips_; }
+  // A control takes its own touches even inside a view that tracks touches itself (a page that
+  // turns, a table that scrolls): buttons, switches, sliders, segmented controls, text fields.
+  bool isControl() const;
 
   // Adding a view that has a superview moves it; the newest subview is drawn last (on top).
   void addSubview(View* view);
@@ -125,8 +134,8 @@ class View : public fnd::Ref {
   virtual View* hitTest(eng::Vec2 localPoint);
   virtual bool pointInside(eng::Vec2 localPoint) const;
 
-  // Draws the background then the content, then the subviews clipped to nothing (as UIKit,
-  // subviews may draw outside).
+  // Draws the background then the content, then the subviews (cut to the bounds when the view
+  // clips them).
   void drawTree(UIRenderer& r, eng::Vec2 origin);
   virtual void draw(UIRenderer& r, eng::Rect hostFrame);
 
@@ -150,6 +159,7 @@ class View : public fnd::Ref {
   eng::Color4B background_ = {0, 0, 0, 0};
   int tag_ = 0;
   bool interactive_ = true;
+  bool clips_ = false;
   std::vector<fnd::RefPtr<View>> subviews_;
   View* superview_ = nullptr;
 };
@@ -173,10 +183,11 @@ class EngineHostView : public View {
   // An SDL event (const SDL_Event*): text input, backspace and return for the first responder.
   // True when consumed. AppWindow::setEventListener can call this.
   bool handleSDLEvent(const void* sdlEvent);
-  // Keystrokes by hand (tests, scripted input), for the first responder.
-  void typeText(const std::string& utf8);
-  void typeBackspace();
-  void typeReturn();
+  // Keystrokes by hand (tests, scripted input), for the first responder; false when the key went
+  // nowhere (no first responder, or an alert in front of it).
+  bool typeText(const std::string& utf8);
+  bool typeBackspace();
+  bool typeReturn();
 
   View* firstResponder() const { return responder_; }
   void setFirstResponder(View* v);

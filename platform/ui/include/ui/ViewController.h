@@ -1,6 +1,7 @@
 #pragma once
 // View controllers: a view with appearance hooks, modal presentation over the host, a navigation
-// controller that holds a root controller (its bar can be hidden, and it is the usual presenter),
+// controller that shows a root controller under its bar (the bar can be hidden; it is also the
+// usual presenter),
 // and a page view controller that shows pages from a data source and turns them on a tap on a
 // side or a horizontal drag.
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Ref.h"
+#include "ui/NavigationBar.h"
 #include "ui/PageTurn.h"
 #include "ui/View.h"
 
@@ -35,25 +37,40 @@ class ViewController : public fnd::Ref {
   void dismissViewController(bool animated, std::function<void()> completion = {});
   ViewController* presentedViewController() const { return presented_.get(); }
   ViewController* presentingViewController() const { return presenting_; }
+  // The navigation controller this controller is the root of, if any.
+  class NavigationController* navigationController() const { return navigation_; }
 
  protected:
   virtual fnd::RefPtr<View> makeView();
 
  private:
   fnd::RefPtr<View> view_;
+  friend class NavigationController;
   fnd::RefPtr<ViewController> presented_;
   ViewController* presenting_ = nullptr;
+  class NavigationController* navigation_ = nullptr;
 };
 
 class NavigationController : public ViewController {
  public:
   explicit NavigationController(ViewController* root);
+  ~NavigationController() override;
   ViewController* rootViewController() const { return root_.get(); }
-  void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+  // The bar exists from the start, so the root's viewDidLoad can set its title and buttons.
+  NavigationBar& navigationBar() { return *bar_; }
+  void setNavigationBarHidden(bool hidden);
   bool isNavigationBarHidden() const { return barHidden_; }
+  void viewDidLoad() override;
+
+ protected:
+  // The bar along the top and the root's view filling the rest.
+  fnd::RefPtr<View> makeView() override;
 
  private:
+  friend class NavigationHostView;
+  void layOut();
   fnd::RefPtr<ViewController> root_;
+  fnd::RefPtr<NavigationBar> bar_;
   bool barHidden_ = false;
 };
 
