@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Farm/FarmCampaigns.h"
+#include "UILayers/AnnouncementBanner.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -44,8 +45,8 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   // Where the hub puts the boards and the sale popup on the farm.
   static constexpr int kBoardZ = 200, kBoardTag = 73, kSaleZ = 10000, kSaleTag = 52, kDialogZ = 999;
   // The banner turns at this tick after the last turn.
-  static constexpr int kTurnTick = 8;
-  static constexpr float kTickSeconds = 1.0f;
+  static constexpr int kTurnTick = AnnouncementBanner::kTurnTick;
+  static constexpr float kTickSeconds = AnnouncementBanner::kTickSeconds;
 
   // --- the limited series ---
   // The running series' id, or kNoSeries; `outEnd` and `outStart` (either may be null) receive the
@@ -100,14 +101,16 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   void table(eng::TableView& table, eng::TableViewCell& cellTouched) override;
 
   // For tests.
-  int currentInfoIndex() const { return _currentInfoIndex; }
-  bool validFlag(int i) const { return i >= 0 && i < 2 && _validFlags[size_t(i)]; }
+  int currentInfoIndex() const { return _spriteInfoBanner ? _spriteInfoBanner->currentInfoIndex() : -1; }
+  bool validFlag(int i) const { return _spriteInfoBanner && _spriteInfoBanner->validFlag(i); }
   int heldSeries() const { return heldSeries_; }
   eng::TableView* tableView() const { return tableView_.get(); }
-  eng::Sprite* infoBanner() const { return _spriteInfoBanner.get(); }
-  eng::TextLabel* seriesTitleLabel() const { return _labelSeriesTitle.get(); }
-  eng::TextLabel* endDateLabel() const { return _labelEndDate.get(); }
-  eng::TextLabel* remainingTimeLabel() const { return _labelRemainingTime.get(); }
+  AnnouncementBanner* infoBanner() const { return _spriteInfoBanner.get(); }
+  eng::TextLabel* seriesTitleLabel() const { return _spriteInfoBanner ? _spriteInfoBanner->titleLabel() : nullptr; }
+  eng::TextLabel* endDateLabel() const { return _spriteInfoBanner ? _spriteInfoBanner->endDateLabel() : nullptr; }
+  eng::TextLabel* remainingTimeLabel() const {
+    return _spriteInfoBanner ? _spriteInfoBanner->remainingTimeLabel() : nullptr;
+  }
   static int tickCounter();
   static void resetTickCounter();
   const char* kindName() const override { return "VLUIRouletteLayer"; }
@@ -117,18 +120,13 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   void fillSeriesCard(eng::Node& frame);
   void fillPremiumCard(eng::Node& frame);
   void fillSaleCard(eng::Node& frame);
-  void setBannerLines(const std::string& title, const std::string& end, const std::string& left);
   // Opens a board on the farm in the hub's place (null box: the premium board).
   void openBoard(int seriesId);
   void showDialog(const char* key);
-  void startBannerTicks();
 
   fnd::WeakRef<VLTileBaseClass> mainFarmScene_;
   int heldSeries_ = kNoSeries;  // the series whose box the hub holds
-  std::array<bool, 2> _validFlags{};
-  int _currentInfoIndex = -1;
-  fnd::RefPtr<eng::Sprite> _spriteInfoBanner;
-  fnd::RefPtr<eng::TextLabel> _labelSeriesTitle, _labelEndDate, _labelRemainingTime;
+  fnd::RefPtr<AnnouncementBanner> _spriteInfoBanner;
   fnd::RefPtr<eng::Menu> _menu;
   fnd::RefPtr<eng::TableView> tableView_;
 };
