@@ -38,19 +38,10 @@ fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, con
   return l;
 }
 
-// A corner band at the frame's top-right with a text along it.
-void addBand(eng::Node& frame, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text, float inset) {
-  const eng::Size fs = frame.contentSize();
-  band->setAnchorPoint({1, 1});
-  band->setScale(0.8f);
-  band->setPosition({1.2f * fs.width - inset, 1.2f * fs.height - 25});
-  VLUIRouletteLayer::putOnBand(*band, *text);
-  frame.addChild(band, 5);
-}
-
 fnd::RefPtr<eng::Sprite> limitedBand(eng::Node& frame) {
   auto band = VLUIRouletteLayer::createLimitedBannerWithAction();
-  addBand(frame, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("roulette_text23"), 12), 22);
+  VLUIRouletteLayer::addCornerBand(frame, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("roulette_text23"), 12),
+                                   22, 5);
   return band;
 }
 
@@ -200,7 +191,8 @@ void VLUIRouletteLayer::fillSeriesCard(eng::Node& frame) {
   frame.addChild(progress, 3);
   if (completed > boxSize) {
     auto band = picture("roulette_band.png");
-    addBand(frame, band, eng::TextLabel::create(fnd::localized("roulette_text22"), VLUtil::defaultFontName(), 10), 23);
+    addCornerBand(frame, band, eng::TextLabel::create(fnd::localized("roulette_text22"), VLUtil::defaultFontName(), 10), 23,
+                  5);
   } else {
     limitedBand(frame);
   }
