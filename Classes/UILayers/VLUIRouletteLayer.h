@@ -44,9 +44,6 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   static constexpr int kCardCount = 3, kBackgroundTag = 16;
   // Where the hub puts the boards and the sale popup on the farm.
   static constexpr int kBoardZ = 200, kBoardTag = 73, kSaleZ = 10000, kSaleTag = 52, kDialogZ = 999;
-  // The banner turns at this tick after the last turn.
-  static constexpr int kTurnTick = AnnouncementBanner::kTurnTick;
-  static constexpr float kTickSeconds = AnnouncementBanner::kTickSeconds;
 
   // --- the limited series ---
   // The running series' id, or kNoSeries; `outEnd` and `outStart` (either may be null) receive the

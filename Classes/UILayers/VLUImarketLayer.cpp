@@ -5,7 +5,6 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/FarmSprites.h"
-#include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
