@@ -195,11 +195,6 @@ using namespace roulette;
 class MarketNewsScreens : public MarketNews, public ::testing::WithParamInterface<const char*> {
  protected:
   const char* device() const override { return GetParam(); }
-  static bool inside(const eng::Rect& box) {
-    const eng::Size win = VLUtil::winSize();
-    return box.origin.x >= -0.5f && box.origin.y >= -0.5f && box.origin.x + box.size.width <= win.width + 0.5f &&
-           box.origin.y + box.size.height <= win.height + 0.5f;
-  }
   static bool apart(const eng::Rect& a, const eng::Rect& b) {
     return a.origin.x + a.size.width <= b.origin.x || b.origin.x + b.size.width <= a.origin.x ||
            a.origin.y + a.size.height <= b.origin.y || b.origin.y + b.size.height <= a.origin.y;
@@ -212,21 +207,17 @@ TEST_P(MarketNewsScreens, TheBannerAndTheButtonsStandClearOfEachOther) {
   ASSERT_NE(m, nullptr);
   m->reloadTab(3);
   advance(1.6);
+  for (const eng::Node* n : {static_cast<eng::Node*>(m->announcementBanner()), static_cast<eng::Node*>(m->functionButton()),
+                             static_cast<eng::Node*>(m->flyingButton())})
+    EXPECT_TRUE(onScreen(n));
   const eng::Rect banner = farmshot::worldBox(m->announcementBanner());
   const eng::Rect help = farmshot::worldBox(m->functionButton()), flying = farmshot::worldBox(m->flyingButton());
-  for (const eng::Rect& box : {banner, help, flying}) EXPECT_TRUE(inside(box));
   EXPECT_TRUE(apart(help, flying));
   // The banner keeps to the strip above the tabs.
   for (int tab = 0; tab < VLUImarketLayer::kTabs; ++tab) EXPECT_TRUE(apart(banner, farmshot::worldBox(m->tabButton(tab))));
   shoot((std::string("market_news_") + GetParam() + ".png").c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MarketNewsScreens, ::testing::Values("phone", "phone-568", "pad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Devices, MarketNewsScreens, ::testing::Values("phone", "phone-568", "pad"), deviceTestName);
 
 }  // namespace
