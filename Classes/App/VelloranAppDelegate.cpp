@@ -450,11 +450,6 @@ void VelloranAppDelegate::uncaughtException(const std::string& name, const std::
 
 // --- social network ---
 
-std::string VelloranAppDelegate::loginStateNotificationName() {
-  const fnd::Settings& s = fnd::Settings::shared();
-  return s.string("bundle_identifier") + ":" + s.string("login_notification_suffix");
-}
-
 bool VelloranAppDelegate::FB35OpenSessionWithAllowLoginUI(bool allowLoginUI) {
   permissions_ = {"email", "user_likes"};
   return svc::SocialNetwork::shared().openActiveSession(

@@ -88,13 +88,11 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost, pu
   // --- the social network ---
   bool FB35OpenSessionWithAllowLoginUI(bool allowLoginUI);
   void FB35SessionStateChanged(svc::SocialNetwork::SessionState state, const std::optional<std::string>& error);
-  void FB35RequestForFriends();
+  void FB35RequestForFriends() override;
   bool FB35SaveFriendsDataToUserStatus(const fnd::Array* friends);
   void FB35SendDataToServer();
   void FB35CloseSession();
-  bool myFBSession() const { return session_; }
-  // The login-state notification: "<bundle identifier>:<suffix>".
-  static std::string loginStateNotificationName();
+  bool myFBSession() const override { return session_; }
 
   // Compares dotted versions part by part ("1.10" is after "1.9"); -1, 0 or 1.
   static int compareVersions(const std::string& a, const std::string& b);

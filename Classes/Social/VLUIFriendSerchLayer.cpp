@@ -1,11 +1,14 @@
 #include "Social/VLUIFriendSerchLayer.h"
 
 #include "Data/UserData.h"
+#include "Social/WorldMapScene.h"
+#include "Util/GameHost.h"
 #include "Util/VLUtil.h"
 #include "engine/ColorLayer.h"
 #include "engine/Menu.h"
 #include "engine/TextLayout.h"
 #include "foundation/Bundle.h"
+#include "foundation/NotificationCenter.h"
 #include "ui/View.h"
 
 namespace {
@@ -20,6 +23,7 @@ fnd::RefPtr<VLUIFriendSerchLayer> VLUIFriendSerchLayer::layerWithLayer(VLUILayer
 }
 
 VLUIFriendSerchLayer::~VLUIFriendSerchLayer() {
+  fnd::NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
   lifetime_.end();
   removeField();
 }
@@ -56,7 +60,18 @@ bool VLUIFriendSerchLayer::initWithLayer(VLUILayer* opener) {
   const eng::Size cs = code->contentSize();
   const eng::Vec2 corner = bg->convertToWorldSpace({codeAt.x - cs.width / 2 + 20, codeAt.y + cs.height / 2 - 10});
   textPos_ = eng::Rect(corner.x, win.height - corner.y, 150, 40);
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      GameHost::loginStateNotificationName(), nullptr,
+      lifetime_.guard([this](const fnd::Notification&) { FB35sessionStateChanged(); }), this);
   return true;
+}
+
+void VLUIFriendSerchLayer::FB35sessionStateChanged() {
+  GameHost* host = VLUtil::sharedAppDelegate();
+  const bool loggedIn = host && host->myFBSession();
+  social::okDialog(*this, loggedIn ? "n118title" : "n119title", loggedIn ? "n118content" : "n119content", kDialogZ, -1);
+  if (loggedIn) host->FB35RequestForFriends();
+  if (auto* map = dynamic_cast<WorldMapScene*>(sendLayer())) map->loadingDone();
 }
 
 bool VLUIFriendSerchLayer::prepareMyCode() { return myCode_.prepare(); }

@@ -3,6 +3,10 @@
 // typed in a platform text field (full-width letters and small letters are folded to capitals for
 // the test), shown on the code button, and sent with the add type "invite_code"; the game
 // server's reply is told by the friend-request dialogs the farm visit uses.
+//
+// While it lives, a built screen observes the application's social-network login-state
+// notification: each change says whether the player is now logged in ("n118", and the friends are
+// asked for) or not ("n119"), and tells the opening world map that loading is done.
 #include <string>
 
 #include "Social/SocialUi.h"
@@ -24,6 +28,8 @@ class VLUIFriendSerchLayer : public VLUILayer, public ui::TextField::Delegate {
   bool inviteFriend();
   void pushCancel();
   void startconnectionError();
+  // The social-network login state changed.
+  void FB35sessionStateChanged();
 
   // The text field's delegate.
   bool shouldChange(ui::TextField& field, size_t utf16Loc, size_t utf16Len, const std::string& repl) override;

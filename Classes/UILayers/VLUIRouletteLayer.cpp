@@ -15,15 +15,13 @@
 #include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "foundation/Bundle.h"
-#include "foundation/Clock.h"
 #include "foundation/Log.h"
 
 namespace {
 
 constexpr const char* kLog = "roulette";
-constexpr const char* kTickKey = "updateBannerLabel";
 constexpr int kPremiumCardItem = 1008;
-const eng::Color3B kBlack{0, 0, 0}, kGrey{80, 80, 80}, kDarkGrey{60, 60, 60}, kRed{255, 0, 0};
+const eng::Color3B kBlack{0, 0, 0}, kGrey{80, 80, 80}, kDarkGrey{60, 60, 60};
 
 using storewin::label;
 using storewin::itemPicture;
@@ -31,8 +29,6 @@ using storewin::picture;
 
 // Shared by every hub and kept from one opening to the next.
 int gTickCounter = 0;
-
-DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
 // A centred label in a font of the caller's choosing.
 fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, const std::string& font, float size,
@@ -42,19 +38,10 @@ fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, con
   return l;
 }
 
-// A corner band at the frame's top-right with a text along it.
-void addBand(eng::Node& frame, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text, float inset) {
-  const eng::Size fs = frame.contentSize();
-  band->setAnchorPoint({1, 1});
-  band->setScale(0.8f);
-  band->setPosition({1.2f * fs.width - inset, 1.2f * fs.height - 25});
-  VLUIRouletteLayer::putOnBand(*band, *text);
-  frame.addChild(band, 5);
-}
-
 fnd::RefPtr<eng::Sprite> limitedBand(eng::Node& frame) {
   auto band = VLUIRouletteLayer::createLimitedBannerWithAction();
-  addBand(frame, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("roulette_text23"), 12), 22);
+  VLUIRouletteLayer::addCornerBand(frame, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("roulette_text23"), 12),
+                                   22, 5);
   return band;
 }
 
@@ -64,9 +51,6 @@ fnd::RefPtr<eng::Sprite> wheel(bool seriesHeld) {
   w->setOpacity(seriesHeld ? 120 : 90);
   return w;
 }
-
-// The game-local now.
-fnd::Date localNow() { return VLUtil::localDate(fnd::Clock::shared().now()); }
 
 }  // namespace
 
@@ -92,8 +76,6 @@ bool VLUIRouletteLayer::initWithLayer(VLUILayer* opener) {
   if (!VLUILayer::init()) return false;
   openOver(opener);
   mainFarmScene_ = dynamic_cast<VLTileBaseClass*>(opener);
-  _currentInfoIndex = -1;
-  _validFlags = {false, false};
   // Opening the hub during a series ends its news.
   const int series = validSeriesOfLimitedDecoRoulette();
   if (series != kNoSeries) {
@@ -103,12 +85,8 @@ bool VLUIRouletteLayer::initWithLayer(VLUILayer* opener) {
   VLSaleLayer::checkValidation();
   buildWindow();
   updateLayer();
-  startBannerTicks();
+  _spriteInfoBanner->startTicks();
   return true;
-}
-
-void VLUIRouletteLayer::startBannerTicks() {
-  schedule(kTickKey, lifetime_.guard([this](float) { updateBannerLabel(); }), kTickSeconds);
 }
 
 void VLUIRouletteLayer::buildWindow() {
@@ -135,24 +113,13 @@ void VLUIRouletteLayer::buildWindow() {
   title->setPosition({win.width / 2, win.height / 2 + 114});
   addChild(title, 55);
 
-  _spriteInfoBanner = picture("crop_status.png");
-  _spriteInfoBanner->setScale(0.7f);
+  AnnouncementBanner::Owner owner;
+  owner.seriesBox = lifetime_.guard([this]() -> const fnd::Value* { return heldSeriesBox(heldSeries_); });
+  owner.seriesEnded = lifetime_.guard([this] { heldSeries_ = kNoSeries; });
+  owner.tickCounter = &gTickCounter;
+  _spriteInfoBanner = AnnouncementBanner::create(AnnouncementBanner::hubLayout(), std::move(owner));
   _spriteInfoBanner->setPosition({win.width / 2, win.height / 2 - 122});
   addChild(_spriteInfoBanner, 50);
-  _labelSeriesTitle = eng::TextLabel::create("", {300, 20}, eng::HAlign::Left, eng::VAlign::Center,
-                                             VLUtil::defaultFontName(), 15);
-  _labelEndDate = eng::TextLabel::create("", {300, 20}, eng::HAlign::Left, eng::VAlign::Center, "Georgia-Bold", 15);
-  _labelRemainingTime = createRemainingTimeLabel();
-  _labelSeriesTitle->setColor(kGrey);
-  _labelEndDate->setColor(kGrey);
-  _labelRemainingTime->setColor(kRed);
-  const float lineY[3] = {67, 47, 29};
-  eng::TextLabel* lines[3] = {_labelSeriesTitle.get(), _labelEndDate.get(), _labelRemainingTime.get()};
-  for (int i = 0; i < 3; ++i) {
-    lines[i]->setAnchorPoint({0, 0.5f});
-    lines[i]->setPosition({100, lineY[i]});
-    _spriteInfoBanner->addChild(lines[i], 1);
-  }
 
   for (float dx : {-180.0f, 180.0f}) {
     auto flower = createFlowerWithAction();
@@ -224,7 +191,8 @@ void VLUIRouletteLayer::fillSeriesCard(eng::Node& frame) {
   frame.addChild(progress, 3);
   if (completed > boxSize) {
     auto band = picture("roulette_band.png");
-    addBand(frame, band, eng::TextLabel::create(fnd::localized("roulette_text22"), VLUtil::defaultFontName(), 10), 23);
+    addCornerBand(frame, band, eng::TextLabel::create(fnd::localized("roulette_text22"), VLUtil::defaultFontName(), 10), 23,
+                  5);
   } else {
     limitedBand(frame);
   }
@@ -290,95 +258,24 @@ void VLUIRouletteLayer::updateLimitedDecoSeriesDic() {
 }
 
 void VLUIRouletteLayer::updateLayer() {
-  _validFlags[0] = heldSeriesBox(heldSeries_) != nullptr;
-  _validFlags[1] = VLSaleLayer::isExistSale();
-  _currentInfoIndex = _validFlags[0] ? 0 : _validFlags[1] ? 1 : -1;
-  updateInfoBanner();
-}
-
-void VLUIRouletteLayer::setBannerLines(const std::string& title, const std::string& end, const std::string& left) {
-  if (!_labelSeriesTitle) return;
-  _labelSeriesTitle->setString(title);
-  _labelEndDate->setString(end);
-  _labelRemainingTime->setString(left);
+  if (_spriteInfoBanner) _spriteInfoBanner->updateLayer();
 }
 
 void VLUIRouletteLayer::updateInfoBanner() {
-  UserData* d = VLUtil::sharedUserData();
-  if (!d) return;
-  if (_currentInfoIndex == 1) {
-    if (d->saleInfo().empty() || !VLSaleLayer::isExistSale()) {
-      // The sale ended while the hub was open.
-      VLSaleLayer::checkValidation();
-      updateLayer();
-      return;
-    }
-    const fnd::Value& record = d->saleInfo().back();
-    const fnd::Date* start = record.get("updated_at").date();
-    const fnd::Date* finish = record.get("finish").date();
-    if (!start || !finish) {
-      fnd::logError(kLog, "the sale record has no period; the banner leaves it out");
-      setBannerLines("", "", "");
-      return;
-    }
-    const int hours = int((*finish - *start + 1) / 3600);
-    setBannerLines(fnd::localized("roulette_text2"),
-                   fnd::localized("sa_text1") + ": " + VLUtil::stringOfEndDateWithStartDate(*finish, 0),
-                   fnd::localized("sa_text2") + ": " + VLUtil::stringOfRemainingTimeWithStartDate(*start, hours));
-  } else if (_currentInfoIndex == 0) {
-    const fnd::Array rows = tables() ? tables()->getPlistArray("DecoRoulette") : fnd::Array();
-    const fnd::Value* box = heldSeriesBox(heldSeries_);
-    const fnd::Date* start = rows.empty() ? nullptr : rows.back().get("updated_at").date();
-    const int hours = rows.empty() ? 0 : rows.back().get("sale_hour").intValue();
-    // The series is over once the clock passes its end (the countdown text stops at zero).
-    if (!box || !start || localNow() > *start + double(hours) * 3600) {
-      heldSeries_ = kNoSeries;
-      updateLayer();
-      return;
-    }
-    setBannerLines("<" + fnd::localized("roulette_text4") + "> " + box->get("title").stringValue(),
-                   fnd::localized("roulette_text7") + ": " + VLUtil::stringOfEndDateWithStartDate(*start, hours),
-                   fnd::localized("roulette_text8") + ": " + VLUtil::stringOfRemainingTimeWithStartDate(*start, hours));
-  }
+  if (_spriteInfoBanner) _spriteInfoBanner->updateInfoBanner();
 }
 
 void VLUIRouletteLayer::updateBannerLabel() {
-  if (_currentInfoIndex < 0) {
-    setBannerLines("", "", "");
-    gTickCounter = 0;
-    return;
-  }
-  if (gTickCounter >= kTurnTick) {
-    gTickCounter = 0;
-    const int other = (_currentInfoIndex + 1) % 2;
-    const int next = _validFlags[size_t(other)] ? other : _currentInfoIndex;
-    if (next != _currentInfoIndex) {
-      _currentInfoIndex = next;
-      unschedule(kTickKey);
-      const eng::Size win = VLUtil::winSize();
-      const float y = _spriteInfoBanner->position().y;
-      auto out = eng::CallFunc::create(lifetime_.guard([this] { infoBannerMoveOut(); }));
-      auto in = eng::CallFunc::create(lifetime_.guard([this] { infoBannerMoveIn(); }));
-      if (VLUtil::isPad())
-        _spriteInfoBanner->runAction(
-            eng::Sequence::create({eng::ScaleTo::create(0.2f, 0), out, eng::ScaleTo::create(0.2f, 0.7f), in}));
-      else
-        _spriteInfoBanner->runAction(eng::Sequence::create({eng::MoveTo::create(0.2f, {-1 - win.width / 2, y}), out,
-                                                            eng::MoveTo::create(0.2f, {win.width / 2, y}), in}));
-      return;
-    }
-  }
-  updateInfoBanner();
-  ++gTickCounter;
+  if (_spriteInfoBanner) _spriteInfoBanner->updateBannerLabel();
 }
 
 void VLUIRouletteLayer::infoBannerMoveOut() {
-  if (!VLUtil::isPad())
-    _spriteInfoBanner->setPosition({1.5f * VLUtil::winSize().width + 1, _spriteInfoBanner->position().y});
-  updateInfoBanner();
+  if (_spriteInfoBanner) _spriteInfoBanner->infoBannerMoveOut();
 }
 
-void VLUIRouletteLayer::infoBannerMoveIn() { startBannerTicks(); }
+void VLUIRouletteLayer::infoBannerMoveIn() {
+  if (_spriteInfoBanner) _spriteInfoBanner->infoBannerMoveIn();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Card actions

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Farm/FarmCampaigns.h"
+#include "UILayers/AnnouncementBanner.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -43,9 +44,6 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   static constexpr int kCardCount = 3, kBackgroundTag = 16;
   // Where the hub puts the boards and the sale popup on the farm.
   static constexpr int kBoardZ = 200, kBoardTag = 73, kSaleZ = 10000, kSaleTag = 52, kDialogZ = 999;
-  // The banner turns at this tick after the last turn.
-  static constexpr int kTurnTick = 8;
-  static constexpr float kTickSeconds = 1.0f;
 
   // --- the limited series ---
   // The running series' id, or kNoSeries; `outEnd` and `outStart` (either may be null) receive the
@@ -67,6 +65,10 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   // Writes the text along a corner band (turned 45 degrees, in the band's colour, made smaller
   // when it is longer than the band).
   static void putOnBand(eng::Sprite& band, eng::TextLabel& text);
+  // Puts the band with its text across a card's top-right corner: anchor (1, 1) at
+  // (1.2 x width - inset, 1.2 x height - 25) of the card, at 0.8, at z on the card.
+  static void addCornerBand(eng::Node& card, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text,
+                            float inset, int z);
   // An empty 300 x 20 left-aligned "Georgia-Bold" 15 label, fading out and in, 0.4 s each.
   static fnd::RefPtr<eng::TextLabel> createRemainingTimeLabel();
   // "sale_percent_icon.png" scaling to 1.1 and 0.7, 0.5 s each, forever.
@@ -100,14 +102,16 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   void table(eng::TableView& table, eng::TableViewCell& cellTouched) override;
 
   // For tests.
-  int currentInfoIndex() const { return _currentInfoIndex; }
-  bool validFlag(int i) const { return i >= 0 && i < 2 && _validFlags[size_t(i)]; }
+  int currentInfoIndex() const { return _spriteInfoBanner ? _spriteInfoBanner->currentInfoIndex() : -1; }
+  bool validFlag(int i) const { return _spriteInfoBanner && _spriteInfoBanner->validFlag(i); }
   int heldSeries() const { return heldSeries_; }
   eng::TableView* tableView() const { return tableView_.get(); }
-  eng::Sprite* infoBanner() const { return _spriteInfoBanner.get(); }
-  eng::TextLabel* seriesTitleLabel() const { return _labelSeriesTitle.get(); }
-  eng::TextLabel* endDateLabel() const { return _labelEndDate.get(); }
-  eng::TextLabel* remainingTimeLabel() const { return _labelRemainingTime.get(); }
+  AnnouncementBanner* infoBanner() const { return _spriteInfoBanner.get(); }
+  eng::TextLabel* seriesTitleLabel() const { return _spriteInfoBanner ? _spriteInfoBanner->titleLabel() : nullptr; }
+  eng::TextLabel* endDateLabel() const { return _spriteInfoBanner ? _spriteInfoBanner->endDateLabel() : nullptr; }
+  eng::TextLabel* remainingTimeLabel() const {
+    return _spriteInfoBanner ? _spriteInfoBanner->remainingTimeLabel() : nullptr;
+  }
   static int tickCounter();
   static void resetTickCounter();
   const char* kindName() const override { return "VLUIRouletteLayer"; }
@@ -117,18 +121,13 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   void fillSeriesCard(eng::Node& frame);
   void fillPremiumCard(eng::Node& frame);
   void fillSaleCard(eng::Node& frame);
-  void setBannerLines(const std::string& title, const std::string& end, const std::string& left);
   // Opens a board on the farm in the hub's place (null box: the premium board).
   void openBoard(int seriesId);
   void showDialog(const char* key);
-  void startBannerTicks();
 
   fnd::WeakRef<VLTileBaseClass> mainFarmScene_;
   int heldSeries_ = kNoSeries;  // the series whose box the hub holds
-  std::array<bool, 2> _validFlags{};
-  int _currentInfoIndex = -1;
-  fnd::RefPtr<eng::Sprite> _spriteInfoBanner;
-  fnd::RefPtr<eng::TextLabel> _labelSeriesTitle, _labelEndDate, _labelRemainingTime;
+  fnd::RefPtr<AnnouncementBanner> _spriteInfoBanner;
   fnd::RefPtr<eng::Menu> _menu;
   fnd::RefPtr<eng::TableView> tableView_;
 };

@@ -190,6 +190,16 @@ void VLUIRouletteLayer::putOnBand(eng::Sprite& band, eng::TextLabel& text) {
   band.addChild(&text, 1);
 }
 
+void VLUIRouletteLayer::addCornerBand(eng::Node& card, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text,
+                                      float inset, int z) {
+  const eng::Size cs = card.contentSize();
+  band->setAnchorPoint({1, 1});
+  band->setScale(0.8f);
+  band->setPosition({1.2f * cs.width - inset, 1.2f * cs.height - 25});
+  putOnBand(*band, *text);
+  card.addChild(band, z);
+}
+
 fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createRemainingTimeLabel() {
   auto label = eng::TextLabel::create("", {300, 20}, eng::HAlign::Left, eng::VAlign::Center, "Georgia-Bold", 15);
   blinkForever(label.get(), 0.4f, 0.4f);

@@ -5,7 +5,6 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/FarmSprites.h"
-#include "Farm/FarmWindows.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Farm/VLMapUtility.h"
@@ -119,6 +118,7 @@ bool VLUImarketLayer::initWithMapLayer(VLTileBaseClass* farm) {
   }
   setSendLayer(farm);
   if (SelectorAnimations* waku = farm->waku()) waku->setFlipOn(false);
+  markSeriesSeen();
   VLSaleLayer::checkValidation();
   setIsInputEnabled(true);
   farm->setIsInputEnabled(false);
@@ -144,6 +144,10 @@ bool VLUImarketLayer::initWithMapLayer(VLTileBaseClass* farm) {
         tabNew_[size_t(t)] = true;
 
   buildWindow();
+  addFunctionButtons();
+  addAnnouncement();
+  updateLayer();
+  announcement_->startTicks();
   built_ = true;
 
   setVisible(false);
@@ -198,17 +202,6 @@ void VLUImarketLayer::buildWindow() {
     close->setAnchorPoint({1, 1});
     close->setPosition({origin_.x + frame_.width - 8, origin_.y + frame_.height - 7});
     menu->addChild(close);
-    // The flying decorations over the farm: their inventory opens from a bar at the bottom.
-    auto flying = storewin::button("description_bar.png", 0.8f, 0.88f, [this](eng::MenuItem*) { flyingDecoLayerMake(); });
-    flying->setPosition({origin_.x + frame_.width / 2, origin_.y + 0.1125f * frame_.height});
-    // The bar is stretched to hold its caption; the caption keeps its own proportions.
-    const float stretch = flying->contentSize().width > 0 ? std::max(1.0f, 150 / flying->contentSize().width) : 1.0f;
-    flying->setScaleX(stretch);
-    auto text = label(fnd::localized("n143title"), {140, 16}, 11, kBlack);
-    text->setScaleX(1 / stretch);
-    text->setPosition({flying->contentSize().width / 2, flying->contentSize().height / 2});
-    flying->addChild(text, 20);
-    menu->addChild(flying);
   }
 
   for (int t = 0; t < kTabs; ++t) {
@@ -404,6 +397,7 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
                       {cs.width - 20, 30}, 10, kBlack);
     text->setPosition({cs.width / 2 - 7, 12});
     card->addChild(text, 3);
+    addFunctionBand(*card, r);
   } else if (id != 0 && available) {
     auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
     text->setPosition({cs.width / 2 - 2, 36});
@@ -522,21 +516,7 @@ void VLUImarketLayer::statusUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Other windows and closing
 
-void VLUImarketLayer::satchelWindowMake(eng::Node*) {
-  if (!isInputEnabled()) return;
-  VLTileBaseClass* farm = mainFarmScene();
-  FarmWindowRequest request;
-  request.kind = FarmWindow::Basket;
-  request.opener = this;
-  fnd::RefPtr<VLUILayer> basket = openFarmWindow(request);
-  if (!basket) return;
-  if (farm) farm->setIsInputEnabled(false);
-  setIsInputEnabled(false);
-  if (tableView_) tableView_->setTouchEnabled(false);
-  stopAllActions();
-  basket->setCallback(this, &VLUImarketLayer::finishBasketLayer);
-  addChild(basket.get(), kBasketZ, kBasketTag);
-}
+void VLUImarketLayer::satchelWindowMake(eng::Node*) { openBasket(true); }
 
 void VLUImarketLayer::finishBasketLayer() {
   statusUpdate();

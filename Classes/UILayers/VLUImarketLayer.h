@@ -10,12 +10,21 @@
 // the warehouse. Flying decorations are bought at once here. Locked items are unlocked for jewels;
 // shortages lead to the jewel and coin shop through the farm.
 //
+// Opening the market during a limited decoration series marks the series as seen. Its banner
+// announces the series or the running sale, and its once-a-second check lets go of a series or a
+// sale that ends while the market is open. Cards of decorations with a function effect carry the
+// "special" band; a button under the cards opens the web page that explains them, another the
+// flying-decoration inventory. The market also opens the picture book over itself and leads to the
+// roulette hub.
+//
 // Main thread only.
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "Farm/FarmCampaigns.h"
+#include "UILayers/AnnouncementBanner.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -34,7 +43,12 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   static constexpr eng::Size kCellSize{118, 136};
   // Children of a card: the sale badge, the "new" badge, the lock veil, the limit tick, the price.
   static constexpr int kSaleBadgeTag = 31, kNewBadgeTag = 32, kLockTag = 33, kLimitTag = 34, kPriceTag = 35,
-                       kStockTag = 36, kTutorialArrowTag = 37;
+                       kStockTag = 36, kTutorialArrowTag = 37, kFunctionBandTag = 38;
+  static constexpr int kFunctionBandZ = 50;
+  // The menu of the function-decoration and flying-decoration buttons, and their tags in it.
+  static constexpr int kFunctionMenuTag = 1, kFunctionButtonTag = 1, kFlyingButtonTag = 2;
+  static constexpr int kAnnouncementZ = 9;
+  static constexpr int kWebPageZ = 1010, kWebPageTag = 94;
 
   static fnd::RefPtr<VLUImarketLayer> layerWithMapLayer(VLTileBaseClass* farm);
   bool initWithMapLayer(VLTileBaseClass* farm);
@@ -77,6 +91,23 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   void marketCancelCallback2(eng::Node* sender);
   void marketDeleteCallback2();
   void initialCallback();
+  // The function-decoration help page over the market.
+  void functionCallback();
+  // "<notice folder>/web_<language>/others/function_deco.html" for the device's language.
+  static std::string functionPageURL(bool debugMode);
+  // The picture book's chapters over the market.
+  void openPictureBook(eng::Node* sender);
+  // The market closes and the roulette hub opens on the farm.
+  void saleWindowMake(eng::Node* sender);
+  // The basket shop over the market, the market's actions left running.
+  void pushBasketLayer();
+  void closeMarketLayer();
+  void jewelWindowCancel();
+
+  // --- the announcement ---
+  void updateLayer();
+  void updateInfoBanner();
+  void updateBannerLabel();
 
   // --- eng::TableViewDataSource / eng::TableViewDelegate ---
   eng::Size cellSizeForTable(eng::TableView&) override { return kCellSize; }
@@ -98,6 +129,12 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   eng::Sprite* arrowLeft() const { return arrowL_.get(); }
   eng::Sprite* arrowRight() const { return arrowR_.get(); }
   int saleRatio() const { return saleRatio_; }
+  int currentInfoIndex() const { return announcement_ ? announcement_->currentInfoIndex() : AnnouncementBanner::kNone; }
+  // The running series the market holds, or the id that stands for none.
+  int limitedDecoSeries() const { return limitedDecoSeries_; }
+  AnnouncementBanner* announcementBanner() const { return announcement_.get(); }
+  eng::MenuItem* functionButton() const { return functionButton_.get(); }
+  eng::MenuItem* flyingButton() const { return flyingButton_.get(); }
   int unlockDecoID() const { return unlockDecoID_; }
   void onExit() override;
   const char* kindName() const override { return "VLUImarketLayer"; }
@@ -109,6 +146,14 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   void startAnimatedDeco(const fnd::Value& row, int stock);
   void buyFlyingDeco(const fnd::Value& row, int stock);
   void closeTowardsFarm();
+  // Leaves the market for a window the farm opens (the jewel shop, the roulette hub).
+  void closeForFarmWindow();
+  // The basket shop over the market (its actions stopped when asked).
+  void openBasket(bool stopActions);
+  void markSeriesSeen();
+  void addAnnouncement();
+  void addFunctionButtons();
+  void addFunctionBand(eng::Node& card, const fnd::Value& row) const;
   int stockOf(int id) const;
   std::string nameOf(const fnd::Value& row) const;
 
@@ -120,6 +165,10 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   int unlockDecoID_ = 0;
   int targetJewelTab_ = 0;
   bool built_ = false;
+  int limitedDecoSeries_ = kNoDecoRouletteSeries;
+  int bannerTicks_ = 0;
+  fnd::RefPtr<AnnouncementBanner> announcement_;
+  fnd::RefPtr<eng::MenuItem> functionButton_, flyingButton_;
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowR_, arrowL_, statusBar_;
   fnd::RefPtr<eng::Node> background_;

@@ -315,17 +315,9 @@ void VLUImarketLayer::jewelWindowMake(eng::Node*) {
     return;
   }
   usage("s_add");
-  setIsInputEnabled(false);
-  stopAllActions();
-  memoryList();
-  fnd::RefPtr<VLUImarketLayer> hold(this);
-  removeFromParentAndCleanup(true);
-  if (farm) {
-    farm->setIsInputEnabled(true);
-    farm->changeDefaultMode();
-    farm->windowMake();
-    farm->jewelWindowMake2(nullptr);
-  }
+  fnd::RefPtr<VLTileBaseClass> keep(farm);
+  closeForFarmWindow();
+  if (farm) farm->jewelWindowMake2(nullptr);
 }
 
 void VLUImarketLayer::updateLastUnlockedItem(int id) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ProgressionFixture.h"
 #include "TestGameContext.h"
 #include "TestSupport.h"
@@ -29,6 +31,22 @@ namespace roulette {
 constexpr double kHour = 3600;
 // The shipped series' weights, positions 0 to 7.
 inline const std::vector<int> kShippedAmounts = {1, 4, 10, 10, 12, 12, 15, 3};
+
+// Whether a node lies wholly in the window.
+inline bool onScreen(const eng::Node* n) {
+  const eng::Rect box = farmshot::worldBox(n);
+  const eng::Size win = VLUtil::winSize();
+  return box.origin.x >= -0.5f && box.origin.y >= -0.5f && box.origin.x + box.size.width <= win.width + 0.5f &&
+         box.origin.y + box.size.height <= win.height + 0.5f;
+}
+
+// A device profile as a test name ("phone-568" reads "phone_568").
+inline std::string deviceTestName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
 
 // The game-local now.
 inline fnd::Date localNow() { return VLUtil::localDate(fnd::Clock::shared().now()); }

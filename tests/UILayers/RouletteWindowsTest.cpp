@@ -286,12 +286,6 @@ using namespace roulette;
 class RouletteScreens : public RouletteFixture, public ::testing::WithParamInterface<const char*> {
  protected:
   const char* device() const override { return GetParam(); }
-  static bool onScreen(eng::Node* n) {
-    const eng::Rect box = farmshot::worldBox(n);
-    const eng::Size win = VLUtil::winSize();
-    return box.origin.x >= -0.5f && box.origin.y >= -0.5f && box.origin.x + box.size.width <= win.width + 0.5f &&
-           box.origin.y + box.size.height <= win.height + 0.5f;
-  }
 };
 
 TEST_P(RouletteScreens, TheHubShowsItsThreeCardsAndTheBoardItsExit) {
@@ -313,12 +307,6 @@ TEST_P(RouletteScreens, TheHubShowsItsThreeCardsAndTheBoardItsExit) {
   shoot((std::string("roulette_board_") + GetParam() + ".png").c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, RouletteScreens, ::testing::Values("phone-568", "pad", "phone-retina"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Devices, RouletteScreens, ::testing::Values("phone-568", "pad", "phone-retina"), deviceTestName);
 
 }  // namespace
