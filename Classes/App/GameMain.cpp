@@ -13,6 +13,7 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "MiniGame/MiniGameRoster.h"
+#include "MiniGame/MySingleTon.h"
 #include "MiniGame/PaperToss.h"
 #include "MiniGame/VivavIzazid.h"
 #include "User.h"
@@ -95,6 +96,8 @@ void openMiniGame(int type) {
     return;
   }
   if (user->selectedFood().count() == 0) user->setSelectedFood(fnd::Value::array({101, 201, 301}));
+  // The foods' and guests' pictures, which the farm has loaded when it builds the lists.
+  MySingleTon::loadAllTexture();
   MiniGameRoster::build(user, type != 0);
   eng::Director& director = eng::Director::shared();
   fnd::RefPtr<eng::Scene> round =
