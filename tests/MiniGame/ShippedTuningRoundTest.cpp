@@ -90,6 +90,14 @@ TEST_F(ShippedTuningRound, SatisfyingAStagesGuestsUnlocksItsRewardCharacter) {
   EXPECT_TRUE(resultShows("mini_text6"));
   ASSERT_TRUE(r->result());
   EXPECT_EQ(r->result()->selectedUnlockCharacter(), r->myCharaUnlocked());
+  // A won round: the card's coins and XP are credited.
+  const int64_t gold = st()->Gold();
+  r->result()->makePopUp();
+  EXPECT_TRUE(r->result()->win());
+  EXPECT_GT(r->result()->diaEarned(), 0);
+  EXPECT_GT(r->result()->xpEarned(), 0);
+  r->result()->makeNextMenu();
+  EXPECT_EQ(st()->Gold(), gold + r->result()->diaEarned());
 }
 
 }  // namespace
