@@ -9,8 +9,9 @@ tables hold (foods and crops, characters, quests, stages, sales, roulettes, even
 rows the game names by id exist and have the kind it expects; the tutorial's coins and XP add up;
 every feature has rows to play it (each effect code, item kind, market tab, quest type, sale kind);
 every string key is there in all four languages with the same placeholders; every picture a table
-names and every fixed picture and sound is in its manifest; the map and particle descriptions are
-complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
+names, every fixed picture, every picture the code under Classes/ names whole and every sound is in
+its manifest; each stage rewards one of its own guests and every craving lasts long enough to aim
+at; the map and particle descriptions are complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
 """
 import json
 import os
