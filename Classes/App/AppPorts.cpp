@@ -82,7 +82,10 @@ std::string AppPorts::newUUID() { return NetworkClass::stringWithUUID(); }
 bool AppPorts::updateMyCode() { return network && network->updateMyCode(); }
 bool AppPorts::requestMyCode() { return network && network->requestMyCode(); }
 bool AppPorts::reachable() { return network && network->currentReachabilityStatus() != tessaly::NetworkStatus::None; }
-bool AppPorts::checkTimeCheat() { return !network || network->checkTimeCheat(nullptr); }
+// Without a static-content host the clock is not checked, on the foreground as on the title's Play.
+bool AppPorts::checkTimeCheat() {
+  return !network || !network->clockCheckApplies() || network->checkTimeCheat(nullptr);
+}
 bool AppPorts::sendFarmData() { return user && network && tessaly::sendFarmData(*user, *network); }
 bool AppPorts::uploadFriendList(const fnd::Value& friends) { return network && network->uploadFriendList(friends); }
 

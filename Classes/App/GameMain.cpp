@@ -14,6 +14,7 @@
 #include "Debug/DebugViewController.h"
 #include "Data/UserLanguage.h"
 #include "MiniGame/MiniGameRoster.h"
+#include "MiniGame/MySingleTon.h"
 #include "MiniGame/PaperToss.h"
 #include "MiniGame/VivavIzazid.h"
 #include "UILayers/RootNaviViewController.h"
@@ -102,6 +103,8 @@ void openMiniGame(int type) {
   // The event record first, as the farm has it before its mini-game menu: the roster of an event
   // round holds the event's special food only once the record names it.
   if (type != 0) VivavIzazid::isNewSale();
+  // The foods' and guests' pictures, which the farm has loaded when it builds the lists.
+  MySingleTon::loadAllTexture();
   MiniGameRoster::build(user, type != 0);
   eng::Director& director = eng::Director::shared();
   fnd::RefPtr<eng::Scene> round =

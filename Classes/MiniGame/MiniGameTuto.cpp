@@ -273,8 +273,9 @@ void MiniGameTuto::update(float) {
 }
 
 void MiniGameTuto::stopGame(int satisfied, int left) {
-  unlockedChara_ = satisfied;
+  // Only the first stop counts: a later one leaves the count of the round as it ended.
   if (gameStoped_) return;
+  unlockedChara_ = satisfied;
   gameStoped_ = true;
   clockDue_ = false;
   unschedule(kStopWatchKey);

@@ -83,6 +83,8 @@ void VivavIzazid::loadAtlases() {
   MySingleTon::addSheet("mirel_top");
   MySingleTon::addSheet("mirel_minigame");
   MySingleTon::addSheet("mirel_common");
+  // The start and quit dialogs' frame.
+  MySingleTon::addSheet("mirel_popup");
   eng::Director& d = eng::Director::shared();
   ipadHalfArt_ = d.isPad() && !d.profile().retinaCapable;
   MySingleTon::addSheet(ipadHalfArt_ ? "mirel_characters@2x" : "mirel_characters");

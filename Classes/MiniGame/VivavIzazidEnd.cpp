@@ -81,7 +81,12 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
   if (gameStoped_) return;
   gameStoped_ = true;
   unlockedChara_ = unlocked;
-  fnd::logInfo(kLogTag, "round of type ", gameType_, " stopped with ", code, ", guests satisfied ", unlocked);
+  // The count the end passes (-1 for an end other than every guest done) is not how many guests
+  // were fed full: the line gives both.
+  const auto fedFull = std::count_if(charaArray_.begin(), charaArray_.end(),
+                                     [](const fnd::RefPtr<MyCharacter>& g) { return g->ifUnlockedInThisGame(); });
+  fnd::logInfo(kLogTag, "round of type ", gameType_, " stopped with ", code, " (counted ", unlocked, "), ", fedFull,
+               " of ", charaArray_.size(), " guests satisfied");
 
   for (const auto& guest : charaArray_) {
     guest->setGameOver(true);

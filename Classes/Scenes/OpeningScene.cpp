@@ -298,7 +298,7 @@ void OpeningScene::startCallback() {
   if (pushstarting_) return;
   fnd::RefPtr<eng::Node> bar(getChildByTag(kNoticeBarTag));
   NetworkClass* network = VLUtil::sharedNetWork();
-  if (network && !network->config().staticHost.empty()) {
+  if (network && network->clockCheckApplies()) {
     ClockDialogLayer dialog(this, VLSelector(this, &OpeningScene::apologyOK));
     if (!network->checkTimeCheat(&dialog)) return;
   } else {

@@ -10,6 +10,7 @@
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "engine/Actions.h"
+#include "engine/Animation.h"
 #include "engine/ColorLayer.h"
 #include "foundation/Bundle.h"
 
@@ -24,6 +25,15 @@ fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float 
 }
 
 fnd::RefPtr<eng::Sprite> picture(std::string_view name) { return VLUtil::pictureOrEmpty(name); }
+
+fnd::RefPtr<eng::Sprite> looping(const char* animation) {
+  auto sprite = eng::Sprite::create();
+  if (eng::Animation* a = eng::AnimationCache::shared().animationByName(animation)) {
+    if (!a->frames().empty()) sprite = eng::Sprite::createWithSpriteFrame(a->frames().front());
+    sprite->runAction(eng::RepeatForever::create(eng::Animate::create(a)));
+  }
+  return sprite;
+}
 
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");

@@ -18,6 +18,9 @@ fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float 
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);
+// A sprite looping a cached animation from its first frame (a plain sprite when the animation is
+// missing).
+fnd::RefPtr<eng::Sprite> looping(const char* animation);
 // A button of one picture: normal at `normalScale`, pressed at `selectedScale` about its centre.
 fnd::RefPtr<eng::ImageMenuItem> button(std::string_view file, float normalScale, float selectedScale,
                                        eng::MenuItem::Callback tap);

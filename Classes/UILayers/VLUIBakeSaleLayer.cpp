@@ -288,7 +288,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIBakeSaleLayer::table(eng::TableView& table, 
     if (count != 0) {
       tap = [this, food](eng::MenuItem*) { pushSweet(food); };
       if (isHome(food)) {
-        auto glow = picture("select_glow.png");
+        auto glow = storewin::looping("select_glow");
         glow->setScale(0.85f);
         glow->setPosition(at);
         cell->addChild(glow, 4);

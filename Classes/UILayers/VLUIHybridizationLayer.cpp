@@ -41,15 +41,7 @@ DataTableSource& tables() {
 }
 
 
-// A sprite looping a cached animation (a plain sprite when the animation is missing).
-fnd::RefPtr<eng::Sprite> looping(const char* animation) {
-  auto sprite = eng::Sprite::create();
-  if (eng::Animation* a = eng::AnimationCache::shared().animationByName(animation)) {
-    if (!a->frames().empty()) sprite = eng::Sprite::createWithSpriteFrame(a->frames().front());
-    sprite->runAction(eng::RepeatForever::create(eng::Animate::create(a)));
-  }
-  return sprite;
-}
+using storewin::looping;
 
 fnd::RefPtr<eng::Action> bob(float dx) {
   auto out = eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0}));

@@ -108,6 +108,10 @@ class NetworkClass : public fnd::Ref {
 
   // Device clock: YES when accepted. The layer, when given, shows the refusal dialog.
   bool checkTimeCheat(ClockDialogHost* layer);
+  // Whether the device clock is checked at all: only with a static-content host, whose date is
+  // the one the clock is held to. Offline (no host) the title's Play and the return to the
+  // foreground both let the clock pass.
+  bool clockCheckApplies() const { return !config_.staticHost.empty(); }
 
   // Registration, friends, activity.
   bool requestMyCode();

@@ -103,8 +103,9 @@ TEST_P(FarmStatusOnScreen, FarmWithItsStatusWindowAndButtons) {
   double windowFace = 0;
   for (uint32_t c : {kPanel, kRim, kLit, kLitRim}) windowFace += share(r, above, c);
   EXPECT_LT(windowFace, 0.05) << "the status window reaches the quest button";
-  // The middle of the screen shows the farm, not the HUD.
-  EXPECT_LT(share(r, {w / 2 - 40, h / 2 - 40, 80, 80}, kPanel), 0.2);
+  // The middle of the screen shows the farm, not the HUD (just below the middle: the tree there
+  // carries its cream harvest bubble).
+  EXPECT_LT(share(r, {w / 2 - 40, h / 2 - 140, 80, 80}, kPanel), 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FarmStatusOnScreen,

@@ -46,6 +46,8 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
   EXPECT_EQ(dumpDuring.find("\"GameOver\""), std::string::npos);
   EXPECT_NE(dumpAfter.find("\"GameOver\""), std::string::npos);
   EXPECT_NE(testsupport::readFile(log).find("stopped with -4"), std::string::npos);
+  // The foods, the guests and the start dialog's frame are on sheets the round has loaded.
+  EXPECT_EQ(testsupport::readFile(log).find("no picture"), std::string::npos) << testsupport::readFile(log);
 }
 
 // The event rounds of both games from the command line: the event record is read before the

@@ -331,6 +331,8 @@ TEST_F(MenuOnFarm, AllThreeGuestsSatisfiedEndTheTutorialAtOnceAndTheClockChanges
   EXPECT_EQ(t->unlockedChara(), 3);
   advance(31);
   EXPECT_EQ(t->unlockedChara(), 3) << "the clock's end changes nothing";
+  t->stopGame(-1, -1);
+  EXPECT_EQ(t->unlockedChara(), 3) << "nor does any later stop";
 }
 
 TEST_F(MenuOnFarm, FromTheFarmByTapsThroughTheMenuAndSelectionsIntoARoundAndBackToTheFarm) {

@@ -36,17 +36,19 @@ TEST_F(StageSelectionTest, TheGridStacksStagesThreeToAColumnFromTheTopLeft) {
 }
 
 TEST_F(StageSelectionTest, AStageOpensWhenEveryGuestHasAnEntryAndItsTickFollowsTheRewardGuest) {
-  // Stage 1: guests 501-503 met (entry 1), reward 504 with no entry: open, ticked.
-  // Stage 2 (502, 503, 504): 504 unmet, locked.
+  // Stage 1: guests 501-503 met (entry 1), one of them its reward guest, still to be won: open,
+  // no tick. Stage 2 (502, 503, 504): 504 unmet, locked.
   StageSelection* s = open();
   EXPECT_TRUE(StageSelection::isStageOpen(StageSelection::stages().at(0)));
   EXPECT_FALSE(StageSelection::isStageOpen(StageSelection::stages().at(1)));
-  EXPECT_TRUE(cellPicture(s, 0)->children().size() == 1) << "ticked";
+  EXPECT_EQ(cellPicture(s, 0)->children().size(), 0u);
   EXPECT_EQ(cellPicture(s, 1)->children().size(), 0u);
-  // The reward guest met (entry exactly 1): no tick.
+  // The reward guest won (entry 2): ticked; meeting 504 opens stage 2.
+  const int reward = StageSelection::stages().at(0).get("reward_character").intValue();
+  st()->charaUnlockStatus().set(fnd::Value(std::to_string(reward)), fnd::Value(2));
   st()->charaUnlockStatus().set(fnd::Value("504"), fnd::Value(1));
   s = open();
-  EXPECT_EQ(cellPicture(s, 0)->children().size(), 0u);
+  EXPECT_TRUE(cellPicture(s, 0)->children().size() == 1) << "ticked";
   EXPECT_TRUE(StageSelection::isStageOpen(StageSelection::stages().at(1)));
 }
 

@@ -64,9 +64,10 @@ TEST_F(RoundTest, GroupTuningRetunesLowerGuests) {
     EXPECT_FLOAT_EQ(guest(i).decreaseSpeed(), 0);
     EXPECT_FLOAT_EQ(guest(i).currentHP(), 75);
   }
+  // Guest 509 keeps its own row (its group's craving is the table's 5000 too).
   EXPECT_FLOAT_EQ(guest(2).maxHP(), 140);
   EXPECT_NEAR(guest(2).currentHP(), 70, 0.05);  // less a frame's drain
-  EXPECT_EQ(guest(2).shrinking_speed(), 280);
+  EXPECT_EQ(guest(2).shrinking_speed(), 5000);
 }
 
 TEST_F(RoundTest, ReleaseLineDecidesAThrow) {
@@ -111,7 +112,7 @@ TEST_F(RoundTest, AllGuestsSatisfiedEndsTheRoundAndTheLateTimerChangesNothing) {
   ASSERT_TRUE(r->gameStoped());
   EXPECT_EQ(r->unlockedChara(), 3);
   EXPECT_TRUE(shows("mini_text5"));
-  EXPECT_TRUE(shows("mini_text7"));  // the stage's reward guest is not among them
+  EXPECT_TRUE(shows("mini_text7"));  // the stage's reward guest was never met, so nothing is unlocked
   EXPECT_EQ(r->card().size(), 3u);
   seconds(30);
   EXPECT_EQ(r->unlockedChara(), 3);

@@ -121,6 +121,13 @@ RunResult GameRun::runTitleScript(const std::string& script) {
   return run("--script '" + file.string() + "'");
 }
 
+void GameRun::setSetting(const std::string& key, const nlohmann::json& value) {
+  nlohmann::json s = dumpOf(settings_);
+  if (value.is_null()) s.erase(key);
+  else s[key] = value;
+  testsupport::writeFile(settings_, s.dump(2));
+}
+
 void GameRun::makeSave(const std::string& sets) {
   auto made = testsupport::runMirelctl("save new '" + savePath().string() + "' --force " + sets, true);
   ASSERT_EQ(made.status, 0) << made.out;

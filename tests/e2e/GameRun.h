@@ -82,6 +82,8 @@ class GameRun {
   RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
   void makeSave(const std::string& sets);
+  // One setting of the next runs changed; a null value drops it, so that its default applies.
+  void setSetting(const std::string& key, const nlohmann::json& value);
   // The save as "mirelctl save dump" gives it.
   nlohmann::json saveDump();
 

@@ -110,7 +110,7 @@ TEST_F(ResourcesBuildTest, TableValuesKeepTheKindsTheGameReads) {
   ASSERT_TRUE(tree);
   EXPECT_TRUE(tree->get("sd_type").isInteger());
   EXPECT_EQ(tree->get("sd_type").intValue(), 1);
-  EXPECT_EQ(tree->get("anime5_file").stringValue(), "cake_birthdaycake.png");
+  EXPECT_EQ(tree->get("anime5_file").stringValue(), "crop_birthdaycake_ripe.png");
 
   auto foods = fnd::plist::parse(bytesOf(out_ / "FoodMirel.plist"));
   ASSERT_TRUE(foods);

@@ -9,8 +9,9 @@ tables hold (foods and crops, characters, quests, stages, sales, roulettes, even
 rows the game names by id exist and have the kind it expects; the tutorial's coins and XP add up;
 every feature has rows to play it (each effect code, item kind, market tab, quest type, sale kind);
 every string key is there in all four languages with the same placeholders; every picture a table
-names and every fixed picture and sound is in its manifest; the map and particle descriptions are
-complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
+names, every fixed picture, every picture the code under Classes/ names whole and every sound is in
+its manifest; each stage rewards one of its own guests and every craving lasts long enough to aim
+at; the map and particle descriptions are complete. Prints one line per problem and a closing "N passed, N failed" line; exits 1 on any problem.
 """
 import json
 import os
@@ -102,6 +103,9 @@ ID_RANGE = {"MarketSdMirel": (101, 1099), "FoodMirel": (101, 399), "CropEvoMirel
             "Shrooms": (1, 3), "mirel_book_en": (1, 12), "mirel_book_ja": (1, 12), "mirel_book_zh": (1, 12),
             "mirel_book_ko": (1, 12)}
 REFRESHED = ["Sales", "Invitation", "DecoRoulette", "event"]
+# The snack toss lowers a craving's level by 8 a frame; a thrown food flies up to about 1.5 s, so a
+# craving (a guest's or the event's "shrinking_speed") lasts at least 5 s.
+CRAVING_DROP, MIN_CRAVING_SECONDS = 8, 5
 PLACEHOLDER = re.compile(r"%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcsS%]")
 SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "button_tap2.caf", "collect_food.caf",
           "ding.caf", "do.caf", "game_start.caf", "great_job.caf", "item_unlocked.caf", "knock.caf", "level_up.caf",
@@ -109,6 +113,11 @@ SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "but
           "place_object.caf", "put.m4a", "quest_complete.caf", "re.caf", "sell_object.caf", "set_down.caf",
           "shroom_pluck.caf", "shroom_pop.caf", "too_bad.caf", "toss.caf", "use_heart.caf",
           "mirel_title_intro.aifc", "mirel_title_loop.aifc", "mirel_main_intro.aifc", "mirel_main_loop.aifc"]
+# A picture named whole in the code, and the names of that form that are no picture the game reads
+# (the file a headless screenshot goes to by default).
+CODE_PICTURE = re.compile(r'"([A-Za-z0-9][A-Za-z0-9_@.\-]*\.(?:png|jpg))"')
+CODE_NOT_PICTURES = {"mirel-screenshot.png"}
+CODE_COMMENT = re.compile(r"(^|\s)//[^\n]*", re.M)
 # Pictures whose size the screens' layouts rely on: [w, h] in points.
 LAYOUT_SIZES = {"main_status_270.png": [140, 100], "character_count.png": [22, 22], "xp_bar_back.png": [96, 14],
                 "notification_menu.png": [300, 200], "button_yellow_x.png": [110, 40], "coin_small.png": [16, 16],
@@ -338,9 +347,17 @@ class Checker:
             for k in (1, 2, 3):
                 f = r.get("favorite_food%d" % k)
                 self.check(f in foods, "CharaMirel %d: favorite_food%d %s is not a food" % (c, k, f))
+        for c, r in chara.items():
+            if r.get("chara_type") == 1:
+                self.check_craving("CharaMirel %d" % c, r.get("shrinking_speed"))
         for s in self.tables.get("StageMirel", []):
             for col in ("guest_1", "guest_2", "guest_3", "reward_character"):
                 self.check(s.get(col) in chara, "StageMirel %s: %s %s is not a character" % (s.get("id"), col, s.get(col)))
+            # A round unlocks its reward character only when that character is a satisfied guest.
+            guests = [s.get(col) for col in ("guest_1", "guest_2", "guest_3")]
+            self.check(s.get("reward_character") in guests,
+                       "StageMirel %s: reward_character %s is none of its guests %s, so no round can unlock it"
+                       % (s.get("id"), s.get("reward_character"), guests))
         for q in quests.values():
             qid, t, sd = q.get("id"), q.get("quest_type"), q.get("sd_id")
             for k in range(1, 6):
@@ -400,6 +417,7 @@ class Checker:
         for r in self.tables.get("event", []):
             eid = r.get("id")
             self.check(r.get("chara_id") in chara, "event %s: chara_id is not a character" % eid)
+            self.check_craving("event %s" % eid, r.get("shrinking_speed"))
             self.check(r.get("reward_deco_id") in market, "event %s: reward_deco_id is not an item" % eid)
             food = r.get("special_favorite_food")
             self.check(food in foods and market.get(food, {}).get("sell_flag") == 2,
@@ -424,6 +442,14 @@ class Checker:
             self.check(r.get("spare1") in (1, 2, 3), "HeartsMirel %s: spare1 must be 1, 2 or 3" % r.get("id"))
             if r.get("tier", 0) > 0:
                 self.check(bool(r.get("product_id")), "HeartsMirel %s: a priced row needs a product_id" % r.get("id"))
+
+    def check_craving(self, where, level):
+        # A craving's level drops by CRAVING_DROP every frame; a player aims by it, so it must outlast
+        # the flight of the food thrown at it.
+        seconds = level / CRAVING_DROP / 60 if isinstance(level, (int, float)) else 0
+        self.check(seconds >= MIN_CRAVING_SECONDS,
+                   "%s: shrinking_speed %s gives a craving of %.1f s, shorter than the %d s a player needs to aim"
+                   % (where, level, seconds, MIN_CRAVING_SECONDS))
 
     def check_special_ids(self):
         market, chara, quests = self.ids("MarketSdMirel"), self.ids("CharaMirel"), self.ids("QuestMirel")
@@ -730,6 +756,23 @@ class Checker:
                        "art: the help screen's %s button (\"%s\" %s) leaves its %d-point strip"
                        % (what, CARD_BUTTON, size[CARD_BUTTON], HELP_STRIP))
 
+    def check_code_pictures(self, names):
+        # Every picture the game's code names as a whole literal ("clock.png"; not the patterns it
+        # fills in, such as "idle%02d.png") is one the manifest makes. The code lies beside the
+        # resources; a copy of the resources alone has none to check.
+        code = os.path.join(self.root, "..", "Classes")
+        if not os.path.isdir(code):
+            return
+        for folder, _, files in sorted(os.walk(code)):
+            for f in sorted(files):
+                if not f.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(folder, f)
+                with open(path, encoding="utf-8") as src:
+                    text = CODE_COMMENT.sub(r"\1", src.read())
+                for n in sorted(set(CODE_PICTURE.findall(text)) - CODE_NOT_PICTURES):
+                    self.check(n in names, "art: \"%s\" (named in %s) missing" % (n, os.path.relpath(path, code)))
+
     def check_art(self):
         art = self.load("art", "manifest.json")
         if not isinstance(art, dict):
@@ -767,6 +810,7 @@ class Checker:
                 for n in (l.strip() for l in f):
                     if n:
                         self.check(n in names, "art: fixed picture \"%s\" missing" % n)
+        self.check_code_pictures(names)
         market, chara = self.tables.get("MarketSdMirel", []), self.tables.get("CharaMirel", [])
         sheet_of = {e.get("name"): e.get("sheet", "") for e in images}
 

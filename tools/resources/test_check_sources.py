@@ -37,6 +37,12 @@ CASES = [
     ("date written as text", "tables/Sales.json", lambda d: d[0].update(updated_at="2025/01/01 00:00"), "\"updated_at\" is not date"),
     ("follow-up quest missing", "tables/QuestMirel.json", lambda d: row(d, 2).update(unlock_quest_id_1=999), "unlock_quest_id_1 999 is not a quest"),
     ("stage guest missing", "tables/StageMirel.json", lambda d: d[0].update(guest_2=580), "guest_2 580 is not a character"),
+    ("stage reward no guest", "tables/StageMirel.json", lambda d: d[0].update(reward_character=504),
+     "StageMirel 1: reward_character 504 is none of its guests"),
+    ("guest craving too short", "tables/CharaMirel.json", lambda d: row(d, 501).update(shrinking_speed=300),
+     "CharaMirel 501: shrinking_speed 300 gives a craving of 0.6 s"),
+    ("event craving too short", "tables/event.json", lambda d: d[0].update(shrinking_speed=240.0),
+     "event 1: shrinking_speed 240.0 gives a craving of 0.5 s"),
     ("crop without food", "tables/FoodMirel.json", lambda d: d.remove(row(d, 203)), "crop without a FoodMirel row"),
     ("refreshed ids descend", "tables/Sales.json", lambda d: d.reverse(), "ids must ascend"),
     ("event food not limited", "tables/MarketSdMirel.json", lambda d: row(d, 106).update(sell_flag=1), "sell_flag 2"),
@@ -188,6 +194,17 @@ class CheckSourcesTest(unittest.TestCase):
         for name, rows in expected.items():
             with self.subTest(name), open(os.path.join(RESOURCES, "tables", name + ".json"), encoding="utf-8") as f:
                 self.assertEqual(json.load(f), rows, "%s.json is stale: run tools/resources/gen_rule_tables.py" % name)
+
+    def test_a_picture_the_code_names_must_be_made(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "resources")
+            shutil.copytree(RESOURCES, root)
+            os.makedirs(os.path.join(tmp, "Classes", "Screens"))
+            with open(os.path.join(tmp, "Classes", "Screens", "Shelf.cpp"), "w", encoding="utf-8") as f:
+                f.write('// "commented.png" is no use\nauto a = picture("clock.png"), b = picture("nowhere.png");\n'
+                        'auto c = frame("idle%02d.png"), d = frame(stem + "_01.png");\n')
+            problems = check_sources.Checker(root).run()
+            self.assertEqual(problems, ["art: \"nowhere.png\" (named in Screens/Shelf.cpp) missing"])
 
     def test_unreadable_table_is_reported_not_raised(self):
         with tempfile.TemporaryDirectory() as tmp:
