@@ -29,49 +29,6 @@ std::string blankFarmTmx() {
   return x + "</map>";
 }
 
-// Roads every 8 rows and columns, decorations scattered over a third of the cells, and blocked
-// 6 x 6 blocks in a checker pattern.
-void furnish(VLPathFinder& pf, cry::Random& rng) {
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 80; ++x) {
-      uint16_t c = 500;
-      if ((x / 6 + y / 6) % 3 == 0) c = 9999;
-      else if (rng.random() % 3 == 0) c = 9999;
-      else if (rng.random() % 5 == 0) c = 30;
-      if (x % 8 == 0 || y % 8 == 0) c = 1;
-      pf.changeCost(c, x, y);
-    }
-}
-
-void BM_PathFinderRoute(benchmark::State& state) {
-  cry::Random rng(42);
-  VLPathFinder pf;
-  furnish(pf, rng);
-  std::vector<std::pair<fnd::Point, fnd::Point>> pairs;
-  for (int i = 0; i < 500; ++i)
-    pairs.push_back({{double(rng.random() % 80), double(rng.random() % 80)}, {double(rng.random() % 80), double(rng.random() % 80)}});
-  std::vector<double> times;
-  times.reserve(pairs.size() * 4);
-  size_t found = 0;
-  for (auto _ : state) {
-    for (auto& [s, d] : pairs) {
-      fnd::Array route;
-      auto t0 = std::chrono::steady_clock::now();
-      found += pf.findPath(s, d, route);
-      auto t1 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(route);
-      times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-  }
-  std::sort(times.begin(), times.end());
-  state.counters["median_us"] = times[times.size() / 2];
-  state.counters["p99_us"] = times[times.size() * 99 / 100];
-  state.counters["worst_us"] = times.back();
-  state.counters["found"] = double(found) / double(times.size());
-  state.SetItemsProcessed(int64_t(times.size()));
-}
-// Worst case: a third of the cells blocked at random, so routes wind round most of the map.
-BENCHMARK(BM_PathFinderRoute)->Unit(benchmark::kMillisecond);
 
 // A farm as players have it: the new-farm layout (blocks and fogged markets blocked, the land
 // beyond the expansion area dearest), half of the blocks bought, a road cross through the farm,

@@ -4,24 +4,23 @@
 #include <cstdlib>
 
 namespace {
-struct Step {
-  int dx, dy, w;
-};
-constexpr Step kSteps[8] = {{-1, 0, 7}, {-1, -1, 10}, {0, -1, 7}, {1, -1, 10},
-                            {1, 0, 7},  {1, 1, 10},   {0, 1, 7},  {-1, 1, 10}};
+constexpr int kRow = VLPathFinder::kNodes;
+bool onMap(int x, int y) { return x >= 1 && x <= VLPathFinder::kTiles && y >= 1 && y <= VLPathFinder::kTiles; }
 }  // namespace
 
 VLPathFinder::VLPathFinder() {
-  queue_.reserve(1024);
-  tempPath_.reserve(1024);
+  // The queue grows by doubling in the first long searches and keeps its size after them.
+  queueScore_.resize(256 + 1);
+  queueNode_.resize(256 + 1);
   clearCostData();
 }
 
 void VLPathFinder::clearCostData() {
   for (int y = 0; y < kNodes; ++y)
     for (int x = 0; x < kNodes; ++x) {
-      Node& n = node_[y][x];
+      Node& n = node_[y * kRow + x];
       n = Node{};
+      if (!onMap(x, y)) n.accumulateCost = kBorder;
       if (x >= 26 && x <= 55 && y >= 26 && y <= 55) n.cost = kOpenCost;
     }
 }
@@ -29,105 +28,186 @@ void VLPathFinder::clearCostData() {
 int VLPathFinder::nodeCost(int tileX, int tileY) const {
   tileX = std::clamp(tileX, 0, kTiles - 1);
   tileY = std::clamp(tileY, 0, kTiles - 1);
-  return node_[tileY + 1][tileX + 1].cost;
+  return node_[(tileY + 1) * kRow + tileX + 1].cost;
 }
 
 void VLPathFinder::changeCost(uint16_t cost, int tileX, int tileY) {
   if (tileX < 0 || tileX >= kTiles || tileY < 0 || tileY >= kTiles) return;
-  node_[tileY + 1][tileX + 1].cost = cost;
+  node_[(tileY + 1) * kRow + tileX + 1].cost = cost;
 }
 
-void VLPathFinder::siftUp(size_t i) {
-  while (i > 0) {
-    size_t parent = (i - 1) / 2;
-    if (queue_[parent].score <= queue_[i].score) break;
-    std::swap(queue_[parent], queue_[i]);
-    i = parent;
-  }
-}
+// Between searches the queue and the touched list are empty: a search keeps its entries and
+// counts in its own working set.
+std::vector<VLPathData> VLPathFinder::pathQueue() const { return {}; }
+std::vector<std::pair<int16_t, int16_t>> VLPathFinder::usedPathArray() const { return {}; }
 
-void VLPathFinder::push(VLPathData entry) {
-  queue_.push_back(entry);
-  siftUp(queue_.size() - 1);
-}
+// One search's working set: the grid, the heap's arrays and the touched list, with the counts in
+// locals of its own so that they stay in registers through the search's inner loop.
+class VLPathFinder::Search {
+ public:
+  explicit Search(VLPathFinder& pf)
+      : pf_(pf), node_(pf.node_), s_(pf.queueScore_.data() + 1), v_(pf.queueNode_.data() + 1),
+        capacity_(pf.queueScore_.size() - 1), touched_(pf.touched_) {}
+  ~Search() {
+    for (size_t i = 0; i < touchedCount_; ++i) {
+      Node& n = node_[touched_[i]];
+      n.accumulateCost = 0;
+      n.parent = 0;
+    }
+  }
+  bool empty() const { return queued_ == 0; }
 
-// The root out; the hole walks down along the smaller child (the right one on a tie) while it
-// has two children, takes a lone child, and the former last entry fills it and moves up.
-VLPathData VLPathFinder::pop() {
-  VLPathData top = queue_.front();
-  VLPathData last = queue_.back();
-  queue_.pop_back();
-  if (queue_.empty()) return top;
-  size_t hole = 0, n = queue_.size();
-  while (2 * hole + 2 < n) {
-    size_t l = 2 * hole + 1, r = l + 1;
-    size_t child = queue_[l].score < queue_[r].score ? l : r;
-    queue_[hole] = queue_[child];
-    hole = child;
+  // Appended at the end and moved up past every parent with a greater score.
+  void push(int32_t score, int at) {
+    if (queued_ == capacity_) grow();
+    size_t i = queued_++;
+    while (i > 0) {
+      const size_t parent = (i - 1) / 2;
+      if (s_[parent] <= score) break;
+      move(i, parent);
+      i = parent;
+    }
+    s_[i] = score;
+    v_[i] = uint16_t(at);
   }
-  if (2 * hole + 1 < n) {
-    queue_[hole] = queue_[2 * hole + 1];
-    hole = 2 * hole + 1;
+
+  // The root out; the hole walks down along the smaller child (the right one on a tie) while it
+  // has two children, takes a lone child, and the former last entry fills it and moves up.
+  //
+  // Which child is smaller is a coin toss, so it is picked by arithmetic, not a branch; and while
+  // all eight great-grandchildren exist the walk goes three levels a turn, comparing all seven
+  // pairs at once, so that it waits on one load every three levels instead of every level.
+  int pop(int32_t& score) {
+    int32_t* s = s_;
+    score = s[0];
+    const int top = v_[0];
+    const size_t n = --queued_;
+    if (n == 0) return top;
+    const int32_t lastScore = s[n];
+    const uint16_t lastNode = v_[n];
+    size_t hole = 0;
+    while (8 * hole + 14 < n) {
+      const size_t l = 2 * hole + 1, a = 2 * l + 1, b = 2 * a + 1;
+      const size_t t1 = size_t(s[l] >= s[l + 1]);
+      const size_t m2 = size_t(s[a] >= s[a + 1]) | size_t(s[a + 2] >= s[a + 3]) << 1;
+      const size_t m3 = size_t(s[b] >= s[b + 1]) | size_t(s[b + 2] >= s[b + 3]) << 1 |
+                        size_t(s[b + 4] >= s[b + 5]) << 2 | size_t(s[b + 6] >= s[b + 7]) << 3;
+      const size_t child = l + t1;
+      const size_t gi = 2 * t1 + ((m2 >> t1) & 1);  // the chosen grandchild, counted from a
+      const size_t ggi = 2 * gi + ((m3 >> gi) & 1);  // the chosen great-grandchild, from b
+      move(hole, child);
+      move(child, a + gi);
+      move(a + gi, b + ggi);
+      hole = b + ggi;
+    }
+    while (2 * hole + 2 < n) {
+      const size_t l = 2 * hole + 1;
+      const size_t child = l + size_t(s[l] >= s[l + 1]);
+      move(hole, child);
+      hole = child;
+    }
+    if (2 * hole + 1 < n) {
+      move(hole, 2 * hole + 1);
+      hole = 2 * hole + 1;
+    }
+    while (hole > 0) {
+      const size_t parent = (hole - 1) / 2;
+      if (s[parent] <= lastScore) break;
+      move(hole, parent);
+      hole = parent;
+    }
+    s[hole] = lastScore;
+    v_[hole] = lastNode;
+    return top;
   }
-  queue_[hole] = last;
-  siftUp(hole);
-  return top;
-}
+
+  // One neighbour of the entry (score, node at) with the remaining distance d: reached for the
+  // first time, or more cheaply than before, it takes the entry's node as its parent and goes
+  // into the queue.
+  template <int Offset>
+  void relax(int32_t score, int at, int d) {
+    Node& n = node_[at + Offset];
+    const int32_t reached = score + n.cost + d;
+    if (n.accumulateCost == 0) {
+      touched_[touchedCount_++] = uint16_t(at + Offset);
+    } else if (reached >= n.accumulateCost) {
+      return;  // no better, or the border ring
+    }
+    n.accumulateCost = reached;
+    n.parent = uint16_t(at);
+    push(reached, at + Offset);
+  }
+
+ private:
+  void move(size_t to, size_t from) {
+    s_[to] = s_[from];
+    v_[to] = v_[from];
+  }
+  void grow() {
+    pf_.queueScore_.resize(2 * capacity_ + 1);
+    pf_.queueNode_.resize(2 * capacity_ + 1);
+    s_ = pf_.queueScore_.data() + 1;
+    v_ = pf_.queueNode_.data() + 1;
+    capacity_ *= 2;
+  }
+
+  VLPathFinder& pf_;
+  Node* node_;
+  int32_t* s_;
+  uint16_t* v_;
+  size_t capacity_;
+  size_t queued_ = 0;
+  uint16_t* touched_;
+  size_t touchedCount_ = 0;
+};
 
 bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Array& result) {
-  clearShortestPathQueue();
   const int sx = int(source.x + 1), sy = int(source.y + 1);
   const int dx = int(destination.x + 1), dy = int(destination.y + 1);
   // A start on or beyond the border has no route; neither has a destination off the map.
-  auto onMap = [](int x, int y) { return x >= 1 && x <= kTiles && y >= 1 && y <= kTiles; };
+  if (!onMap(sx, sy) || !onMap(dx, dy)) return false;
+  const int start = sy * kRow + sx, goal = dy * kRow + dx;
   bool found = false;
-  if (onMap(sx, sy) && onMap(dx, dy)) {
-    push({int16_t(sx), int16_t(sy), 0});
-    while (!queue_.empty()) {
-      VLPathData e = pop();
-      if (e.x == dx && e.y == dy) {
+  {
+    Search search(*this);
+    search.push(0, start);
+    while (!search.empty()) {
+      int32_t score = 0;
+      const int at = search.pop(score);
+      if (at == goal) {
         found = true;
         break;
       }
       // An entry whose node has since been reached more cheaply was expanded already with the
       // better score; expanding it again could improve no neighbour, so it is only taken out.
-      if (e.score > node_[e.y][e.x].accumulateCost && !(e.x == sx && e.y == sy)) continue;
-      for (const Step& s : kSteps) {
-        int nx = e.x + s.dx, ny = e.y + s.dy;
-        if (!onMap(nx, ny)) continue;  // the border ring is never entered
-        Node& n = node_[ny][nx];
-        int32_t score = e.score + n.cost + (std::abs(nx - dx) + std::abs(ny - dy)) * s.w;
-        if (n.accumulateCost == 0) {
-          tempPath_.emplace_back(int16_t(nx), int16_t(ny));
-        } else if (score >= n.accumulateCost) {
-          continue;
-        }
-        n.accumulateCost = score;
-        n.x = uint8_t(e.x);
-        n.y = uint8_t(e.y);
-        push({int16_t(nx), int16_t(ny), score});
+      if (score > node_[at].accumulateCost && at != start) continue;
+      const int x = at % kRow, y = at / kRow;
+      // The remaining distance of the three columns and rows around the entry.
+      const int rx0 = std::abs(x - 1 - dx), rx1 = std::abs(x - dx), rx2 = std::abs(x + 1 - dx);
+      const int ry0 = std::abs(y - 1 - dy), ry1 = std::abs(y - dy), ry2 = std::abs(y + 1 - dy);
+      // The eight directions in the order they are tried, each with its weight of the
+      // remaining distance: 7 straight, 10 diagonal.
+      search.relax<-1>(score, at, (rx0 + ry1) * 7);
+      search.relax<-kRow - 1>(score, at, (rx0 + ry0) * 10);
+      search.relax<-kRow>(score, at, (rx1 + ry0) * 7);
+      search.relax<-kRow + 1>(score, at, (rx2 + ry0) * 10);
+      search.relax<1>(score, at, (rx2 + ry1) * 7);
+      search.relax<kRow + 1>(score, at, (rx2 + ry2) * 10);
+      search.relax<kRow>(score, at, (rx1 + ry2) * 7);
+      search.relax<kRow - 1>(score, at, (rx0 + ry2) * 10);
+    }
+    if (found) {
+      tempResult_.clear();
+      int at = goal;
+      // At most one step per node: a parent chain can never be longer than the grid.
+      for (int guard = 0; at != start && guard < kNodes * kNodes; ++guard) {
+        tempResult_.emplace_back(int16_t(at % kRow), int16_t(at / kRow));
+        at = node_[at].parent;
       }
     }
-  }
-  if (found) {
-    tempResult_.clear();
-    int x = dx, y = dy;
-    // At most one step per node: a parent chain can never be longer than the grid.
-    for (int guard = 0; !(x == sx && y == sy) && guard < kNodes * kNodes; ++guard) {
-      tempResult_.emplace_back(int16_t(x), int16_t(y));
-      const Node& n = node_[y][x];
-      x = n.x;
-      y = n.y;
-    }
+  }  // the search resets every node it reached
+  if (found)
     for (auto it = tempResult_.rbegin(); it != tempResult_.rend(); ++it)
       result.push_back(fnd::Value(int32_t((it->second - 1) * kTiles + (it->first - 1))));
-  }
-  for (auto [x, y] : tempPath_) {
-    Node& n = node_[y][x];
-    n.accumulateCost = 0;
-    n.x = n.y = 0;
-  }
-  tempPath_.clear();
-  clearShortestPathQueue();
   return found;
 }

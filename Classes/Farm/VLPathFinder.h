@@ -7,8 +7,13 @@
 //
 // The grid has a border ring of nodes around the tiles (node (x, y) is tile (x - 1, y - 1)). The
 // border is never entered: a route always stays on the map.
+//
+// The search queue is a binary heap whose push and pop rules decide between equal scores, and so
+// which of several equal routes is found; the layout below is for speed and keeps those rules.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -29,7 +34,6 @@ class VLPathFinder {
 
   // Every node back to the default: 500 on tiles 25..54 in both axes, 65500 elsewhere.
   void clearCostData();
-  void clearShortestPathQueue() { queue_.clear(); }
   // The cost of a tile's node, each coordinate clamped to 0..79 first.
   int nodeCost(int tileX, int tileY) const;
   // Sets a tile's cost; a tile outside 0..79 is ignored.
@@ -37,22 +41,42 @@ class VLPathFinder {
   // True when a route was found; it is then appended to result (integer tile tags).
   bool findPath(fnd::Point source, fnd::Point destination, fnd::Array& result);
 
-  const std::vector<VLPathData>& pathQueue() const { return queue_; }
+  // The queue's entries, and the nodes a search has reached: both empty between searches.
+  std::vector<VLPathData> pathQueue() const;
   const std::vector<std::pair<int16_t, int16_t>>& resultArray() const { return tempResult_; }
-  const std::vector<std::pair<int16_t, int16_t>>& usedPathArray() const { return tempPath_; }
+  std::vector<std::pair<int16_t, int16_t>> usedPathArray() const;
 
  private:
+  // One grid node, 8 bytes. The parent is the node's index in the flat grid. Nodes of the border
+  // ring keep accumulateCost -1 for good: no score is ever below it, so they are never entered and
+  // the neighbour loop needs no bounds test.
   struct Node {
-    uint16_t cost = kUnknownCost;
-    uint8_t x = 0, y = 0;  // parent node in the running search
     int32_t accumulateCost = 0;
+    uint16_t cost = kUnknownCost;
+    uint16_t parent = 0;
   };
-  void push(VLPathData entry);
-  VLPathData pop();
-  void siftUp(size_t i);
+  static constexpr int32_t kBorder = -1;
+  class Search;
 
-  Node node_[kNodes][kNodes];  // [y][x]
-  std::vector<VLPathData> queue_;
-  std::vector<std::pair<int16_t, int16_t>> tempPath_;
+  Node node_[kNodes * kNodes];  // index y * kNodes + x
+  // The heap's storage: entry i is (queueScore_[i + 1], queueNode_[i + 1]). The scores stand apart
+  // so that the walk down a pop compares children, grandchildren and great-grandchildren from a
+  // few cache lines, and the heap starts one element into storage aligned to a line, so that each
+  // group of siblings a pop compares (2, 4 and 8 entries) lies within one line.
+  template <class T>
+  struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const { return true; }
+  };
+  std::vector<int32_t, LineAligned<int32_t>> queueScore_;
+  std::vector<uint16_t, LineAligned<uint16_t>> queueNode_;
+  // The nodes whose accumulateCost the running search set, to be reset after it: each node at
+  // most once, so the grid's size bounds it.
+  uint16_t touched_[kNodes * kNodes];
   std::vector<std::pair<int16_t, int16_t>> tempResult_;
 };

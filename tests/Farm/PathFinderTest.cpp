@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "Farm/VLPathFinder.h"
@@ -122,3 +123,110 @@ TEST(PathFinder, CostsAreClampedAndBounded) {
 }
 
 }  // namespace
+
+// The search read plainly: the grid as 82 x 82 records, every popped entry expanded with its own
+// score, a fresh grid per search. The game's finder must give the same answer and the same route
+// for every pair, since the order of equal scores is what picks among equal routes.
+class PlainSearch {
+ public:
+  explicit PlainSearch(const VLPathFinder& costs) {
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) cost_[y + 1][x + 1] = uint16_t(costs.nodeCost(x, y));
+  }
+  bool find(int sx, int sy, int dx, int dy, std::vector<int>& out) {
+    struct E {
+      int x, y, score;
+    };
+    std::vector<E> q;
+    int acc[82][82] = {};
+    int px[82][82] = {}, py[82][82] = {};
+    auto up = [&](size_t i) {
+      while (i > 0 && q[(i - 1) / 2].score > q[i].score) {
+        std::swap(q[(i - 1) / 2], q[i]);
+        i = (i - 1) / 2;
+      }
+    };
+    auto pop = [&] {
+      E top = q.front(), last = q.back();
+      q.pop_back();
+      if (q.empty()) return top;
+      size_t hole = 0;
+      while (2 * hole + 2 < q.size()) {
+        size_t l = 2 * hole + 1, r = l + 1, c = q[l].score < q[r].score ? l : r;
+        q[hole] = q[c];
+        hole = c;
+      }
+      if (2 * hole + 1 < q.size()) {
+        q[hole] = q[2 * hole + 1];
+        hole = 2 * hole + 1;
+      }
+      q[hole] = last;
+      up(hole);
+      return top;
+    };
+    static constexpr int kStep[8][3] = {{-1, 0, 7}, {-1, -1, 10}, {0, -1, 7}, {1, -1, 10},
+                                        {1, 0, 7},  {1, 1, 10},   {0, 1, 7},  {-1, 1, 10}};
+    ++sx, ++sy, ++dx, ++dy;
+    q.push_back({sx, sy, 0});
+    while (!q.empty()) {
+      E e = pop();
+      if (e.x == dx && e.y == dy) {
+        std::vector<int> back;
+        for (int x = dx, y = dy; !(x == sx && y == sy);) {
+          back.push_back((y - 1) * 80 + (x - 1));
+          int nx = px[y][x], ny = py[y][x];
+          x = nx, y = ny;
+        }
+        out.assign(back.rbegin(), back.rend());
+        return true;
+      }
+      for (auto& s : kStep) {
+        int nx = e.x + s[0], ny = e.y + s[1];
+        if (nx < 1 || nx > 80 || ny < 1 || ny > 80) continue;
+        int score = e.score + cost_[ny][nx] + (std::abs(nx - dx) + std::abs(ny - dy)) * s[2];
+        if (acc[ny][nx] != 0 && score >= acc[ny][nx]) continue;
+        acc[ny][nx] = score;
+        px[ny][nx] = e.x, py[ny][nx] = e.y;
+        q.push_back({nx, ny, score});
+        up(q.size() - 1);
+      }
+    }
+    return false;
+  }
+
+ private:
+  uint16_t cost_[82][82] = {};
+};
+
+// Farm-like grids: roads, carpets, open land, blocked objects, and the dearest untouched land.
+TEST(PathFinder, FurnishedGridsGiveThePlainSearchsRoutes) {
+  struct Grid {
+    const char* name;
+    uint32_t seed;
+    int blockedOneIn;
+  } grids[] = {{"default costs", 0, 0}, {"a sparse farm", 11, 7}, {"a crowded farm", 42, 3}};
+  for (const Grid& g : grids) {
+    VLPathFinder pf;
+    std::mt19937 rng(g.seed);
+    if (g.seed != 0)
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+          uint16_t c = 500;
+          if (x < 8 || y > 72) c = 65500;
+          else if (rng() % g.blockedOneIn == 0) c = 9999;
+          else if (rng() % 5 == 0) c = 30;
+          if (x % 8 == 0 || y % 8 == 0) c = 1;
+          pf.changeCost(c, x, y);
+        }
+    PlainSearch plain(pf);
+    for (int i = 0; i < 500; ++i) {
+      int sx = int(rng() % 80), sy = int(rng() % 80), dx = int(rng() % 80), dy = int(rng() % 80);
+      std::vector<int> want;
+      bool wantFound = plain.find(sx, sy, dx, dy, want);
+      bool found = false;
+      auto got = route(pf, {double(sx), double(sy)}, {double(dx), double(dy)}, &found);
+      ASSERT_EQ(found, wantFound) << g.name << " route " << i;
+      ASSERT_EQ(got, want) << g.name << " route " << i << " from " << sx << "," << sy << " to " << dx << "," << dy;
+    }
+  }
+}
