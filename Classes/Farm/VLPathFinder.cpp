@@ -110,6 +110,15 @@ class VLPathFinder::Search {
       move(hole, 2 * hole + 1);
       hole = 2 * hole + 1;
     }
+    // The last entry against the hole's parent, the smaller of two leaves, is a coin toss too:
+    // the first step up is taken by arithmetic (the parent's copy in the hole is overwritten
+    // when the step is not taken), the rare further ones by the loop.
+    if (hole > 0) {
+      const size_t parent = (hole - 1) / 2;
+      const size_t up = size_t(s[parent] > lastScore);
+      move(hole, parent);
+      hole -= (hole - parent) & (0 - up);
+    }
     while (hole > 0) {
       const size_t parent = (hole - 1) / 2;
       if (s[parent] <= lastScore) break;
