@@ -14,22 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::dumpOf;
 using e2e::GameRun;
+using e2e::labelWithText;
 using e2e::middleOf;
 
 const std::string kFarmSave = e2e::farmSave(5);
 constexpr int kStatusWindowTag = 20, kGalleryTag = 81, kBookTag = 63;
-
-// The first label showing exactly this text.
-const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {
-  if (node.is_object()) {
-    auto t = node.find("text");
-    if (t != node.end() && t->is_string() && t->get<std::string>() == text) return &node;
-  }
-  if (node.is_structured())
-    for (const auto& c : node)
-      if (const nlohmann::json* found = labelWithText(c, text)) return found;
-  return nullptr;
-}
 
 TEST(GalleryGame, TheStatusMenuOpensTheGalleryAndThePictureBookWithItsTurningReader) {
   if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))

@@ -158,6 +158,17 @@ const nlohmann::json* findNode(const nlohmann::json& node, const std::string& ki
   return nullptr;
 }
 
+const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {
+  if (node.is_object()) {
+    auto t = node.find("text");
+    if (t != node.end() && t->is_string() && t->get<std::string>() == text) return &node;
+  }
+  if (node.is_structured())
+    for (const auto& c : node)
+      if (const nlohmann::json* found = labelWithText(c, text)) return found;
+  return nullptr;
+}
+
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -100,6 +100,8 @@ std::filesystem::path keptPicture(const std::string& name);
 
 // The node of that kind and tag in a scene dump (depth first), or null.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
+// The first label of a scene dump (depth first) showing exactly this text, or null.
+const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text);
 std::string fileText(const std::filesystem::path& path);
 // A dump file read back (a discarded value when it is not JSON).
 nlohmann::json dumpOf(const std::filesystem::path& file);

@@ -1,6 +1,7 @@
 // The social screens in the built game: the status menu's world-map row opens the map, whose list
 // requests reach the game server signed; its friend list opens and closes; its exit leads back to
-// the farm. The farm's mail button opens the activity board. Pictures of each are kept.
+// the farm. The map's search sends a friend request for a code typed on the keyboard. The farm's
+// mail button opens the activity board. Pictures of each are kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 using e2e::GameRun;
 
 const std::string kFarmSave = e2e::farmSave();
-constexpr int kStatusButtonTag = 555, kMailButtonTag = 68, kActivityBoardTag = 70;
+constexpr int kStatusButtonTag = 555, kMailButtonTag = 68, kActivityBoardTag = 70, kFriendReplyTag = 37;
 
 using e2e::dumpOf;
 using e2e::middleOf;
@@ -94,4 +95,40 @@ TEST_F(SocialGame, TheMailButtonOpensTheActivityBoard) {
   EXPECT_TRUE(counted) << "the applied-code count was not asked";
   fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots");
   fs::copy_file(picture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_activity_board.png", fs::copy_options::overwrite_existing);
+}
+
+
+TEST_F(SocialGame, TheMapsSearchSendsAFriendRequestForATypedCode) {
+  const nlohmann::json* status = e2e::findNode(farm, "ImageMenuItem", kStatusButtonTag);
+  ASSERT_NE(status, nullptr) << "no status window button";
+  game->gameServer().setReply("/friend2/request", "ok");
+  const fs::path search = dir.path() / "search.json", sent = dir.path() / "sent.json";
+  const fs::path typedPicture = dir.path() / "typed.png", sentPicture = dir.path() / "sent.png";
+  // The map's search button, then the code button; the code typed in small letters, and the
+  // return key ends the typing and sends it.
+  const auto r = game->runScript("frames 120\ntap " + middleOf(*status) + "\nwait 1\ntap 144 180\nwait 2\ntap 286 30\nwait 1\ndump " +
+                                 search.string() + "\ntap 370 210\ntext zyxwvu\nscreenshot " + typedPicture.string() +
+                                 "\nframes 1\ntext \\n\nwait 1\nscreenshot " + sentPicture.string() + "\nframes 1\ndump " +
+                                 sent.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  ASSERT_NE(findKind(dumpOf(search), "VLUIFriendSerchLayer"), nullptr) << "the search did not open";
+  std::vector<testsupport::TestGameServer::Request> requests;
+  for (const auto& q : game->gameServer().requests())
+    if (q.path == "/friend2/request") requests.push_back(q);
+  ASSERT_EQ(requests.size(), 1u) << r.log;
+  EXPECT_TRUE(requests[0].checksumOk && requests[0].timestampOk) << requests[0].target;
+  EXPECT_NE(requests[0].target.find("&friend_code=ZYXWVU&add_type=invite_code&"), std::string::npos) << requests[0].target;
+  // The code stands on the code button, and the request's dialog is up over the search.
+  const nlohmann::json after = dumpOf(sent);
+  const nlohmann::json* screen = findKind(after, "VLUIFriendSerchLayer");
+  ASSERT_NE(screen, nullptr) << "the search closed";
+  EXPECT_NE(e2e::labelWithText(*screen, "ZYXWVU"), nullptr) << "the code button does not show the code";
+  const nlohmann::json* dialog = e2e::findNode(after, "VLUIConfirmLayer", kFriendReplyTag);
+  ASSERT_NE(dialog, nullptr) << "no friend-request dialog";
+  EXPECT_NE(e2e::labelWithText(*dialog, "Request sent"), nullptr);
+  EXPECT_EQ(game->saveDump().value("codeInputCount", 0), 1);
+  EXPECT_GT(fs::file_size(typedPicture), 1000u);
+  EXPECT_GT(fs::file_size(sentPicture), 1000u);
+  fs::copy_file(typedPicture, e2e::keptPicture("e2e_friend_search_typed.png"), fs::copy_options::overwrite_existing);
+  fs::copy_file(sentPicture, e2e::keptPicture("e2e_friend_search_sent.png"), fs::copy_options::overwrite_existing);
 }
