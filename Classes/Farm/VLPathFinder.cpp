@@ -10,8 +10,7 @@ bool onMap(int x, int y) { return x >= 1 && x <= VLPathFinder::kTiles && y >= 1 
 
 VLPathFinder::VLPathFinder() {
   // The queue grows by doubling in the first long searches and keeps its size after them.
-  queueScore_.resize(256 + 1);
-  queueNode_.resize(256 + 1);
+  queue_.resize(256 + 1);
   clearCostData();
 }
 
@@ -46,8 +45,7 @@ std::vector<std::pair<int16_t, int16_t>> VLPathFinder::usedPathArray() const { r
 class VLPathFinder::Search {
  public:
   explicit Search(VLPathFinder& pf)
-      : pf_(pf), node_(pf.node_), s_(pf.queueScore_.data() + 1), v_(pf.queueNode_.data() + 1),
-        capacity_(pf.queueScore_.size() - 1), touched_(pf.touched_) {}
+      : pf_(pf), node_(pf.node_), q_(pf.queue_.data() + 1), capacity_(pf.queue_.size() - 1), touched_(pf.touched_) {}
   ~Search() {
     for (size_t i = 0; i < touchedCount_; ++i) {
       Node& n = node_[touched_[i]];
@@ -63,12 +61,11 @@ class VLPathFinder::Search {
     size_t i = queued_++;
     while (i > 0) {
       const size_t parent = (i - 1) / 2;
-      if (s_[parent] <= score) break;
+      if (q_[parent].score <= score) break;
       move(i, parent);
       i = parent;
     }
-    s_[i] = score;
-    v_[i] = uint16_t(at);
+    q_[i] = {score, uint32_t(at)};
   }
 
   // The root out; the hole walks down along the smaller child (the right one on a tie) while it
@@ -78,20 +75,19 @@ class VLPathFinder::Search {
   // all eight great-grandchildren exist the walk goes three levels a turn, comparing all seven
   // pairs at once, so that it waits on one load every three levels instead of every level.
   int pop(int32_t& score) {
-    int32_t* s = s_;
-    score = s[0];
-    const int top = v_[0];
+    Entry* q = q_;
+    score = q[0].score;
+    const int top = int(q[0].node);
     const size_t n = --queued_;
     if (n == 0) return top;
-    const int32_t lastScore = s[n];
-    const uint16_t lastNode = v_[n];
+    const Entry last = q[n];
     size_t hole = 0;
     while (8 * hole + 14 < n) {
       const size_t l = 2 * hole + 1, a = 2 * l + 1, b = 2 * a + 1;
-      const size_t t1 = size_t(s[l] >= s[l + 1]);
-      const size_t m2 = size_t(s[a] >= s[a + 1]) | size_t(s[a + 2] >= s[a + 3]) << 1;
-      const size_t m3 = size_t(s[b] >= s[b + 1]) | size_t(s[b + 2] >= s[b + 3]) << 1 |
-                        size_t(s[b + 4] >= s[b + 5]) << 2 | size_t(s[b + 6] >= s[b + 7]) << 3;
+      const size_t t1 = size_t(q[l].score >= q[l + 1].score);
+      const size_t m2 = size_t(q[a].score >= q[a + 1].score) | size_t(q[a + 2].score >= q[a + 3].score) << 1;
+      const size_t m3 = size_t(q[b].score >= q[b + 1].score) | size_t(q[b + 2].score >= q[b + 3].score) << 1 |
+                        size_t(q[b + 4].score >= q[b + 5].score) << 2 | size_t(q[b + 6].score >= q[b + 7].score) << 3;
       const size_t child = l + t1;
       const size_t gi = 2 * t1 + ((m2 >> t1) & 1);  // the chosen grandchild, counted from a
       const size_t ggi = 2 * gi + ((m3 >> gi) & 1);  // the chosen great-grandchild, from b
@@ -102,7 +98,7 @@ class VLPathFinder::Search {
     }
     while (2 * hole + 2 < n) {
       const size_t l = 2 * hole + 1;
-      const size_t child = l + size_t(s[l] >= s[l + 1]);
+      const size_t child = l + size_t(q[l].score >= q[l + 1].score);
       move(hole, child);
       hole = child;
     }
@@ -115,18 +111,17 @@ class VLPathFinder::Search {
     // when the step is not taken), the rare further ones by the loop.
     if (hole > 0) {
       const size_t parent = (hole - 1) / 2;
-      const size_t up = size_t(s[parent] > lastScore);
+      const size_t up = size_t(q[parent].score > last.score);
       move(hole, parent);
       hole -= (hole - parent) & (0 - up);
     }
     while (hole > 0) {
       const size_t parent = (hole - 1) / 2;
-      if (s[parent] <= lastScore) break;
+      if (q[parent].score <= last.score) break;
       move(hole, parent);
       hole = parent;
     }
-    s[hole] = lastScore;
-    v_[hole] = lastNode;
+    q[hole] = last;
     return top;
   }
 
@@ -148,22 +143,16 @@ class VLPathFinder::Search {
   }
 
  private:
-  void move(size_t to, size_t from) {
-    s_[to] = s_[from];
-    v_[to] = v_[from];
-  }
+  void move(size_t to, size_t from) { q_[to] = q_[from]; }
   void grow() {
-    pf_.queueScore_.resize(2 * capacity_ + 1);
-    pf_.queueNode_.resize(2 * capacity_ + 1);
-    s_ = pf_.queueScore_.data() + 1;
-    v_ = pf_.queueNode_.data() + 1;
+    pf_.queue_.resize(2 * capacity_ + 1);
+    q_ = pf_.queue_.data() + 1;
     capacity_ *= 2;
   }
 
   VLPathFinder& pf_;
   Node* node_;
-  int32_t* s_;
-  uint16_t* v_;
+  Entry* q_;
   size_t capacity_;
   size_t queued_ = 0;
   uint16_t* touched_;

@@ -59,10 +59,13 @@ class VLPathFinder {
   class Search;
 
   Node node_[kNodes * kNodes];  // index y * kNodes + x
-  // The heap's storage: entry i is (queueScore_[i + 1], queueNode_[i + 1]). The scores stand apart
-  // so that the walk down a pop compares children, grandchildren and great-grandchildren from a
-  // few cache lines, and the heap starts one element into storage aligned to a line, so that each
-  // group of siblings a pop compares (2, 4 and 8 entries) lies within one line.
+  // The heap's storage: entry i is queue_[i + 1]. It starts one entry into storage aligned to a
+  // cache line, so that each group of siblings a pop compares (2, 4 and 8 entries of 8 bytes)
+  // lies within one line.
+  struct Entry {
+    int32_t score;
+    uint32_t node;
+  };
   template <class T>
   struct LineAligned {
     using value_type = T;
@@ -73,8 +76,7 @@ class VLPathFinder {
     void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
     bool operator==(const LineAligned&) const { return true; }
   };
-  std::vector<int32_t, LineAligned<int32_t>> queueScore_;
-  std::vector<uint16_t, LineAligned<uint16_t>> queueNode_;
+  std::vector<Entry, LineAligned<Entry>> queue_;
   // The nodes whose accumulateCost the running search set, to be reset after it: each node at
   // most once, so the grid's size bounds it.
   uint16_t touched_[kNodes * kNodes];
