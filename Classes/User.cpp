@@ -115,7 +115,7 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     fnd::logError(kLogTag, "the save file ", path.string(), " is not a regular file; starting with a new record");
     return nullptr;
   }
-  auto bytes = fnd::files::readAll(path);
+  auto bytes = fnd::files::readAll(path, SaveFile::kMaxFileBytes);
   if (!bytes) {
     fnd::logError(kLogTag, "cannot read the save file ", path.string(), "; starting with a new record, and the file is kept");
     protectedSavePath_ = path;

@@ -25,6 +25,11 @@ std::string fileNameForSlot(int64_t slot);
 
 // The archive key of the record.
 inline constexpr const char* kRecordKey = "settings";
+// The largest save file read, and the most bytes of texts and data its record may expand to: far
+// above what a player's record holds, and low enough that a hostile file cannot exhaust the
+// memory (the file and its decrypted archive are held together while it is read).
+inline constexpr uint64_t kMaxFileBytes = 64ull << 20;
+inline constexpr uint64_t kMaxExpandedBytes = 16ull << 20;
 
 // The plain keyed archive of a record.
 Bytes archive(const UserData& record);
