@@ -107,6 +107,7 @@ void UserData::registerClass() {
 
 const std::vector<UserData::MemberInfo>& UserData::members() {
   static const std::vector<MemberInfo> table = [] {
+    using namespace mirel::userdata::limits;
     std::vector<MemberInfo> t;
 #define MIREL_UD_INFO(K, n, setter, key, def, absent, limit)                                            \
   t.push_back(MemberInfo{#n, K::archived ? key : "", K::name, K::archived,                      \
@@ -116,7 +117,8 @@ const std::vector<UserData::MemberInfo>& UserData::members() {
                            if (!K::fromValue(v, parsed)) return false;                           \
                            u.setter(std::move(parsed));                                          \
                            return true;                                                          \
-                         }});
+                         },                                                                      \
+                         limit});
     MIREL_USERDATA_MEMBERS(MIREL_UD_INFO)
 #undef MIREL_UD_INFO
     return t;

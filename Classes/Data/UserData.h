@@ -77,6 +77,7 @@ class UserData : public fnd::Codable {
     bool archived;
     fnd::Value (*get)(const UserData&);
     bool (*set)(UserData&, const fnd::Value&);  // false when the value does not fit the kind
+    mirel::userdata::Limit limit;                // what a player's record can need
   };
   static const std::vector<MemberInfo>& members();
   static const MemberInfo* member(std::string_view name);
