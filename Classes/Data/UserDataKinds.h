@@ -172,12 +172,14 @@ inline void checkRange(std::string_view key, int64_t v, const Limit& limit) {
 
 // True (and noted on the coder: the member then reads as absent) when the object under `key` is
 // larger than the member's bound; checked before the object is built.
-inline bool oversized(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view what, const Limit& limit) {
+// `what` names the kind and `unit` what its size counts ("a text", "characters").
+inline bool oversized(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view what, std::string_view unit,
+                      const Limit& limit) {
   if (limit.size == 0) return false;
   const auto size = u.sizeOf(key);
   if (!size || *size <= limit.size) return false;
-  u.noteUnusable("\"" + std::string(key) + "\" holds " + std::string(what) + " of " + std::to_string(*size) +
-                 ", above the " + std::to_string(limit.size) + " a player's record can need");
+  u.noteUnusable("\"" + std::string(key) + "\" holds " + std::string(what) + " of " + std::to_string(*size) + " " +
+                 std::string(unit) + ", above the " + std::to_string(limit.size) + " a player's record can need");
   return true;
 }
 
@@ -331,7 +333,7 @@ struct String {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
   static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent,
                             const Limit& limit) {
-    if (!u.containsValue(key) || detail::oversized(u, key, "a text", limit)) return make(c, absent);
+    if (!u.containsValue(key) || detail::oversized(u, key, "a text", "characters", limit)) return make(c, absent);
     const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? *v.string() : std::string();
   }
@@ -354,7 +356,7 @@ struct OptString {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent, const Limit& limit) {
-    if (!u.containsValue(key) || detail::oversized(u, key, "a text", limit)) return make(c, absent);
+    if (!u.containsValue(key) || detail::oversized(u, key, "a text", "characters", limit)) return make(c, absent);
     const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? type(*v.string()) : type();
   }
@@ -398,7 +400,7 @@ struct List {
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init, const Limit& limit) {
-    if (!u.containsValue(key) || detail::oversized(u, key, "a list", limit)) return type();
+    if (!u.containsValue(key) || detail::oversized(u, key, "a list", "entries", limit)) return type();
     fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); }, {}, true);
     return v.isArray() ? std::move(*v.mutableArray()) : type();
   }
@@ -418,7 +420,7 @@ struct Map {
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
   static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init, const Limit& limit) {
-    if (!u.containsValue(key) || detail::oversized(u, key, "a map", limit)) return type();
+    if (!u.containsValue(key) || detail::oversized(u, key, "a map", "entries", limit)) return type();
     fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); }, {}, true);
     return v.isDict() ? std::move(*v.mutableDict()) : type();
   }
