@@ -86,11 +86,12 @@ bool User::saveSettings() {
 
   if (protectedSavePath_ && *protectedSavePath_ == path) {
     // The unreadable file found at launch could not be kept aside then; try again before replacing it.
-    auto bytes = fnd::files::readAll(path);
+    // One that cannot be read (within the size a save may have) is moved aside whole instead.
+    auto bytes = fnd::files::readAll(path, SaveFile::kMaxFileBytes);
     std::string error;
-    if (!bytes || !SaveFile::keepAside(path, *bytes, &error)) {
+    if (!(bytes ? SaveFile::keepAside(path, *bytes, &error) : SaveFile::moveAside(path, &error))) {
       fnd::logError(kLogTag, "save refused: ", path.string(), " could not be read at launch and cannot be kept aside (",
-                    bytes ? error : std::string("cannot read it"), ")");
+                    error, ")");
       return false;
     }
     protectedSavePath_.reset();

@@ -70,6 +70,17 @@ std::string utcStamp() {
   return buf;
 }
 
+// "<name>.unreadable-<UTC time>" beside the save, one no file uses yet.
+std::filesystem::path asideName(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string base = path.filename().string() + ".unreadable-" + utcStamp();
+  fs::path target = folder / base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = folder / (base + "-" + std::to_string(n));
+  return target;
+}
+
 }  // namespace
 
 std::string fileNameForSlot(int64_t slot) {
@@ -144,11 +155,18 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
     if (existing && existing->size() == bytes.size() && std::equal(existing->begin(), existing->end(), bytes.begin()))
       return it->path();
   }
-  const std::string stamp = utcStamp();
-  fs::path target = folder / (prefix + stamp);
-  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = folder / (prefix + stamp + "-" + std::to_string(n));
+  const fs::path target = asideName(path);
   if (!fnd::files::writeAtomically(target, bytes, fnd::files::Access::Private)) {
     if (error) *error = "cannot write " + target.string();
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error) {
+  const std::filesystem::path target = asideName(path);
+  if (!fnd::files::move(path, target)) {
+    if (error) *error = "cannot move it to " + target.string();
     return std::nullopt;
   }
   return target;

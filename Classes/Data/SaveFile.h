@@ -59,5 +59,8 @@ bool write(const std::filesystem::path& path, const UserData& record, std::strin
 // is already there. Returns the copy's path (or the existing one's), nothing when it failed.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                                std::string* error = nullptr);
+// The same for a save that cannot be read into memory (too large, or unreadable): the file itself
+// is moved to that name, so nothing of it is held in memory. Returns the new path.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error = nullptr);
 
 }  // namespace SaveFile

@@ -106,6 +106,23 @@ TEST_F(UserTest, DamagedSaveAtLaunchIsKeptBeforeTheNextSave) {
   EXPECT_EQ(User::init()->status()->tutorialFinished(), true);
 }
 
+// A save larger than any a player's record makes is not read into memory: the game starts with a
+// new record, and the first save moves the file aside whole before it writes the new one.
+TEST_F(UserTest, AnOversizedSaveIsMovedAsideWithoutBeingRead) {
+  const fs::path path = documents_ / "settings.dat";
+  writeFile(path, "head of a very large file");
+  fs::resize_file(path, SaveFile::kMaxFileBytes + 1);  // sparse: no disk nor memory taken
+  auto user = User::init();
+  EXPECT_EQ(user->status()->Lv(), 1);
+  EXPECT_TRUE(keptAside("settings.dat").empty());  // kept in place until a save would replace it
+  user->status()->setTutorialFinished(true);
+  ASSERT_TRUE(user->saveSettings());
+  const auto aside = keptAside("settings.dat");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(fs::file_size(aside[0]), SaveFile::kMaxFileBytes + 1);
+  EXPECT_EQ(User::init()->status()->tutorialFinished(), true);
+}
+
 // The save holds the social network's access token and the preferences the player's state: both
 // are the owner's alone, whatever the umask, and stay so when written again.
 TEST_F(UserTest, TheSaveAndThePreferencesAreTheOwnersAlone) {
