@@ -86,11 +86,12 @@ bool User::saveSettings() {
 
   if (protectedSavePath_ && *protectedSavePath_ == path) {
     // The unreadable file found at launch could not be kept aside then; try again before replacing it.
-    auto bytes = fnd::files::readAll(path);
+    // One that cannot be read (within the size a save may have) is moved aside whole instead.
+    auto bytes = fnd::files::readAll(path, SaveFile::kMaxFileBytes);
     std::string error;
-    if (!bytes || !SaveFile::keepAside(path, *bytes, &error)) {
+    if (!(bytes ? SaveFile::keepAside(path, *bytes, &error) : SaveFile::moveAside(path, &error))) {
       fnd::logError(kLogTag, "save refused: ", path.string(), " could not be read at launch and cannot be kept aside (",
-                    bytes ? error : std::string("cannot read it"), ")");
+                    error, ")");
       return false;
     }
     protectedSavePath_.reset();
@@ -115,7 +116,7 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     fnd::logError(kLogTag, "the save file ", path.string(), " is not a regular file; starting with a new record");
     return nullptr;
   }
-  auto bytes = fnd::files::readAll(path);
+  auto bytes = fnd::files::readAll(path, SaveFile::kMaxFileBytes);
   if (!bytes) {
     fnd::logError(kLogTag, "cannot read the save file ", path.string(), "; starting with a new record, and the file is kept");
     protectedSavePath_ = path;

@@ -1,5 +1,6 @@
 #include "App/GameMain.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -134,7 +135,7 @@ void openDebugPanel() {
   fnd::logInfo("mirel", "the debug panel is open");
 }
 
-int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
+int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const VelloranAppDelegate& delegate) {
   svc::Application& app = svc::Application::shared();
   eng::HeadlessRunner runner(&clock);
   runner.setSkipUnchangedFrames(true);
@@ -186,6 +187,10 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock) {
   }
   app.terminate();
   drain();
+  if (delegate.exitSaveFailed()) {
+    std::fprintf(stderr, "mirel: the game could not be saved at exit; the previous save stands\n");
+    status = kExitSaveFailedStatus;
+  }
   return status;
 }
 
@@ -214,6 +219,9 @@ int runWindow(const GameOptions& options) {
 }  // namespace
 
 int runGame(const GameOptions& options) {
+  // A file-size limit must not kill the game in the middle of a save: the write then fails with
+  // a logged error and the old save stands.
+  std::signal(SIGXFSZ, SIG_IGN);
   const bool headless = options.headless || options.script || options.screenshot;
   // A run without a window has no player to ask or hear: the services and the audio engine know
   // it by this variable.
@@ -234,17 +242,28 @@ int runGame(const GameOptions& options) {
       return kBadScriptStatus;
     }
   }
+  chooseFolders(options);
+  // The save is encrypted with this key: a malformed one must not leave the shipped test key in
+  // its place.
+  if (fnd::Settings::shared().isRefused("cipher_key")) {
+    fnd::logError("app", "the setting \"cipher_key\" of ", fnd::Settings::shared().sourcePath().string(),
+                  " is malformed; the game does not start");
+    std::fprintf(stderr, "mirel: the setting \"cipher_key\" is malformed (24 printable characters without blanks);"
+                         " the game does not start, so that no save is written with another key\n");
+    return kBadSettingsStatus;
+  }
   // Headless, every "now" of the game is read from one clock that only the frames and the
   // script move, from a fixed start, and the random service starts from a fixed seed: the same
-  // script makes the same save and the same pictures on any machine. In the window the system
-  // clock and the system's entropy serve.
+  // script makes the same save and the same pictures on any machine. --clock starts that clock
+  // elsewhere (at the system's time, for a run against a real server, which checks the requests'
+  // time stamps). In the window the system clock and the system's entropy serve.
   std::optional<eng::HeadlessClock> clock;
   if (headless) {
-    clock.emplace(std::make_shared<fnd::ManualClock>(fnd::Date::fromUnix(kHeadlessStartUnix)));
+    const double start = options.clockNow ? fnd::Clock::shared().now().unix() : options.clockStart.value_or(kHeadlessStartUnix);
+    clock.emplace(std::make_shared<fnd::ManualClock>(fnd::Date::fromUnix(start)));
     cry::Random::shared().seed(kHeadlessRandomSeed);
     cry::drawUuidsFromRandom(true);
   }
-  chooseFolders(options);
   eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());
   const std::filesystem::path resources = gameResourcesFolder();
   if (!std::filesystem::is_directory(resources))
@@ -257,7 +276,7 @@ int runGame(const GameOptions& options) {
   svc::Application::shared().setDelegate(&delegate);
   int status = 0;
   if (headless) {
-    status = runHeadless(options, *clock);
+    status = runHeadless(options, *clock, delegate);
   } else {
     status = runWindow(options);
     if (status < 0) {

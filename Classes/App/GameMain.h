@@ -14,6 +14,10 @@ void setUpGameResources(const std::filesystem::path& folder);
 constexpr int kNoDisplayStatus = 3;
 // The exit status when the script cannot be read or parsed (nothing has started then).
 constexpr int kBadScriptStatus = 2;
+// The exit status when a setting the game cannot do without safely is malformed.
+constexpr int kBadSettingsStatus = 4;
+// The exit status of a headless run whose save at exit failed (the old save stands).
+constexpr int kExitSaveFailedStatus = 5;
 // Where the clock of a headless run starts (2013-06-01 09:05:00 UTC), and the random seed.
 constexpr double kHeadlessStartUnix = 1370077500.0;
 constexpr uint64_t kHeadlessRandomSeed = 1;

@@ -3,6 +3,27 @@
 #include <charconv>
 
 #include "engine/ScriptDriver.h"
+#include "foundation/DateFormatter.h"
+
+namespace {
+
+// "--clock now" or "--clock YYYY-MM-DDTHH:MM:SSZ" (UTC): where a headless run's clock starts.
+bool parseClock(const std::string& text, GameOptions& out) {
+  if (text == "now") {
+    out.clockNow = true;
+    out.clockStart.reset();
+    return true;
+  }
+  static const fnd::DateFormatter utc("yyyy-MM-dd'T'HH:mm:ss'Z'", fnd::TimeZone::gmt(), fnd::Locale::named("en_US_POSIX"));
+  if (text.size() != 20) return false;
+  auto date = utc.parse(text);
+  if (!date) return false;
+  out.clockNow = false;
+  out.clockStart = date->unix();
+  return true;
+}
+
+}  // namespace
 
 bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, std::string* error) {
   out = GameOptions{};
@@ -50,6 +71,9 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
       out.headless = true;
     } else if (a == "--debug-panel") {
       out.debugPanel = true;
+    } else if (a == "--clock") {
+      std::optional<std::string> text;
+      if (!value(text) || !parseClock(*text, out)) return fail("--clock needs now or a UTC time YYYY-MM-DDTHH:MM:SSZ");
     } else if (a == "--home") {
       if (!value(out.home)) return fail("--home needs a folder");
     } else if (a == "--settings") {
@@ -58,6 +82,9 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
       return fail("unknown option: " + a);
     }
   }
+  // In a window the game keeps the system's clock.
+  if ((out.clockNow || out.clockStart) && !(out.headless || out.script || out.screenshot))
+    return fail("--clock is for headless runs (--headless, --script, --screenshot, --farm, --minigame)");
   return true;
 }
 
@@ -77,6 +104,8 @@ std::string GameOptions::usage() {
          "                        starts), as Play leads there; implies --headless\n"
          "  --debug-panel         open the debug panel over the farm (the player is put in debug\n"
          "                        mode; Done saves and closes it); headless or in the window\n"
+         "  --clock now|TIME      headless: start the game's clock at the system's time, or at\n"
+         "                        TIME (UTC, YYYY-MM-DDTHH:MM:SSZ), instead of the fixed start\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"
@@ -85,9 +114,11 @@ std::string GameOptions::usage() {
          "(zooms) about the pointer; Ctrl + left drag pinches with a second finger mirrored about\n"
          "the window's centre. The window opens as large as fits the screen, in the game's aspect.\n"
          "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n"
-         "Headless, the game's clock starts at 2013-06-01 09:05:00 UTC and moves only with the\n"
-         "frames and the script's advance; the random draws start from a fixed seed, so one\n"
-         "script gives the same save and pictures on every machine (with the same TZ and LANG).\n"
+         "Headless, the game's clock starts at 2013-06-01 09:05:00 UTC (or where --clock says) and\n"
+         "moves only with the frames and the script's advance; the random draws start from a fixed\n"
+         "seed, so one script gives the same save and pictures on every machine (with the same TZ\n"
+         "and LANG and the fixed clock). A run against a real server wants --clock now: requests\n"
+         "are signed with the game's time.\n"
          "\nScript commands (--script FILE):\n" +
          eng::ScriptDriver::syntax();
 }

@@ -14,6 +14,10 @@ struct GameOptions {
   std::optional<int> miniGame;         // headless: open the mini-game round of this type after launch
   bool farm = false;                   // headless: start past the title, on the farm
   bool debugPanel = false;             // the debug panel over the farm, the player in debug mode
+  // headless: where the game's clock starts, in seconds since 1970; nothing keeps the fixed start
+  // (see usage), and clockNow starts it at the system's time when the run begins.
+  std::optional<double> clockStart;
+  bool clockNow = false;
   bool help = false;
   bool version = false;
 

@@ -309,7 +309,8 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
 
 void VelloranAppDelegate::willTerminate() {
   UserData* ud = context_.user ? context_.user->status() : nullptr;
-  if (ud && ud->tutorialFinished() && !context_.user->saveSettings()) fnd::logError("app", "The game could not be saved at exit");
+  exitSaveFailed_ = ud && ud->tutorialFinished() && !context_.user->saveSettings();
+  if (exitSaveFailed_) fnd::logError("app", "The game could not be saved at exit");
   eng::Director::shared().end();
   svc::SocialNetwork::shared().closeAndClearToken();
   session_ = false;

@@ -84,6 +84,8 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost, pu
   std::string crashReportText(const std::vector<std::string>& symbols, bool retina) const;
   void uncaughtException(const std::string& name, const std::string& reason, const std::vector<std::string>& symbols);
   svc::Application::BackgroundTaskId bgTask() const { return bgTask_; }
+  // The save at termination was due and failed (the old save stands).
+  bool exitSaveFailed() const { return exitSaveFailed_; }
 
   // --- the social network ---
   bool FB35OpenSessionWithAllowLoginUI(bool allowLoginUI);
@@ -110,6 +112,7 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost, pu
   int getTapPoints_ = 0;
   svc::Application::BackgroundTaskId bgTask_ = svc::Application::kInvalidBackgroundTask;
   bool session_ = false;
+  bool exitSaveFailed_ = false;
   std::vector<std::string> permissions_;
   // Work left with the run loop, the background and the social network is guarded by it.
   fnd::Lifetime lifetime_;

@@ -18,12 +18,16 @@ void registerClasses() {
   TileData::registerClass();
 }
 
-// The record under "settings" of an archive, or the reason there is none.
-fnd::RefPtr<UserData> recordFrom(std::span<const uint8_t> bytes, std::string& error, std::vector<std::string>& unusable) {
+// The record under "settings" of an archive, or the reason there is none. `bytes` is a span (read
+// in a copy) or a vector handed over (read in place, so a large save is not held twice).
+template <typename Archive>
+fnd::RefPtr<UserData> recordFrom(Archive&& bytes, std::string& error, std::vector<std::string>& unusable) {
   fnd::KeyedUnarchiver::Options options;
   options.allowedClasses = std::vector<std::string>{"UserData", "TileData"};
+  // Far above what a player's record holds, far below what would exhaust the memory.
+  options.maxExpandedBytes = kMaxExpandedBytes;
   std::string openError;
-  auto reader = fnd::KeyedUnarchiver::open(bytes, options, &openError);
+  auto reader = fnd::KeyedUnarchiver::open(std::forward<Archive>(bytes), options, &openError);
   if (!reader) {
     error = "not a keyed archive (" + openError + ")";
     return nullptr;
@@ -66,6 +70,17 @@ std::string utcStamp() {
   return buf;
 }
 
+// "<name>.unreadable-<UTC time>" beside the save, one no file uses yet.
+std::filesystem::path asideName(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string base = path.filename().string() + ".unreadable-" + utcStamp();
+  fs::path target = folder / base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = folder / (base + "-" + std::to_string(n));
+  return target;
+}
+
 }  // namespace
 
 std::string fileNameForSlot(int64_t slot) {
@@ -95,7 +110,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString) {
   }
   std::string decryptedError;
   if (auto decrypted = cry::AES256DecryptWithKey(bytes, keyString)) {
-    if ((result.record = recordFrom(*decrypted, decryptedError, result.unusable))) {
+    if ((result.record = recordFrom(std::move(*decrypted), decryptedError, result.unusable))) {
       result.encrypted = true;
       return result;
     }
@@ -103,7 +118,7 @@ ReadResult decode(std::span<const uint8_t> bytes, std::string_view keyString) {
     decryptedError = "does not decrypt with the cipher key";
   }
   std::string plainError;
-  if ((result.record = recordFrom(bytes, plainError, result.unusable))) return result;
+  if ((result.record = recordFrom(std::span<const uint8_t>(bytes), plainError, result.unusable))) return result;
   result.error = "decrypted: " + decryptedError + "; as a plain archive: " + plainError;
   return result;
 }
@@ -116,7 +131,8 @@ bool write(const std::filesystem::path& path, const UserData& record, std::strin
   }
   // Left by a write that was cut short (the program killed in mid-save); never read again.
   fnd::files::removeStaleTemporaries(path);
-  if (!fnd::files::writeAtomically(path, *encrypted)) {
+  // The save holds the social network's access token: the player's alone.
+  if (!fnd::files::writeAtomically(path, *encrypted, fnd::files::Access::Private)) {
     if (error) *error = "writing " + path.string() + " failed";
     return false;
   }
@@ -139,11 +155,18 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
     if (existing && existing->size() == bytes.size() && std::equal(existing->begin(), existing->end(), bytes.begin()))
       return it->path();
   }
-  const std::string stamp = utcStamp();
-  fs::path target = folder / (prefix + stamp);
-  for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) target = folder / (prefix + stamp + "-" + std::to_string(n));
-  if (!fnd::files::writeAtomically(target, bytes)) {
+  const fs::path target = asideName(path);
+  if (!fnd::files::writeAtomically(target, bytes, fnd::files::Access::Private)) {
     if (error) *error = "cannot write " + target.string();
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error) {
+  const std::filesystem::path target = asideName(path);
+  if (!fnd::files::move(path, target)) {
+    if (error) *error = "cannot move it to " + target.string();
     return std::nullopt;
   }
   return target;

@@ -25,6 +25,11 @@ std::string fileNameForSlot(int64_t slot);
 
 // The archive key of the record.
 inline constexpr const char* kRecordKey = "settings";
+// The largest save file read, and the most bytes of texts and data its record may expand to: far
+// above what a player's record holds, and low enough that a hostile file cannot exhaust the
+// memory (the file and its decrypted archive are held together while it is read).
+inline constexpr uint64_t kMaxFileBytes = 64ull << 20;
+inline constexpr uint64_t kMaxExpandedBytes = 16ull << 20;
 
 // The plain keyed archive of a record.
 Bytes archive(const UserData& record);
@@ -54,5 +59,8 @@ bool write(const std::filesystem::path& path, const UserData& record, std::strin
 // is already there. Returns the copy's path (or the existing one's), nothing when it failed.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                                                std::string* error = nullptr);
+// The same for a save that cannot be read into memory (too large, or unreadable): the file itself
+// is moved to that name, so nothing of it is held in memory. Returns the new path.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error = nullptr);
 
 }  // namespace SaveFile

@@ -63,14 +63,15 @@ Context UserData::makeContext(bool newRecord) {
 UserData::UserData() {
   const Context c = makeContext(true);
   using enum Init;
-#define MIREL_UD_DEFAULT(K, n, setter, key, def, absent) n##_ = K::make(c, def);
+#define MIREL_UD_DEFAULT(K, n, setter, key, def, absent, limit) n##_ = K::make(c, def);
   MIREL_USERDATA_MEMBERS(MIREL_UD_DEFAULT)
 #undef MIREL_UD_DEFAULT
 }
 
 UserData::UserData(FromArchive, fnd::KeyedUnarchiver& coder, const Context& c) {
   using enum Init;
-#define MIREL_UD_DECODE(K, n, setter, key, def, absent) n##_ = K::decode(coder, key, c, absent);
+  using namespace mirel::userdata::limits;
+#define MIREL_UD_DECODE(K, n, setter, key, def, absent, limit) n##_ = K::decode(coder, key, c, absent, limit);
   MIREL_USERDATA_MEMBERS(MIREL_UD_DECODE)
 #undef MIREL_UD_DECODE
 }
@@ -80,7 +81,7 @@ fnd::RefPtr<UserData> UserData::initWithCoder(fnd::KeyedUnarchiver& coder) {
 }
 
 void UserData::encodeWithCoder(fnd::KeyedArchiver& coder) const {
-#define MIREL_UD_ENCODE(K, n, setter, key, def, absent) \
+#define MIREL_UD_ENCODE(K, n, setter, key, def, absent, limit) \
   if constexpr (K::archived) K::encode(coder, key, n##_);
   MIREL_USERDATA_MEMBERS(MIREL_UD_ENCODE)
 #undef MIREL_UD_ENCODE
@@ -106,8 +107,9 @@ void UserData::registerClass() {
 
 const std::vector<UserData::MemberInfo>& UserData::members() {
   static const std::vector<MemberInfo> table = [] {
+    using namespace mirel::userdata::limits;
     std::vector<MemberInfo> t;
-#define MIREL_UD_INFO(K, n, setter, key, def, absent)                                            \
+#define MIREL_UD_INFO(K, n, setter, key, def, absent, limit)                                            \
   t.push_back(MemberInfo{#n, K::archived ? key : "", K::name, K::archived,                      \
                          [](const UserData& u) -> fnd::Value { return K::toValue(u.n()); },    \
                          [](UserData& u, const fnd::Value& v) -> bool {                          \
@@ -115,7 +117,8 @@ const std::vector<UserData::MemberInfo>& UserData::members() {
                            if (!K::fromValue(v, parsed)) return false;                           \
                            u.setter(std::move(parsed));                                          \
                            return true;                                                          \
-                         }});
+                         },                                                                      \
+                         limit});
     MIREL_USERDATA_MEMBERS(MIREL_UD_INFO)
 #undef MIREL_UD_INFO
     return t;

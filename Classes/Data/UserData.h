@@ -77,6 +77,7 @@ class UserData : public fnd::Codable {
     bool archived;
     fnd::Value (*get)(const UserData&);
     bool (*set)(UserData&, const fnd::Value&);  // false when the value does not fit the kind
+    mirel::userdata::Limit limit;                // what a player's record can need
   };
   static const std::vector<MemberInfo>& members();
   static const MemberInfo* member(std::string_view name);
@@ -98,7 +99,7 @@ class UserData : public fnd::Codable {
 #define MIREL_UD_MUTABLE_TileMap(n, t) t& n() { return n##_; }
 #define MIREL_UD_MUTABLE_MemoryList(n, t) t& n() { return n##_; }
 
-#define MIREL_UD_ACCESSORS(K, n, setter, key, def, absent)                        \
+#define MIREL_UD_ACCESSORS(K, n, setter, key, def, absent, limit)                      \
   const mirel::userdata::K::type& n() const { return n##_; }                      \
   MIREL_UD_MUTABLE_##K(n, mirel::userdata::K::type)                               \
   void setter(mirel::userdata::K::type v) { assign<mirel::userdata::K>(n##_, std::move(v), #n); }
@@ -123,7 +124,7 @@ class UserData : public fnd::Codable {
     }
   }
 
-#define MIREL_UD_FIELD(K, n, setter, key, def, absent) mirel::userdata::K::type n##_{};
+#define MIREL_UD_FIELD(K, n, setter, key, def, absent, limit) mirel::userdata::K::type n##_{};
   MIREL_USERDATA_MEMBERS(MIREL_UD_FIELD)
 #undef MIREL_UD_FIELD
 

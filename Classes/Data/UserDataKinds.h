@@ -14,12 +14,33 @@
 
 #include "Data/TileData.h"
 #include "foundation/KeyedArchive.h"
+#include "foundation/Log.h"
 #include "foundation/Value.h"
 
 namespace mirel::userdata {
 
 // The tokens of the default and absent columns that are not plain numbers.
 enum class Init { Empty, None, FarmName, Now, Epoch, NowMinus10, PackageMajor, PackageMinor, PackageBuild };
+
+// How far a member may go in a player's record. `size` bounds a loaded text (characters) or list
+// or map (entries): a larger one is refused before it is built, noted as unusable and read as
+// absent (the file holding it is kept aside). `lo`..`hi` is the range a player's number stays in:
+// a loaded value outside it is kept as it is and logged once.
+struct Limit {
+  uint64_t size = 0;  // 0: no bound
+  int64_t lo = std::numeric_limits<int64_t>::min();
+  int64_t hi = std::numeric_limits<int64_t>::max();
+};
+
+// The tokens of the limit column.
+namespace limits {
+inline constexpr Limit Any{};
+constexpr Limit Text(uint64_t characters) { return Limit{characters}; }
+constexpr Limit Entries(uint64_t entries) { return Limit{entries}; }
+inline constexpr Limit NonNegative{0, 0, std::numeric_limits<int64_t>::max()};
+// The player's level: 1 and up (31 is the highest XP reaches; the level table goes to 100).
+inline constexpr Limit Level{0, 1, 100};
+}  // namespace limits
 
 // What a new or loaded record takes from outside: one "now" for all its dates, the localized farm
 // name and the version of the package's table set.
@@ -142,6 +163,26 @@ fnd::Value objectAt(fnd::KeyedUnarchiver& u, std::string_view key, std::string_v
   return fnd::Value();
 }
 
+// Logs a loaded number outside the range a player's record stays in; the value is kept.
+inline void checkRange(std::string_view key, int64_t v, const Limit& limit) {
+  if (v >= limit.lo && v <= limit.hi) return;
+  fnd::logWarning("UserData", "the saved \"", key, "\" is ", v, ", outside ", limit.lo, " to ", limit.hi,
+                  " where a player's record stays; it is loaded as it is");
+}
+
+// True (and noted on the coder: the member then reads as absent) when the object under `key` is
+// larger than the member's bound; checked before the object is built.
+// `what` names the kind and `unit` what its size counts ("a text", "characters").
+inline bool oversized(fnd::KeyedUnarchiver& u, std::string_view key, std::string_view what, std::string_view unit,
+                      const Limit& limit) {
+  if (limit.size == 0) return false;
+  const auto size = u.sizeOf(key);
+  if (!size || *size <= limit.size) return false;
+  u.noteUnusable("\"" + std::string(key) + "\" holds " + std::string(what) + " of " + std::to_string(*size) + " " +
+                 std::string(unit) + ", above the " + std::to_string(limit.size) + " a player's record can need");
+  return true;
+}
+
 inline int32_t clampToInt32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -158,6 +199,10 @@ struct Integer {
   // A stored or absent 0 becomes the absent column (0 for all but the members where 0 means unset).
   template <typename S> static T fromArchived(T stored, const Context& c, S absent) {
     return stored == 0 ? number<T>(c, absent) : stored;
+  }
+  static T checked(std::string_view key, T v, const Limit& limit) {
+    checkRange(key, static_cast<int64_t>(v), limit);
+    return v;
   }
   static fnd::Value toValue(T v) {
     if constexpr (sizeof(T) == 8) return fnd::Value::int64(v);
@@ -181,57 +226,64 @@ struct Integer {
 struct Int32 : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(detail::integerAt<int32_t>(u, key), c, absent);
+  template <typename S>
+  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return checked(key, fromArchived(detail::integerAt<int32_t>(u, key), c, absent), limit);
   }
 };
 struct Int32Clamp : detail::Integer<int32_t, true, false> {
   static constexpr const char* name = "int";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(detail::integerAt<int32_t>(u, key), c, absent);
+  template <typename S>
+  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return checked(key, fromArchived(detail::integerAt<int32_t>(u, key), c, absent), limit);
   }
 };
 struct Int64 : detail::Integer<int64_t, false, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
+  template <typename S>
+  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
   }
 };
 struct Int64Clamp : detail::Integer<int64_t, true, false> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
+  template <typename S>
+  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
   }
 };
 struct Int64Observed : detail::Integer<int64_t, true, true> {
   static constexpr const char* name = "int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S> static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
-    return fromArchived(detail::integerAt<int64_t>(u, key), c, absent);
+  template <typename S>
+  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
   }
 };
 // Held as a 32-bit integer; written sign-extended as a 64-bit one and read back as its low 32 bits.
 struct LvInt : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
-  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S>
+  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
     const auto wide = static_cast<uint64_t>(detail::integerAt<int64_t>(u, key));
-    return fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent);
+    return checked(key, fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent), limit);
   }
 };
 // Held as a 32-bit integer, written as a double of the same value, read back dropping any fraction.
 struct IntAsDouble : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as double";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeDouble(key, static_cast<double>(v)); }
-  template <typename S> static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent) {
+  template <typename S>
+  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
     const auto n = detail::numberAt(u, key, "a number");
     const double d = n ? n->doubleValue() : 0.0;
     int32_t v = 0;
     if (std::isfinite(d)) v = detail::clampToInt32(static_cast<int64_t>(std::trunc(std::fmax(std::fmin(d, 9.0e18), -9.0e18))));
-    return fromArchived(v, c, absent);
+    return checked(key, fromArchived(v, c, absent), limit);
   }
 };
 
@@ -241,7 +293,7 @@ struct Bool {
   static constexpr bool archived = true, clamps = false, observed = false;
   static bool make(const Context&, bool column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, bool v) { a.encodeBool(key, v); }
-  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool) {
+  static bool decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, bool, const Limit&) {
     const auto n = detail::numberAt(u, key, "a boolean");
     return n && n->boolValue();
   }
@@ -260,7 +312,7 @@ struct Float {
   static constexpr bool archived = true, clamps = false, observed = false;
   static float make(const Context&, float column) { return column; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, float v) { a.encodeFloat(key, v); }
-  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float) {
+  static float decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, float, const Limit&) {
     const auto n = detail::numberAt(u, key, "a number");
     return n ? n->floatValue() : 0.0f;
   }
@@ -279,8 +331,9 @@ struct String {
   static constexpr bool archived = true, clamps = false, observed = false;
   static std::string make(const Context& c, Init column) { return column == Init::FarmName ? c.farmName : std::string(); }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const std::string& v) { a.encodeObject(key, fnd::Value(v)); }
-  static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
-    if (!u.containsValue(key)) return make(c, absent);
+  static std::string decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent,
+                            const Limit& limit) {
+    if (!u.containsValue(key) || detail::oversized(u, key, "a text", "characters", limit)) return make(c, absent);
     const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? *v.string() : std::string();
   }
@@ -302,8 +355,8 @@ struct OptString {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
-  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
-    if (!u.containsValue(key)) return make(c, absent);
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent, const Limit& limit) {
+    if (!u.containsValue(key) || detail::oversized(u, key, "a text", "characters", limit)) return make(c, absent);
     const fnd::Value v = detail::objectAt(u, key, "a text", [](const fnd::Value& x) { return x.isString(); });
     return v.isString() ? type(*v.string()) : type();
   }
@@ -325,7 +378,7 @@ struct Date {
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) {
     a.encodeObject(key, v ? fnd::Value(*v) : fnd::Value());
   }
-  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent, const Limit&) {
     if (!u.containsValue(key)) return make(c, absent);
     const fnd::Value v = detail::objectAt(u, key, "a date", [](const fnd::Value& x) { return x.isDate(); });
     return v.isDate() ? type(*v.date()) : type();
@@ -346,8 +399,8 @@ struct List {
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
-  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
-    if (!u.containsValue(key)) return type();
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init, const Limit& limit) {
+    if (!u.containsValue(key) || detail::oversized(u, key, "a list", "entries", limit)) return type();
     fnd::Value v = detail::objectAt(u, key, "a list", [](const fnd::Value& x) { return x.isArray(); }, {}, true);
     return v.isArray() ? std::move(*v.mutableArray()) : type();
   }
@@ -366,8 +419,8 @@ struct Map {
   static constexpr bool archived = true, clamps = false, observed = false;
   static type make(const Context&, Init) { return {}; }
   static void encode(fnd::KeyedArchiver& a, std::string_view key, const type& v) { a.encodeObject(key, v); }
-  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init) {
-    if (!u.containsValue(key)) return type();
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context&, Init, const Limit& limit) {
+    if (!u.containsValue(key) || detail::oversized(u, key, "a map", "entries", limit)) return type();
     fnd::Value v = detail::objectAt(u, key, "a map", [](const fnd::Value& x) { return x.isDict(); }, {}, true);
     return v.isDict() ? std::move(*v.mutableDict()) : type();
   }
@@ -384,8 +437,8 @@ struct Map {
 // out (the file that held it is kept); the farm goes on with the others.
 struct TileMap : Map {
   static constexpr const char* name = "map of tile records";
-  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent) {
-    type tiles = Map::decode(u, key, c, absent);
+  static type decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, Init absent, const Limit& limit) {
+    type tiles = Map::decode(u, key, c, absent, limit);
     std::vector<fnd::Value> unusable;
     for (const auto& [tag, v] : tiles) {
       if (v.objectAs<TileData>()) continue;
@@ -412,7 +465,7 @@ struct MemoryList {
   static constexpr bool archived = false, clamps = false, observed = false;
   static type make(const Context&, Init) { return std::nullopt; }
   static void encode(fnd::KeyedArchiver&, std::string_view, const type&) {}
-  static type decode(fnd::KeyedUnarchiver&, std::string_view, const Context&, Init) { return std::nullopt; }
+  static type decode(fnd::KeyedUnarchiver&, std::string_view, const Context&, Init, const Limit&) { return std::nullopt; }
   static fnd::Value toValue(const type& v) { return v ? fnd::Value(*v) : fnd::Value(); }
   static bool fromValue(const fnd::Value& v, type& out) {
     if (v.isNull()) { out.reset(); return true; }

@@ -761,7 +761,7 @@ bool NetworkClass::uploadFriendList(const fnd::Value& friends) {
   if (p && p->debugMode()) {
     // A copy for the maintainer to look at.
     std::filesystem::path path = fnd::files::documents() / "Friends";
-    if (!fnd::files::createDirectories(path.parent_path()) || !fnd::files::writeAtomically(path, xml))
+    if (!fnd::files::createDirectories(path.parent_path()) || !fnd::files::writeAtomically(path, xml, fnd::files::Access::Private))
       fnd::logWarning(kTag, "friend list upload: could not write the debug copy ", path.string());
   }
   sendAsync(uploadRequest("friends", "friends.plist", xml),

@@ -1,6 +1,7 @@
 #include "tessaly/UserNetworkPlayer.h"
 
 #include "Data/UserData.h"
+#include "foundation/Log.h"
 #include "tessaly/RunningPlayer.h"
 
 UserNetworkPlayer::UserNetworkPlayer(std::function<tessaly::RunningPlayer*()> user, std::function<std::string()> defaultFarmName)
@@ -50,17 +51,31 @@ std::string UserNetworkPlayer::defaultFarmName() const {
   return defaultFarmName_ ? defaultFarmName_() : std::string("fa1_text2");
 }
 
+namespace {
+
+// A list from the game server is stored only when the record can keep it: one longer than its
+// member's bound would be refused as damaged when the save is next read.
+bool fitsTheRecord(const char* member, const fnd::Array& list) {
+  const UserData::MemberInfo* m = UserData::member(member);
+  if (!m || m->limit.size == 0 || list.size() <= m->limit.size) return true;
+  fnd::logError("tessaly", "the server's ", member, " of ", list.size(), " entries is above the ", m->limit.size,
+                " the player's record keeps; the list in use stays");
+  return false;
+}
+
+}  // namespace
+
 fnd::Value UserNetworkPlayer::friendData() const { return record() ? fnd::Value(record()->friendData()) : fnd::Value(); }
 void UserNetworkPlayer::setFriendData(fnd::Value list) {
   UserData* r = record();
-  if (r && list.array()) r->setFriendData(*list.array());
+  if (r && list.array() && fitsTheRecord("friendData", *list.array())) r->setFriendData(*list.array());
 }
 void UserNetworkPlayer::setFriendPlistUpdateDate(double unixSeconds) {
   if (UserData* r = record()) r->setFriendPlistUpdateDate(fnd::Date::fromUnix(unixSeconds));
 }
 void UserNetworkPlayer::setActivityData(fnd::Value list) {
   UserData* r = record();
-  if (r && list.array()) r->setActivityData(*list.array());
+  if (r && list.array() && fitsTheRecord("activityData", *list.array())) r->setActivityData(*list.array());
 }
 void UserNetworkPlayer::setActivityPlistUpdateDate(double unixSeconds) {
   if (UserData* r = record()) r->setActivityPlistUpdateDate(fnd::Date::fromUnix(unixSeconds));

@@ -3,8 +3,12 @@
 // `mirelctl save check` reports. Nothing a damaged file holds may be lost.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +112,45 @@ std::function<void(const fs::path&)> bytes(std::string content) {
   return [content](const fs::path& p) { writeFile(p, content); };
 }
 
+// A friend list of `rows` rows, as the game server's list would be stored.
+fnd::Array friendRows(int rows) {
+  fnd::Array list;
+  for (int i = 0; i < rows; ++i) {
+    fnd::Dict row;
+    row.set("code", "F" + std::to_string(i));
+    row.set("name", "Friend " + std::to_string(i));
+    list.push_back(fnd::Value(std::move(row)));
+  }
+  return list;
+}
+
+// The good record's archive with "Gold" rewritten by another archiver as the unsigned 2^64 - 1
+// (a 16-byte integer in the binary property list), then encrypted.
+std::function<void(const fs::path&)> unsignedGold() {
+  return [](const fs::path& p) {
+    const fs::path plain = p.string() + ".plain", script = p.string() + ".py";
+    const auto archive = SaveFile::archive(*goodRecord());
+    writeFile(plain, std::string(archive.begin(), archive.end()));
+    writeFile(script, R"PY(
+import plistlib, sys
+a = plistlib.load(open(sys.argv[1], 'rb'))
+for o in a['$objects']:
+    if isinstance(o, dict) and 'Gold' in o:
+        o['Gold'] = 2**64 - 1
+plistlib.dump(a, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
+)PY");
+    ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + plain.string() + "'").c_str()), 0);
+    const std::string rewritten = readFile(plain);
+    fs::remove(plain);
+    fs::remove(script);
+    const auto enc = cry::AES256EncryptWithKey(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rewritten.data()),
+                                                                        rewritten.size()),
+                                               User::cipherKey().reveal());
+    ASSERT_TRUE(enc);
+    writeFile(p, std::string(enc->begin(), enc->end()));
+  };
+}
+
 std::vector<Case> cases() {
   auto good = goodRecord();
   auto gold = [](int64_t v) { return [v](const UserData& r) { EXPECT_EQ(r.Gold(), v); }; };
@@ -174,6 +217,24 @@ std::vector<Case> cases() {
        bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeInt64("hatake_num", int64_t{1} << 40); })),
        Load::Partly, "\"hatake_num\"", [](const UserData& r) { EXPECT_EQ(r.hatake_num(), 3); }, true, true,
        "\"hatake_num\" holds the integer"},
+      // An unsigned value above the signed range never reads as a negative one.
+      {"Gold as the unsigned 2^64 - 1", unsignedGold(), Load::Partly, "\"Gold\"", gold(0), true, true,
+       "\"Gold\" holds the number"},
+      // Beyond what a player's record can need: refused before it is built, read as absent.
+      {"a farm name above its bound", bytes([] {
+         auto r = goodRecord();
+         r->setFarmName(std::string(300, 'n'));
+         return encrypted(*r);
+       }()),
+       Load::Partly, "\"farmName\"", [](const UserData& r) { EXPECT_LT(r.farmName().size(), 300u); }, true, true,
+       "\"farmName\" holds a text of 300"},
+      {"a friend list above its bound", bytes([] {
+         auto r = goodRecord();
+         r->setFriendData(friendRows(10001));
+         return encrypted(*r);
+       }()),
+       Load::Partly, "\"friendData\"", [](const UserData& r) { EXPECT_TRUE(r.friendData().empty()); }, true, true,
+       "\"friendData\" holds a list of 10001"},
       {"a tile entry that is a text", bytes(withTile(fnd::Value("grass"))), Load::Partly, "\"99\"", tilesWithout99, true,
        true, "entry \"99\" holds a text"},
       {"a tile entry that is a date", bytes(withTile(fnd::Value(fnd::Date::fromUnix(1700000000)))), Load::Partly,
@@ -281,6 +342,92 @@ TEST_F(DamagedSave, EachKindOfDamage) {
     EXPECT_TRUE(again.unusable.empty());
     User::init();
     EXPECT_EQ(keptAside().size(), c.keptAside ? 1u : 0u);
+  }
+}
+
+// Numbers outside the range a player's record stays in load as they are (and are saved back so),
+// each named once in the log; nothing is kept aside, for nothing is lost.
+TEST_F(DamagedSave, OutOfRangeNumbersLoadAsTheyAreWithOneLogLineEach) {
+  const fs::path path = documents_ / "settings.dat";
+  writeFile(path, encrypted(*goodRecord(), [](fnd::KeyedArchiver& a) {
+    a.encodeInt64("Gold", -7);
+    a.encodeInt64("Jewel", -1);
+    a.encodeInt64("XP", -3);
+    a.encodeInt32("mushroomMirel", -2);
+    a.encodeInt64("Lv", -4);
+  }));
+  fnd::RefPtr<User> user;
+  std::vector<testsupport::LogCapture::Line> lines;
+  {
+    testsupport::LogCapture log;
+    user = User::init();
+    lines = log.lines();
+  }
+  const UserData& r = *user->status();
+  EXPECT_EQ(r.Gold(), -7);
+  EXPECT_EQ(r.Jewel(), -1);
+  EXPECT_EQ(r.XP(), -3);
+  EXPECT_EQ(r.mushroomMirel(), -2);
+  EXPECT_EQ(r.Lv(), -4);
+  for (const std::string key : {"Gold", "Jewel", "XP", "mushroomMirel", "Lv"}) {
+    size_t named = 0;
+    for (const auto& l : lines)
+      if (l.level == fnd::LogLevel::Warning && l.message.find("\"" + key + "\" is -") != std::string::npos) ++named;
+    EXPECT_EQ(named, 1u) << key;
+  }
+  for (const auto& l : lines) EXPECT_NE(l.level, fnd::LogLevel::Error) << l.message;
+  EXPECT_TRUE(keptAside().empty());
+  ASSERT_TRUE(user->saveSettings());
+  auto again = SaveFile::decode(fnd::files::readAll(path).value_or(std::vector<uint8_t>{}), User::cipherKey().reveal());
+  ASSERT_TRUE(again.record) << again.error;
+  EXPECT_EQ(again.record->Gold(), -7);
+  EXPECT_EQ(again.record->Lv(), -4);
+}
+
+// The peak resident memory (megabytes) of a child process that runs `work`; -1 when it failed.
+double peakMegabytesOf(const std::function<bool()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A save with a member far beyond its bound (a 50 MB farm name, 200,000 friend rows) loads the rest
+// of the record without ever building that member: the game's memory stays far below what the
+// member would take.
+TEST_F(DamagedSave, AHugeMemberIsRefusedWithoutBuildingIt) {
+  struct Huge {
+    const char* what;
+    std::function<void(UserData&)> fill;
+    std::function<bool(const UserData&)> refused;
+  };
+  const Huge cases[] = {
+      {"a 50 MB farm name", [](UserData& r) { r.setFarmName(std::string(50u << 20, 'n')); },
+       [](const UserData& r) { return r.farmName().size() < 300; }},
+      {"200,000 friend rows", [](UserData& r) { r.setFriendData(friendRows(200000)); },
+       [](const UserData& r) { return r.friendData().empty(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshDocuments();
+    const fs::path path = documents_ / "settings.dat";
+    // Written by a process of its own, so that the memory it took is not counted below.
+    ASSERT_GE(peakMegabytesOf([&] {
+                auto r = goodRecord();
+                c.fill(*r);
+                return SaveFile::write(path, *r, User::cipherKey().reveal());
+              }),
+              0);
+    const double peak = peakMegabytesOf([&] {
+      testsupport::LogCapture quiet;
+      auto user = User::init();
+      return c.refused(*user->status()) && user->status()->Gold() == 4321;
+    });
+    ASSERT_GE(peak, 0) << "the load failed or kept the member";
+    EXPECT_LT(peak, 150);
+    EXPECT_EQ(keptAside().size(), 1u);
   }
 }
 

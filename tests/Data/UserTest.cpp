@@ -2,6 +2,8 @@
 // launch, the log buffer, the constant touch priorities, the language columns and the table lookups.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "Data/DataTableSource.h"
@@ -102,6 +104,44 @@ TEST_F(UserTest, DamagedSaveAtLaunchIsKeptBeforeTheNextSave) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(readFile(aside[0]), damaged);
   EXPECT_EQ(User::init()->status()->tutorialFinished(), true);
+}
+
+// A save larger than any a player's record makes is not read into memory: the game starts with a
+// new record, and the first save moves the file aside whole before it writes the new one.
+TEST_F(UserTest, AnOversizedSaveIsMovedAsideWithoutBeingRead) {
+  const fs::path path = documents_ / "settings.dat";
+  writeFile(path, "head of a very large file");
+  fs::resize_file(path, SaveFile::kMaxFileBytes + 1);  // sparse: no disk nor memory taken
+  auto user = User::init();
+  EXPECT_EQ(user->status()->Lv(), 1);
+  EXPECT_TRUE(keptAside("settings.dat").empty());  // kept in place until a save would replace it
+  user->status()->setTutorialFinished(true);
+  ASSERT_TRUE(user->saveSettings());
+  const auto aside = keptAside("settings.dat");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(fs::file_size(aside[0]), SaveFile::kMaxFileBytes + 1);
+  EXPECT_EQ(User::init()->status()->tutorialFinished(), true);
+}
+
+// The save holds the social network's access token and the preferences the player's state: both
+// are the owner's alone, whatever the umask, and stay so when written again.
+TEST_F(UserTest, TheSaveAndThePreferencesAreTheOwnersAlone) {
+  const mode_t old = ::umask(0);
+  auto user = User::init();
+  user->status()->setTutorialFinished(true);
+  user->status()->setAccessToken("social-token");
+  ASSERT_TRUE(user->saveSettings());
+  ASSERT_TRUE(user->saveSettings());
+  fnd::UserDefaults::standard().set("cachedDeviceToken", "0a1bff");
+  ASSERT_TRUE(fnd::UserDefaults::standard().synchronize());
+  ::umask(old);
+  const fs::path preferences = fnd::UserDefaults::standard().file();
+  for (const fs::path& file : {documents_ / "settings.dat", preferences}) {
+    SCOPED_TRACE(file.string());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
 }
 
 TEST_F(UserTest, InitialiserState) {

@@ -1,8 +1,11 @@
 #include "GameRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -96,17 +99,52 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
   testsupport::writeFile(settings_, s.dump(2));
 }
 
+std::string GameRun::command(const std::string& arguments) const {
+  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy '" +
+         std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() +
+         "' " + arguments;
+}
+
 RunResult GameRun::run(const std::string& arguments) {
   const fs::path out = folder_ / "game.log";
-  const std::string command = "cd '" + folder_.string() +
-                              "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy '" +
-                              std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" + settings_.string() +
-                              "' --home '" + home_.string() + "' " + arguments + " >'" + out.string() + "' 2>&1";
   RunResult r;
-  const int raw = std::system(command.c_str());
+  const int raw = std::system((command(arguments) + " >'" + out.string() + "' 2>&1").c_str());
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.log = fileText(out);
   return r;
+}
+
+RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t bytes) {
+  RunResult r;
+  int out[2];
+  if (::pipe(out) != 0) return r;
+  const std::string line = command(arguments);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) r.log.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+void GameRun::setSetting(const std::string& key, const nlohmann::json& value) {
+  nlohmann::json s = nlohmann::json::parse(fileText(settings_));
+  s[key] = value;
+  testsupport::writeFile(settings_, s.dump(2));
 }
 
 RunResult GameRun::runScript(const std::string& script) {

@@ -75,6 +75,12 @@ class GameRun {
 
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
+  // The same with every file the game writes limited to `bytes` (the process's file-size limit);
+  // its output comes through a pipe, which the limit does not cut.
+  RunResult runWithFileSizeLimit(const std::string& arguments, uint64_t bytes);
+  // Changes one value of the run's settings file (a text, or another JSON value as a broken file
+  // would hold).
+  void setSetting(const std::string& key, const nlohmann::json& value);
   // Runs the game with a script written to a file of the run's folder, started past the title on
   // the farm (`--farm`).
   RunResult runScript(const std::string& script);
@@ -88,6 +94,7 @@ class GameRun {
   nlohmann::json saveDump();
 
  private:
+  std::string command(const std::string& arguments) const;
   std::filesystem::path folder_, home_, settings_;
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;

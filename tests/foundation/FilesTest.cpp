@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -141,6 +142,34 @@ TEST(Files, AtomicWriteFailureKeepsTheOldFile) {
   size_t count = 0;
   for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++count;
   EXPECT_EQ(count, 1u);
+}
+
+// A shared file takes the umask's mode; a private one is the owner's alone whatever the umask.
+TEST(Files, AtomicWritesKeepPrivateFilesToTheOwner) {
+  testsupport::ScratchDir dir;
+  struct Case {
+    files::Access access;
+    mode_t umask;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {files::Access::Shared, 022, 0644}, {files::Access::Shared, 077, 0600}, {files::Access::Shared, 002, 0664},
+      {files::Access::Private, 000, 0600}, {files::Access::Private, 022, 0600},
+  };
+  const mode_t old = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask);
+    ::umask(c.umask);
+    const fs::path f = dir / "file";
+    ASSERT_TRUE(files::writeAtomically(f, std::string_view("first"), c.access));
+    ASSERT_TRUE(files::writeAtomically(f, std::string_view("second"), c.access));  // replacing keeps the rule
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(testsupport::readFile(f), "second");
+    fs::remove(f);
+  }
+  ::umask(old);
 }
 
 TEST(Files, FileHandleStreams) {

@@ -385,6 +385,34 @@ std::string python() {
   return "";
 }
 
+// The size of an entry is read from the archive without building the entry, and the entry still
+// decodes afterwards.
+TEST(KeyedArchive, SizesAreReadWithoutDecoding) {
+  KeyedArchiver a;
+  a.encodeObject("ascii", Value("hello"));
+  a.encodeObject("utf16", Value("h\xc3\xa9llo"));  // stored as UTF-16 units
+  a.encodeObject("list", Value::array({1, 2, 3}));
+  Dict map;
+  map.set("x", 1);
+  map.set("y", 2);
+  a.encodeObject("map", Value(map));
+  a.encodeObject("data", Value(fnd::Data{1, 2, 3, 4}));
+  a.encodeObject("none", Value());
+  a.encodeInt32("number", 7);
+  const auto bytes = a.finish();
+  auto u = KeyedUnarchiver::open(bytes);
+  ASSERT_TRUE(u);
+  struct Case {
+    const char* key;
+    std::optional<uint64_t> size;
+  };
+  const Case cases[] = {{"ascii", 5}, {"utf16", 5}, {"list", 3}, {"map", 2}, {"data", 4},
+                        {"none", std::nullopt}, {"number", std::nullopt}, {"absent", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(u->sizeOf(c.key), c.size) << c.key;
+  EXPECT_EQ(u->decodeObject("list").count(), 3u);
+  EXPECT_FALSE(u->failed());
+}
+
 TEST(KeyedArchive, PythonReadsOurArchives) {
   std::string py = python();
   ASSERT_FALSE(py.empty()) << "python3 is needed for this check";

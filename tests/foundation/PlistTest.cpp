@@ -242,6 +242,28 @@ TEST(Plist, HostileBinaryIsRejected) {
   }
 }
 
+// An unsigned integer above the signed range (a 16-byte integer in the binary form) reads as the
+// real number it is, in both forms, and never as a negative; -1 stays -1.
+TEST(Plist, UnsignedIntegersAboveTheSignedRangeNeverReadAsNegative) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+      "<key>a</key><integer>18446744073709551615</integer><key>b</key><integer>-1</integer></dict></plist>";
+  // {"a": 2^64 - 1, "b": -1} as another writer makes it.
+  const std::string hex =
+      "62706c6973743030d2010302045161140000000000000000ffffffffffffffff516213ffffffffffffffff080d0f20220000000000"
+      "00010100000000000000050000000000000000000000000000002b";
+  std::vector<uint8_t> binary;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) binary.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (const auto& bytes : {std::vector<uint8_t>(xml.begin(), xml.end()), binary}) {
+    std::string error;
+    auto v = plist::parse(bytes, nullptr, &error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_TRUE(v->get("a").isReal());
+    EXPECT_DOUBLE_EQ(v->get("a").doubleValue(), 18446744073709551615.0);
+    EXPECT_EQ(v->get("b").longLongValue(), -1);
+  }
+}
+
 TEST(Plist, SharedObjectsCannotExpandWithoutBound) {
   // 30 arrays, each holding the next one twice: 2^30 leaves if expanded naively.
   std::string body;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -166,6 +173,11 @@ TEST_F(SysSettings, ValuesOfTheWrongFormKeepTheirDefaultsAndSecretsStayOutOfTheL
   EXPECT_EQ(s.secret("hardware_hash_salt").reveal(), "abcdefg");
   EXPECT_EQ(s.string("bundle_version"), Settings().string("bundle_version"));
   EXPECT_EQ(s.string("analytics_key"), "anothervalue00000020");
+  // Which settings were refused, for a caller to whom the default is no safe stand-in.
+  for (const char* key : {"server_domain", "cipher_key", "checksum_secret", "bundle_version"})
+    EXPECT_TRUE(s.isRefused(key)) << key;
+  EXPECT_FALSE(s.isRefused("hardware_hash_salt"));
+  EXPECT_FALSE(Settings().isRefused("cipher_key"));
   EXPECT_EQ(lines_.size(), 4u) << allLines();
   std::string log = allLines();
   for (const char* secret : {"short-but-secret-XYZZY", "UPPERCASEUPPERCASE", "abcdefg"})
@@ -173,6 +185,22 @@ TEST_F(SysSettings, ValuesOfTheWrongFormKeepTheirDefaultsAndSecretsStayOutOfTheL
   // Secrets are not handed out as plain settings.
   EXPECT_EQ(s.string("hardware_hash_salt"), "");
   EXPECT_EQ(allLines().find("abcdefg"), std::string::npos);
+}
+
+// A FIFO named as the settings file is refused at once, never waited on; the defaults stand in.
+TEST_F(SysSettings, AFifoAsTheSettingsFileIsNotWaitedOn) {
+  const auto fifo = dir_.path() / "settings.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  setenv("MIREL_SETTINGS", fifo.c_str(), 1);
+  Settings s;
+  auto loaded = std::async(std::launch::async, [&] { return s.reload(); });
+  if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go before failing
+    if (fd >= 0) ::close(fd);
+    ADD_FAILURE() << "reading the settings waited on the FIFO";
+  }
+  EXPECT_FALSE(loaded.get());
+  EXPECT_EQ(s.secret("cipher_key").reveal(), Settings().secret("cipher_key").reveal());
 }
 
 TEST_F(SysSettings, SecretsInAFileOthersCanReadAreWarnedAbout) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "TestSupport.h"
@@ -130,6 +137,40 @@ TEST_F(SysTimeZone, SystemZoneFollowsTZAndDefaultCanBeSet) {
   setenv("TZ", "No/Such_Zone", 1);
   TimeZone::resetSystemZone();
   EXPECT_EQ(TimeZone::systemZone().secondsFromGMTAtUnix(0), 0);
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+}
+
+// A FIFO named as the zone file, by TZ or under the zone folder, is refused with a log line and
+// the zone is GMT; start-up is never held waiting for a writer.
+TEST_F(SysTimeZone, AFifoAsTheZoneFileIsRefusedWithoutWaiting) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  testsupport::ScratchDir dir;
+  std::filesystem::create_directories(dir / "Fifo");
+  const std::filesystem::path fifo = dir / "Fifo" / "Zone";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string tz;
+  };
+  const Case cases[] = {{"TZ names the file", ":" + fifo.string()}, {"the file is under TZDIR", ":Fifo/Zone"}};
+  TimeZone::setZoneInfoDirectory(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LogCapture log;
+    setenv("TZ", c.tz.c_str(), 1);
+    TimeZone::resetSystemZone();
+    auto zone = std::async(std::launch::async, [] { return TimeZone::systemZone().secondsFromGMTAtUnix(0); });
+    if (zone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the reader go (a writer opening the FIFO releases it) before failing.
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << "reading the zone waited on the FIFO";
+    }
+    EXPECT_EQ(zone.get(), 0);
+    EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "not a regular file"));
+  }
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
 }

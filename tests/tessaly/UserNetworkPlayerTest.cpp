@@ -3,6 +3,7 @@
 
 #include "Data/UserData.h"
 #include "User.h"
+#include "foundation/Log.h"
 #include "tessaly/UserNetworkPlayer.h"
 
 using fnd::Value;
@@ -49,4 +50,25 @@ TEST(UserNetworkPlayer, NoPlayerObjectGivesEmptyAnswers) {
   player.setFriendData(Value::array({}));
   player.setupFriendDictionary();
   EXPECT_TRUE(player.friendData().isNull());
+}
+
+// A server list longer than the record keeps is refused with a logged error (it would be refused
+// as damaged when the save is next read); the list in use stays.
+TEST(UserNetworkPlayer, AListAboveTheRecordsBoundIsNotStored) {
+  fnd::RefPtr<User> user = User::initForRestart();
+  UserNetworkPlayer player([&] { return user.get(); }, nullptr);
+  player.setFriendData(Value::array({Value::dict({{"code", "BBBBBB"}})}));
+  player.setActivityData(Value::array({Value::dict({{"code", "BBBBBB"}})}));
+  fnd::Array rows(UserData::member("friendData")->limit.size + 1, Value::dict({{"code", "CCCCCC"}}));
+  std::vector<std::string> errors;
+  auto old = fnd::setLogSink([&](fnd::LogLevel level, std::string_view, std::string_view message) {
+    if (level == fnd::LogLevel::Error) errors.emplace_back(message);
+  });
+  player.setFriendData(Value(rows));
+  player.setActivityData(Value(rows));
+  fnd::setLogSink(old);
+  EXPECT_EQ(user->status()->friendData().size(), 1u);
+  EXPECT_EQ(user->status()->activityData().size(), 1u);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("friendData"), std::string::npos) << errors[0];
 }

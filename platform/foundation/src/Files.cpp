@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "foundation/Log.h"
 
@@ -40,6 +41,24 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// A new file "<prefix>XXXXXX" (six random letters and digits) opened for writing, made with
+// `mode` less the umask; its name in `name`. -1 (errno set) when none could be made.
+int makeTemporary(const fs::path& prefix, mode_t mode, std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = prefix.string();
+    for (int i = 0; i < 6; ++i) candidate += kLetters[entropy() % (sizeof kLetters - 1)];
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      name = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -164,33 +183,30 @@ std::optional<std::vector<uint8_t>> readAll(const fs::path& path, uint64_t maxBy
   return out;
 }
 
-bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes, Access access) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  std::string name;
+  int fd = makeTemporary(dir / ("." + path.filename().string() + ".tmp-"), access == Access::Private ? 0600 : 0666, name);
   if (fd < 0) {
     logError(kTag, "cannot write ", path.string(), ": ", reason());
     return false;
   }
   auto abandon = [&](const std::string& why) {
     ::close(fd);
-    ::unlink(name.data());
+    ::unlink(name.c_str());
     logError(kTag, "cannot write ", path.string(), ": ", why);
     return false;
   };
   if (!writeAll(fd, bytes.data(), bytes.size())) return abandon(reason());
-  if (::fchmod(fd, 0644) != 0) return abandon(reason());
   if (::fsync(fd) != 0) return abandon(reason());
   if (::close(fd) != 0) {
-    ::unlink(name.data());
+    ::unlink(name.c_str());
     logError(kTag, "cannot write ", path.string(), ": ", reason());
     return false;
   }
-  if (::rename(name.data(), path.c_str()) != 0) {
+  if (::rename(name.c_str(), path.c_str()) != 0) {
     std::string why = reason();
-    ::unlink(name.data());
+    ::unlink(name.c_str());
     logError(kTag, "cannot write ", path.string(), ": ", why);
     return false;
   }
@@ -210,7 +226,7 @@ size_t removeStaleTemporaries(const fs::path& path) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    // The names mkstemp makes from the template: the prefix and six characters.
+    // The names writeAtomically makes: the prefix and six letters or digits.
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
     struct stat st;
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -227,8 +243,9 @@ bool isRegularFile(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool writeAtomically(const fs::path& path, std::string_view bytes) {
-  return writeAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+bool writeAtomically(const fs::path& path, std::string_view bytes, Access access) {
+  return writeAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                         access);
 }
 
 std::optional<uint64_t> freeSpace(const fs::path& path) {

@@ -25,7 +25,6 @@ constexpr int64_t kVersion = 100000;
 // Whoever walks a decoded value visits a shared object once per place it appears; this bounds the
 // value as seen that way: its elements, and the bytes of its texts and data.
 constexpr uint64_t kMaxExpandedNodes = 8ull << 20;
-constexpr uint64_t kMaxExpandedBytes = 64ull << 20;
 // Most notes of unusable values kept (a hostile archive may hold thousands).
 constexpr size_t kMaxNotes = 64;
 constexpr uint64_t kNone = ~uint64_t{0};
@@ -81,7 +80,7 @@ struct KeyedUnarchiver::Impl {
   bool addWeight(Weight w) {
     running.nodes += w.nodes;
     running.bytes += w.bytes;
-    if (running.nodes > kMaxExpandedNodes || running.bytes > kMaxExpandedBytes) return fail("expands beyond the size limit");
+    if (running.nodes > kMaxExpandedNodes || running.bytes > options.maxExpandedBytes) return fail("expands beyond the size limit");
     return true;
   }
 
@@ -416,6 +415,46 @@ struct KeyedUnarchiver::Impl {
     return out;
   }
 
+  // How large the object of a field is, read from its header without building it.
+  std::optional<uint64_t> sizeAt(uint64_t field) {
+    if (field == kNone) return std::nullopt;
+    BinaryView::Object o = view.at(field);
+    if (o.kind == Kind::Uid) {
+      const uint64_t uid = view.uid(o);
+      if (uid == 0 || uid >= objects.count) return std::nullopt;
+      o = view.at(objectIndex(uid));
+    }
+    switch (o.kind) {
+      case Kind::Ascii:
+      case Kind::Utf16:
+      case Kind::Data: return o.count;
+      case Kind::Dict: break;
+      default: return std::nullopt;
+    }
+    const uint64_t clsField = find(o, "$class");
+    const BinaryView::Object cls = clsField == kNone ? BinaryView::Object{} : view.at(clsField);
+    if (cls.kind != Kind::Uid) return std::nullopt;
+    const uint64_t clsUid = view.uid(cls);
+    if (clsUid == 0 || clsUid >= objects.count || view.at(objectIndex(clsUid)).kind != Kind::Dict) return std::nullopt;
+    ClassInfo* info = classInfo(clsUid);
+    if (!info) return std::nullopt;
+    const char* entry = nullptr;
+    switch (info->shape) {
+      case Shape::Array: entry = "NS.objects"; break;
+      case Shape::Dict: entry = "NS.keys"; break;
+      case Shape::String: entry = "NS.string"; break;
+      case Shape::Data: entry = "NS.data"; break;
+      default: return std::nullopt;
+    }
+    const uint64_t inner = find(o, entry);
+    if (inner == kNone) return 0;
+    if (info->shape == Shape::Array || info->shape == Shape::Dict) {
+      const BinaryView::Object list = view.at(inner);
+      return list.kind == Kind::Array ? std::optional<uint64_t>(list.count) : std::nullopt;
+    }
+    return sizeAt(inner);
+  }
+
   void* owner = nullptr;  // the KeyedUnarchiver handed to factories
 };
 
@@ -434,23 +473,45 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> by
   return open(bytes, Options{}, error);
 }
 
+namespace {
+bool isBinaryPlist(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 8 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 8) == "bplist00";
+}
+}  // namespace
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::vector<uint8_t>&& bytes, Options options, std::string* error) {
+  if (!isBinaryPlist(bytes)) return open(std::span<const uint8_t>(bytes), std::move(options), error);
+  return openOwned(std::move(bytes), std::move(options), error);
+}
+
 std::optional<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const uint8_t> bytes, Options options, std::string* error) {
+  if (isBinaryPlist(bytes)) return openOwned(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::move(options), error);
+  // Another format (XML, the text form): read as a tree and written out in binary.
+  std::string parseError;
+  auto parsed = plist::parse(bytes, nullptr, &parseError);
+  if (!parsed) {
+    if (error) *error = "keyed archive: " + parseError;
+    return std::nullopt;
+  }
+  if (!parsed->isDict()) {
+    if (error) *error = "keyed archive: not a dictionary";
+    return std::nullopt;
+  }
+  std::vector<uint8_t> binary = plist::writeBinary(*parsed);
+  if (binary.empty()) {
+    if (error) *error = "keyed archive: the property list cannot be read as an archive";
+    return std::nullopt;
+  }
+  return openOwned(std::move(binary), std::move(options), error);
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::openOwned(std::vector<uint8_t> bytes, Options options, std::string* error) {
   auto impl = std::make_unique<Impl>();
   auto reject = [&](const std::string& reason) -> std::optional<KeyedUnarchiver> {
     if (error) *error = "keyed archive: " + reason;
     return std::nullopt;
   };
-  if (bytes.size() >= 8 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 8) == "bplist00") {
-    impl->bytes.assign(bytes.begin(), bytes.end());
-  } else {
-    // Another format (XML, the text form): read as a tree and written out in binary.
-    std::string parseError;
-    auto parsed = plist::parse(bytes, nullptr, &parseError);
-    if (!parsed) return reject(parseError);
-    if (!parsed->isDict()) return reject("not a dictionary");
-    impl->bytes = plist::writeBinary(*parsed);
-    if (impl->bytes.empty()) return reject("the property list cannot be read as an archive");
-  }
+  impl->bytes = std::move(bytes);
   std::string viewError;
   if (!impl->view.open(impl->bytes, &viewError)) return reject(viewError);
   BinaryView& view = impl->view;
@@ -513,6 +574,8 @@ std::optional<Value> KeyedUnarchiver::decodeNumber(std::string_view key) {
 }
 
 Value KeyedUnarchiver::decodeObject(std::string_view key) { return impl_->decodeAt(impl_->lookup(key)); }
+
+std::optional<uint64_t> KeyedUnarchiver::sizeOf(std::string_view key) { return impl_->sizeAt(impl_->lookup(key)); }
 
 Value KeyedUnarchiver::takeObject(std::string_view key) {
   const uint64_t field = impl_->lookup(key);

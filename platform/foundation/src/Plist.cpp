@@ -57,6 +57,17 @@ size_t xmlDepth(std::string_view t, size_t limit) {
   return deepest;
 }
 
+// The reader holds an integer of the text form as 64 bits whichever its sign: -1 and 2^64 - 1 read
+// alike. Only its binary form tells them apart (a 16-byte integer for the unsigned one).
+bool isUnsignedAboveSignedRange(plist_t node) {
+  char* bin = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(node, &bin, &length);
+  const bool wide = bin && length > 8 && static_cast<uint8_t>(bin[8]) == 0x14;
+  free(bin);
+  return wide;
+}
+
 bool fromNode(plist_t node, size_t depth, Value& out, std::string* error) {
   if (depth > kMaxDepth) {
     detail::setError(error, "XML plist: nesting too deep");
@@ -72,6 +83,10 @@ bool fromNode(plist_t node, size_t depth, Value& out, std::string* error) {
     case PLIST_UINT: {
       uint64_t v = 0;
       plist_get_uint_val(node, &v);
+      if (v > static_cast<uint64_t>(INT64_MAX) && isUnsignedAboveSignedRange(node)) {
+        out = Value(static_cast<double>(v));  // the (rounded) real number it is, never a negative
+        return true;
+      }
       auto i = static_cast<int64_t>(v);
       out = i >= INT32_MIN && i <= INT32_MAX ? Value::int32(static_cast<int32_t>(i)) : Value::int64(i);
       return true;

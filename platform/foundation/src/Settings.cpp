@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 
 #ifndef MIREL_DEFAULT_SETTINGS_SOURCE
@@ -127,15 +127,11 @@ std::optional<std::string> problem(const Rule& rule, std::string_view value) {
   return std::nullopt;
 }
 
+// Regular files only (a FIFO named as the settings file is never waited on), of bounded size.
 std::optional<std::string> readBounded(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(kMaxSettingsFile + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  auto got = static_cast<size_t>(in.gcount());
-  if (got > kMaxSettingsFile) return std::nullopt;
-  text.resize(got);
-  return text;
+  auto bytes = files::readAll(p, kMaxSettingsFile);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 const char* env(const char* name) {
@@ -198,6 +194,7 @@ std::filesystem::path Settings::userSettingsPath() {
 void Settings::loadDefaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   values_.clear();
+  refused_.clear();
   source_.clear();
   auto path = shippedDefaultsPath();
   if (!path) {
@@ -259,6 +256,7 @@ Settings::Outcome Settings::applyText(std::string_view json, std::string_view or
     if (!it.value().is_string()) {
       logError("Settings", origin, ": setting \"", key, "\" is not a text; keeping its default");
       clean = false;
+      if (!defaults) refused_.insert(key);
       continue;
     }
     std::string value = it.value().get<std::string>();
@@ -266,6 +264,7 @@ Settings::Outcome Settings::applyText(std::string_view json, std::string_view or
       if (auto why = problem(*rule, value)) {
         logError("Settings", origin, ": setting \"", key, "\" ", *why, "; keeping its default");
         clean = false;
+        if (!defaults) refused_.insert(key);
         continue;
       }
     }
@@ -291,6 +290,11 @@ std::string Settings::string(std::string_view key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = values_.find(key);
   return it == values_.end() ? std::string() : it->second;
+}
+
+bool Settings::isRefused(std::string_view key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refused_.find(key) != refused_.end();
 }
 
 std::string Settings::serverDomain() const { return string("server_domain"); }

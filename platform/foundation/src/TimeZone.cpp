@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "CivilTime.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 
 namespace fnd {
@@ -396,16 +395,13 @@ bool safeZoneName(std::string_view n) {
   return n.find("//") == std::string_view::npos;
 }
 
+// A zone file, read as every other file of outside origin is: a regular file only (a FIFO or a
+// device named by TZ or found under TZDIR is never waited on) and of bounded size; a refusal is
+// logged by the reader.
 std::optional<std::string> readSmallFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  bytes.resize(kMaxZoneFileSize + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  auto got = static_cast<size_t>(in.gcount());
-  if (got > kMaxZoneFileSize) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
+  auto bytes = files::readAll(p, kMaxZoneFileSize);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 struct Registry {
@@ -488,8 +484,8 @@ TimeZone readSystemZone() {
   auto target = std::filesystem::read_symlink("/etc/localtime", ec);
   if (!ec) name = nameFromPath(target.string());
   if (name.empty()) {
-    std::ifstream in("/etc/timezone");
-    std::getline(in, name);
+    if (files::isRegularFile("/etc/timezone"))
+      if (auto text = readSmallFile("/etc/timezone")) name = text->substr(0, text->find('\n'));
   }
   if (auto bytes = readSmallFile("/etc/localtime"))
     if (auto z = TimeZone::fromTZif(name.empty() ? "localtime" : name, *bytes)) return *z;

@@ -113,7 +113,7 @@ bool UserDefaults::synchronize() {
   if (!dirty_) return true;
   if (!files::createDirectories(file_.parent_path())) return false;
   auto bytes = plist::writeBinary(Value(values_));
-  if (bytes.empty() || !files::writeAtomically(file_, bytes)) return false;
+  if (bytes.empty() || !files::writeAtomically(file_, bytes, files::Access::Private)) return false;
   dirty_ = false;
   return true;
 }

@@ -45,7 +45,7 @@ std::optional<std::string> keptUuid(const std::filesystem::path& file) {
     fnd::logError(kTag, file.string(), " does not hold an identifier; a new one is made");
   }
   std::string id = cry::newUuidString();
-  if (!detail::writeFileAtomically(file, id + "\n")) {
+  if (!detail::writeFileAtomically(file, id + "\n", fnd::files::Access::Private)) {
     fnd::logError(kTag, "cannot keep the identifier in ", file.string());
     return std::nullopt;
   }

@@ -26,9 +26,9 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, size
   return text;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, fnd::files::Access access) {
   if (path.has_parent_path()) fnd::files::createDirectories(path.parent_path());
-  return fnd::files::writeAtomically(path, bytes);
+  return fnd::files::writeAtomically(path, bytes, access);
 }
 
 bool appendLine(const std::filesystem::path& path, std::string_view line) {

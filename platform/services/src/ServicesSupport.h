@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Files.h"
 #include "foundation/Value.h"
 
 namespace svc::detail {
@@ -17,7 +18,8 @@ namespace svc::detail {
 // The whole file when it exists and is at most `maxBytes` long; nothing otherwise.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, size_t maxBytes);
 // Writes through a temporary file in the same folder and renames it over `path`; makes the folder.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         fnd::files::Access access = fnd::files::Access::Shared);
 // Appends one line (the folder is made when missing).
 bool appendLine(const std::filesystem::path& path, std::string_view line);
 // Moves a damaged file out of the way ("<name>.damaged") so that nothing is lost.

@@ -269,7 +269,7 @@ void QueueStore::save() const {
     if (!t.originalTransactionIdentifier.empty()) j["original"] = t.originalTransactionIdentifier;
     doc["transactions"].push_back(std::move(j));
   }
-  if (!detail::writeFileAtomically(*queueFile_, doc.dump(1)))
+  if (!detail::writeFileAtomically(*queueFile_, doc.dump(1), fnd::files::Access::Private))
     fnd::logError(kTag, "cannot write the payment queue to ", queueFile_->string());
 }
 

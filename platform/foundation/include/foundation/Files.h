@@ -37,11 +37,15 @@ bool isRegularFile(const std::filesystem::path& path);
 // The whole content of a regular file; nullopt when missing, unreadable, not a regular file (a
 // FIFO, a device: never waited on) or above maxBytes.
 std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = 512ull << 20);
+// Who may read a file written here. Shared: everyone the umask lets (mode 0666 less the umask).
+// Private: the owner alone (0600), for what holds a secret or the player's own data (the save with
+// its access token, the preferences, identifiers).
+enum class Access { Shared, Private };
 // Writes through a temporary file in the same folder, flushed to disk, then renamed over the
 // target, so the target holds either the old or the new content. False (and logged) on failure,
 // with the old file left as it was.
-bool writeAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool writeAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, Access access = Access::Shared);
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, Access access = Access::Shared);
 // Removes the temporary files that writeAtomically(path, ...) left when it was interrupted (the
 // program killed between making and renaming one). Call only while no write of that path runs.
 // Returns how many were removed.

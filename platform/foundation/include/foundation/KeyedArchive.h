@@ -96,11 +96,16 @@ class KeyedUnarchiver {
     size_t maxDepth = 256;
     // Most objects the archive may hold.
     size_t maxObjects = 1u << 20;
+    // Most bytes of texts and data a decoded value may expand to (a shared object counted at
+    // each place it appears).
+    uint64_t maxExpandedBytes = 64ull << 20;
   };
 
   // nullopt (and a logged reason in *error) when the bytes are not a keyed archive.
   static std::optional<KeyedUnarchiver> open(std::span<const uint8_t> bytes, Options options, std::string* error = nullptr);
   static std::optional<KeyedUnarchiver> open(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  // The same, keeping the caller's bytes without a copy (a large archive is not held twice).
+  static std::optional<KeyedUnarchiver> open(std::vector<uint8_t>&& bytes, Options options, std::string* error = nullptr);
 
   KeyedUnarchiver(KeyedUnarchiver&&) noexcept;
   KeyedUnarchiver& operator=(KeyedUnarchiver&&) noexcept;
@@ -119,6 +124,11 @@ class KeyedUnarchiver {
   std::optional<Value> decodeNumber(std::string_view key);
   // Null when absent or when the object cannot be decoded (then error() tells why).
   Value decodeObject(std::string_view key);
+  // How large the object under the key is, without building it: the characters of a text
+  // (UTF-16 units when it is not ASCII), the bytes of data, the entries of a list, set or map.
+  // Nothing when the key is absent or holds something else. A reader checks its bounds here
+  // before it decodes an object that may be huge.
+  std::optional<uint64_t> sizeOf(std::string_view key);
   // As decodeObject, for a caller that keeps the value as its own: the reader lets go of it, so
   // the caller can change or move it without a copy (another reference to the same object in the
   // archive decodes it anew).
@@ -150,6 +160,7 @@ class KeyedUnarchiver {
  private:
   struct Impl;
   explicit KeyedUnarchiver(std::unique_ptr<Impl> impl);
+  static std::optional<KeyedUnarchiver> openOwned(std::vector<uint8_t> bytes, Options options, std::string* error);
   std::unique_ptr<Impl> impl_;
 };
 

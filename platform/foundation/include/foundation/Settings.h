@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,11 @@ class Settings {
   // "contact_constant", "offer_wall_secret", "interstitial_signature"); empty when unset.
   Secret secret(std::string_view key) const;
 
+  // True when the file or text last read gave `key` a value of the wrong form, so that the
+  // shipped default stands in for what was meant (a caller for whom that default is unsafe
+  // refuses to go on).
+  bool isRefused(std::string_view key) const;
+
   // Replaces one value in memory (tests, tools); checked like a file's value. False if refused.
   bool set(std::string_view key, std::string value);
 
@@ -79,6 +85,7 @@ class Settings {
 
   mutable std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> values_;
+  std::set<std::string, std::less<>> refused_;
   std::filesystem::path source_;
 };
 

@@ -1,0 +1,77 @@
+// What protects the player's save at the edges of a run: a file-size limit makes the save at exit
+// fail with a logged error (the old save stands, and a headless run says so by its exit status)
+// instead of killing the game in mid-write; a malformed cipher key stops the game before anything
+// could be written with another key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GameRun.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameRun;
+
+bool haveBinaries() {
+  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
+}
+
+// A friend list long enough to make the save far larger than the game's other files.
+std::string friendListSet(int rows) {
+  std::string list = "[";
+  for (int i = 0; i < rows; ++i)
+    list += std::string(i ? "," : "") + "{\"code\":\"F" + std::to_string(i) + "\",\"name\":\"Friend " + std::to_string(i) + "\"}";
+  return " --set 'friendData=" + list + "]'";
+}
+
+TEST(SaveSafety, AFileSizeLimitFailsTheExitSaveWithALogLineAndTheOldSaveStands) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  game.makeSave(e2e::farmSave() + friendListSet(1500));
+  const std::string before = e2e::fileText(game.savePath());
+  ASSERT_GT(before.size(), 40000u);
+  auto r = game.runWithFileSizeLimit("--farm --frames 10", 16384);
+  EXPECT_EQ(r.status, 5) << r.log;
+  EXPECT_NE(r.log.find("could not be saved at exit"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("File too large"), std::string::npos) << r.log;
+  EXPECT_EQ(e2e::fileText(game.savePath()), before);
+  // Without the limit the same run saves and ends well.
+  auto free = game.run("--farm --frames 10");
+  EXPECT_EQ(free.status, 0) << free.log;
+  EXPECT_NE(e2e::fileText(game.savePath()), before);
+}
+
+TEST(SaveSafety, AMalformedCipherKeyStopsTheGameBeforeItStarts) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Case {
+    const char* what;
+    nlohmann::json key;
+    int status;
+  };
+  const Case cases[] = {
+      {"23 characters", "abcdefghijklmnopqrstuvw", 4},
+      {"a blank inside", "abcdefghijk mnopqrstuvwx", 4},
+      {"not a text", 123456789, 4},
+      {"24 printable characters", "abcdefghijklmnopqrstuvwx", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScratchDir scratch;
+    GameRun game(scratch.path());
+    game.setSetting("cipher_key", c.key);
+    game.gameServer().setReply("/registration2/uuid", "QWERTY");
+    auto r = game.run("--headless --frames 5");
+    EXPECT_EQ(r.status, c.status) << r.log;
+    if (c.status == 0) continue;
+    EXPECT_NE(r.log.find("\"cipher_key\" is malformed"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(c.key.dump()), std::string::npos) << "the key's value reached the log";
+    EXPECT_EQ(game.gameServer().requestCount(), 0u);
+    EXPECT_FALSE(fs::exists(game.home() / "Library" / "Preferences"));
+  }
+}
+
+}  // namespace
