@@ -141,12 +141,6 @@ RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t b
   return r;
 }
 
-void GameRun::setSetting(const std::string& key, const nlohmann::json& value) {
-  nlohmann::json s = nlohmann::json::parse(fileText(settings_));
-  s[key] = value;
-  testsupport::writeFile(settings_, s.dump(2));
-}
-
 RunResult GameRun::runScript(const std::string& script) {
   const fs::path file = folder_ / "play.txt";
   testsupport::writeFile(file, script);

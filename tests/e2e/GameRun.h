@@ -78,9 +78,6 @@ class GameRun {
   // The same with every file the game writes limited to `bytes` (the process's file-size limit);
   // its output comes through a pipe, which the limit does not cut.
   RunResult runWithFileSizeLimit(const std::string& arguments, uint64_t bytes);
-  // Changes one value of the run's settings file (a text, or another JSON value as a broken file
-  // would hold).
-  void setSetting(const std::string& key, const nlohmann::json& value);
   // Runs the game with a script written to a file of the run's folder, started past the title on
   // the farm (`--farm`).
   RunResult runScript(const std::string& script);
@@ -88,7 +85,8 @@ class GameRun {
   RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
   void makeSave(const std::string& sets);
-  // One setting of the next runs changed; a null value drops it, so that its default applies.
+  // One setting of the next runs changed (a text, or another JSON value as a broken file would
+  // hold); a null value drops it, so that its default applies.
   void setSetting(const std::string& key, const nlohmann::json& value);
   // The save as "mirelctl save dump" gives it.
   nlohmann::json saveDump();
