@@ -16,6 +16,9 @@
 namespace {
 
 constexpr double kDownloadTimeout = 30;
+// The refreshed tables are a few rows each (the largest table the game ships is under 50 KB); a
+// download that grows past this is cut off as it arrives.
+constexpr int64_t kMaxTableDownload = 1 << 20;
 
 bool isRefreshed(std::string_view name) {
   return name == "Sales" || name == "Invitation" || name == "DecoRoulette" || name == "event" ||
@@ -218,6 +221,7 @@ void VLPlistClass::downloadPlist(std::string_view name, int tag) {
   }
   fnd::URLRequest request(plistUrl(name), kDownloadTimeout);
   request.cache = fnd::CachePolicy::IgnoreLocalCache;
+  request.maxResponseBytes = kMaxTableDownload;
   auto d = NKOurlDownload::initWithRequest(request, options_.temporaryDir, this, tag, options_.session);
   downloads_[d.get()] = {d, std::string(name)};
 }

@@ -34,6 +34,7 @@
 #include "foundation/Plist.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
+#include "foundation/Url.h"
 #include "services/Application.h"
 
 #ifndef MIREL_RESOURCES_DIR
@@ -79,6 +80,9 @@ void setUpGameResources(const std::filesystem::path& folder) {
 }
 
 namespace {
+
+// How long the exit waits for background work before it stops the transfers still in flight.
+constexpr double kExitGraceSeconds = 2;
 
 void chooseFolders(const GameOptions& options) {
   if (options.home) ::setenv("MIREL_HOME", options.home->c_str(), 1);
@@ -226,8 +230,13 @@ int runGame(const GameOptions& options) {
       status = kNoDisplayStatus;
     }
   }
-  // The launch's registration and reminder threads finish before the delegate goes.
-  fnd::dispatch::waitForBackgroundWork(35);
+  // The background threads (the launch's registration and reminder, list downloads, log lines)
+  // finish before the delegate goes. A server that answers nothing does not hold the exit: after
+  // a moment's grace every transfer still waiting is stopped, and the threads end with it.
+  if (!fnd::dispatch::waitForBackgroundWork(kExitGraceSeconds)) {
+    fnd::URLSession::stopAllTransfers();
+    fnd::dispatch::waitForBackgroundWork(35);
+  }
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);
   // The audio device closes here, while SDL is still up, not in the static destructors at exit.
