@@ -5,6 +5,7 @@
 
 #include "Data/DataAdditions.h"
 #include "Data/UserData.h"
+#include "TablePayoutBounds.h"
 #include "User.h"
 #include "engine/Animation.h"
 #include "engine/Resources.h"
@@ -100,8 +101,12 @@ std::optional<fnd::Array> VLPlistClass::loadPlistArray(std::string_view nameView
   if (isRefreshed(name) && tutorialFinished()) {
     std::filesystem::path stored = storedPath(name);
     if (fnd::files::exists(stored)) {
-      if (auto rows = readTableFile(stored)) return rows;
-      fnd::logError("VLPlistClass", "table " + name + ": the stored copy is damaged (not a table), the package's is used");
+      auto rows = readTableFile(stored);
+      const auto beyond = rows ? tables::payoutBeyondBounds(name, *rows) : std::nullopt;
+      if (rows && !beyond) return rows;
+      fnd::logError("VLPlistClass", "table " + name + ": the stored copy " +
+                                        (rows ? "pays beyond its bounds (" + *beyond + ")" : std::string("is damaged (not a table)")) +
+                                        ", the package's is used");
     }
   }
   if (auto dat = packagePath(package + ".dat")) {
@@ -299,6 +304,13 @@ void VLPlistClass::promote(const std::string& name, const std::filesystem::path&
     return;
   }
   if (rows->empty()) return;
+  if (auto beyond = tables::payoutBeyondBounds(name, *rows)) {
+    // Whoever made it, a table that pays more than the game ever does is not taken.
+    fnd::logError("VLPlistClass", "table " + name + ": the download pays beyond its bounds (" + *beyond +
+                                      "), discarded; the table in use stays");
+    fnd::files::remove(downloaded);
+    return;
+  }
   const int64_t newId = rows->back().get("id").longLongValue();
   const int64_t currentId = currentLastId(name);
   if (newId <= currentId) {

@@ -6,6 +6,7 @@
 #include "Data/UserData.h"
 #include "TestSupport.h"
 #include "User.h"
+#include "TablePayoutBounds.h"
 #include "VLPlistClass.h"
 #include "crypto/Cipher.h"
 #include "foundation/Plist.h"
@@ -220,6 +221,68 @@ TEST_F(VLPlistClassTest, TheShippedTablesLoad) {
   EXPECT_LT(std::filesystem::file_size(shipped / "Chara.dat"), 100u);
   EXPECT_FALSE(store.charaPlistCache().empty());
   EXPECT_FALSE(log.contains(fnd::LogLevel::Error, "Chara"));
+}
+
+TEST_F(VLPlistClassTest, TheShippedRefreshedTablesKeepTheirPayoutBounds) {
+  // Every bounded column exists in the shipped table (and its recovery copy), within its bound.
+  const std::filesystem::path shipped = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
+  if (!std::filesystem::exists(shipped / "Sales.dat")) GTEST_SKIP() << "the resources are not built";
+  VLPlistClass::Options o = options();
+  o.packageDir = shipped;
+  o.cipherKey = User::cipherKey();
+  VLPlistClass store(o);
+  ASSERT_EQ(tables::payoutBounds().size(), std::size(VLPlistClass::kRefreshedTables));
+  for (const tables::TableBounds& t : tables::payoutBounds()) {
+    for (const std::string file : {std::string(t.table), std::string(t.table) + "_old"}) {
+      SCOPED_TRACE(file);
+      auto table = store.readTableFile(shipped / (file + ".dat"));
+      ASSERT_TRUE(table && !table->empty());
+      EXPECT_EQ(tables::payoutBeyondBounds(t.table, *table), std::nullopt);
+      for (const fnd::Value& row : *table)
+        for (const tables::ColumnBound& b : t.columns) EXPECT_FALSE(row.get(b.column).isNull()) << b.column;
+    }
+  }
+}
+
+TEST_F(VLPlistClassTest, ADownloadThatPaysBeyondItsBoundsIsRefused) {
+  struct Case {
+    const char* table;
+    const char* column;
+    fnd::Value value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Invitation", "reward4", 1000000, true},  {"Invitation", "reward1", 260, false},
+      {"Sales", "sale_percentage", 1200, true},  {"Sales", "sale_percentage", 500, false},
+      {"DecoRoulette", "r3_amount", 2147483647, true}, {"event", "required_jewel", -50, true},
+      {"event", "reward_heart_count", std::string("1e9"), true}, {"event", "sweet_price_for_paid_action", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.column + " " + c.value.stringValue());
+    std::filesystem::remove_all(documents_);
+    std::filesystem::remove_all(served_);
+    fnd::Array forged = rows({1, 9}, " forged");
+    forged.back().mutableDict()->set(c.column, c.value);
+    serve(c.table, enciphered(forged));
+    VLPlistClass store(options());
+    testsupport::LogCapture log;
+    refresh(store);
+    EXPECT_EQ(std::filesystem::exists(store.storedPath(c.table)), !c.refused);
+    if (c.refused) EXPECT_FALSE(std::filesystem::exists(store.temporaryPath(c.table)));
+    // The package's table stays in use (its last id is 5 for "Sales", 3 for the others).
+    EXPECT_EQ(lastId(store.loadPlistArray(c.table)), c.refused ? (std::string(c.table) == "Sales" ? 5 : 3) : 9);
+    EXPECT_EQ(log.contains(fnd::LogLevel::Error, "pays beyond its bounds"), c.refused);
+  }
+}
+
+TEST_F(VLPlistClassTest, AStoredCopyThatPaysBeyondItsBoundsGivesWayToThePackage) {
+  VLPlistClass store(options());
+  fnd::Array forged = rows({1, 9}, " stored");
+  forged.front().mutableDict()->set("reward2", 5000000);
+  write(store.storedPath("Invitation"), enciphered(forged));
+  testsupport::LogCapture log;
+  EXPECT_EQ(lastId(store.loadPlistArray("Invitation")), 3);
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Error, "row 1: reward2 is 5000000"));
 }
 
 TEST_F(VLPlistClassTest, RecoveryModeReadsTheOldPackageTables) {
