@@ -2,6 +2,8 @@
 // real static server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "CoreTestSupport.h"
 #include "Data/UserData.h"
 #include "TestSupport.h"
@@ -56,6 +58,15 @@ class VLPlistClassTest : public ::testing::Test {
   void serve(const std::string& name, const std::vector<uint8_t>& bytes) {
     write(served_ / "plist/mirel/1.5/release" / (name + ".dat"), bytes);
   }
+  // A store over the tables the build ships, with the game's own key; null (the test skips) when
+  // the resources are not built.
+  std::unique_ptr<VLPlistClass> shippedStore() {
+    if (!std::filesystem::exists(shipped_ / "Chara.dat")) return nullptr;
+    VLPlistClass::Options o = options();
+    o.packageDir = shipped_;
+    o.cipherKey = User::cipherKey();
+    return std::make_unique<VLPlistClass>(o);
+  }
   void refresh(VLPlistClass& store, bool clearFirst = true) {
     if (clearFirst) store.temporaryClear();
     store.downloadPlists();
@@ -67,6 +78,7 @@ class VLPlistClassTest : public ::testing::Test {
   std::filesystem::path documents_ = dir_ / "Documents";
   std::filesystem::path temporary_ = dir_ / "tmp";
   std::filesystem::path served_ = dir_ / "served";
+  std::filesystem::path shipped_ = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
   coretest::StaticServer server_{served_};
   fnd::URLSession session_{std::make_shared<fnd::CurlTransport>()};
   fnd::RefPtr<UserData> record_;
@@ -203,39 +215,32 @@ TEST_F(VLPlistClassTest, ATableIsWhatDecodesWhateverItsSize) {
 
 TEST_F(VLPlistClassTest, TheShippedTablesLoad) {
   // Every table the build ships, small ones ("Chara") included, with the game's own key.
-  const std::filesystem::path shipped = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
-  if (!std::filesystem::exists(shipped / "Chara.dat")) GTEST_SKIP() << "the resources are not built";
-  VLPlistClass::Options o = options();
-  o.packageDir = shipped;
-  o.cipherKey = User::cipherKey();
-  VLPlistClass store(o);
+  auto shipped = shippedStore();
+  if (!shipped) GTEST_SKIP() << "the resources are not built";
+  VLPlistClass& store = *shipped;
   testsupport::LogCapture log;
   size_t tables = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+  for (const auto& entry : std::filesystem::directory_iterator(shipped_)) {
     if (entry.path().extension() != ".dat") continue;
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_TRUE(store.readTableFile(entry.path()).has_value());
     ++tables;
   }
   EXPECT_GT(tables, 10u);
-  EXPECT_LT(std::filesystem::file_size(shipped / "Chara.dat"), 100u);
+  EXPECT_LT(std::filesystem::file_size(shipped_ / "Chara.dat"), 100u);
   EXPECT_FALSE(store.charaPlistCache().empty());
   EXPECT_FALSE(log.contains(fnd::LogLevel::Error, "Chara"));
 }
 
 TEST_F(VLPlistClassTest, TheShippedRefreshedTablesKeepTheirPayoutBounds) {
   // Every bounded column exists in the shipped table (and its recovery copy), within its bound.
-  const std::filesystem::path shipped = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
-  if (!std::filesystem::exists(shipped / "Sales.dat")) GTEST_SKIP() << "the resources are not built";
-  VLPlistClass::Options o = options();
-  o.packageDir = shipped;
-  o.cipherKey = User::cipherKey();
-  VLPlistClass store(o);
+  auto store = shippedStore();
+  if (!store) GTEST_SKIP() << "the resources are not built";
   ASSERT_EQ(tables::payoutBounds().size(), std::size(VLPlistClass::kRefreshedTables));
   for (const tables::TableBounds& t : tables::payoutBounds()) {
     for (const std::string file : {std::string(t.table), std::string(t.table) + "_old"}) {
       SCOPED_TRACE(file);
-      auto table = store.readTableFile(shipped / (file + ".dat"));
+      auto table = store->readTableFile(shipped_ / (file + ".dat"));
       ASSERT_TRUE(table && !table->empty());
       EXPECT_EQ(tables::payoutBeyondBounds(t.table, *table), std::nullopt);
       for (const fnd::Value& row : *table)

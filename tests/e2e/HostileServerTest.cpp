@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "GameRun.h"
+#include "LoopbackServer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -44,9 +44,7 @@ class HostileServer {
     };
     server_.Get(".*", answer);
     server_.Post(".*", answer);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(loopback_.start());
   }
   ~HostileServer() {
     {
@@ -54,15 +52,13 @@ class HostileServer {
       release_ = true;
     }
     released_.notify_all();
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    loopback_.stop();
   }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const { return loopback_.origin(); }
 
  private:
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  testsupport::LoopbackServer loopback_{server_};
   std::mutex mutex_;
   std::condition_variable released_;
   bool release_ = false;
@@ -109,15 +105,20 @@ Outcome runAgainst(const std::string& origin, const fs::path& folder) {
   return o;
 }
 
+// A first launch of the game (a new player) against a hostile server. The launch registers (up to
+// 30 s without an answer), the farm's activity refresh would register again, and the exit would
+// wait for the registration threads.
+Outcome firstLaunchAgainst(HostileServer::Kind kind) {
+  testsupport::ScratchDir scratch;
+  HostileServer server(kind);
+  return runAgainst(server.origin(), scratch.path());
+}
+
 bool haveBinary() { return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel"); }
 
 TEST(HostileServer, ASilentServerHoldsTheRunNoLongerThanTheLaunchsRegistration) {
   if (!haveBinary()) GTEST_SKIP() << "the game binary is not built";
-  testsupport::ScratchDir scratch;
-  HostileServer server(HostileServer::Kind::Silent);
-  // A new player: the launch registers (up to 30 s), the farm's activity refresh would register
-  // again, and the exit would wait for the registration threads.
-  const Outcome o = runAgainst(server.origin(), scratch.path());
+  const Outcome o = firstLaunchAgainst(HostileServer::Kind::Silent);
   EXPECT_EQ(o.status, 0) << o.log;
   EXPECT_LT(o.seconds, 45) << o.log;
   EXPECT_NE(o.log.find("farm: the player starts in the farm's tutorial"), std::string::npos) << o.log;
@@ -125,9 +126,7 @@ TEST(HostileServer, ASilentServerHoldsTheRunNoLongerThanTheLaunchsRegistration) 
 
 TEST(HostileServer, EndlessRepliesStopAtTheirCapsAndMemoryStaysBounded) {
   if (!haveBinary()) GTEST_SKIP() << "the game binary is not built";
-  testsupport::ScratchDir scratch;
-  HostileServer server(HostileServer::Kind::Endless);
-  const Outcome o = runAgainst(server.origin(), scratch.path());
+  const Outcome o = firstLaunchAgainst(HostileServer::Kind::Endless);
   EXPECT_EQ(o.status, 0) << o.log;
   EXPECT_LT(o.seconds, 45) << o.log;
   EXPECT_GT(o.maxResidentKB, 0);
