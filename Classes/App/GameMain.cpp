@@ -1,11 +1,13 @@
 #include "App/GameMain.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppPorts.h"
@@ -233,10 +235,12 @@ int runGame(const GameOptions& options) {
   // The background threads (the launch's registration and reminder, list downloads, log lines)
   // finish before the delegate goes. A server that answers nothing does not hold the exit: after
   // a moment's grace every transfer still waiting is stopped, and the threads end with it.
-  if (!fnd::dispatch::waitForBackgroundWork(kExitGraceSeconds)) {
-    fnd::URLSession::stopAllTransfers();
-    fnd::dispatch::waitForBackgroundWork(35);
-  }
+  const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitGraceSeconds);
+  while ((fnd::dispatch::backgroundJobsInFlight() > 0 || fnd::URLSession::transfersInFlight() > 0) &&
+         std::chrono::steady_clock::now() < graceEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  fnd::URLSession::stopAllTransfers();
+  fnd::dispatch::waitForBackgroundWork(35);
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);
   // The audio device closes here, while SDL is still up, not in the static destructors at exit.

@@ -90,12 +90,23 @@ class StreamWindow {
   int64_t pending_ = 0;
 };
 
+std::atomic<size_t> gTransfersInFlight{0};
+
+// Counts a transfer in flight while it lives.
+struct InFlight {
+  InFlight() { gTransfersInFlight.fetch_add(1); }
+  ~InFlight() { gTransfersInFlight.fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 URLResult performCollecting(const std::shared_ptr<Transport>& transport, const URLRequest& request) {
   URLResult result;
   if (auto bad = checkRequest(request)) {
     result.error = bad;
     return result;
   }
+  InFlight counted;
   bool tooLarge = false;
   const int64_t cap = request.replyCap();
   transport->perform(
@@ -210,6 +221,7 @@ std::atomic<bool> gTransfersStopped{false};
 
 void URLSession::stopAllTransfers() { gTransfersStopped.store(true); }
 bool URLSession::transfersStopped() { return gTransfersStopped.load(); }
+size_t URLSession::transfersInFlight() { return gTransfersInFlight.load(); }
 
 URLSession& URLSession::shared() {
   static URLSession* s = new URLSession();
@@ -270,6 +282,7 @@ std::shared_ptr<URLConnection> URLSession::start(const URLRequest& request, URLC
     // busy (or blocked) does not make the reply pile up in memory: the transfer waits for it.
     auto window = std::make_shared<StreamWindow>();
     const bool mayWait = RunLoop::current() != loop;
+    InFlight counted;
     t->perform(
         request,
         [&](const URLResponse& response) {

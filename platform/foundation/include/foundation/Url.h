@@ -142,6 +142,8 @@ class URLSession {
   // (Cancelled) and every later one fails at once, so no thread waits out a silent server.
   static void stopAllTransfers();
   static bool transfersStopped();
+  // Transfers of every session now running, on any thread.
+  static size_t transfersInFlight();
 
  private:
   mutable std::mutex mutex_;
