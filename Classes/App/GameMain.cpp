@@ -1,13 +1,11 @@
 #include "App/GameMain.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "App/AppPorts.h"
@@ -82,9 +80,6 @@ void setUpGameResources(const std::filesystem::path& folder) {
 }
 
 namespace {
-
-// How long the exit waits for background work before it stops the transfers still in flight.
-constexpr double kExitGraceSeconds = 2;
 
 void chooseFolders(const GameOptions& options) {
   if (options.home) ::setenv("MIREL_HOME", options.home->c_str(), 1);
@@ -235,11 +230,7 @@ int runGame(const GameOptions& options) {
   // The background threads (the launch's registration and reminder, list downloads, log lines)
   // finish before the delegate goes. A server that answers nothing does not hold the exit: after
   // a moment's grace every transfer still waiting is stopped, and the threads end with it.
-  const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitGraceSeconds);
-  while ((fnd::dispatch::backgroundJobsInFlight() > 0 || fnd::URLSession::transfersInFlight() > 0) &&
-         std::chrono::steady_clock::now() < graceEnd)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  fnd::URLSession::stopAllTransfers();
+  fnd::URLSession::stopAllTransfers(/*graceSeconds=*/2);
   fnd::dispatch::waitForBackgroundWork(35);
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "foundation/Log.h"
 #include "foundation/PercentEscape.h"
@@ -219,7 +220,13 @@ namespace {
 std::atomic<bool> gTransfersStopped{false};
 }
 
-void URLSession::stopAllTransfers() { gTransfersStopped.store(true); }
+void URLSession::stopAllTransfers(double graceSeconds) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
+  while ((dispatch::backgroundJobsInFlight() > 0 || gTransfersInFlight.load() > 0) &&
+         std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  gTransfersStopped.store(true);
+}
 bool URLSession::transfersStopped() { return gTransfersStopped.load(); }
 size_t URLSession::transfersInFlight() { return gTransfersInFlight.load(); }
 

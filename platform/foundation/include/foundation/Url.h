@@ -138,9 +138,10 @@ class URLSession {
   std::shared_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate* delegate,
                                        RunLoop* deliverOn = nullptr);
 
-  // For the program's exit: every transfer in flight, in any session, stops soon after
+  // For the program's exit: after up to `graceSeconds` for the background work and the transfers
+  // still running to end by themselves, every transfer in flight, in any session, stops soon after
   // (Cancelled) and every later one fails at once, so no thread waits out a silent server.
-  static void stopAllTransfers();
+  static void stopAllTransfers(double graceSeconds = 0);
   static bool transfersStopped();
   // Transfers of every session now running, on any thread.
   static size_t transfersInFlight();
