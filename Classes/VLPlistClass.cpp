@@ -5,6 +5,7 @@
 
 #include "Data/DataAdditions.h"
 #include "Data/UserData.h"
+#include "TablePayoutBounds.h"
 #include "User.h"
 #include "engine/Animation.h"
 #include "engine/Resources.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr double kDownloadTimeout = 30;
+// The refreshed tables are a few rows each (the largest table the game ships is under 50 KB); a
+// download that grows past this is cut off as it arrives.
+constexpr int64_t kMaxTableDownload = 1 << 20;
 
 bool isRefreshed(std::string_view name) {
   return name == "Sales" || name == "Invitation" || name == "DecoRoulette" || name == "event" ||
@@ -97,8 +101,12 @@ std::optional<fnd::Array> VLPlistClass::loadPlistArray(std::string_view nameView
   if (isRefreshed(name) && tutorialFinished()) {
     std::filesystem::path stored = storedPath(name);
     if (fnd::files::exists(stored)) {
-      if (auto rows = readTableFile(stored)) return rows;
-      fnd::logError("VLPlistClass", "table " + name + ": the stored copy is damaged (not a table), the package's is used");
+      auto rows = readTableFile(stored);
+      const auto beyond = rows ? tables::payoutBeyondBounds(name, *rows) : std::nullopt;
+      if (rows && !beyond) return rows;
+      fnd::logError("VLPlistClass", "table " + name + ": the stored copy " +
+                                        (rows ? "pays beyond its bounds (" + *beyond + ")" : std::string("is damaged (not a table)")) +
+                                        ", the package's is used");
     }
   }
   if (auto dat = packagePath(package + ".dat")) {
@@ -218,6 +226,7 @@ void VLPlistClass::downloadPlist(std::string_view name, int tag) {
   }
   fnd::URLRequest request(plistUrl(name), kDownloadTimeout);
   request.cache = fnd::CachePolicy::IgnoreLocalCache;
+  request.maxResponseBytes = kMaxTableDownload;
   auto d = NKOurlDownload::initWithRequest(request, options_.temporaryDir, this, tag, options_.session);
   downloads_[d.get()] = {d, std::string(name)};
 }
@@ -295,6 +304,13 @@ void VLPlistClass::promote(const std::string& name, const std::filesystem::path&
     return;
   }
   if (rows->empty()) return;
+  if (auto beyond = tables::payoutBeyondBounds(name, *rows)) {
+    // Whoever made it, a table that pays more than the game ever does is not taken.
+    fnd::logError("VLPlistClass", "table " + name + ": the download pays beyond its bounds (" + *beyond +
+                                      "), discarded; the table in use stays");
+    fnd::files::remove(downloaded);
+    return;
+  }
   const int64_t newId = rows->back().get("id").longLongValue();
   const int64_t currentId = currentLastId(name);
   if (newId <= currentId) {

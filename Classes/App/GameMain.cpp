@@ -38,6 +38,7 @@
 #include "foundation/Plist.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
+#include "foundation/Url.h"
 #include "services/Application.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
@@ -284,7 +285,10 @@ int runGame(const GameOptions& options) {
       status = kNoDisplayStatus;
     }
   }
-  // The launch's registration and reminder threads finish before the delegate goes.
+  // The background threads (the launch's registration and reminder, list downloads, log lines)
+  // finish before the delegate goes. A server that answers nothing does not hold the exit: after
+  // a moment's grace every transfer still waiting is stopped, and the threads end with it.
+  fnd::URLSession::stopAllTransfers(/*graceSeconds=*/2);
   fnd::dispatch::waitForBackgroundWork(35);
   fnd::RunLoop::main().drain();
   svc::Application::shared().setDelegate(nullptr);

@@ -1,9 +1,11 @@
 // The farm's news: the activity list polled every 30 s with the count of new entries on the mail
 // button (HUD button 68), the activity board it opens, and the web notice.
 //
-// The activity list and the friend list download asynchronously; the farm counts the entries the
-// player has not seen once the activity download is done, on the main thread, and hands the count
-// to its event queue. No worker thread touches the scene.
+// A background thread notes the entries the player has seen (under the activity data's lock) and
+// starts the friend and activity downloads, which may first have to register the player; the farm
+// counts the entries the player has not seen once the activity download is done, on the main
+// thread, and hands the count to its event queue. No worker thread touches the scene.
+#include <atomic>
 #include <memory>
 #include <regex>
 #include <set>
@@ -24,6 +26,7 @@
 #include "engine/TextLabel.h"
 #include "foundation/Locale.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Settings.h"
 #include "tessaly/NetworkClass.h"
 
@@ -36,6 +39,8 @@ constexpr int kMailButtonTag = 68;
 // A new player (started less than 30 minutes ago) gets the list again after 3 minutes, others
 // after an hour.
 constexpr double kNewPlayerAge = 1800, kNewPlayerWait = 180, kPlayerWait = 3600;
+// Set while an activity refresh's thread runs.
+std::atomic<bool> gActivityRefreshRunning{false};
 
 // The text that stands for an entry's "create" value, whatever its kind.
 std::string createKey(const fnd::Value& entry) {
@@ -67,33 +72,44 @@ void VLTileBaseClass::autoActivityUpdate() {
 
 void VLTileBaseClass::autoActivityUpdateInBackGround() {
   if (!ctx_.network_ || !ctx_.user_ || !ctx_.user_->status()) return;
-  UserData& d = *ctx_.user_->status();
-  auto known = std::make_shared<std::set<std::string>>();
-  {
-    std::lock_guard<std::recursive_mutex> lock(d.activityDataLock());
-    for (const fnd::Value& entry : d.activityData()) known->insert(createKey(entry));
-  }
-  ctx_.network_->beginDownloadFriendList();
-  ctx_.network_->beginDownloadActivityList();
-  // The count is taken once the activity download is over; a failed one counts nothing and the
-  // next poll tries again.
-  unschedule(kActivityWatchKey);
-  schedule(kActivityWatchKey, lifetime_.guard([this, known](float) {
-             const DownloadFlag flag = ctx_.network_ ? ctx_.network_->downloadFlagActivityList() : DownloadFlag::Failed;
-             if (flag == DownloadFlag::Running) return;
-             unschedule(kActivityWatchKey);
-             if (flag != DownloadFlag::Done || !ctx_.user_ || !ctx_.user_->status()) return;
-             UserData& record = *ctx_.user_->status();
-             int fresh = 0;
-             {
-               std::lock_guard<std::recursive_mutex> lock(record.activityDataLock());
-               for (const fnd::Value& entry : record.activityData())
-                 if (!known->count(createKey(entry))) ++fresh;
-             }
-             VLEventManager::farmEventManager().pushEvent(
-                 VLEvent::eventWithValue(fresh, EventPriority::Normal, "updateNewActivityCount"));
-           }),
-           kActivityDownloadPoll);
+  // One refresh at a time: a poll while the last one still waits on the server adds none.
+  if (gActivityRefreshRunning.exchange(true)) return;
+  fnd::RefPtr<NetworkClass> network(ctx_.network_);
+  fnd::RefPtr<UserData> record(ctx_.user_->status());
+  // The count is taken on the main thread once the activity download is over; a failed one
+  // counts nothing and the next poll tries again.
+  auto watch = lifetime_.guard([this](std::shared_ptr<std::set<std::string>> known) {
+    unschedule(kActivityWatchKey);
+    schedule(kActivityWatchKey, lifetime_.guard([this, known](float) {
+               const DownloadFlag flag = ctx_.network_ ? ctx_.network_->downloadFlagActivityList() : DownloadFlag::Failed;
+               if (flag == DownloadFlag::Running) return;
+               unschedule(kActivityWatchKey);
+               if (flag != DownloadFlag::Done || !ctx_.user_ || !ctx_.user_->status()) return;
+               UserData& record = *ctx_.user_->status();
+               int fresh = 0;
+               {
+                 std::lock_guard<std::recursive_mutex> lock(record.activityDataLock());
+                 for (const fnd::Value& entry : record.activityData())
+                   if (!known->count(createKey(entry))) ++fresh;
+               }
+               VLEventManager::farmEventManager().pushEvent(
+                   VLEvent::eventWithValue(fresh, EventPriority::Normal, "updateNewActivityCount"));
+             }),
+             kActivityDownloadPoll);
+  });
+  // The downloads may first register the player (up to 30 s without an answer): off the main
+  // thread, so a silent server never holds the farm.
+  fnd::dispatch::detachThread([network, record, watch] {
+    auto known = std::make_shared<std::set<std::string>>();
+    {
+      std::lock_guard<std::recursive_mutex> lock(record->activityDataLock());
+      for (const fnd::Value& entry : record->activityData()) known->insert(createKey(entry));
+    }
+    network->beginDownloadFriendList();
+    network->beginDownloadActivityList();
+    gActivityRefreshRunning.store(false);
+    fnd::dispatch::async_main([watch, known] { watch(known); });
+  });
 }
 
 void VLTileBaseClass::updateNewActivityCount() {

@@ -278,7 +278,10 @@ void FriendsScene::farmReply(const fnd::URLResult& result) {
     defaultFeatured();
     return;
   }
-  if (text) loadError("n21title", "n21content");
+  // A reply cut off for its size did come: the farm is refused, as one that does not decode.
+  const bool tooLarge = result.error && result.error->code == fnd::URLError::Code::TooLarge;
+  if (tooLarge) fnd::logWarning(kLog, "the farm of ", userCode_, " is refused: larger than the reply cap");
+  if (text || tooLarge) loadError("n21title", "n21content");
   else loadError("n22title", "n22content");
 }
 

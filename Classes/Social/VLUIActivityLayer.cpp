@@ -4,6 +4,7 @@
 
 #include "Data/UserData.h"
 #include "Farm/VLTileBaseClass.h"
+#include "Social/AppliedCount.h"
 #include "Social/VLUIFriendLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "User.h"
@@ -327,7 +328,7 @@ void VLUIActivityLayer::checkAppliedBonus() {
   if (!n || !d) return;
   const int32_t count = n->beginRequestFirstAppliedCount();
   const int32_t paid = d->lastFirstUserAppliedCount();
-  if (count <= paid) return;
+  if (social::judgeAppliedCount(paid, count, "applied codes") != social::AppliedCountAnswer::Pays) return;
   const int32_t due = count - paid;
   d->setLastFirstUserAppliedCount(count);
   d->setJewel(d->Jewel() + due);

@@ -3,6 +3,7 @@
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/VLWindowUtility.h"
+#include "Social/AppliedCount.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
@@ -272,7 +273,7 @@ void VLUIInviteLayer::pay() {
   if (!d || !inviteInfo_ || v == -1) return;
   if (!(end_ > VLUtil::localDate(fnd::Date::now()))) return;
   const int32_t w = d->lastInvitationCount();
-  if (v <= w) return;
+  if (social::judgeAppliedCount(w, v, "invitations") != social::AppliedCountAnswer::Pays) return;
   const Payment p = invitationPayment(*inviteInfo_, w, v);
   std::string name;
   if (p.decoration) {

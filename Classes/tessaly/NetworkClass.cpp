@@ -23,6 +23,11 @@ constexpr int kRequestTimeOut = 5;
 constexpr int kEventTimeOut = 5;
 constexpr int kHeadTimeOut = 10;
 constexpr int kClockTolerance = 360;
+// The largest reply the game server sends is a farm snapshot, which a visit takes up to 8 MB; a
+// reply that grows past this is cut off as it arrives.
+constexpr int64_t kMaxServerReply = 8 << 20;
+// An event reply is a few rows.
+constexpr int64_t kMaxEventReply = 1 << 20;
 
 std::string text(const std::optional<std::string>& value) { return value ? *value : std::string("(null)"); }
 }  // namespace
@@ -165,6 +170,7 @@ fnd::URLRequest NetworkClass::makeRequest(const std::string& timestampedPathAndQ
   request.url = serverURL() + timestampedPathAndQuery;
   request.method = "GET";
   request.timeout = timeOut;
+  request.maxResponseBytes = kMaxServerReply;
   return request;
 }
 
@@ -461,25 +467,12 @@ int32_t NetworkClass::beginRequestFirstAppliedCount() {
 // ---------------------------------------------------------------------------------------------
 // Limited events
 
-namespace {
-// An event reply is a few rows; a body beyond this is refused unread.
-constexpr size_t kMaxEventReply = 1 << 20;
-
-std::optional<std::string> eventReplyText(const fnd::URLResult& result, std::string* reason) {
-  auto body = tessaly::receivedText(result, reason);
-  if (body && body->size() > kMaxEventReply) {
-    *reason = "reply of " + std::to_string(body->size()) + " bytes is too large";
-    return std::nullopt;
-  }
-  return body;
-}
-}  // namespace
-
 fnd::URLRequest NetworkClass::eventRequest(const std::string& pathAndQuery) const {
   fnd::URLRequest request;
   request.url = serverURL() + pathAndQuery;
   request.method = "GET";
   request.timeout = kEventTimeOut;
+  request.maxResponseBytes = kMaxEventReply;
   return request;
 }
 
@@ -490,7 +483,7 @@ void NetworkClass::eventAsync(const std::string& what, const std::string& pathAn
                                          check = std::move(check)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = eventReplyText(result, &reason)) {
+    if (auto body = tessaly::receivedText(result, &reason)) {
       if (auto parsed = tessaly::parseTextPropertyList(*body, &reason)) delivered = check(*parsed, &reason);
     }
     if (!delivered) fnd::logWarning(kTag, what, " refused: ", reason);
@@ -504,7 +497,7 @@ std::optional<fnd::Value> NetworkClass::eventSync(
   fnd::URLResult result = sendSync(eventRequest(pathAndQuery));
   std::string reason;
   std::optional<fnd::Value> delivered;
-  if (auto body = eventReplyText(result, &reason)) {
+  if (auto body = tessaly::receivedText(result, &reason)) {
     if (auto parsed = tessaly::parseTextPropertyList(*body, &reason)) delivered = check(*parsed, &reason);
   }
   if (!delivered) fnd::logWarning(kTag, what, " refused: ", reason);
@@ -583,7 +576,7 @@ void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, Eve
   sendAsync(eventRequest(q), [self, callback = std::move(callback)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = eventReplyText(result, &reason)) {
+    if (auto body = tessaly::receivedText(result, &reason)) {
       tessaly::EventCheck c = tessaly::resultReply(*body);
       delivered = c.value;
       reason = c.refusal;
@@ -689,7 +682,7 @@ void NetworkClass::sendAsyncLimitedEventTeamResult(int32_t point, EventCallback 
   sendAsync(eventRequest(q), [self, callback = std::move(callback)](fnd::URLResult result) {
     std::string reason;
     std::optional<fnd::Value> delivered;
-    if (auto body = eventReplyText(result, &reason)) {
+    if (auto body = tessaly::receivedText(result, &reason)) {
       tessaly::EventCheck c = tessaly::resultReply(*body);
       delivered = c.value;
       reason = c.refusal;

@@ -20,6 +20,7 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kTag = "usage";
+constexpr int64_t kMaxLogReply = 64 << 10;
 
 // The 55 fields of the level and level-2 lines after the user code and the start day; the
 // keys of 39 to 52 are carried by no record and are always "(null)".
@@ -368,6 +369,8 @@ void UsageLog::send(std::string url) {
   }
   fnd::URLRequest request(std::move(url), config_.timeOut);
   request.method = "GET";
+  // The reply is never read: a few bytes of it are enough to see the line arrived.
+  request.maxResponseBytes = kMaxLogReply;
   fnd::URLSession* session = session_ ? session_() : nullptr;
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(linesMutex_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackServer.h"
 #include "crypto/Cipher.h"
 #include "foundation/Files.h"
 #include "foundation/Plist.h"
@@ -47,25 +48,14 @@ class StaticServer {
     std::filesystem::create_directories(folder);
     server_.set_mount_point("/", folder.string());
   }
-  ~StaticServer() { stop(); }
   httplib::Server& server() { return server_; }
-  void start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(server_.is_running());
-  }
-  void stop() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void start() { ASSERT_TRUE(loopback_.start()); }
+  void stop() { loopback_.stop(); }
+  std::string origin() const { return loopback_.origin(); }
 
  private:
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  testsupport::LoopbackServer loopback_{server_};
 };
 
 }  // namespace coretest

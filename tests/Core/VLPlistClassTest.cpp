@@ -2,10 +2,13 @@
 // real static server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "CoreTestSupport.h"
 #include "Data/UserData.h"
 #include "TestSupport.h"
 #include "User.h"
+#include "TablePayoutBounds.h"
 #include "VLPlistClass.h"
 #include "crypto/Cipher.h"
 #include "foundation/Plist.h"
@@ -55,6 +58,15 @@ class VLPlistClassTest : public ::testing::Test {
   void serve(const std::string& name, const std::vector<uint8_t>& bytes) {
     write(served_ / "plist/mirel/1.5/release" / (name + ".dat"), bytes);
   }
+  // A store over the tables the build ships, with the game's own key; null (the test skips) when
+  // the resources are not built.
+  std::unique_ptr<VLPlistClass> shippedStore() {
+    if (!std::filesystem::exists(shipped_ / "Chara.dat")) return nullptr;
+    VLPlistClass::Options o = options();
+    o.packageDir = shipped_;
+    o.cipherKey = User::cipherKey();
+    return std::make_unique<VLPlistClass>(o);
+  }
   void refresh(VLPlistClass& store, bool clearFirst = true) {
     if (clearFirst) store.temporaryClear();
     store.downloadPlists();
@@ -66,6 +78,7 @@ class VLPlistClassTest : public ::testing::Test {
   std::filesystem::path documents_ = dir_ / "Documents";
   std::filesystem::path temporary_ = dir_ / "tmp";
   std::filesystem::path served_ = dir_ / "served";
+  std::filesystem::path shipped_ = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
   coretest::StaticServer server_{served_};
   fnd::URLSession session_{std::make_shared<fnd::CurlTransport>()};
   fnd::RefPtr<UserData> record_;
@@ -202,24 +215,79 @@ TEST_F(VLPlistClassTest, ATableIsWhatDecodesWhateverItsSize) {
 
 TEST_F(VLPlistClassTest, TheShippedTablesLoad) {
   // Every table the build ships, small ones ("Chara") included, with the game's own key.
-  const std::filesystem::path shipped = std::filesystem::path(MIREL_BINARY_DIR) / "resources";
-  if (!std::filesystem::exists(shipped / "Chara.dat")) GTEST_SKIP() << "the resources are not built";
-  VLPlistClass::Options o = options();
-  o.packageDir = shipped;
-  o.cipherKey = User::cipherKey();
-  VLPlistClass store(o);
+  auto shipped = shippedStore();
+  if (!shipped) GTEST_SKIP() << "the resources are not built";
+  VLPlistClass& store = *shipped;
   testsupport::LogCapture log;
   size_t tables = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+  for (const auto& entry : std::filesystem::directory_iterator(shipped_)) {
     if (entry.path().extension() != ".dat") continue;
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_TRUE(store.readTableFile(entry.path()).has_value());
     ++tables;
   }
   EXPECT_GT(tables, 10u);
-  EXPECT_LT(std::filesystem::file_size(shipped / "Chara.dat"), 100u);
+  EXPECT_LT(std::filesystem::file_size(shipped_ / "Chara.dat"), 100u);
   EXPECT_FALSE(store.charaPlistCache().empty());
   EXPECT_FALSE(log.contains(fnd::LogLevel::Error, "Chara"));
+}
+
+TEST_F(VLPlistClassTest, TheShippedRefreshedTablesKeepTheirPayoutBounds) {
+  // Every bounded column exists in the shipped table (and its recovery copy), within its bound.
+  auto store = shippedStore();
+  if (!store) GTEST_SKIP() << "the resources are not built";
+  ASSERT_EQ(tables::payoutBounds().size(), std::size(VLPlistClass::kRefreshedTables));
+  for (const tables::TableBounds& t : tables::payoutBounds()) {
+    for (const std::string file : {std::string(t.table), std::string(t.table) + "_old"}) {
+      SCOPED_TRACE(file);
+      auto table = store->readTableFile(shipped_ / (file + ".dat"));
+      ASSERT_TRUE(table && !table->empty());
+      EXPECT_EQ(tables::payoutBeyondBounds(t.table, *table), std::nullopt);
+      for (const fnd::Value& row : *table)
+        for (const tables::ColumnBound& b : t.columns) EXPECT_FALSE(row.get(b.column).isNull()) << b.column;
+    }
+  }
+}
+
+TEST_F(VLPlistClassTest, ADownloadThatPaysBeyondItsBoundsIsRefused) {
+  struct Case {
+    const char* table;
+    const char* column;
+    fnd::Value value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Invitation", "reward4", 1000000, true},  {"Invitation", "reward1", 260, false},
+      {"Sales", "sale_percentage", 1200, true},  {"Sales", "sale_percentage", 500, false},
+      {"DecoRoulette", "r3_amount", 2147483647, true}, {"event", "required_jewel", -50, true},
+      {"event", "reward_heart_count", std::string("1e9"), true}, {"event", "sweet_price_for_paid_action", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.column + " " + c.value.stringValue());
+    std::filesystem::remove_all(documents_);
+    std::filesystem::remove_all(served_);
+    fnd::Array forged = rows({1, 9}, " forged");
+    forged.back().mutableDict()->set(c.column, c.value);
+    serve(c.table, enciphered(forged));
+    VLPlistClass store(options());
+    testsupport::LogCapture log;
+    refresh(store);
+    EXPECT_EQ(std::filesystem::exists(store.storedPath(c.table)), !c.refused);
+    if (c.refused) EXPECT_FALSE(std::filesystem::exists(store.temporaryPath(c.table)));
+    // The package's table stays in use (its last id is 5 for "Sales", 3 for the others).
+    EXPECT_EQ(lastId(store.loadPlistArray(c.table)), c.refused ? (std::string(c.table) == "Sales" ? 5 : 3) : 9);
+    EXPECT_EQ(log.contains(fnd::LogLevel::Error, "pays beyond its bounds"), c.refused);
+  }
+}
+
+TEST_F(VLPlistClassTest, AStoredCopyThatPaysBeyondItsBoundsGivesWayToThePackage) {
+  VLPlistClass store(options());
+  fnd::Array forged = rows({1, 9}, " stored");
+  forged.front().mutableDict()->set("reward2", 5000000);
+  write(store.storedPath("Invitation"), enciphered(forged));
+  testsupport::LogCapture log;
+  EXPECT_EQ(lastId(store.loadPlistArray("Invitation")), 3);
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Error, "row 1: reward2 is 5000000"));
 }
 
 TEST_F(VLPlistClassTest, RecoveryModeReadsTheOldPackageTables) {

@@ -4,6 +4,8 @@
 // the limited event the opening takes from the tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,32 @@ TEST_F(FarmActivity, NewEntriesOfTheDownloadedListAreCountedOnTheMailButton) {
   EXPECT_EQ(data().activityData().size(), 3u);
   EXPECT_EQ(farm->newActivityCount(), 2);
   EXPECT_EQ(badgeCount(), 2);
+}
+
+TEST_F(FarmActivity, ARefreshThatMustRegisterFirstNeverHoldsTheFarm) {
+  server.setReply("/list2/activitylist",
+                  testsupport::xmlPlist("<array>" + entryXml("2013-05-01 10:00:00") + entryXml("2013-05-31 08:00:00") + "</array>"));
+  server.setReply("/list2/friendlist", testsupport::xmlPlist("<array></array>"));
+  finishOpening();
+  runFor(1);
+  ASSERT_EQ(farm->newActivityCount(), 1);
+  // No code any more: the downloads first register the player, and the server takes 2 s to answer.
+  data().setUserCode("");
+  data().setActivityData({});
+  data().setActivityPlistUpdateDate(fnd::Date::distantPast());
+  server.setReply("/registration2/uuid", testsupport::TestGameServer::Reply{200, "QWERTY", {}, 2});
+  server.clearRequests();
+  const auto started = std::chrono::steady_clock::now();
+  farm->autoActivityUpdate();
+  farm->autoActivityUpdate();  // a poll while the refresh waits adds no second one
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+  while (badgeCount() != 3 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) runFor(0.1);
+  EXPECT_EQ(data().userCode(), "QWERTY");
+  EXPECT_EQ(farm->newActivityCount(), 3);
+  EXPECT_EQ(badgeCount(), 3);
+  int registrations = 0;
+  for (const auto& r : server.requests()) registrations += r.path == "/registration2/uuid";
+  EXPECT_EQ(registrations, 1);
 }
 
 TEST_F(FarmActivity, TheMailButtonOpensTheBoardAndClearsTheCount) {

@@ -4,6 +4,7 @@
 #include "SocialFixture.h"
 #include "Farm/FarmCampaigns.h"
 #include "Farm/FarmWindows.h"
+#include "Social/AppliedCount.h"
 #include "Social/VLUIActivityLayer.h"
 #include "Social/VLUIFriendLayer.h"
 #include "Social/VLUIInviteLayer.h"
@@ -129,6 +130,28 @@ TEST_F(Board, AppliedCodesPayTheirJewelsOnce) {
   EXPECT_EQ(data().Jewel(), jewels + 2);
 }
 
+TEST_F(Board, AnUnbelievableAppliedCountPaysNothingAndKeepsThePaidCount) {
+  // The count went down, rose by more than a thousand at once, or is the largest 32-bit number.
+  for (const char* reply : {"2", "1004", "2147483647"}) {
+    SCOPED_TRACE(reply);
+    data().setLastFirstUserAppliedCount(3);
+    server.setReply("/list2/get_apply", reply, "normal");
+    const int64_t jewels = data().Jewel();
+    VLUIActivityLayer* board = openBoard();
+    ASSERT_TRUE(board);
+    EXPECT_EQ(data().Jewel(), jewels);
+    EXPECT_EQ(data().lastFirstUserAppliedCount(), 3);
+    EXPECT_FALSE(board->getChildByTag(VLUIActivityLayer::kMessageTag));
+    board->pushCancel();
+  }
+  // A thousand new players at once is still believable.
+  server.setReply("/list2/get_apply", "1003", "normal");
+  const int64_t jewels = data().Jewel();
+  openBoard();
+  EXPECT_EQ(data().Jewel(), jewels + 1000);
+  EXPECT_EQ(data().lastFirstUserAppliedCount(), 1003);
+}
+
 TEST_F(Board, ListsOlderThanThreeHoursAreDownloaded) {
   data().setActivityPlistUpdateDate(fnd::Date::now() - 4 * 3600.0);
   server.setReply("/list2/activitylist", socialtest::xmlRows("<dict><key>event_id</key><integer>3</integer>"
@@ -230,6 +253,40 @@ TEST_F(Invitation, TheScreenPaysNewInvitationsOnce) {
   open();
   EXPECT_EQ(data().lastInvitationCount(), 7);
   EXPECT_EQ(data().Jewel(), jewels + expected.jewels + VLUIInviteLayer::invitationPayment(c, 0, 7).jewels);
+}
+
+TEST(AppliedCountRule, PaysOnlyABelievableRise) {
+  using social::AppliedCountAnswer;
+  struct Case {
+    int32_t paid, answered;
+    AppliedCountAnswer answer;
+  };
+  for (const Case& c : {Case{3, 3, AppliedCountAnswer::Unchanged}, Case{3, -1, AppliedCountAnswer::Unchanged},
+                        Case{3, 4, AppliedCountAnswer::Pays}, Case{0, 1000, AppliedCountAnswer::Pays},
+                        Case{0, 1001, AppliedCountAnswer::Refused}, Case{3, 2, AppliedCountAnswer::Refused},
+                        Case{3, -7, AppliedCountAnswer::Refused}, Case{0, 2147483647, AppliedCountAnswer::Refused},
+                        Case{-2147483647 - 1, 2147483647, AppliedCountAnswer::Refused}}) {
+    EXPECT_EQ(social::judgeAppliedCount(c.paid, c.answered, "test"), c.answer) << c.paid << " " << c.answered;
+  }
+}
+
+TEST_F(Invitation, AnUnbelievableCountPaysNothingAndKeepsThePaidCount) {
+  fnd::Value c = runningCampaign();
+  useCampaign(c);
+  data().setLastInvitationListID(c.get("id").intValue());
+  for (const char* reply : {"2", "1004", "2147483647"}) {
+    SCOPED_TRACE(reply);
+    data().setLastInvitationCount(3);
+    server.setReply("/list2/get_apply", reply, "code");
+    const int64_t jewels = data().Jewel();
+    auto invite = VLUIInviteLayer::layerWithLayer(farm.get());
+    farm->addChild(invite.get(), 200, 73);
+    ASSERT_TRUE(waitFor([&] { return !invite->isLoading(); }));
+    EXPECT_EQ(data().Jewel(), jewels);
+    EXPECT_EQ(data().lastInvitationCount(), 3);
+    EXPECT_FALSE(dialogOn(*invite));
+    invite->removeFromParent();
+  }
 }
 
 TEST_F(Invitation, AFailedCountPaysNothingAndTellsTheNetworkError) {

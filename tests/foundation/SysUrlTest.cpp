@@ -186,6 +186,15 @@ class SysUrlServer : public ::testing::Test {
         return sink.write(chunk.data(), chunk.size());
       });
     });
+    server_.Get("/counted", [this](const httplib::Request&, httplib::Response& res) {
+      // As fast as the client reads, counting what it sent; bounded at 80 MB.
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+        static const std::string chunk(64 << 10, 'c');
+        if (offset > (80u << 20) || !sink.write(chunk.data(), chunk.size())) return false;
+        countedSent_ = offset + chunk.size();
+        return true;
+      });
+    });
     server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
@@ -208,6 +217,7 @@ class SysUrlServer : public ::testing::Test {
   std::thread thread_;
   int port_ = 0;
   std::atomic<bool> endlessStopped_{false};
+  std::atomic<size_t> countedSent_{0};
   URLSession session_{std::make_shared<CurlTransport>()};
 };
 
@@ -330,6 +340,45 @@ TEST_F(SysUrlServer, CancelStopsTheTransferAndEveryLaterCallback) {
   RunLoop::main().drain();
   EXPECT_EQ(rec.events, (std::vector<std::string>{"response", "data"}));
   EXPECT_TRUE(rec.connection->isCancelled());
+}
+
+TEST_F(SysUrlServer, AReplyStopsAsItGrowsPastItsRequestsCap) {
+  // Sent whole, and streamed: either way the transfer ends soon after the cap, not at the
+  // program's largest reply.
+  URLRequest capped(url("/counted"), 10);
+  capped.maxResponseBytes = 256 << 10;
+  URLResult whole = session_.sendSynchronous(capped);
+  ASSERT_TRUE(whole.error);
+  EXPECT_EQ(whole.error->code, URLError::Code::TooLarge);
+  EXPECT_TRUE(whole.data.empty());
+  EXPECT_LT(countedSent_.load(), size_t(16) << 20);
+
+  countedSent_ = 0;
+  Recorder rec;
+  rec.connection = session_.start(capped, &rec);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.ended(); }, 10));
+  ASSERT_TRUE(rec.error);
+  EXPECT_EQ(rec.error->code, URLError::Code::TooLarge);
+  EXPECT_LE(rec.body.size(), size_t(256) << 10);
+  EXPECT_LT(countedSent_.load(), size_t(16) << 20);
+}
+
+TEST_F(SysUrlServer, AStreamWaitsForAReceiverThatTakesNothing) {
+  // The delivering loop is not drained: the reply does not pile up on it.
+  RunLoop idle;
+  Recorder rec;
+  rec.connection = session_.start(URLRequest(url("/counted"), 10), &rec, &idle);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const size_t whileIdle = countedSent_.load();
+  EXPECT_GT(whileIdle, 0u);
+  EXPECT_LT(whileIdle, size_t(16) << 20);
+  // Once the loop takes its bytes, the transfer moves on.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (countedSent_.load() < whileIdle + (4u << 20) && std::chrono::steady_clock::now() < until) idle.drain();
+  EXPECT_GE(countedSent_.load(), whileIdle + (4u << 20));
+  rec.connection->cancel();
+  ASSERT_TRUE(dispatch::waitForBackgroundWork(10));
+  idle.clear();
 }
 
 TEST(SysUrl, MultipartPostArrivesByteForByte) {

@@ -1,6 +1,6 @@
 // Data tables come enciphered from the static-content host and the package: the bytes go through
 // decryption, the property-list reader, the table loader (package copy and promoted download),
-// the id caches and the player's table lookups. Every table here is the fuzzer's input, as is or
+// the id caches, the payout bounds of the refreshed tables and the player's table lookups. Every table here is the fuzzer's input, as is or
 // enciphered so that the reader behind the cipher sees it.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "EncipheredInput.h"
 #include "FuzzSupport.h"
 #include "GameContext.h"
+#include "TablePayoutBounds.h"
 #include "User.h"
 #include "VLPlistClass.h"
 
@@ -17,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const auto& dir = fuzzsupport::scratch();
   const std::vector<uint8_t> table = fuzzsupport::encipheredWhenOdd(data, size);
-  (void)convertEncryptedNSDataToNSArray(table, fuzzsupport::kCipherKey);
+  // The payout bounds every refreshed table is held to, over whatever the rows hold.
+  if (auto rows = convertEncryptedNSDataToNSArray(table, fuzzsupport::kCipherKey))
+    for (const tables::TableBounds& t : tables::payoutBounds()) (void)tables::payoutBeyondBounds(t.table, *rows);
 
   for (const char* name : {"MarketSdMirel", "FoodMirel", "XpLvMirel", "HeartsMirel", "Chara", "ExpansionPrice",
                            "ExpansionHeart", "Shrooms", "Satchel", "PlistVersion"})

@@ -80,6 +80,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     t->stoppedByReceiver = true;
     return CURL_WRITEFUNC_ERROR;
   }
+  // A receiver that made the transfer wait for it is no silence of the server.
+  t->lastActivity = SteadyClock::now();
   return n;
 }
 
@@ -128,6 +130,10 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
                             const std::function<bool(std::span<const uint8_t>)>& onData,
                             const std::function<void(std::optional<URLError>)>& onDone,
                             const std::atomic<bool>* cancel) {
+  if (URLSession::transfersStopped()) {
+    onDone(URLError{URLError::Code::Cancelled, "the program is ending"});
+    return;
+  }
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
   if (!easy || !multi) {
@@ -150,7 +156,7 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.replyCap()));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirel");
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
@@ -199,7 +205,7 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
       break;
     }
     if (!running) break;
-    if (cancel && cancel->load()) {
+    if ((cancel && cancel->load()) || URLSession::transfersStopped()) {
       failure = URLError{URLError::Code::Cancelled, "cancelled"};
       break;
     }

@@ -1,6 +1,10 @@
 #include "foundation/Url.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 
 #include "foundation/Log.h"
 #include "foundation/PercentEscape.h"
@@ -54,17 +58,62 @@ std::optional<URLError> checkRequest(const URLRequest& r) {
   return std::nullopt;
 }
 
+// The undelivered bytes of one streamed reply.
+class StreamWindow {
+ public:
+  void add(int64_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ += n;
+  }
+  void remove(int64_t n) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_ -= n;
+    }
+    drained_.notify_all();
+  }
+  // Waits until the window has room. False when the connection was cancelled, transfers were
+  // stopped, or the loop took nothing for `patience` seconds.
+  bool waitForRoom(const URLConnection& conn, double patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (pending_ >= kStreamWindowBytes) {
+      if (conn.isCancelled() || URLSession::transfersStopped() || std::chrono::steady_clock::now() > giveUp)
+        return false;
+      drained_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return !conn.isCancelled();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable drained_;
+  int64_t pending_ = 0;
+};
+
+std::atomic<size_t> gTransfersInFlight{0};
+
+// Counts a transfer in flight while it lives.
+struct InFlight {
+  InFlight() { gTransfersInFlight.fetch_add(1); }
+  ~InFlight() { gTransfersInFlight.fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 URLResult performCollecting(const std::shared_ptr<Transport>& transport, const URLRequest& request) {
   URLResult result;
   if (auto bad = checkRequest(request)) {
     result.error = bad;
     return result;
   }
+  InFlight counted;
   bool tooLarge = false;
+  const int64_t cap = request.replyCap();
   transport->perform(
       request, [&](const URLResponse& response) { result.response = response; },
       [&](std::span<const uint8_t> chunk) {
-        if (static_cast<int64_t>(result.data.size() + chunk.size()) > kMaxResponseBytes) {
+        if (static_cast<int64_t>(result.data.size() + chunk.size()) > cap) {
           tooLarge = true;
           return false;
         }
@@ -94,6 +143,8 @@ void URLRequest::setHeader(std::string_view name, std::string_view value) {
 }
 
 std::optional<std::string> URLRequest::header(std::string_view name) const { return joinedHeader(headers, name); }
+
+int64_t URLRequest::replyCap() const { return std::clamp<int64_t>(maxResponseBytes, 0, kMaxResponseBytes); }
 
 std::optional<std::string> URLResponse::header(std::string_view name) const { return joinedHeader(headers, name); }
 
@@ -165,6 +216,20 @@ std::string suggestedFileName(std::string_view disposition, std::string_view url
 
 // ---- URLSession ----
 
+namespace {
+std::atomic<bool> gTransfersStopped{false};
+}
+
+void URLSession::stopAllTransfers(double graceSeconds) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
+  while ((dispatch::backgroundJobsInFlight() > 0 || gTransfersInFlight.load() > 0) &&
+         std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  gTransfersStopped.store(true);
+}
+bool URLSession::transfersStopped() { return gTransfersStopped.load(); }
+size_t URLSession::transfersInFlight() { return gTransfersInFlight.load(); }
+
 URLSession& URLSession::shared() {
   static URLSession* s = new URLSession();
   return *s;
@@ -217,8 +282,14 @@ std::shared_ptr<URLConnection> URLSession::start(const URLRequest& request, URLC
   streamed.timeoutWithoutProgress = true;
   dispatch::detachThread([conn, delegate, loop, t, request = std::move(streamed), finish] {
     int64_t total = 0;
-    bool tooLarge = false;
+    bool tooLarge = false, stalled = false;
     std::optional<URLError> outcome;
+    const int64_t cap = request.replyCap();
+    // The bytes posted to the delivering loop and not yet handed to the delegate. A loop that is
+    // busy (or blocked) does not make the reply pile up in memory: the transfer waits for it.
+    auto window = std::make_shared<StreamWindow>();
+    const bool mayWait = RunLoop::current() != loop;
+    InFlight counted;
     t->perform(
         request,
         [&](const URLResponse& response) {
@@ -229,17 +300,24 @@ std::shared_ptr<URLConnection> URLSession::start(const URLRequest& request, URLC
         [&](std::span<const uint8_t> chunk) {
           if (conn->isCancelled()) return false;
           total += static_cast<int64_t>(chunk.size());
-          if (total > kMaxResponseBytes) {
+          if (total > cap) {
             tooLarge = true;
             return false;
           }
+          if (mayWait && !window->waitForRoom(*conn, request.timeout > 0 ? request.timeout : 60)) {
+            stalled = !conn->isCancelled() && !URLSession::transfersStopped();
+            return false;
+          }
+          window->add(static_cast<int64_t>(chunk.size()));
           auto bytes = std::make_shared<std::vector<uint8_t>>(chunk.begin(), chunk.end());
-          loop->post([conn, delegate, bytes] {
+          loop->post([conn, delegate, bytes, window] {
+            window->remove(static_cast<int64_t>(bytes->size()));
             if (!conn->isCancelled() && delegate) delegate->didReceiveData(*bytes);
           });
           return true;
         },
         [&](std::optional<URLError> error) { outcome = std::move(error); }, &conn->cancelled_);
+    if (stalled) outcome = URLError{URLError::Code::TimedOut, "the receiver took nothing for too long"};
     if (tooLarge) {
       logWarning("URL", "stream from ", request.url.substr(0, request.url.find('?')), " too large; stopped");
       outcome = URLError{URLError::Code::TooLarge, "the reply is larger than the program accepts"};

@@ -4,8 +4,10 @@
 // callbacks (delivered on a chosen run loop, the main one by default).
 //
 // The bytes travel through a Transport: CurlTransport for the real network, MockTransport for
-// tests, which answers in-process by route. Every reply is bounded by kMaxResponseBytes, so a
-// hostile server cannot exhaust memory; only http and https URLs are loaded.
+// tests, which answers in-process by route. Every reply is bounded by its request's
+// maxResponseBytes (at most kMaxResponseBytes): the transfer stops as soon as the bytes received
+// pass it, so a hostile server cannot exhaust memory; a streamed reply keeps at most
+// kStreamWindowBytes posted and not yet delivered. Only http and https URLs are loaded.
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +28,9 @@ class Transport;
 
 // Largest body the program accepts in one reply, in memory or streamed.
 inline constexpr int64_t kMaxResponseBytes = 64ll * 1024 * 1024;
+// Bytes of a streamed reply that may wait for the delivering run loop; the transfer pauses
+// beyond that until the loop catches up.
+inline constexpr int64_t kStreamWindowBytes = 1ll * 1024 * 1024;
 
 enum class CachePolicy { Default, IgnoreLocalCache };
 
@@ -39,6 +44,9 @@ struct URLRequest {
   // them without progress instead, so a long download that keeps moving is not cut off.
   double timeout = 60;
   bool timeoutWithoutProgress = false;  // set by URLSession::start
+  // The largest body this request accepts; a reply that grows past it stops at once and fails
+  // as TooLarge. Never more than kMaxResponseBytes.
+  int64_t maxResponseBytes = kMaxResponseBytes;
   CachePolicy cache = CachePolicy::Default;
 
   URLRequest() = default;
@@ -47,6 +55,8 @@ struct URLRequest {
   void setHeader(std::string_view name, std::string_view value);
   std::optional<std::string> header(std::string_view name) const;
   void setBody(std::string_view text) { body.assign(text.begin(), text.end()); }
+  // maxResponseBytes within 0 and kMaxResponseBytes.
+  int64_t replyCap() const;
 };
 
 struct URLResponse {
@@ -127,6 +137,14 @@ class URLSession {
   // must stay alive until its last callback or until cancel().
   std::shared_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate* delegate,
                                        RunLoop* deliverOn = nullptr);
+
+  // For the program's exit: after up to `graceSeconds` for the background work and the transfers
+  // still running to end by themselves, every transfer in flight, in any session, stops soon after
+  // (Cancelled) and every later one fails at once, so no thread waits out a silent server.
+  static void stopAllTransfers(double graceSeconds = 0);
+  static bool transfersStopped();
+  // Transfers of every session now running, on any thread.
+  static size_t transfersInFlight();
 
  private:
   mutable std::mutex mutex_;
