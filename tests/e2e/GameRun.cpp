@@ -99,7 +99,8 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
 RunResult GameRun::run(const std::string& arguments) {
   const fs::path out = folder_ / "game.log";
   const std::string command = "cd '" + folder_.string() +
-                              "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy '" +
+                              "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
+                              (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") + "'" +
                               std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" + settings_.string() +
                               "' --home '" + home_.string() + "' " + arguments + " >'" + out.string() + "' 2>&1";
   RunResult r;

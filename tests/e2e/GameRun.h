@@ -73,6 +73,9 @@ class GameRun {
   RecordingServer& logServer() { return log_; }
   RecordingServer& staticHost() { return static_; }
 
+  // The device profile the following runs start as ("phone-retina", "phone-568" ...); "" for the
+  // game's default.
+  void setDevice(std::string name) { device_ = std::move(name); }
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
   // Runs the game with a script written to a file of the run's folder, started past the title on
@@ -89,6 +92,7 @@ class GameRun {
   std::filesystem::path folder_, home_, settings_;
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;
+  std::string device_;
 };
 
 // The node of that kind and tag in a scene dump (depth first), or null.

@@ -1,0 +1,136 @@
+#include "LayoutCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace e2e {
+
+namespace {
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+  double right() const { return x + w; }
+  double top() const { return y + h; }
+};
+
+Box boxOf(const nlohmann::json& a) { return {a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()}; }
+
+// Glyphs a hair apart are rounding, not a collision.
+constexpr double kSlack = 0.75;
+
+bool overlap(const Box& a, const Box& b) {
+  return std::min(a.right(), b.right()) - std::max(a.x, b.x) > kSlack &&
+         std::min(a.top(), b.top()) - std::max(a.y, b.y) > kSlack;
+}
+bool inside(const Box& inner, const Box& outer) {
+  return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack && inner.right() <= outer.right() + kSlack &&
+         inner.top() <= outer.top() + kSlack;
+}
+bool endsWith(const std::string& s, const std::string& tail) {
+  return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string describe(const Box& b) {
+  std::ostringstream o;
+  o << "[" << b.x << ", " << b.y << ", " << b.w << " x " << b.h << "]";
+  return o.str();
+}
+
+// A shown label or picture.
+struct Shown {
+  std::string text;  // a label's text, a picture's name
+  Box box;           // a label's drawn glyphs, a picture's box
+  bool cut = false;
+};
+
+// What a player sees: nodes shown through all their ancestors, not faded out, on screen. A
+// label's own label children are its border or shadow copies and are left out.
+void collect(const nlohmann::json& node, bool shown, bool inLabel, const Box& screen, std::vector<Shown>& labels,
+             std::vector<Shown>& pictures) {
+  shown = shown && node.value("visible", true) && node.value("opacity", 255) > 0;
+  if (!shown) return;
+  const bool label = node.value("kind", "") == "Label";
+  if (label && !inLabel && node.contains("ink") && !node.value("text", "").empty()) {
+    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false)};
+    if (overlap(s.box, screen)) labels.push_back(std::move(s));
+  }
+  const std::string picture = node.value("frame", node.value("image", ""));
+  if (!label && !picture.empty() && node.contains("box")) {
+    Shown s{picture, boxOf(node["box"]), false};
+    if (overlap(s.box, screen)) pictures.push_back(std::move(s));
+  }
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, screen, labels, pictures);
+}
+
+// The first node of a kind, or of "kind#tag".
+const nlohmann::json* findRoot(const nlohmann::json& node, const std::string& root) {
+  const size_t hash = root.find('#');
+  const std::string kind = root.substr(0, hash);
+  const bool tagged = hash != std::string::npos;
+  if (node.value("kind", "") == kind && (!tagged || std::to_string(node.value("tag", 0)) == root.substr(hash + 1))) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (const nlohmann::json* found = findRoot(child, root)) return found;
+  return nullptr;
+}
+
+const nlohmann::json* findBox(const nlohmann::json& node, const Belongs& b) {
+  const bool byKind = !b.kind.empty() && node.value("kind", "") == b.kind && (b.tag == -1 || node.value("tag", 0) == b.tag);
+  const bool byPicture = !b.picture.empty() && (endsWith(node.value("image", ""), b.picture) || endsWith(node.value("frame", ""), b.picture));
+  if ((byKind || byPicture) && node.value("visible", true)) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (const nlohmann::json* found = findBox(child, b)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
+                                      const std::vector<Belongs>& boxes, float screenWidth, float screenHeight) {
+  std::vector<std::string> faults;
+  const nlohmann::json* top = root.empty() ? &scene : findRoot(scene, root);
+  if (!top) return {"no " + root + " on the screen"};
+  const Box screen{0, 0, screenWidth, screenHeight};
+  std::vector<Shown> labels, pictures;
+  collect(*top, true, false, screen, labels, pictures);
+
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const Shown& a = labels[i];
+    if (a.cut) faults.push_back("\"" + a.text + "\" does not fit its box");
+    if (!inside(a.box, screen)) faults.push_back("\"" + a.text + "\" leaves the screen at " + describe(a.box));
+    // A picture the text touches holds it whole (its plaque, its button, its card) or is not
+    // touched at all (an icon, a frame's edge).
+    for (const Shown& p : pictures)
+      if (overlap(a.box, p.box) && !inside(a.box, p.box))
+        faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const Shown& b = labels[j];
+      // A copy of the same text a point or two away is its shadow.
+      if (a.text == b.text && std::abs(a.box.x - b.box.x) <= 2 && std::abs(a.box.y - b.box.y) <= 2) continue;
+      if (overlap(a.box, b.box))
+        faults.push_back("\"" + a.text + "\" " + describe(a.box) + " overlaps \"" + b.text + "\" " + describe(b.box));
+    }
+  }
+  for (const Belongs& b : boxes) {
+    auto label = std::find_if(labels.begin(), labels.end(), [&](const Shown& s) { return s.text.rfind(b.label, 0) == 0; });
+    if (label == labels.end()) {
+      faults.push_back("no label \"" + b.label + "\" shown");
+      continue;
+    }
+    const nlohmann::json* box = findBox(*top, b);
+    const std::string name = b.kind.empty() ? b.picture : b.kind + (b.tag == -1 ? "" : " " + std::to_string(b.tag));
+    if (!box) {
+      faults.push_back("no " + name + " for \"" + b.label + "\"");
+      continue;
+    }
+    const Box frame = boxOf((*box)["box"]);
+    if (!inside(label->box, frame))
+      faults.push_back("\"" + label->text + "\" " + describe(label->box) + " leaves its " + name + " " + describe(frame));
+  }
+  return faults;
+}
+
+}  // namespace e2e

@@ -1,0 +1,138 @@
+// What a player reads, screen by screen, in the built game at both phone widths: one row per
+// screen says how a player reaches it (taps on the HUD's buttons found in a dump of the farm, or
+// the tutorial's steps) and which labels belong in which plaque, button or frame; each screen's
+// dump must show no label whose drawn glyphs overlap another's, leave the screen, are cut by their
+// own box or leave their plaque. The pictures are kept under build/screenshots/layout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "LayoutCheck.h"
+#include "TestSupport.h"
+#include "TutorialScript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Belongs;
+using e2e::GameRun;
+
+struct Device {
+  const char* name;
+  float width, height;
+};
+const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
+
+// HUD buttons and windows, by tag.
+constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71;
+
+// A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
+// dump at that width), then the script lines that follow it.
+struct FarmScreen {
+  const char* name;
+  int hudButton;  // -1: none, the farm itself
+  const char* then;
+  const char* root;  // the window's kind ("" for the whole scene)
+  std::vector<Belongs> boxes;
+};
+
+const FarmScreen kFarmScreens[] = {
+    {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"25", "ImageMenuItem", kStatusWindowTag, ""}}},
+    {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
+    {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
+    {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
+    {"hud_buttons", -1, "", "Menu#76", {}},
+    {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
+};
+
+// A tutorial step, by the name its picture has, and the window its labels are checked in.
+struct TutorialStep {
+  const char* name;
+  const char* root;
+  std::vector<Belongs> boxes;
+};
+
+const TutorialStep kTutorialSteps[] = {
+    {"title", "", {}},
+    {"opening_story", "StoryPopup", {{"Oh! Hello", "", -1, "dialogue_window.png"}}},
+    {"expansion_story", "StoryPopup", {}},
+    {"expansion_window", "", {}},
+    {"land_bought", "", {}},
+    {"speed_up_story", "StoryPopup", {}},
+    {"crop_window", "", {}},
+    {"quest_list", "VLUIQuestLayer", {}},
+    {"quest_read", "", {}},
+    {"level_up", "VLLevelUpLayer", {}},
+    {"closing_story", "StoryPopup", {}},
+};
+
+bool haveBinaries() {
+  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
+}
+
+fs::path pictures() {
+  const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots" / "layout";
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string faultsText(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const auto& f : faults) out += "  " + f + "\n";
+  return out;
+}
+
+TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.makeSave(e2e::farmSave(5, " --set Gold=5000 --set Jewel=50"));
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const FarmScreen& screen : kFarmScreens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      std::string script = "frames 120\n";
+      if (screen.hudButton != -1) {
+        const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+        ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
+        script += "tap " + e2e::middleOf(*button) + "\n" + screen.then;
+      }
+      const fs::path dump = dir.path() / (std::string(screen.name) + ".json");
+      const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
+      const auto r = game.runScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
+      ASSERT_EQ(r.status, 0) << r.log;
+      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), screen.root, screen.boxes, device.width, device.height);
+      EXPECT_TRUE(faults.empty()) << faultsText(faults);
+    }
+  }
+}
+
+// The tutorial's taps are those of the narrower phone; its dialogue and windows are checked there.
+TEST(LayoutGame, EveryTutorialStepReadsRight) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.setDevice(kDevices[0].name);
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  const fs::path shots = pictures() / "tutorial";
+  fs::create_directories(shots);
+  e2e::TutorialScript script(shots);
+  script.dumpingInto(dir.path()).fromTheTitle().toThePlantingStep().toTheEnd();
+  const auto r = game.runTitleScript(script.text());
+  ASSERT_EQ(r.status, 0) << r.log;
+  for (const TutorialStep& step : kTutorialSteps) {
+    SCOPED_TRACE(step.name);
+    const fs::path dump = dir.path() / (std::string(step.name) + ".json");
+    ASSERT_TRUE(fs::exists(dump));
+    const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, kDevices[0].width, kDevices[0].height);
+    EXPECT_TRUE(faults.empty()) << faultsText(faults);
+  }
+}
+
+}  // namespace
