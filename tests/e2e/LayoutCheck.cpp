@@ -64,12 +64,17 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, const Box& sc
     for (const auto& child : node["children"]) collect(child, shown, inLabel || label, screen, labels, pictures);
 }
 
-// The first node of a kind, or of "kind#tag".
+// The first node of a kind, of "kind#tag", or showing a picture ("@name").
 const nlohmann::json* findRoot(const nlohmann::json& node, const std::string& root) {
-  const size_t hash = root.find('#');
-  const std::string kind = root.substr(0, hash);
-  const bool tagged = hash != std::string::npos;
-  if (node.value("kind", "") == kind && (!tagged || std::to_string(node.value("tag", 0)) == root.substr(hash + 1))) return &node;
+  bool match = false;
+  if (root.rfind('@', 0) == 0) {
+    match = node.value("frame", node.value("image", "")) == root.substr(1);
+  } else {
+    const size_t hash = root.find('#');
+    match = node.value("kind", "") == root.substr(0, hash) &&
+            (hash == std::string::npos || std::to_string(node.value("tag", 0)) == root.substr(hash + 1));
+  }
+  if (match) return &node;
   if (node.contains("children"))
     for (const auto& child : node["children"])
       if (const nlohmann::json* found = findRoot(child, root)) return found;

@@ -20,8 +20,8 @@ struct Belongs {
 };
 
 // The faults found, one readable line each; none for a screen that reads right. `root` names the
-// node whose labels and pictures are checked (the window in front) by its kind, or as "kind#tag";
-// "" checks the whole scene. A label that touches a picture must lie wholly inside it.
+// node whose labels and pictures are checked (the window in front) by its kind, as "kind#tag", or
+// by its picture as "@name"; "" checks the whole scene. A label that touches a picture must lie wholly inside it.
 std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
                                       const std::vector<Belongs>& boxes, float screenWidth, float screenHeight);
 

@@ -60,7 +60,7 @@ const TutorialStep kTutorialSteps[] = {
     {"opening_story", "StoryPopup", {{"Oh! Hello", "", -1, "dialogue_window.png"}}},
     {"expansion_story", "StoryPopup", {}},
     {"expansion_window", "", {}},
-    {"land_bought", "", {}},
+    {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
     {"speed_up_story", "StoryPopup", {}},
     {"crop_window", "", {}},
     {"quest_list", "VLUIQuestLayer", {}},
