@@ -2,7 +2,7 @@
 // screen says how a player reaches it (taps on the HUD's buttons found in a dump of the farm, or
 // the tutorial's steps) and which labels belong in which plaque, button or frame; each screen's
 // dump must show no label whose drawn glyphs overlap another's, leave the screen, are cut by their
-// own box or leave their plaque. The pictures are kept under build/screenshots/layout.
+// own box or leave their plaque. The pictures and dumps are kept under build/screenshots/layout.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +28,8 @@ const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
 
 // HUD buttons and windows, by tag.
 constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71;
+// A confirmation's two buttons.
+constexpr int kYesTag = 12, kNoTag = 13;
 
 // A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
 // dump at that width), then the script lines that follow it.
@@ -59,7 +61,8 @@ const TutorialStep kTutorialSteps[] = {
     {"title", "", {}},
     {"opening_story", "StoryPopup", {{"Oh! Hello", "", -1, "dialogue_window.png"}}},
     {"expansion_story", "StoryPopup", {}},
-    {"expansion_window", "", {}},
+    {"expansion_window", "VLUIInfoWindow", {{"Buy land", "", -1, "crop_status.png"}, {"100", "", -1, "crop_status.png"}}},
+    {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
     {"speed_up_story", "StoryPopup", {}},
     {"crop_window", "", {}},
@@ -103,7 +106,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
         ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
         script += "tap " + e2e::middleOf(*button) + "\n" + screen.then;
       }
-      const fs::path dump = dir.path() / (std::string(screen.name) + ".json");
+      const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
       const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
       const auto r = game.runScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
       ASSERT_EQ(r.status, 0) << r.log;
@@ -123,12 +126,12 @@ TEST(LayoutGame, EveryTutorialStepReadsRight) {
   const fs::path shots = pictures() / "tutorial";
   fs::create_directories(shots);
   e2e::TutorialScript script(shots);
-  script.dumpingInto(dir.path()).fromTheTitle().toThePlantingStep().toTheEnd();
+  script.dumpingInto(shots).fromTheTitle().toThePlantingStep().toTheEnd();
   const auto r = game.runTitleScript(script.text());
   ASSERT_EQ(r.status, 0) << r.log;
   for (const TutorialStep& step : kTutorialSteps) {
     SCOPED_TRACE(step.name);
-    const fs::path dump = dir.path() / (std::string(step.name) + ".json");
+    const fs::path dump = shots / (std::string(step.name) + ".json");
     ASSERT_TRUE(fs::exists(dump));
     const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, kDevices[0].width, kDevices[0].height);
     EXPECT_TRUE(faults.empty()) << faultsText(faults);

@@ -48,7 +48,7 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
   EXPECT_EQ(save.value("tutorialFinished", false), true);
   EXPECT_EQ(save.value("tutorialStatus", 0), 9);
   EXPECT_EQ(save.value("Lv", 0), 2);
-  EXPECT_TRUE(fs::exists(pictures / "25_farm_handed_over.png"));
+  EXPECT_TRUE(fs::exists(pictures / "26_farm_handed_over.png"));
 }
 
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {

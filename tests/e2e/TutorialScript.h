@@ -52,7 +52,7 @@ class TutorialScript {
     tap(264, 188, 1).shot("tree_harvested").wait(4).shot("expansion_story");
     story(8).wait(1).shot("expansion_arrow");
     tap(420, 85, 1.5).shot("expansion_window");
-    tap(403, 41, 1).tap(288, 108, 1).shot("land_bought").wait(4.5);
+    tap(403, 41, 1).shot("expansion_confirm").tap(288, 108, 1).shot("land_bought").wait(4.5);
     return story(8).wait(1).shot("shop_button");
   }
   // From the shop button to the finished tutorial.
