@@ -53,6 +53,21 @@ const fnd::Array* levelRows(User& user) {
 
 const fnd::Value* rowWithId(const fnd::Array* rows, int id) { return rows ? fnd::coll::firstWhere(*rows, "id", id) : nullptr; }
 
+// A button's caption stands left of it, right-aligned; its cost stands under it.
+constexpr eng::Size kCaptionBox{56, 40};
+constexpr float kButtonY = 52;
+void captionBeside(eng::TextLabel& caption, float buttonLeft) {
+  caption.setAnchorPoint({1, 0.5f});
+  caption.setPosition({buttonLeft - 4, kButtonY});
+  caption.fitInto(kCaptionBox);
+}
+void costUnder(eng::TextLabel& cost, const eng::Node& button) {
+  const eng::Size bs = button.contentSize();
+  cost.setAnchorPoint({0.5f, 0.5f});
+  cost.setPosition({bs.width / 2, -8});
+  cost.fitInto({bs.width + 12, 14});
+}
+
 fnd::RefPtr<eng::TextLabel> text(const std::string& s, float size) {
   auto l = eng::TextLabel::create(s, VLUtil::defaultFontName(), size);
   l->setColor(kBlack);
@@ -139,7 +154,7 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   auto ornament = VLUtil::ccSpriteDirectWithFile("vert_fleuron_1.png");
   if (ornament) {
     ornament->setScale(0.8f);
-    ornament->setPosition({ps.width * 0.718f, ps.height * 0.55f});
+    ornament->setPosition({ps.width * 0.733f, ps.height * 0.55f});
     p->addChild(ornament.get());
   }
   auto menu = eng::Menu::create();
@@ -148,13 +163,12 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   const bool eventCrop = tables.itemInt(id, "sell_flag") == 2;
   if (!eventCrop || LimitedEventSale::isExistSale(d)) {
     auto caption = storewin::label(fnd::localized("fa1farmbar"), {100, 60}, 12, kBlack);
-    caption->setPosition({427, 35});
     p->addChild(caption.get(), 1);
     auto speedUp = storewin::button("use_hearts_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { growCallback(); });
-    speedUp->setPosition({382, 48});
+    speedUp->setPosition({440, kButtonY});
+    captionBeside(*caption, 440 - speedUp->contentSize().width / 2);
     auto price = text(fnd::str::format("%d", {speedUpPrice()}), 13);
-    price->setAnchorPoint({0.5f, 0.5f});
-    price->setPosition({12, 13});
+    costUnder(*price, *speedUp);
     speedUp->addChild(price.get(), 1, kSpeedUpPriceTag);
     menu->addChild(speedUp.get(), 1, kSpeedUpButtonTag);
     if (!d->tutorialFinished()) {
@@ -167,13 +181,12 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     }
   }
   auto upCaption = storewin::label(fnd::localized("fa1farmbar3"), {100, 60}, 12, kBlack);
-  upCaption->setPosition({263, 35});
   p->addChild(upCaption.get(), 1);
   auto upgrade = storewin::button("use_mushrooms_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { cropUpGradeCallback(); });
-  upgrade->setPosition({308, 48});
+  upgrade->setPosition({318, kButtonY});
+  captionBeside(*upCaption, 318 - upgrade->contentSize().width / 2);
   auto cost = text(fnd::str::format("%d", {upgradeCost()}), 13);
-  cost->setAnchorPoint({0.5f, 0.5f});
-  cost->setPosition({12, 13});
+  costUnder(*cost, *upgrade);
   upgrade->addChild(cost.get(), 1, kUpgradeTag);
   menu->addChild(upgrade.get(), 1, kUpgradeTag);
   if (isPlant(gid)) {

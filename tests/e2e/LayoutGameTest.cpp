@@ -65,7 +65,7 @@ const TutorialStep kTutorialSteps[] = {
     {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
     {"speed_up_story", "StoryPopup", {}},
-    {"crop_window", "", {}},
+    {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
     {"quest_list", "VLUIQuestLayer", {}},
     {"quest_read", "", {}},
     {"level_up", "VLLevelUpLayer", {}},

@@ -62,7 +62,7 @@ class TutorialScript {
     tap(269, 91, 2).shot("planting").wait(12).shot("speed_up_story");
     story(6).wait(1).shot("speed_up_arrow");
     tap(245, 190, 1.5).shot("crop_window");
-    tap(382, 40, 1.5).shot("sped_up").wait(4.5);
+    tap(440, 44, 1.5).shot("sped_up").wait(4.5);
     story(6).wait(1).shot("quest_button");
     tap(30, 200, 1.5).shot("quest_list").wait(4).shot("quest_list_story");
     story(5).wait(1).shot("quest_list_open");
