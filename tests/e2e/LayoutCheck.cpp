@@ -37,31 +37,32 @@ std::string describe(const Box& b) {
   return o.str();
 }
 
-// A shown label or picture.
+// A shown label or picture, numbered in drawing order (the dump lists children as they draw).
 struct Shown {
   std::string text;  // a label's text, a picture's name
   Box box;           // a label's drawn glyphs, a picture's box
   bool cut = false;
+  int order = 0;
 };
 
 // What a player sees: nodes shown through all their ancestors, not faded out, on screen. A
 // label's own label children are its border or shadow copies and are left out.
 void collect(const nlohmann::json& node, bool shown, bool inLabel, const Box& screen, std::vector<Shown>& labels,
-             std::vector<Shown>& pictures) {
+             std::vector<Shown>& pictures, int& order) {
   shown = shown && node.value("visible", true) && node.value("opacity", 255) > 0;
   if (!shown) return;
   const bool label = node.value("kind", "") == "Label";
   if (label && !inLabel && node.contains("ink") && !node.value("text", "").empty()) {
-    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false)};
+    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false), order++};
     if (overlap(s.box, screen)) labels.push_back(std::move(s));
   }
   const std::string picture = node.value("frame", node.value("image", ""));
   if (!label && !picture.empty() && node.contains("box")) {
-    Shown s{picture, boxOf(node["box"]), false};
+    Shown s{picture, boxOf(node["box"]), false, order++};
     if (overlap(s.box, screen)) pictures.push_back(std::move(s));
   }
   if (node.contains("children"))
-    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, screen, labels, pictures);
+    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, screen, labels, pictures, order);
 }
 
 // The first node of a kind, of "kind#tag", or showing a picture ("@name").
@@ -100,16 +101,24 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   if (!top) return {"no " + root + " on the screen"};
   const Box screen{0, 0, screenWidth, screenHeight};
   std::vector<Shown> labels, pictures;
-  collect(*top, true, false, screen, labels, pictures);
+  int order = 0;
+  collect(*top, true, false, screen, labels, pictures, order);
+  // Whether a picture drawn between `below` and the label holds the label whole: it covers what
+  // lies below it there (a panel over a list's edge).
+  auto coveredFor = [&](const Shown& below, const Shown& label) {
+    return std::any_of(pictures.begin(), pictures.end(), [&](const Shown& p) {
+      return p.order > below.order && p.order < label.order && inside(label.box, p.box);
+    });
+  };
 
   for (size_t i = 0; i < labels.size(); ++i) {
     const Shown& a = labels[i];
     if (a.cut) faults.push_back("\"" + a.text + "\" does not fit its box");
     if (!inside(a.box, screen)) faults.push_back("\"" + a.text + "\" leaves the screen at " + describe(a.box));
     // A picture the text touches holds it whole (its plaque, its button, its card) or is not
-    // touched at all (an icon, a frame's edge).
+    // touched at all (an icon, a frame's edge), unless the text's own plaque covers it there.
     for (const Shown& p : pictures)
-      if (overlap(a.box, p.box) && !inside(a.box, p.box))
+      if (overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a))
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
     for (size_t j = i + 1; j < labels.size(); ++j) {
       const Shown& b = labels[j];

@@ -67,7 +67,7 @@ const TutorialStep kTutorialSteps[] = {
     {"speed_up_story", "StoryPopup", {}},
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
     {"quest_list", "VLUIQuestLayer", {}},
-    {"quest_read", "", {}},
+    {"quest_read", "VLUIQuestLayer", {{"Well read!", "", -1, "crop_status.png"}, {"50", "", -1, "crop_status.png"}}},
     {"level_up", "VLLevelUpLayer", {}},
     {"closing_story", "StoryPopup", {}},
 };
