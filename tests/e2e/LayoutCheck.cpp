@@ -43,26 +43,39 @@ struct Shown {
   Box box;           // a label's drawn glyphs, a picture's box
   bool cut = false;
   int order = 0;
+  int view = -1;  // the scroll view it scrolls in (numbered as met), -1 for none
 };
 
-// What a player sees: nodes shown through all their ancestors, not faded out, on screen. A
-// label's own label children are its border or shadow copies and are left out.
-void collect(const nlohmann::json& node, bool shown, bool inLabel, const Box& screen, std::vector<Shown>& labels,
-             std::vector<Shown>& pictures, int& order) {
+// Where a walk of the dump is: inside a label (its children are its border or shadow copies),
+// inside a scroll view (which shows only what lies in its box).
+struct Walk {
+  std::vector<Shown> labels, pictures;
+  int order = 0, views = 0;
+};
+
+// What a player sees: nodes shown through all their ancestors, not faded out, on screen; in a
+// scroll view, only what lies wholly in its box (the rest is scrolled out of sight).
+void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, const Box& clip, Walk& walk) {
   shown = shown && node.value("visible", true) && node.value("opacity", 255) > 0;
   if (!shown) return;
-  const bool label = node.value("kind", "") == "Label";
+  const std::string kind = node.value("kind", "");
+  const bool label = kind == "Label";
   if (label && !inLabel && node.contains("ink") && !node.value("text", "").empty()) {
-    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false), order++};
-    if (overlap(s.box, screen)) labels.push_back(std::move(s));
+    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false), walk.order++, view};
+    if (view == -1 ? overlap(s.box, clip) : inside(s.box, clip)) walk.labels.push_back(std::move(s));
   }
   const std::string picture = node.value("frame", node.value("image", ""));
   if (!label && !picture.empty() && node.contains("box")) {
-    Shown s{picture, boxOf(node["box"]), false, order++};
-    if (overlap(s.box, screen)) pictures.push_back(std::move(s));
+    Shown s{picture, boxOf(node["box"]), false, walk.order++, view};
+    if (view == -1 ? overlap(s.box, clip) : inside(s.box, clip)) walk.pictures.push_back(std::move(s));
+  }
+  Box inner = clip;
+  if ((kind == "TableView" || kind == "ScrollView") && node.contains("box")) {
+    view = walk.views++;
+    inner = boxOf(node["box"]);
   }
   if (node.contains("children"))
-    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, screen, labels, pictures, order);
+    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, view, inner, walk);
 }
 
 // The first node of a kind, of "kind#tag", or showing a picture ("@name").
@@ -100,9 +113,10 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   const nlohmann::json* top = root.empty() ? &scene : findRoot(scene, root);
   if (!top) return {"no " + root + " on the screen"};
   const Box screen{0, 0, screenWidth, screenHeight};
-  std::vector<Shown> labels, pictures;
-  int order = 0;
-  collect(*top, true, false, screen, labels, pictures, order);
+  Walk walk;
+  collect(*top, true, false, -1, screen, walk);
+  const std::vector<Shown>& labels = walk.labels;
+  const std::vector<Shown>& pictures = walk.pictures;
   // Whether a picture drawn between `below` and the label holds the label whole: it covers what
   // lies below it there (a panel over a list's edge).
   auto coveredFor = [&](const Shown& below, const Shown& label) {
@@ -117,8 +131,10 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
     if (!inside(a.box, screen)) faults.push_back("\"" + a.text + "\" leaves the screen at " + describe(a.box));
     // A picture the text touches holds it whole (its plaque, its button, its card) or is not
     // touched at all (an icon, a frame's edge), unless the text's own plaque covers it there.
+    // What scrolls passes under the pictures drawn over its view (its edges, its frame).
     for (const Shown& p : pictures)
-      if (overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a))
+      if (overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a) &&
+          !(a.view != -1 && p.view != a.view && p.order > a.order))
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
     for (size_t j = i + 1; j < labels.size(); ++j) {
       const Shown& b = labels[j];

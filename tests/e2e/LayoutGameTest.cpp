@@ -68,7 +68,7 @@ const TutorialStep kTutorialSteps[] = {
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
     {"quest_list", "VLUIQuestLayer", {}},
     {"quest_read", "VLUIQuestLayer", {{"Well read!", "", -1, "crop_status.png"}, {"50", "", -1, "crop_status.png"}}},
-    {"level_up", "VLLevelUpLayer", {}},
+    {"level_up", "VLLevelUpLayer", {{"Level up!", "", -1, "levelup.png"}, {"Level 2", "", -1, "levelup.png"}, {"Jewels", "", -1, "levelup.png"}}},
     {"closing_story", "StoryPopup", {}},
 };
 
