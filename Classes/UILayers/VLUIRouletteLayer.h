@@ -87,6 +87,8 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   void infoBannerMoveOut();
   void infoBannerMoveIn();
   void updateInfoBanner();
+  // The banner's lines while neither a series nor a sale runs.
+  void showNothingRunning();
   void goToLimitedDecoRoulette();
   void goToPremiumRoulette();
   void goToSale();
