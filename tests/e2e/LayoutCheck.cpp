@@ -27,6 +27,10 @@ bool inside(const Box& inner, const Box& outer) {
   return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack && inner.right() <= outer.right() + kSlack &&
          inner.top() <= outer.top() + kSlack;
 }
+Box intersection(const Box& a, const Box& b) {
+  const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  return {x, y, std::min(a.right(), b.right()) - x, std::min(a.top(), b.top()) - y};
+}
 bool endsWith(const std::string& s, const std::string& tail) {
   return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -64,10 +68,14 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false), walk.order++, view};
     if (view == -1 ? overlap(s.box, clip) : inside(s.box, clip)) walk.labels.push_back(std::move(s));
   }
+  // A picture in a scroll view shows only its part inside the view.
   const std::string picture = node.value("frame", node.value("image", ""));
   if (!label && !picture.empty() && node.contains("box")) {
     Shown s{picture, boxOf(node["box"]), false, walk.order++, view};
-    if (view == -1 ? overlap(s.box, clip) : inside(s.box, clip)) walk.pictures.push_back(std::move(s));
+    if (overlap(s.box, clip)) {
+      if (view != -1) s.box = intersection(s.box, clip);
+      walk.pictures.push_back(std::move(s));
+    }
   }
   Box inner = clip;
   if ((kind == "TableView" || kind == "ScrollView") && node.contains("box")) {

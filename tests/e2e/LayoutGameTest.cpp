@@ -5,7 +5,9 @@
 // own box or leave their plaque. The pictures and dumps are kept under build/screenshots/layout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,9 @@ constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 2
 constexpr int kYesTag = 12, kNoTag = 13;
 
 // A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
-// dump at that width), then the script lines that follow it.
+// dump at that width), then the script lines that follow it. Their taps are points of the
+// narrower phone; a "tapc" is a tap on a window centred on the screen (moved by half the extra
+// width on a wider one).
 struct FarmScreen {
   const char* name;
   int hudButton;  // -1: none, the farm itself
@@ -46,6 +50,10 @@ const FarmScreen kFarmScreens[] = {
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
+    {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
+    {"market_nature", kMarketButtonTag, "wait 1.5\ntapc 392 238\nwait 1\n", "VLUImarketLayer", {}},
+    {"flying_friends", kMarketButtonTag, "wait 1.5\ntapc 225 36\nwait 1.5\n", "VLUIFlyingDecoInventoryLayer", {}},
+    {"basket_shop", kMarketButtonTag, "wait 1.5\ntap 34 31\nwait 1.5\n", "VLUIBasketLayer", {}},
     {"hud_buttons", -1, "", "Menu#76", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
 };
@@ -82,6 +90,18 @@ fs::path pictures() {
   return folder;
 }
 
+// The script with its "tapc X Y" lines as taps moved right by dx.
+std::string centredTaps(const std::string& lines, float dx) {
+  std::istringstream in(lines);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    float x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + dx) + " " + std::to_string(y);
+    out += line + "\n";
+  }
+  return out;
+}
+
 std::string faultsText(const std::vector<std::string>& faults) {
   std::string out;
   for (const auto& f : faults) out += "  " + f + "\n";
@@ -104,7 +124,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       if (screen.hudButton != -1) {
         const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
         ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
-        script += "tap " + e2e::middleOf(*button) + "\n" + screen.then;
+        script += "tap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, (device.width - 480) / 2);
       }
       const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
       const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
