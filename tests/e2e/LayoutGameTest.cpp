@@ -29,7 +29,8 @@ struct Device {
 const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
 
 // HUD buttons and windows, by tag.
-constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71;
+constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71,
+              kJewelButtonTag = 32;
 // A confirmation's two buttons.
 constexpr int kYesTag = 12, kNoTag = 13;
 
@@ -55,6 +56,8 @@ const FarmScreen kFarmScreens[] = {
     {"flying_friends", kMarketButtonTag, "wait 1.5\ntapc 225 36\nwait 1.5\n", "VLUIFlyingDecoInventoryLayer", {}},
     {"basket_shop", kMarketButtonTag, "wait 1.5\ntap 34 31\nwait 1.5\n", "VLUIBasketLayer", {}},
     {"hud_buttons", -1, "", "Menu#76", {}},
+    {"first_purchase", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {{"A shining gift", "", -1, "notification_menu2.png"}}},
+    {"jewel_shop", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\n", "VLUIjewelLayer", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
 };
 
