@@ -12,6 +12,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
+#include "UprightBounds.h"
 
 namespace eng {
 
@@ -451,17 +452,9 @@ nlohmann::json Node::dumpJsonIn(const Affine& parentToWorld) const {
     // The smallest upright screen rectangle holding a rectangle of the node's content, in
     // hundredths: enough to aim a tap, and free of float noise in the text.
     auto onScreen = [&world](const Rect& rect) {
-      const Vec2 c[4] = {world.apply(rect.origin), world.apply({rect.maxX(), rect.minY()}),
-                         world.apply({rect.maxX(), rect.maxY()}), world.apply({rect.minX(), rect.maxY()})};
-      float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-      for (const Vec2& p : c) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-      }
+      const Rect b = uprightBounds(world, rect);
       auto r = [](float v) { return std::round(double(v) * 100) / 100; };
-      return nlohmann::json::array({r(minX), r(minY), r(maxX - minX), r(maxY - minY)});
+      return nlohmann::json::array({r(b.minX()), r(b.minY()), r(b.size.width), r(b.size.height)});
     };
     j["box"] = onScreen(Rect({0, 0}, size_));
     if (const std::optional<Rect> ink = drawnBounds()) j["ink"] = onScreen(*ink);
