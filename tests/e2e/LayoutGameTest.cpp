@@ -83,6 +83,22 @@ const TutorialStep kTutorialSteps[] = {
     {"closing_story", "StoryPopup", {}},
 };
 
+// A screen of the title: the title's button a player taps to reach it (a point of the narrower
+// phone; the title spreads its buttons over a wider one in proportion), and the screen's kind.
+struct TitleScreen {
+  const char* name;
+  float tapX, tapY;  // no tap when negative: the title itself
+  const char* root;
+  std::vector<Belongs> boxes;
+};
+
+const TitleScreen kTitleScreens[] = {
+    {"title", -1, -1, "OpeningScene", {}},
+    {"options", 34, 120, "OptionScene", {}},
+    {"help", 124, 32, "HelpScene", {}},
+    {"credits", 442, 34, "CreditScene", {}},
+};
+
 bool haveBinaries() {
   return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
 }
@@ -132,6 +148,29 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
       const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
       const auto r = game.runScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
+      ASSERT_EQ(r.status, 0) << r.log;
+      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), screen.root, screen.boxes, device.width, device.height);
+      EXPECT_TRUE(faults.empty()) << faultsText(faults);
+    }
+  }
+}
+
+TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.makeSave(e2e::farmSave());
+    game.staticHost().setReply("/archives/436", 200, "<h1>Help</h1><p>Tap a field to plow it, then plant a crop.</p>");
+    for (const TitleScreen& screen : kTitleScreens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      std::string script = "frames 60\n";
+      if (screen.tapX >= 0)
+        script += "tap " + std::to_string(screen.tapX * device.width / 480) + " " + std::to_string(screen.tapY) + "\nframes 30\n";
+      const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
+      const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
+      const auto r = game.runTitleScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
       ASSERT_EQ(r.status, 0) << r.log;
       const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), screen.root, screen.boxes, device.width, device.height);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
