@@ -208,7 +208,10 @@ void VLUImarketLayer::buildWindow() {
     flying->setScaleX(stretch);
     auto text = label(fnd::localized("n143title"), {140, 16}, 11, kBlack);
     text->setScaleX(1 / stretch);
-    text->setPosition({flying->contentSize().width / 2, flying->contentSize().height / 2});
+    // In the middle of the bar as drawn (its picture is drawn smaller than the button's box).
+    const eng::Rect drawn = flying->normalImage() ? flying->normalImage()->boundingBox()
+                                                  : eng::Rect({0, 0}, flying->contentSize());
+    text->setPosition({drawn.midX(), drawn.midY()});
     flying->addChild(text, 20);
     menu->addChild(flying);
   }
