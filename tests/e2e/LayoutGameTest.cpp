@@ -127,6 +127,19 @@ std::string faultsText(const std::vector<std::string>& faults) {
   return out;
 }
 
+// Runs the script (from the title, or on the farm) to the screen, keeps its picture and dump, and
+// checks what it shows.
+void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const std::string& name,
+                 const std::string& root, const std::vector<Belongs>& boxes, const Device& device) {
+  const fs::path dump = pictures() / (name + "-" + device.name + ".json");
+  const fs::path picture = pictures() / (name + "-" + device.name + ".png");
+  const std::string full = script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n";
+  const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full);
+  ASSERT_EQ(r.status, 0) << r.log;
+  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height);
+  EXPECT_TRUE(faults.empty()) << faultsText(faults);
+}
+
 TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   for (const Device& device : kDevices) {
@@ -145,12 +158,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
         ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
         script += "tap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, (device.width - 480) / 2);
       }
-      const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
-      const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
-      const auto r = game.runScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
-      ASSERT_EQ(r.status, 0) << r.log;
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), screen.root, screen.boxes, device.width, device.height);
-      EXPECT_TRUE(faults.empty()) << faultsText(faults);
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device);
     }
   }
 }
@@ -168,12 +176,7 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
       std::string script = "frames 60\n";
       if (screen.tapX >= 0)
         script += "tap " + std::to_string(screen.tapX * device.width / 480) + " " + std::to_string(screen.tapY) + "\nframes 30\n";
-      const fs::path dump = pictures() / (std::string(screen.name) + "-" + device.name + ".json");
-      const fs::path picture = pictures() / (std::string(screen.name) + "-" + device.name + ".png");
-      const auto r = game.runTitleScript(script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
-      ASSERT_EQ(r.status, 0) << r.log;
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), screen.root, screen.boxes, device.width, device.height);
-      EXPECT_TRUE(faults.empty()) << faultsText(faults);
+      checkScreen(game, true, script, screen.name, screen.root, screen.boxes, device);
     }
   }
 }
