@@ -38,6 +38,11 @@ constexpr int kStatusLayerTag = 80, kStatusLayerZ = 1;
 // Status layer and status window children.
 constexpr int kStatusWindowZ = 111;
 constexpr int kXpBackTag = 25;
+// The character count's icon, left in the mushrooms' row, and the room its "owned/all" has
+// between the icon and the figures' column.
+constexpr float kCountIconX = 6, kCountRowY = 40, kCountWidth = 30;
+// The XP row (its star and bar) under the farm's name, clear of the name's letters.
+constexpr float kXpRowY = 79;
 constexpr int kStatusButtonTag = 555;
 // HUD menu children.
 constexpr int kQuestTag = 21, kShopTag = 24, kJewelTag = 32, kMiniGameTag = 53, kMailTag = 68;
@@ -234,7 +239,8 @@ void FarmHud::statusMake() {
 
     auto name = blackLabel(d.farmName(), 9.5f);
     name->setAnchorPoint({0, 1});
-    name->setPosition(36, ws.height - 4);
+    name->setPosition(36, ws.height - 2);
+    name->fitInto({ws.width - 40, 10});
     window->addChild(name.get(), 3, kStatusFarmNameTag);
 
     struct Small {
@@ -242,9 +248,9 @@ void FarmHud::statusMake() {
       eng::Vec2 at;
     };
     eng::Sprite* count = nullptr;
-    for (const Small& s : {Small{"xp_small.png", {36, 83}}, Small{"coin_small.png", {96, 70}},
+    for (const Small& s : {Small{"xp_small.png", {36, kXpRowY}}, Small{"coin_small.png", {96, 70}},
                            Small{"heart_small.png", {96, 56}}, Small{"mushroom_small.png", {96, 42}},
-                           Small{"character_count.png", {28, 50}}}) {
+                           Small{"character_count.png", {kCountIconX, kCountRowY}}}) {
       auto sprite = VLUtil::pictureOrEmpty(s.name);
       sprite->setAnchorPoint({0, 0.5f});
       sprite->setPosition(s.at);
@@ -260,19 +266,13 @@ void FarmHud::statusMake() {
     if (DataTableSource* t = scene.tables() ? scene.tables() : VLUtil::sharedPlist())
       for (const fnd::Value& row : t->getPlistArray("CharaMirel"))
         if (row.get("chara_type").intValue() == 1) ++all;
+    // The count reads beside its icon, in the room left of the figures' column.
     const eng::Size cs = count->contentSize();
-    auto ownedLabel = blackLabel(std::to_string(owned), 10);
-    ownedLabel->setAnchorPoint({1, 0.5f});
-    ownedLabel->setPosition(0.6f * cs.width, 0.69f * cs.height);
-    count->addChild(ownedLabel.get());
-    auto slash = blackLabel("/", 22);
-    slash->setAnchorPoint({0, 0.5f});
-    slash->setPosition(0.53f * cs.width, 0.42f * cs.height);
-    count->addChild(slash.get());
-    auto allLabel = blackLabel(std::to_string(all), 11);
-    allLabel->setAnchorPoint({0, 0.5f});
-    allLabel->setPosition(0.62f * cs.width, 0.29f * cs.height);
-    count->addChild(allLabel.get());
+    auto countLabel = blackLabel(std::to_string(owned) + "/" + std::to_string(all), 10);
+    countLabel->setAnchorPoint({0, 0.5f});
+    countLabel->setPosition(cs.width + 2, cs.height / 2);
+    countLabel->fitInto({kCountWidth, cs.height});
+    count->addChild(countLabel.get());
   }
 
   if (window->isVisible() && d.Lv() <= 3 && !d.status_tap()) highlightStatusWindow();
@@ -316,7 +316,7 @@ void FarmHud::statusLabelsMake(eng::Node* window) {
     back->setVisible(true);
   } else {
     auto b = VLUtil::pictureOrEmpty("xp_bar_back.png");
-    b->setPosition(77, wh - 21);
+    b->setPosition(77, kXpRowY - 4);
     b->setScale(0.5f);
     window->addChild(b.get(), 112, kXpBackTag);
     back = b.get();

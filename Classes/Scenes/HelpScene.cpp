@@ -73,8 +73,8 @@ bool HelpScene::init() {
   const std::string prefix = user && user->language() ? user->language()->prefix() : std::string("en");
   const std::string host = fnd::Settings::shared().host("help_host");
   VLUtil::glView()->addSubview(webView_.get());
-  if (!host.empty()) webView_->loadRequest(fnd::URLRequest(host + help::helpPagePath(prefix)));
-  else fnd::logWarning(kLogTag, "no help host is set: the help pages are not shown");
+  pageWatch_.scene = this;
+  webView_->setDelegate(&pageWatch_);
   _state = 1;
 
   auto act = [this](void (HelpScene::*op)()) {
@@ -109,21 +109,40 @@ bool HelpScene::init() {
   exitMenu->addChild(exit.get());
   addChild(exitMenu.get(), 1);
 
+  // Without a network or a help host there is no page to show: the offline notice stands in
+  // for an empty page, as it does for a page that fails to load.
   if (!reachable()) {
-    webView_->setHidden(true);
-    frontend::play("knock.caf");
-    fnd::RefPtr<VLUIConfirmLayer> offline =
-        VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
-    if (offline) {
-      offline->setOKCallback(VLSelector(std::function<void()>([] {})));
-      addChild(offline.get(), kOfflineDialogZ);
-    }
+    showOffline();
+  } else if (host.empty()) {
+    fnd::logWarning(kLogTag, "no help host is set: the help pages are not shown");
+    showOffline();
+  } else {
+    webView_->loadRequest(fnd::URLRequest(host + help::helpPagePath(prefix)));
   }
   return true;
 }
 
+void HelpScene::PageWatch::didFailLoad(ui::WebView&, const std::string& error) {
+  fnd::logWarning(kLogTag, "the help page did not load: ", error);
+  if (scene) scene->showOffline();
+}
+
+void HelpScene::showOffline() {
+  if (webView_) webView_->setHidden(true);
+  if (pagesUnavailable_) return;
+  pagesUnavailable_ = true;
+  frontend::play("knock.caf");
+  fnd::RefPtr<VLUIConfirmLayer> offline =
+      VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
+  if (offline) {
+    offline->setOKCallback(VLSelector(std::function<void()>([] {})));
+    addChild(offline.get(), kOfflineDialogZ);
+  }
+}
+
 void HelpScene::removePlatformViews() {
   if (webView_) {
+    webView_->setDelegate(nullptr);
     webView_->stopLoading();
     webView_->removeFromSuperview();
     webView_ = nullptr;
@@ -170,7 +189,7 @@ void HelpScene::checkOwabi() {
 }
 
 void HelpScene::receiveNo() {
-  if (webView_) webView_->setHidden(false);
+  if (webView_ && !pagesUnavailable_) webView_->setHidden(false);
   _state = 1;
 }
 
@@ -244,7 +263,7 @@ void HelpScene::messageWindowMake(const std::string& result) {
 }
 
 void HelpScene::cancelMessageWindow() {
-  if (webView_) webView_->setHidden(false);
+  if (webView_ && !pagesUnavailable_) webView_->setHidden(false);
   _state = 1;
 }
 

@@ -42,9 +42,19 @@ class HelpScene : public VLUILayer {
   ui::ActivityIndicator* kurukuru() const { return kurukuru_.get(); }
   void onExit() override;
   const char* kindName() const override { return "HelpScene"; }
+  // Whether the help pages could not be shown (offline, no help host, or a failed load).
+  bool pagesUnavailable() const { return pagesUnavailable_; }
 
  private:
   void removePlatformViews();
+  // The pages cannot be shown: the web view is hidden and the offline notice opens (once).
+  void showOffline();
+  // Watches the help page's load: a page that fails to load counts as offline.
+  struct PageWatch : ui::WebView::Delegate {
+    HelpScene* scene = nullptr;
+    void didFailLoad(ui::WebView&, const std::string& error) override;
+  } pageWatch_;
+  bool pagesUnavailable_ = false;
   int _state = 1;
   bool leaving_ = false;
   fnd::RefPtr<ui::WebView> webView_;

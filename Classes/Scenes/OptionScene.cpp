@@ -15,6 +15,9 @@
 
 namespace {
 
+// The "Start over" pill: the plain button picture at half its size.
+constexpr float kResetScale = 0.5f;
+
 OptionScene::UserReplacer& replacer() {
   static OptionScene::UserReplacer r;
   return r;
@@ -84,14 +87,14 @@ bool OptionScene::init() {
   exit->setPosition({w - 4, h - 4});
   menu->addChild(exit.get());
   fnd::RefPtr<eng::MenuItem> reset = frontend::pictureButton("help_butt.png", 1.1f, {-2, -2}, act(&OptionScene::messageWindowMake));
+  // The pill keeps its picture's proportions (squeezed one way only, its rim and shine would
+  // smear); its text is fitted inside it.
   reset->setPosition({0.62f * w, 0.25f * h});
-  reset->setScaleX(0.3f);
-  reset->setScaleY(0.5f);
-  fnd::RefPtr<eng::TextLabel> restart = blackLabel(fnd::localized("restart"), 13);
+  reset->setScale(kResetScale);
+  fnd::RefPtr<eng::TextLabel> restart = blackLabel(fnd::localized("restart"), 13 / kResetScale);
   const eng::Size itemSize = reset->contentSize();
   restart->setPosition({itemSize.width / 2, itemSize.height / 2});
-  restart->setScaleX(1 / 0.3f);
-  restart->setScaleY(1 / 0.5f);
+  restart->fitInto({itemSize.width * 0.8f, itemSize.height * 0.7f});
   reset->addChild(restart.get(), 2);
   menu->addChild(reset.get());
   content->addChild(menu.get(), 1);

@@ -121,12 +121,20 @@ void AnnouncementBanner::updateInfoBanner() {
     setLines("<" + fnd::localized("roulette_text4") + "> " + box->get("title").stringValue(),
              fnd::localized("roulette_text7") + ": " + VLUtil::stringOfEndDateWithStartDate(*start, hours),
              fnd::localized("roulette_text8") + ": " + VLUtil::stringOfRemainingTimeWithStartDate(*start, hours));
+  } else {
+    showNothingRunning();
   }
+}
+
+void AnnouncementBanner::showNothingRunning() {
+  // Nothing runs: the banner says so rather than stand empty (a banner hidden while nothing runs
+  // is not seen either way).
+  setLines(fnd::localized("roulette_text6"), "", "");
 }
 
 void AnnouncementBanner::updateBannerLabel() {
   if (currentInfoIndex_ < 0) {
-    setLines("", "", "");
+    showNothingRunning();
     ticks() = 0;
     return;
   }

@@ -73,6 +73,7 @@ class AnnouncementBanner : public eng::Node {
  private:
   void build(const Layout& layout, Owner owner);
   void setLines(const std::string& title, const std::string& end, const std::string& left);
+  void showNothingRunning();
   int& ticks();
 
   Owner owner_;

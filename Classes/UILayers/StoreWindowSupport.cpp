@@ -35,6 +35,22 @@ fnd::RefPtr<eng::Sprite> looping(const char* animation) {
   return sprite;
 }
 
+fnd::RefPtr<eng::TextLabel> rowText(const std::string& text, float fontSize, eng::Vec2 at, eng::Size box) {
+  auto l = eng::TextLabel::create(text, VLUtil::defaultFontName(), fontSize);
+  l->setColor({0, 0, 0});
+  l->setAnchorPoint({0, 0.5f});
+  l->setPosition(at);
+  l->fitInto(box);
+  return l;
+}
+
+void addRowIcon(eng::Node& card, std::string_view file, eng::Vec2 at, int z, float scale) {
+  auto icon = picture(file);
+  icon->setScale(scale);
+  icon->setPosition(at);
+  card.addChild(icon, z);
+}
+
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");
   left->setAnchorPoint({0, 0});

@@ -15,6 +15,11 @@ namespace storewin {
 // A label of the text in a box, centred (anchor 0.5, 0.5), in the player's font.
 fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float fontSize, eng::Color3B color,
                                   eng::HAlign align = eng::HAlign::Center);
+// A shop card's price, count or capacity: the text left-aligned at `at` (anchor 0, 0.5) after its
+// icon, black, in the player's font, kept inside the card row's `box`.
+fnd::RefPtr<eng::TextLabel> rowText(const std::string& text, float fontSize, eng::Vec2 at, eng::Size box);
+// A shop card's row icon centred at `at`, added to the card at z.
+void addRowIcon(eng::Node& card, std::string_view file, eng::Vec2 at, int z, float scale = 1);
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);

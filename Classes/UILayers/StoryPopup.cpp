@@ -175,6 +175,14 @@ void StoryPopup::nextSentence() {
   const eng::Size w = popupSprite_->contentSize();
   if (s.leftCharacter != 0) {
     if (s.rightCharacter == 0) popupSprite_->removeChildByTag(kRightFaceTag);
+    // The right speaker leaves while the left one stays: the name and the text are the left
+    // speaker's again (the window shows no one else).
+    if (s.rightCharacter == 0 && previousRight_ != 0 && s.leftCharacter == previousLeft_ &&
+        popupSprite_->getChildByTag(kLeftFaceTag)) {
+      targetLabel_->setPosition(labelPositionLeft_);
+      nameLabel_->setString(leftName_);
+      nameLabel_->setPosition({w.width * 0.61f, w.height * 0.7f});
+    }
     if (s.leftCharacter != previousLeft_) {
       popupSprite_->removeChildByTag(kLeftFaceTag);
       std::string name;
@@ -183,6 +191,7 @@ void StoryPopup::nextSentence() {
         face->setAnchorPoint({0, 0});
         face->setPosition({0, 0});
         popupSprite_->addChild(face, 10, kLeftFaceTag);
+        leftName_ = name;
         nameLabel_->setString(name);
         nameLabel_->setPosition({w.width * 0.61f, w.height * 0.7f});
       }
@@ -195,8 +204,10 @@ void StoryPopup::nextSentence() {
     std::string name;
     if (auto face = VLUtil::faceImage(s.rightCharacter, &name)) {
       targetLabel_->setPosition(labelPositionRight_);
+      // The head's right edge on the window's: the window spans the screen, so further out the
+      // head would be cut by the screen's edge.
       face->setAnchorPoint({1, 0});
-      face->setPosition({w.width * 1.03f, 0});
+      face->setPosition({w.width, 0});
       popupSprite_->addChild(face, 10, kRightFaceTag);
       nameLabel_->setString(name);
       nameLabel_->setPosition({w.width * 0.44f, w.height * 0.7f});

@@ -81,6 +81,7 @@ class StoryPopup : public VLUILayer {
   int stringCount_ = 0;
   double typingCarry_ = 0, lastTick_ = 0;
   int previousLeft_ = 0, previousRight_ = 0;
+  std::string leftName_;  // the left speaker's name, for when the right one leaves
   fnd::RefPtr<eng::TextLabel> targetLabel_, nameLabel_;
   fnd::RefPtr<eng::Sprite> popupSprite_;
   eng::Vec2 labelPositionLeft_, labelPositionRight_;

@@ -17,7 +17,7 @@
 namespace {
 
 const eng::Color3B kBlack{0, 0, 0}, kButtonText{64, 55, 34};
-constexpr int kGiftPictureMax = 90;
+constexpr int kGiftPictureMax = 70;
 
 using storewin::label;
 using storewin::picture;
@@ -44,7 +44,7 @@ fnd::RefPtr<VLFirstPaidSaleLayer> VLFirstPaidSaleLayer::layerWithLayer2(VLUILaye
   return layer;
 }
 
-void VLFirstPaidSaleLayer::addGift(eng::Node* parent, eng::Vec2 at, eng::Vec2 nameAt, eng::Vec2 descriptionAt) {
+void VLFirstPaidSaleLayer::addGift(eng::Node* parent, eng::Vec2 at, eng::Vec2 nameAt, eng::Rect descriptionBox) {
   const fnd::Value row = giftRow();
   if (row.isNull()) return;  // no gift in the tables: no picture, name or description
   User* user = VLUtil::sharedUser();
@@ -58,10 +58,13 @@ void VLFirstPaidSaleLayer::addGift(eng::Node* parent, eng::Vec2 at, eng::Vec2 na
   }
   auto name = label(giftName_, {120, 24}, 12, kBlack);
   name->setPosition(nameAt);
+  name->fitInto({120, 24});
   parent->addChild(name, 15);
+  // The description under the picture, kept inside the panel.
   auto description =
-      label(row.get(fnd::Value(language ? language->description() : "description_en")).stringValue(), {110, 100}, 12, kBlack);
-  description->setPosition(descriptionAt);
+      label(row.get(fnd::Value(language ? language->description() : "description_en")).stringValue(), descriptionBox.size, 12, kBlack);
+  description->setPosition({descriptionBox.midX(), descriptionBox.midY()});
+  description->fitInto(descriptionBox.size);
   parent->addChild(description, 15);
 }
 
@@ -87,7 +90,7 @@ bool VLFirstPaidSaleLayer::initWithLayer(VLUILayer* opener) {
   go->setPosition({0.84f * b.width, 0.177f * b.height});
   back->addChild(go, 26);
   addGift(back.get(), {0.213f * b.width, 0.517f * b.height}, {0.213f * b.width, 0.639f * b.height},
-          {0.213f * b.width, 0.083f * b.height});
+          {0.213f * b.width - 55, 0.09f * b.height, 110, 0.28f * b.height});
   auto title = label(fnd::localized("n147title"), {250, 80}, 18, kBlack);
   title->setPosition({0.5f * b.width, 0.726f * b.height});
   back->addChild(title, 26);
@@ -110,14 +113,15 @@ bool VLFirstPaidSaleLayer::initWithLayer2(VLUILayer* opener) {
   auto ok = storewin::button("button_yellow_x.png", 1.0f, 1.05f, [this](eng::MenuItem*) { quitLayer(); });
   ok->setPosition({cx, cy - 80});
   const eng::Size os = ok->contentSize();
-  auto okText = label(fnd::localized("button1_OK"), {128, 32}, 20, kButtonText);
-  okText->setPosition({os.width / 2, os.height / 2 - 4});
+  auto okText = label(fnd::localized("button1_OK"), {os.width * 0.8f, os.height * 0.8f}, 20, kButtonText);
+  okText->setPosition({os.width / 2, os.height / 2});
+  okText->fitInto({os.width * 0.8f, os.height * 0.8f});
   ok->addChild(okText, 5);
   menu->addChild(ok);
   auto back = picture("notification_menu2.png");
   back->setPosition({cx, cy});
   addChild(back, 1);
-  addGift(this, {cx - 125, cy + 5}, {cx - 125, cy + 40}, {cx - 124, cy - 120});
+  addGift(this, {cx - 125, cy + 5}, {cx - 125, cy + 47}, {cx - 168, cy - 92, 96, 56});
   auto title = label(fnd::localized("n147title"), {250, 80}, 18, kBlack);
   title->setPosition({cx + 15, cy + 65});
   addChild(title, 26);

@@ -25,8 +25,9 @@ class VLFirstPaidSaleLayer : public VLUILayer {
   const char* kindName() const override { return "VLFirstPaidSaleLayer"; }
 
  private:
-  // The gift's name, description and picture, placed about the points given.
-  void addGift(eng::Node* parent, eng::Vec2 picture, eng::Vec2 name, eng::Vec2 description);
+  // The gift's picture and name, placed about the points given, and its description kept in its
+  // box.
+  void addGift(eng::Node* parent, eng::Vec2 picture, eng::Vec2 name, eng::Rect description);
   std::string giftName_;
   bool shopVariant_ = false;
 };

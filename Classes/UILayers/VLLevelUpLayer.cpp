@@ -8,17 +8,21 @@
 #include "Farm/FarmSprites.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "Util/VLUtil.h"
+#include "User.h"
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
 #include "engine/ColorLayer.h"
 #include "engine/Menu.h"
+#include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Log.h"
+#include "foundation/Str.h"
 
 namespace {
 
 constexpr std::array<const char*, 12> kNumerals{"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
-const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kTitleColor{96, 56, 24};
+constexpr float kNameHeight = 20;
 
 using storewin::label;
 using storewin::picture;
@@ -42,6 +46,22 @@ SizePlace bySizeType(int sizeType) {
     case 3: return {0.4f, {73, 58}};
     default: return {0.4f, {73, 55}};
   }
+}
+
+// The card strip's height above the picture's bottom: room below it for nothing, above it for the
+// title and the level between the strip and the picture's rabbit.
+constexpr float kStripY = 36;
+constexpr float kRaise = kStripY - 20;  // how far the strip and its arrows stand above the first plan
+
+// What a card brings, in the player's language: the chapter and its numeral, the jewels, an
+// item's name.
+std::string cardName(const fnd::Value& card, const std::string& numeral) {
+  const int id = card.get("id").intValue();
+  if (id == -1) return numeral.empty() ? std::string() : fnd::localized("chapter") + " " + numeral;
+  if (id == 0) return fnd::localized("Jewels");
+  User* user = VLUtil::sharedUser();
+  const std::string column = user && user->language() ? user->language()->name() : "name_en";
+  return card.get(column).stringValue();
 }
 
 const fnd::Value* rowWithId(const fnd::Array& rows, int id) {
@@ -132,8 +152,11 @@ void VLLevelUpLayer::buildWindow() {
   auto right = picture("overlay_right.png");
   right->setPosition({o.x + s.width * 0.82f, o.y + s.height * 0.235f});
   addChild(right, 105);
+  // The strip's edges, and the cloud with the "new" tag left of the strip, clear of its arrows.
+  left->setPosition(left->position() + eng::Vec2{0, kRaise});
+  right->setPosition(right->position() + eng::Vec2{0, kRaise});
   auto cloud = picture("cloud.png");
-  cloud->setPosition({o.x + s.width * 0.87f, o.y + s.height * 0.32f});
+  cloud->setPosition({o.x + 96, o.y + kStripY + 74});
   addChild(cloud, 105);
   auto badge = picture("new_icon_v1.png");
   badge->setPosition({24, 24});
@@ -158,20 +181,31 @@ void VLLevelUpLayer::buildWindow() {
   back->addChild(menu, 50);
 
   arrowL_ = picture("arrow_next.png");
-  arrowL_->setPosition({o.x + 150, o.y + 70});
+  arrowL_->setPosition({o.x + 150, o.y + 70 + kRaise});
   arrowL_->setVisible(false);
   addChild(arrowL_, 140);
   bob(arrowL_.get(), {-4, 0});
   arrowR_ = picture("arrow_next.png");
   arrowR_->setFlipX(true);
-  arrowR_->setPosition({o.x + s.width - 64, o.y + 70});
+  arrowR_->setPosition({o.x + s.width - 64, o.y + 70 + kRaise});
   addChild(arrowR_, 140);
   bob(arrowR_.get(), {4, 0});
 
   tableView_ = eng::TableView::create(this, {275, 110});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
   tableView_->setDelegate(this);
-  tableView_->setPosition({o.x + 135, o.y + 20});
+  tableView_->setPosition({o.x + 135, o.y + kStripY});
+
+  // The title and the new level, between the strip and the picture's rabbit.
+  const float bandBottom = kStripY + kCellSize.height;
+  auto title = label(fnd::localized("levelup_title"), {s.width * 0.5f, 22}, 20, kTitleColor);
+  title->setPosition({s.width / 2, bandBottom + 25});
+  title->fitInto({s.width * 0.5f, 22});
+  back->addChild(title, 10, kTitleTag);
+  auto level = label(fnd::str::format(fnd::localized("levelup_level"), {level_}), {s.width * 0.4f, 15}, 13, kTitleColor);
+  level->setPosition({s.width / 2, bandBottom + 7});
+  level->fitInto({s.width * 0.4f, 15});
+  back->addChild(level, 10, kLevelTag);
   addChild(tableView_, 100);
   tableView_->onScroll = [this](eng::ScrollView&) { observeChange(); };
   tableView_->reloadData();
@@ -203,8 +237,16 @@ fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, uns
   card->setAnchorPoint({0, 0});
   cell->addChild(card, 0, kCardTag);
   const int id = c.get("id").intValue();
+  const std::string numeral = chapterNumeral(level_);
+  // The card's name along its bottom, under its picture.
+  const std::string name = cardName(c, numeral);
+  if (!name.empty()) {
+    auto caption = label(name, {kCellSize.width - 6, kNameHeight}, 10, kBlack);
+    caption->setPosition({73, kNameHeight / 2});
+    caption->fitInto({kCellSize.width - 6, kNameHeight});
+    card->addChild(caption, 20, kNameTag);
+  }
   if (id == -1) {
-    const std::string numeral = chapterNumeral(level_);
     if (numeral.empty()) return cell;
     auto page = picture("book_page.png");
     page->setScale(0.75f);

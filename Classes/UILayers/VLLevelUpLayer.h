@@ -22,7 +22,8 @@ class UserData;
 
 class VLLevelUpLayer : public VLUILayer, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
-  static constexpr int kPictureTag = 1, kCardTag = 1, kNumeralTag = 2, kGainTag = 3;
+  static constexpr int kPictureTag = 1, kCardTag = 1, kNumeralTag = 2, kGainTag = 3, kNameTag = 4, kTitleTag = 5,
+                       kLevelTag = 6;
   static constexpr eng::Size kCellSize{80, 110};
 
   // Pays the record's level (UserData.Lv, already the new one): the market badges are emptied, the

@@ -42,9 +42,15 @@ void sway(eng::Node* node, float dx) {
 void outlined(eng::Node* card, const std::string& text, eng::Vec2 at) {
   if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
     l->setPosition(at);
+    l->fitInto({80, 14});
     card->addChild(l, 3);
   }
 }
+
+// Where a card's parts stand, top to bottom, inside its rim: the name (or a refill's rate), the
+// capacity row, the picture, the price row. Each text is kept inside its row.
+constexpr float kNameY = 107, kCapacityY = 86, kPictureY = 58, kPictureFit = 44, kPriceY = 24;
+constexpr eng::Size kNameBox{92, 22}, kRowBox{44, 14};
 
 void darken(eng::Node* card) {
   auto veil = picture("frame_back.png");
@@ -257,49 +263,44 @@ fnd::RefPtr<eng::TableViewCell> VLUIBasketLayer::table(eng::TableView& table, un
 
 void VLUIBasketLayer::fillRefill(eng::Node* card, const fnd::Value& r, int index) {
   const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
+  const float mid = cs.width / 2;
   auto icon = picture("mushroom_icon.png");
   icon->setScale(1.0f + 0.12f * float(index));
-  icon->setPosition({cs.width / 2, cs.height / 2});
+  icon->setPosition({mid, cs.height / 2});
   card->addChild(icon, 1);
-  auto text = label(fnd::str::format(fnd::localized("shroom07"), {r.get("rate").intValue()}), {cs.width - 40, 30}, 12, kBlack);
-  text->setPosition({cs.width / 2, 105});
+  auto text = label(fnd::str::format(fnd::localized("shroom07"), {r.get("rate").intValue()}), kNameBox, 12, kBlack);
+  text->setPosition({mid, kNameY});
+  text->fitInto(kNameBox);
   card->addChild(text, 2);
-  auto heart = picture("heart_small.png");
-  heart->setPosition({0.42f * cs.width, 0.22f * cs.height});
-  card->addChild(heart, 2);
-  auto cost = label(std::to_string(r.get("cost").intValue()), {30, 14}, 10, kBlack);
-  cost->setPosition({0.42f * cs.width + 18, 0.22f * cs.height});
-  card->addChild(cost, 2);
+  storewin::addRowIcon(*card, "heart_small.png", {mid - 14, kPriceY}, 2);
+  card->addChild(storewin::rowText(std::to_string(r.get("cost").intValue()), 10, {mid - 4, kPriceY}, kRowBox), 2);
 }
 
 void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
   UserData* d = VLUtil::sharedUserData();
   const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
-  auto name = label(nameOf(g), {cs.width - 40, 30}, 10, kBlack);
-  name->setPosition({cs.width / 2, 105});
+  const float mid = cs.width / 2;
+  auto name = label(nameOf(g), kNameBox, 10, kBlack);
+  name->setPosition({mid, kNameY});
+  name->fitInto(kNameBox);
   card->addChild(name, 2);
   auto pic = picture(g.get("satchel_file").stringValue());
-  pic->setScale(0.75f);
-  pic->setPosition({cs.width / 2, 0.47f * cs.height});
+  pic->setScale(VLUtil::autoScaleSprite(pic.get(), int(kPictureFit)));
+  pic->setPosition({mid, kPictureY});
   card->addChild(pic, 1);
-  auto shroom = picture("mushroom_small.png");
-  shroom->setPosition({0.38f * cs.width, 0.73f * cs.height});
-  card->addChild(shroom, 2);
-  auto limit = label(std::to_string(g.get("shroom_limit").intValue()), {40, 16}, 13, kBlack);
-  limit->setPosition({0.38f * cs.width + 20, 0.73f * cs.height});
-  card->addChild(limit, 2);
+  storewin::addRowIcon(*card, "mushroom_small.png", {mid - 14, kCapacityY}, 2);
+  card->addChild(storewin::rowText(std::to_string(g.get("shroom_limit").intValue()), 13, {mid - 4, kCapacityY}, kRowBox), 2);
   if (!isUnlocked(g)) {
+    // Locked: veiled, its lock and level over the picture's row, the jewels that unlock it under.
     darken(card);
     auto lock = picture("lock.png");
-    lock->setScale(0.75f);
+    lock->setScale(0.45f);
     lock->setRotation(342);
-    lock->setPosition({0.26f * cs.width, 0.25f * cs.height});
+    lock->setPosition({18, kPictureY - 10});
     card->addChild(lock, 2);
-    outlined(card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {0.45f * cs.width, 0.58f * cs.height});
-    auto heart = picture("heart_small.png");
-    heart->setPosition({0.4f * cs.width, 0.47f * cs.height});
-    card->addChild(heart, 3);
-    outlined(card, std::to_string(g.get("cost_heart").intValue()), {0.52f * cs.width, 0.46f * cs.height});
+    outlined(card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {mid, kPictureY + 6});
+    storewin::addRowIcon(*card, "heart_small.png", {mid - 2, kPictureY - 10}, 3);
+    outlined(card, std::to_string(g.get("cost_heart").intValue()), {mid + 14, kPictureY - 10});
   } else if (d && g.get("id").intValue() == d->satchel()) {
     auto tick = picture("tick_green.png");
     tick->setPosition({0.51f * cs.width, 0.52f * cs.height});
@@ -311,12 +312,8 @@ void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
     card->addChild(cross, 3);
   }
   if (const int coin = g.get("cost_coin").intValue(); coin != 0) {
-    auto icon = picture("coin_small.png");
-    icon->setPosition({cs.width / 2 - 16, 24});
-    card->addChild(icon, 3);
-    auto price = label(std::to_string(coin), {100, 14}, 12, kBlack);
-    price->setPosition({cs.width / 2 - 16 + 65 - 40, 24});
-    card->addChild(price, 3);
+    storewin::addRowIcon(*card, "coin_small.png", {mid - 14, kPriceY}, 3);
+    card->addChild(storewin::rowText(std::to_string(coin), 12, {mid - 4, kPriceY}, kRowBox), 3);
   }
 }
 

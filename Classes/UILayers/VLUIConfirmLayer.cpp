@@ -88,10 +88,10 @@ void VLUIConfirmLayer::setOKCallback(VLSelector ok) {
   button->setPosition({panel.width / 2, panel.height / 2 - 50});
   menu_->addChild(button, 10, kOkTag);
   eng::Size bs = button->contentSize();
-  auto label = eng::TextLabel::create(fnd::localized("button1_OK"), {128, 32}, eng::HAlign::Center, eng::VAlign::Center,
-                                      VLUtil::defaultFontName(), 20);
+  auto label = eng::TextLabel::create(fnd::localized("button1_OK"), VLUtil::defaultFontName(), 20);
   label->setAnchorPoint({0.5f, 0.5f});
-  label->setPosition({bs.width / 2, bs.height / 2 - 4});
+  label->setPosition({bs.width / 2, bs.height / 2});
+  label->fitInto({bs.width * kButtonTextShare, bs.height * kButtonTextShare});
   label->setColor(kButtonTextColor);
   button->addChild(label, 5);
   buttonOK_ = button;
@@ -118,10 +118,11 @@ void VLUIConfirmLayer::setOkCancelCallback(VLSelector ok, VLSelector cancel) {
   const char* cancelKey = isYesNoLabel_ ? "button13_NO" : "button2_CANCEL";
   for (auto [button, key] : {std::pair{okButton.get(), okKey}, std::pair{cancelButton.get(), cancelKey}}) {
     eng::Size bs = button->contentSize();
-    auto label = eng::TextLabel::create(fnd::localized(key), {bs.width * 0.9f, bs.height * 0.9f}, eng::HAlign::Center,
-                                        eng::VAlign::Center, VLUtil::defaultFontName(), 16);
+    // The button's picture is drawn at 0.9 from its corner: the text sits in its middle.
+    auto label = eng::TextLabel::create(fnd::localized(key), VLUtil::defaultFontName(), 16);
     label->setAnchorPoint({0.5f, 0.5f});
-    label->setPosition({bs.width * 0.45f, bs.height * 0.45f - 10});
+    label->setPosition({bs.width * 0.45f, bs.height * 0.45f});
+    label->fitInto({bs.width * 0.9f * kButtonTextShare, bs.height * 0.9f * kButtonTextShare});
     label->setColor(kButtonTextColor);
     button->addChild(label, 100);
   }

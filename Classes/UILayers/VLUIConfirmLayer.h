@@ -21,6 +21,8 @@ class VLUIConfirmLayer : public VLUILayer {
   static constexpr eng::Color4B kDimColor{0, 0, 0, 120};
   static constexpr eng::Color3B kTextColor{64, 46, 32};
   static constexpr eng::Color3B kButtonTextColor{64, 55, 34};
+  // The share of a button's picture, each way, its text may fill.
+  static constexpr float kButtonTextShare = 0.8f;
 
   // Title and content are shown as given (callers pass localized texts); none shows no label.
   static fnd::RefPtr<VLUIConfirmLayer> layerWithLayer(VLUILayer* opener, const std::optional<std::string>& title,

@@ -53,6 +53,21 @@ const fnd::Array* levelRows(User& user) {
 
 const fnd::Value* rowWithId(const fnd::Array* rows, int id) { return rows ? fnd::coll::firstWhere(*rows, "id", id) : nullptr; }
 
+// A button's caption stands left of it, right-aligned; its cost stands under it.
+constexpr eng::Size kCaptionBox{56, 40};
+constexpr float kButtonY = 52;
+void captionBeside(eng::TextLabel& caption, float buttonLeft) {
+  caption.setAnchorPoint({1, 0.5f});
+  caption.setPosition({buttonLeft - 4, kButtonY});
+  caption.fitInto(kCaptionBox);
+}
+void costUnder(eng::TextLabel& cost, const eng::Node& button) {
+  const eng::Size bs = button.contentSize();
+  cost.setAnchorPoint({0.5f, 0.5f});
+  cost.setPosition({bs.width / 2, -8});
+  cost.fitInto({bs.width + 12, 14});
+}
+
 fnd::RefPtr<eng::TextLabel> text(const std::string& s, float size) {
   auto l = eng::TextLabel::create(s, VLUtil::defaultFontName(), size);
   l->setColor(kBlack);
@@ -149,7 +164,7 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   auto ornament = VLUtil::ccSpriteDirectWithFile("vert_fleuron_1.png");
   if (ornament) {
     ornament->setScale(0.8f);
-    ornament->setPosition({ps.width * 0.718f, ps.height * 0.55f});
+    ornament->setPosition({ps.width * 0.733f, ps.height * 0.55f});
     p->addChild(ornament.get());
   }
   auto menu = eng::Menu::create();
@@ -158,13 +173,12 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   const bool eventCrop = tables.itemInt(id, "sell_flag") == 2;
   if (!eventCrop || LimitedEventSale::isExistSale(d)) {
     auto caption = storewin::label(fnd::localized("fa1farmbar"), {100, 60}, 12, kBlack);
-    caption->setPosition({427, 35});
     p->addChild(caption.get(), 1);
     auto speedUp = storewin::button("use_hearts_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { growCallback(); });
-    speedUp->setPosition({382, 48});
+    speedUp->setPosition({440, kButtonY});
+    captionBeside(*caption, 440 - speedUp->contentSize().width / 2);
     speedUpPriceLabel_ = text("", 13);
-    speedUpPriceLabel_->setAnchorPoint({0.5f, 0.5f});
-    speedUpPriceLabel_->setPosition({12, 13});
+    costUnder(*speedUpPriceLabel_, *speedUp);
     speedUp->addChild(speedUpPriceLabel_.get(), 1, kSpeedUpPriceTag);
     refreshSpeedUpPrice();
     menu->addChild(speedUp.get(), 1, kSpeedUpButtonTag);
@@ -178,13 +192,12 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     }
   }
   auto upCaption = storewin::label(fnd::localized("fa1farmbar3"), {100, 60}, 12, kBlack);
-  upCaption->setPosition({263, 35});
   p->addChild(upCaption.get(), 1);
   auto upgrade = storewin::button("use_mushrooms_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { cropUpGradeCallback(); });
-  upgrade->setPosition({308, 48});
+  upgrade->setPosition({318, kButtonY});
+  captionBeside(*upCaption, 318 - upgrade->contentSize().width / 2);
   auto cost = text(fnd::str::format("%d", {upgradeCost()}), 13);
-  cost->setAnchorPoint({0.5f, 0.5f});
-  cost->setPosition({12, 13});
+  costUnder(*cost, *upgrade);
   upgrade->addChild(cost.get(), 1, kUpgradeTag);
   menu->addChild(upgrade.get(), 1, kUpgradeTag);
   if (isPlant(gid)) {

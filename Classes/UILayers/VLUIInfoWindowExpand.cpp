@@ -47,24 +47,28 @@ bool VLUIInfoWindow::initExpandWindowWithLayer(VLTileBaseClass* farm, VLMapUtili
   User* user = farm->user();
   const UserData& d = *user->status();
   const inforules::NextExpansion n = next(*user);
-  const eng::Size textBox{ps.width * 0.417f, ps.height * 0.44f};
-  auto caption = box(fnd::localized("exp04"), textBox);
-  caption->setPosition({ps.width * 0.45f, ps.height * 0.59f});
+  // Left to right inside the bar: the land's picture, a divider standing between it and the text,
+  // the caption over the condition, then the buy button with its price beside it.
+  const float textX = ps.width * 0.265f, textWidth = ps.width * 0.53f;
+  auto caption = box(fnd::localized("exp04"), {textWidth, ps.height * 0.4f});
+  caption->setAnchorPoint({0, 0.5f});
+  caption->setPosition({textX, ps.height * 0.66f});
+  caption->fitInto({textWidth, ps.height * 0.4f});
   p->addChild(caption.get(), 1);
   auto condition = box(n.coins ? fnd::str::format(fnd::localized("exp05"), {d.Lv() - d.expandedByDia()})
                                : fnd::str::format(fnd::localized("exp06"), {d.Lv() + 1}),
-                       textBox);
-  condition->setPosition({ps.width * 0.45f, ps.height * 0.218f});
+                       {textWidth, ps.height * 0.22f});
+  condition->setAnchorPoint({0, 0.5f});
+  condition->setPosition({textX, ps.height * 0.3f});
+  condition->fitInto({textWidth, ps.height * 0.22f});
   p->addChild(condition.get(), 1);
   if (auto thumb = VLUtil::ccSpriteDirectWithFile("exp_thumb.png")) {
     thumb->setPosition({ps.width * 0.142f, ps.height * 0.53f});
     p->addChild(thumb.get(), 1);
   }
+  // The divider is drawn upright, at the size it was drawn.
   if (auto ornament = VLUtil::ccSpriteDirectWithFile("vert_fleuron_1.png")) {
-    ornament->setRotation(270);
-    ornament->setScaleX(0.69f);
-    ornament->setScaleY(1.5f);
-    ornament->setPosition({ps.width * 0.32f, ps.height * 0.543f});
+    ornament->setPosition({ps.width * 0.245f, ps.height * 0.53f});
     p->addChild(ornament.get(), 1);
   }
   auto menu = eng::Menu::create();
@@ -74,10 +78,13 @@ bool VLUIInfoWindow::initExpandWindowWithLayer(VLTileBaseClass* farm, VLMapUtili
                               [this](eng::MenuItem*) { confirmExpandArea(); });
   buy->setPosition({ps.width * 0.84f, ps.height * 0.53f});
   const eng::Size bs = buy->contentSize();
-  auto price = eng::TextLabel::create(n.price ? fnd::str::format("%d", {*n.price}) : std::string("-"), {100, 20},
-                                      eng::HAlign::Left, eng::VAlign::Center, VLUtil::defaultFontName(), 12);
+  const float priceWidth = ps.width * 0.97f - (ps.width * 0.84f + bs.width / 2) - 4;
+  auto price = eng::TextLabel::create(n.price ? fnd::str::format("%d", {*n.price}) : std::string("-"),
+                                      VLUtil::defaultFontName(), 12);
   price->setColor(kBlack);
-  price->setPosition({bs.width * 1.25f, bs.height * 0.2f});
+  price->setAnchorPoint({0, 0.5f});
+  price->setPosition({bs.width + 4, bs.height / 2});
+  price->fitInto({priceWidth, bs.height * 0.6f});
   buy->addChild(price.get(), 10);
   menu->addChild(buy.get(), 1);
   finishOpening(p, kPanelTag, false, false);

@@ -205,6 +205,8 @@ void VLUIQuestLayer::buildDialog() {
   auto description = textLabel("", {300, s.height * 0.7f}, 14, eng::HAlign::Center);
   description->setAnchorPoint({0.5f, 0.5f});
   description->setPosition({s.width * 0.5f, s.height * 0.676f});
+  // Above the coin and XP row: wrapped, and smaller where a long description needs it.
+  description->fitInto({300, s.height * 0.4f});
   pic->addChild(description, 10, kDescriptionTag);
   auto coin = textLabel("0", {80, 20}, 14, eng::HAlign::Left);
   coin->setAnchorPoint({0.5f, 0.5f});
@@ -283,7 +285,9 @@ fnd::RefPtr<eng::Sprite> VLUIQuestLayer::questIcon(const fnd::Value& q, bool inP
       file = kGroupIcons[((sd % 6) + 6) % 6], scale = inPanel ? 0.65f : 0.5f, at.y = 32, panelOffset = {0, 2};
       break;
     case 22: file = "mini_game.png", scale = inPanel ? 0.75f : 0.5f, at.y = 32, panelOffset = {0, -5}; break;
-    case 23: file = "tutorial_arrow.png", scale = inPanel ? 0.417f : 0.278f, at = {32, 32}, panelOffset = {0, -2}; break;
+    // The quest of tapping a quest: in the list the arrow points at the row's title; in the panel
+    // it stands at the panel's right and points up, at the list to tap to close the panel.
+    case 23: file = "tutorial_arrow.png", scale = inPanel ? 0.417f : 0.278f, at = {32, 32}, panelOffset = {350, 4}; break;
     case 24:
       file = rowOf("CharaMirel", sd).get("card_sprite_file").stringValue(), check = true;
       scale = inPanel ? 0.36f : 0.24f, at.y = 36;
@@ -301,7 +305,7 @@ fnd::RefPtr<eng::Sprite> VLUIQuestLayer::questIcon(const fnd::Value& q, bool inP
   else icon = VLUtil::ccSpriteWithFile(file);
   if (!icon && type == 9) icon = VLUtil::marketImage(0);
   if (!icon) return nullptr;
-  if (type == 23) icon->setRotation(180);
+  if (type == 23) icon->setRotation(inPanel ? 90 : 180);
   icon->setScale(scale);
   if (offset) *offset = inPanel ? panelOffset : at;
   return icon;

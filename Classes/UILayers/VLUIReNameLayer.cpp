@@ -101,17 +101,16 @@ void VLUIReNameLayer::buildMenu() {
     eng::Vec2 at;          // fractions of the window
     float barDrop;         // the bar's drop below the picture: a share of its height, or points
     bool dropInPoints;
-    float labelRise;       // the label's rise above the bar: likewise
     const char* text;
     void (VLUIReNameLayer::*action)();
     float scale;
   };
   const std::array<Row, 5> rows{{
-      {"s_menu_book.png", {0.5f, 0.78125f}, 0.75f, false, 0.179f, "menu1text1", &VLUIReNameLayer::startOutfit, 1},
-      {"s_menu_name.png", {0.38f, 0.28125f}, 0.737f, false, 0.175f, "menu1text2", &VLUIReNameLayer::createRenamePopup, 1},
-      {"mirel_logo_en.png", {0.62f, 0.28125f}, 42, true, 10, "menu1text3", &VLUIReNameLayer::startBackToTitle, 0.5f},
-      {"s_menu_map.png", {0.3f, 0.5625f}, 0.808f, false, 0.192f, "menu1text5", &VLUIReNameLayer::startMap, 1},
-      {"s_menu_character.png", {0.7f, 0.5625f}, 0.764f, false, 0.182f, "menu1text7", &VLUIReNameLayer::startChara, 1},
+      {"s_menu_book.png", {0.5f, 0.78125f}, 0.75f, false, "menu1text1", &VLUIReNameLayer::startOutfit, 1},
+      {"s_menu_name.png", {0.38f, 0.28125f}, 0.737f, false, "menu1text2", &VLUIReNameLayer::createRenamePopup, 1},
+      {"mirel_logo_en.png", {0.62f, 0.28125f}, 42, true, "menu1text3", &VLUIReNameLayer::startBackToTitle, 0.5f},
+      {"s_menu_map.png", {0.3f, 0.5625f}, 0.808f, false, "menu1text5", &VLUIReNameLayer::startMap, 1},
+      {"s_menu_character.png", {0.7f, 0.5625f}, 0.764f, false, "menu1text7", &VLUIReNameLayer::startChara, 1},
   }};
   for (const Row& r : rows) {
     auto act = [this, a = r.action](eng::MenuItem*) {
@@ -124,13 +123,14 @@ void VLUIReNameLayer::buildMenu() {
     menu_->addChild(item);
     const float h = item->contentSize().height;
     const float drop = r.dropInPoints ? r.barDrop : h * r.barDrop;
-    const float rise = r.dropInPoints ? r.labelRise : h * r.labelRise;
     auto bar = pictureItem(storewin::picture("s_menu_bar.png"), storewin::picture("s_menu_bar.png"), {-2, -1}, act);
     bar->setPosition({at.x, at.y - drop});
     menu_->addChild(bar);
+    // The row's name sits on its bar, fitted inside the bar's rim.
     if (auto text = VLUtil::borderingText(fnd::localized(r.text), {0, 0, 0}, {255, 255, 255}, 16)) {
-      if (r.text == std::string_view("menu1text1")) text->setAnchorPoint({0.5f, 0.69f});
-      text->setPosition({at.x, at.y - drop + rise});
+      const eng::Size bs = bar->contentSize();
+      text->setPosition({at.x, at.y - drop});
+      text->fitInto({bs.width - 12, bs.height - 6});
       inner->addChild(text, 102);
     }
   }

@@ -30,6 +30,20 @@ using storewin::picture;
 // Shared by every hub and kept from one opening to the next.
 int gTickCounter = 0;
 
+// A card's caption stands above its picture (fitted to 90 points about the card's middle), inside
+// the card's rim.
+constexpr float kCaptionRise = 51;
+
+// A card with nothing running says so under its faded picture, where its progress would stand.
+void addNothingRunning(eng::Node& frame) {
+  const eng::Size fs = frame.contentSize();
+  auto none = eng::TextLabel::create(fnd::localized("roulette_text6"), "Georgia-Bold", 12);
+  none->setColor(kDarkGrey);
+  none->setPosition({fs.width / 2, 20});
+  none->fitInto({fs.width - 16, 24});
+  frame.addChild(none, 3);
+}
+
 // A centred label in a font of the caller's choosing.
 fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, const std::string& font, float size,
                                      eng::Color3B color) {
@@ -161,7 +175,7 @@ void VLUIRouletteLayer::fillSeriesCard(eng::Node& frame) {
   const eng::Size fs = frame.contentSize();
   const eng::Vec2 centre{fs.width / 2, fs.height / 2};
   auto caption = label(fnd::localized("roulette_text4"), {120, 20}, 12, kBlack);
-  caption->setPosition({fs.width / 2, fs.height / 2 + 45});
+  caption->setPosition({fs.width / 2, fs.height / 2 + kCaptionRise});
   frame.addChild(caption, 3);
   const fnd::Value* box = heldSeriesBox(heldSeries_);
   auto w = wheel(box != nullptr);
@@ -170,9 +184,7 @@ void VLUIRouletteLayer::fillSeriesCard(eng::Node& frame) {
   const int boxSize = box ? box->get("box_size").intValue() : 0;
   const fnd::Value& items = box ? box->get("item_list") : fnd::Value::null();
   if (!box || boxSize == 0 || items.count() == 0) {
-    auto none = boxLabel(fnd::localized("roulette_text6"), {120, 30}, "Georgia-Bold", 12, kDarkGrey);
-    none->setPosition(centre);
-    frame.addChild(none, 3);
+    addNothingRunning(frame);
     return;
   }
   auto pic = itemPicture(items.at(0).get("item_id").intValue(), 90);
@@ -205,7 +217,7 @@ void VLUIRouletteLayer::fillPremiumCard(eng::Node& frame) {
   w->setPosition(centre);
   frame.addChild(w, 1);
   auto caption = label(fnd::localized("roulette_text32"), {120, 20}, 12, kBlack);
-  caption->setPosition({fs.width / 2, fs.height / 2 + 45});
+  caption->setPosition({fs.width / 2, fs.height / 2 + kCaptionRise});
   frame.addChild(caption, 3);
   auto pic = itemPicture(kPremiumCardItem, 90);
   pic->setPosition(centre);
@@ -227,12 +239,10 @@ void VLUIRouletteLayer::fillSaleCard(eng::Node& frame) {
     frame.addChild(text, 3);
     limitedBand(frame);
   } else {
-    auto none = boxLabel(fnd::localized("roulette_text6"), {120, 30}, "Georgia-Bold", 12, kDarkGrey);
-    none->setPosition(centre);
-    frame.addChild(none, 3);
+    addNothingRunning(frame);
   }
   auto caption = label(fnd::localized("roulette_text2"), {120, 20}, 14, kBlack);
-  caption->setPosition({fs.width / 2, fs.height / 2 + 45});
+  caption->setPosition({fs.width / 2, fs.height / 2 + kCaptionRise});
   frame.addChild(caption, 3);
 }
 

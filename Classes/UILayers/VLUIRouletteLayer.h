@@ -66,9 +66,9 @@ class VLUIRouletteLayer : public VLUILayer, public eng::TableViewDataSource, pub
   // when it is longer than the band).
   static void putOnBand(eng::Sprite& band, eng::TextLabel& text);
   // Puts the band with its text across a card's top-right corner: anchor (1, 1) at
-  // (1.2 x width - inset, 1.2 x height - 25) of the card, at 0.8, at z on the card.
+  // (1.2 x width - inset, 1.2 x height - 25 + rise) of the card, at 0.8, at z on the card.
   static void addCornerBand(eng::Node& card, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text,
-                            float inset, int z);
+                            float inset, int z, float rise = 0);
   // An empty 300 x 20 left-aligned "Georgia-Bold" 15 label, fading out and in, 0.4 s each.
   static fnd::RefPtr<eng::TextLabel> createRemainingTimeLabel();
   // "sale_percent_icon.png" scaling to 1.1 and 0.7, 0.5 s each, forever.

@@ -191,11 +191,11 @@ void VLUIRouletteLayer::putOnBand(eng::Sprite& band, eng::TextLabel& text) {
 }
 
 void VLUIRouletteLayer::addCornerBand(eng::Node& card, fnd::RefPtr<eng::Sprite> band, fnd::RefPtr<eng::TextLabel> text,
-                                      float inset, int z) {
+                                      float inset, int z, float rise) {
   const eng::Size cs = card.contentSize();
   band->setAnchorPoint({1, 1});
   band->setScale(0.8f);
-  band->setPosition({1.2f * cs.width - inset, 1.2f * cs.height - 25});
+  band->setPosition({1.2f * cs.width - inset, 1.2f * cs.height - 25 + rise});
   putOnBand(*band, *text);
   card.addChild(band, z);
 }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kTabIcons[3] = {"heart_large.png", "coin_large.png", "satchel_icon.png"};
 constexpr float kTabIconScale[3] = {1.4f, 1.4f, 0.75f};
+constexpr float kIconFit = 40;  // the most a card's picture may measure, to leave the bonus its room
 const eng::Color3B kBrown{84, 39, 4}, kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 constexpr int kVisibleCells = 4;
 
@@ -275,28 +276,37 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
   back->setAnchorPoint({0, 0});
   content->addChild(back, 0);
 
+  // Top to bottom inside the rim: the pack's name, its picture (with the bonus beside it, never
+  // over it), the amount and the price; each text fitted to its row.
   const std::string descriptionKey = language ? language->description() : "description_en";
-  auto caption = label(r.get(fnd::Value(descriptionKey)).stringValue(), {90, 30}, 10, kBrown);
+  auto caption = label(r.get(fnd::Value(descriptionKey)).stringValue(), {90, 22}, 10, kBrown);
   caption->setPosition({55, 106});
+  caption->fitInto({90, 22});
   content->addChild(caption, 2);
+  const int bonus = r.get("discount_percentage").intValue();
   auto icon = picture(kTabIcons[tab]);
-  icon->setScale(kTabIconScale[tab]);
-  icon->setPosition({55, 78});
+  const eng::Size is = icon->contentSize();
+  const float longer = std::max(is.width, is.height);
+  icon->setScale(longer > 0 ? std::min(kTabIconScale[tab], kIconFit / longer) : kTabIconScale[tab]);
+  icon->setPosition({bonus != 0 ? 36.0f : 55.0f, 78});
   content->addChild(icon, 1);
-  auto amount = label("+" + std::to_string(r.get("virtual_currency").intValue()), {110, 24}, 18, kBrown);
-  amount->setPosition({55, 46});
+  auto amount = label("+" + std::to_string(r.get("virtual_currency").intValue()), {94, 22}, 18, kBrown);
+  amount->setPosition({55, 48});
+  amount->fitInto({94, 22});
   content->addChild(amount, 2);
   const std::string product = productOf(r);
   const std::string price = d && !product.empty() ? d->priceList().get(fnd::Value(product)).stringValue() : "";
-  auto priceLabel = label(price, {110, 20}, 15, kBrown);
-  priceLabel->setPosition({55, 26});
+  auto priceLabel = label(price, {94, 18}, 15, kBrown);
+  priceLabel->setPosition({55, 27});
+  priceLabel->fitInto({94, 18});
   content->addChild(priceLabel, 2, kCellPriceTag);
 
-  if (const int bonus = r.get("discount_percentage").intValue(); bonus != 0) {
+  if (bonus != 0) {
     const std::string prefix = language ? language->prefix() : "en";
     const std::string text = fnd::str::format("%d\xEF\xBC\x85\n %@", {bonus, r.get(fnd::Value("discount_" + prefix)).stringValue()});
     if (auto l = VLUtil::borderingText(text, kRed, kWhite, 10)) {
-      l->setPosition({55, 78});
+      l->setPosition({81, 78});
+      l->fitInto({42, 30});
       content->addChild(l, 3);
     }
   }

@@ -61,11 +61,13 @@ void VLUImarketLayer::updateBannerLabel() {
   if (announcement_) announcement_->updateBannerLabel();
 }
 
-void VLUImarketLayer::addFunctionBand(eng::Node& card, const fnd::Value& row) const {
+const eng::Node* VLUImarketLayer::addFunctionBand(eng::Node& card, const fnd::Value& row) const {
   User* user = VLUtil::sharedUser();
-  if (!user || user->selectedList() < 3 || row.get("effect_code").intValue() == 0) return;
+  if (!user || user->selectedList() < 3 || row.get("effect_code").intValue() == 0) return nullptr;
   auto band = VLUIRouletteLayer::createLimitedBannerWithAction();
+  // A little higher than on the roulette's cards, clear of a locked card's level over its picture.
   VLUIRouletteLayer::addCornerBand(card, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("function_deco"), 12),
-                                   22, kFunctionBandZ);
+                                   22, kFunctionBandZ, 9);
   band->setTag(kFunctionBandTag);
+  return band.get();
 }

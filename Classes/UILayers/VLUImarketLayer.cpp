@@ -62,23 +62,25 @@ std::string growthText(int seconds) {
   return fnd::str::format("%d %@", {seconds / 86400, fnd::localized("day")});
 }
 
-// The picture height of a decoration card by its size class (animated decorations differ).
-float pictureY(int sizeType, bool tall, bool animated) {
-  switch (sizeType) {
-    case 4: return animated ? (tall ? 72.f : 78.f) : 90.f;
-    case 2: return tall ? 68.f : (animated ? 84.f : 90.f);
-    case 1: return 66.f;
-    default: return tall ? 72.f : 78.f;
-  }
-}
+// Where a card's parts stand, top to bottom, inside its rim: the name, the picture (a decoration's
+// fitted to its room), the price or stock row, and a decoration's description in the room left
+// below. Each text is kept inside its own row.
+struct CardRows {
+  float name, picture, pictureFit, growth, price, description;
+};
+constexpr CardRows kCropRows{105, 67, 0, 34, 20, 0};
+constexpr CardRows kDecoRows{107, 75, 48, 0, 46, 21};
+constexpr eng::Size kNameBox{92, 22}, kPriceBox{44, 14}, kDescriptionBox{94, 26};
 
 // A white text with a one-point black outline.
 void outlined(eng::Node* card, const std::string& text, eng::Vec2 at, int z) {
   if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
     l->setPosition(at);
+    l->fitInto({80, 14});
     card->addChild(l, z);
   }
 }
+
 
 }  // namespace
 
@@ -325,31 +327,36 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
   const eng::Size cs = card->contentSize().width > 0 ? card->contentSize() : kCellSize;
   const int sd = r.get("sd_type").intValue();
 
+  const CardRows& rows = isCropTab(tab) ? kCropRows : kDecoRows;
+  const float mid = cs.width / 2;
+
   // Picture.
   if (isCropTab(tab)) {
     auto pic = VLUtil::animationDecoWithFile(available ? r.get("thmb_file").stringValue() : "dark_bean.png");
     pic->setScale(0.72f);
-    pic->setPosition({0.5f * cs.width, 0.526f * cs.height});
+    pic->setPosition({mid, rows.picture});
     card->addChild(pic, 1);
   } else {
-    const bool tall = r.get("tall_item").intValue() != 0;
-    const int sizeType = r.get("size_type").intValue();
     std::string file = r.get("anime3_file").stringValue();
-    int fit = 90;
-    eng::Vec2 at{55, pictureY(sizeType, tall, sd == 4)};
-    if (sd == 7) fit = 100, at = {55, 82};
-    else if (sd == 5) file = r.get("thmb_file").stringValue(), at = {55, 80};
-    else if (sd == 4) file = r.get("thmb_file").stringValue();
+    if (sd == 5 || sd == 4) file = r.get("thmb_file").stringValue();
     auto pic = VLUtil::animationDecoWithFile(file);
-    pic->setScale(VLUtil::autoScaleSprite(pic.get(), fit));
-    pic->setPosition(at);
+    pic->setScale(VLUtil::autoScaleSprite(pic.get(), int(rows.pictureFit)));
+    pic->setPosition({mid, rows.picture});
     card->addChild(pic, 1);
   }
 
   std::string name = r.get(fnd::Value(user->language() ? user->language()->name() : "name_en")).stringValue();
   name = fnd::str::replace(name, "\\n", "\n");
-  auto nameLabel = label(name, {78, 30}, 10, kBlack);
-  nameLabel->setPosition({55, 105});
+  auto nameLabel = label(name, kNameBox, 10, kBlack);
+  nameLabel->setPosition({mid, rows.name});
+  nameLabel->fitInto(kNameBox);
+  // A decoration with a function carries its band across the card's top corner: the name keeps
+  // to the room left of it.
+  if (const eng::Node* band = addFunctionBand(*card, r)) {
+    const float left = mid - kNameBox.width / 2, right = std::min(mid + kNameBox.width / 2, band->boundingBox().minX() - 2);
+    nameLabel->setPosition({(left + right) / 2, rows.name});
+    nameLabel->fitInto({right - left, kNameBox.height / 2});  // one line, clear of the picture
+  }
   card->addChild(nameLabel, 3);
 
   const bool onSale = isSaleItem(id);
@@ -371,66 +378,59 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     card->addChild(mark, 25, kNewBadgeTag);
   }
 
+  // The price row: the stock, the price, or for a locked card its regular price.
   const int coin = r.get("cost_coin").intValue(), jewel = r.get("cost_jewel").intValue();
+  auto rowIcon = [&](const char* file, float scale) { storewin::addRowIcon(*card, file, {mid - 14, rows.price}, 3, scale); };
+  auto rowText = [&](const std::string& text, float size) {
+    return storewin::rowText(text, size, {mid - 4, rows.price}, kPriceBox);
+  };
   if (stock >= 1) {
-    auto box = picture("box_icon.png");
-    box->setScale(0.45f);
-    box->setPosition({cs.width / 2 - 25, cs.height - 108});
-    card->addChild(box, 3);
-    auto count = label(std::to_string(stock), {40, 16}, 13, kBlack, eng::HAlign::Left);
-    count->setAnchorPoint({0, 0.5f});
-    count->setPosition({cs.width / 2 - 6, 22});
-    card->addChild(count, 3, kStockTag);
+    rowIcon("box_icon.png", 0.45f);
+    card->addChild(rowText(std::to_string(stock), 13), 3, kStockTag);
   } else if (available) {
-    auto icon = picture(coin >= 1 ? "coin_small.png" : "heart_small.png");
-    icon->setPosition({cs.width / 2 - 14, 22});
-    card->addChild(icon, 3);
+    rowIcon(coin >= 1 ? "coin_small.png" : "heart_small.png", 1);
     int price = coin >= 1 ? coin : jewel;
     if (onSale) price = salePrice(price, saleRatio_);
-    auto text = label(std::to_string(price), {50, 14}, 10, kBlack, eng::HAlign::Left);
-    text->setAnchorPoint({0, 0.5f});
-    text->setPosition({cs.width / 2 - 6, 22});
-    card->addChild(text, 3, kPriceTag);
+    card->addChild(rowText(std::to_string(price), 10), 3, kPriceTag);
+  } else {
+    rowIcon(jewel != 0 ? "heart_small.png" : "coin_small.png", 1);
+    card->addChild(rowText(std::to_string(jewel != 0 ? jewel : coin), 10), 3);
   }
   if (!isCropTab(tab)) {
     auto text = label(r.get(fnd::Value(user->language() ? user->language()->description() : "description_en")).stringValue(),
-                      {cs.width - 20, 30}, 10, kBlack);
-    text->setPosition({cs.width / 2 - 7, 12});
+                      kDescriptionBox, 10, kBlack);
+    text->setPosition({mid, rows.description});
+    text->fitInto(kDescriptionBox);
     card->addChild(text, 3);
-    addFunctionBand(*card, r);
   } else if (id != 0 && available) {
     auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
-    text->setPosition({cs.width / 2 - 2, 36});
+    text->setPosition({mid, rows.growth});
+    text->fitInto({80, 12});
     card->addChild(text, 3);
   }
 
+  // A locked card: veiled, its lock and its level over the picture's row, the jewels that unlock
+  // it under them.
   if (!available) {
     auto veil = picture("frame_back.png");
     veil->setAnchorPoint({0, 0});
     veil->setColor(kBlack);
     veil->setOpacity(90);
     card->addChild(veil, 1, kLockTag);
-    if (const int unlock = r.get("unlock_jewel").intValue(); unlock != 0) {
-      outlined(card, std::to_string(unlock), {0.52f * cs.width, 0.46f * cs.height}, 3);
-      auto heart = picture("heart_small.png");
-      heart->setPosition({0.4f * cs.width, 0.47f * cs.height});
-      card->addChild(heart, 3);
-    }
-    auto regular = label(std::to_string(jewel != 0 ? jewel : coin), {50, 14}, 10, kBlack, eng::HAlign::Left);
-    regular->setAnchorPoint({0, 0});
-    regular->setPosition({0.55f * cs.width, 0.16f * cs.height});
-    card->addChild(regular, 3);
-    auto icon = picture(jewel != 0 ? "heart_small.png" : "coin_small.png");
-    icon->setPosition({0.5f * cs.width, 0.205f * cs.height});
-    card->addChild(icon, 3);
-    auto lock = picture("lock.png");
-    lock->setScale(0.75f);
-    lock->setRotation(342);
-    lock->setPosition({0.26f * cs.width, 0.25f * cs.height});
-    card->addChild(lock, 2);
     const int lv = r.get("required_lv").intValue();
     outlined(card, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
-             {0.45f * cs.width, 0.58f * cs.height}, 3);
+             {mid, rows.picture + 6}, 3);
+    if (const int unlock = r.get("unlock_jewel").intValue(); unlock != 0) {
+      outlined(card, std::to_string(unlock), {mid + 14, rows.picture - 10}, 3);
+      auto heart = picture("heart_small.png");
+      heart->setPosition({mid - 2, rows.picture - 10});
+      card->addChild(heart, 3);
+    }
+    auto lock = picture("lock.png");
+    lock->setScale(0.45f);
+    lock->setRotation(342);
+    lock->setPosition({18, rows.picture - 10});
+    card->addChild(lock, 2);
   } else if (isAtLimit(r)) {
     auto veil = picture("frame_back.png");
     veil->setAnchorPoint({0, 0});

@@ -153,7 +153,8 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   void markSeriesSeen();
   void addAnnouncement();
   void addFunctionButtons();
-  void addFunctionBand(eng::Node& card, const fnd::Value& row) const;
+  // The "function" band over a card of a decoration with a function effect; the band, or null.
+  const eng::Node* addFunctionBand(eng::Node& card, const fnd::Value& row) const;
   int stockOf(int id) const;
   std::string nameOf(const fnd::Value& row) const;
 

@@ -348,39 +348,54 @@ fnd::RefPtr<eng::Node> VLUtil::questCompleteIcon(int questId, std::function<void
   node->addChild(banner, 10);
   eng::Size b = banner->contentSize();
 
-  if (auto icon = questIcon(*row)) {
-    icon->setPosition({60, 60});
-    icon->setScale(0.25f);
+  // Three rows inside the banner's plaque (its middle, between the ribbon ends): the title, the
+  // quest's name, and the coins and XP it paid; the quest's picture stands left of the rows.
+  const eng::Rect plaque(b.width * 0.1f, b.height * 0.25f, b.width * 0.8f, b.height * 0.64f);
+  fnd::RefPtr<eng::Node> icon = questIcon(*row);
+  const float iconWidth = icon ? plaque.size.height * 0.6f : 0;
+  const float rowsX = plaque.minX() + iconWidth + 4, rowsWidth = plaque.maxX() - rowsX - 4;
+  const float rowHeight = plaque.size.height / 3;
+  auto rowY = [&](int fromTop) { return plaque.maxY() - rowHeight * (float(fromTop) + 0.5f); };
+  if (icon) {
+    const eng::Size is = icon->contentSize();
+    const float longer = std::max(is.width, is.height);
+    icon->setScale(longer > iconWidth ? iconWidth / longer : 1.0f);
+    icon->setPosition({plaque.minX() + iconWidth / 2 + 2, plaque.midY()});
     banner->addChild(icon, 15);
   }
-  auto title = eng::TextLabel::create(fnd::localized("q_text3"), font, 16);
+  auto title = eng::TextLabel::create(fnd::localized("q_text3"), font, 15);
   title->setColor({0, 0, 0});
-  title->setPosition({b.width / 2, 0.75f * b.height - 2});
+  title->setPosition({rowsX + rowsWidth / 2, rowY(0)});
+  title->fitInto({rowsWidth, rowHeight});
   banner->addChild(title);
 
   std::string nameColumn = "name_en";
   if (User* user = sharedUser(); user && user->language()) nameColumn = user->language()->name();
   std::string name = row->get(nameColumn).stringValue();
   for (size_t at; (at = name.find("\\n")) != std::string::npos;) name.replace(at, 2, "\n");
-  auto nameLabel = eng::TextLabel::create(name, {160, 40}, eng::HAlign::Center, eng::VAlign::Center, font, 14);
+  auto nameLabel = eng::TextLabel::create(name, font, 13);
   nameLabel->setColor({0, 0, 0});
-  nameLabel->setAnchorPoint({0.5f, 0.5f});
-  nameLabel->setPosition({b.width / 2, 0.45f * b.height - 4});
+  nameLabel->setPosition({rowsX + rowsWidth / 2, rowY(1)});
+  nameLabel->fitInto({rowsWidth, rowHeight});
   banner->addChild(nameLabel, 5, 4);
 
-  auto addValue = [&](const char* frame, eng::Vec2 at, float scale, const fnd::Value& value, eng::Vec2 labelAt) {
+  // Each value: its picture, then its number left-aligned in the rest of its half of the row.
+  const float half = rowsWidth / 2, pictureSide = rowHeight;
+  auto addValue = [&](const char* frame, int slot, const fnd::Value& value) {
+    const float x0 = rowsX + half * float(slot);
     auto picture = ccSpriteDirectWithFile(frame);
-    picture->setPosition(at);
-    picture->setScale(scale);
+    picture->setScale(autoScaleSprite(picture.get(), int(pictureSide)) * 0.9f);
+    picture->setPosition({x0 + pictureSide / 2 + 4, rowY(2)});
     banner->addChild(picture);
-    auto label = eng::TextLabel::create(fnd::str::format("%lld", {value.longLongValue()}), font, 14);
+    auto label = eng::TextLabel::create(fnd::str::format("%lld", {value.longLongValue()}), font, 13);
     label->setColor({0, 0, 0});
     label->setAnchorPoint({0, 0.5f});
-    label->setPosition(labelAt);
+    label->setPosition({x0 + pictureSide + 6, rowY(2)});
+    label->fitInto({half - pictureSide - 8, rowHeight});
     banner->addChild(label);
   };
-  addValue("coin_small.png", {88, 36}, 1.0f, row->get("coin"), {98, 36});
-  addValue("xp_small.png", {150, 36}, 0.8f, row->get("xp"), {166, 36});
+  addValue("coin_small.png", 0, row->get("coin"));
+  addValue("xp_small.png", 1, row->get("xp"));
 
   eng::AudioEngine::shared().playEffect("quest_complete.caf");
   float back = isPad() ? b.height - 10 : b.height;

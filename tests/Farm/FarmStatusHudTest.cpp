@@ -365,5 +365,5 @@ TEST_F(FarmStatusHud, CharacterCountShowsOwnedOverAllCharacters) {
   for (const auto& child : farm->statusWindow()->children())
     for (const auto& grand : child->children())
       if (auto* l = dynamic_cast<eng::TextLabel*>(grand.get())) shown.push_back(l->string());
-  EXPECT_EQ(shown, (std::vector<std::string>{"2", "/", std::to_string(all)}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2/" + std::to_string(all)}));
 }

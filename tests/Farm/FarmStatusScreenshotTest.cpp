@@ -170,7 +170,7 @@ TEST_F(FarmStatusFigures, FiguresStandClearOfTheCharacterCount) {
   for (const auto& child : window->children())
     for (const auto& grand : child->children())
       if (dynamic_cast<eng::TextLabel*>(grand.get())) count.push_back(grand.get());
-  ASSERT_EQ(count.size(), 3u) << "owned, slash and all";
+  ASSERT_EQ(count.size(), 1u) << "owned/all";
   auto show = [](const std::vector<eng::Node*>& nodes, bool on) {
     for (eng::Node* n : nodes) n->setVisible(on);
   };

@@ -328,3 +328,29 @@ TEST_F(Help, NoToTheQuestionBringsThePageBackAndOfflineThePageStaysHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that cannot be loaded (its host does not answer) gives the offline notice rather than an
+// empty page; a No to the gift question keeps the empty page hidden.
+TEST_F(Help, APageThatCannotLoadGivesTheOfflineNoticeNotAnEmptyPage) {
+  fnd::Settings::shared().set("help_host", "http://127.0.0.1:1");
+  clearSounds();
+  HelpScene* screen = open();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(stepUntil([&] { return dialog(screen) != nullptr; }));
+  EXPECT_TRUE(screen->pagesUnavailable());
+  EXPECT_TRUE(screen->webView()->isHidden());
+  EXPECT_NE(textsOf(dialog(screen)).find(fnd::localized("n65title")), std::string::npos);
+  const auto played = sounds();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "knock.caf"), 1);
+  dialog(screen)->pushOk();
+  stepFrames(2);
+  screen->checkOwabi();
+  ASSERT_NE(dialog(screen), nullptr);
+  dialog(screen)->pushCancel();
+  stepFrames(2);
+  EXPECT_TRUE(screen->webView()->isHidden());
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include "UILayers/VLLevelUpLayer.h"
 #include "engine/TextLabel.h"
 #include "services/Application.h"
+#include "foundation/Str.h"
+#include "foundation/Bundle.h"
 
 namespace {
 
@@ -78,6 +80,36 @@ TEST_F(LevelUpPopup, RewardsOfALevelArePaidAndUnlockedOnlyForNewItems) {
   auto* gain = dynamic_cast<eng::TextLabel*>(findTag(jewel, VLLevelUpLayer::kGainTag));
   ASSERT_NE(gain, nullptr);
   EXPECT_EQ(gain->string(), "+5");
+}
+
+// The popup says what happened and to which level, and each card names what it brings; the
+// cloud with the "new" tag stands clear of the strip's arrows.
+TEST_F(LevelUpPopup, TheTitleTheLevelAndEveryCardsNameAreShown) {
+  const fnd::Value item = fnd::Value::dict({{"id", 901}, {"required_lv", 3}, {"sd_type", 1}, {"thmb_file", "crop_cake01.png"},
+                                            {"size_type", 1}, {"tall_item", 0}, {"name_en", "Gumdrops"}});
+  const fnd::Array cards{fnd::Value::dict({{"id", -1}}), fnd::Value::dict({{"gain", 2}, {"id", 0}}), item};
+  data().setLv(3);
+  auto p = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  scene->addChild(p.get(), 500);
+  stepFrames(2);
+  eng::Node* picture = p->getChildByTag(VLLevelUpLayer::kPictureTag);
+  ASSERT_NE(picture, nullptr);
+  auto text = [](eng::Node* n, int tag) {
+    auto* l = n ? dynamic_cast<eng::TextLabel*>(findTag(n, tag)) : nullptr;
+    return l ? l->string() : std::string("(none)");
+  };
+  EXPECT_EQ(text(picture, VLLevelUpLayer::kTitleTag), fnd::localized("levelup_title"));
+  EXPECT_EQ(text(picture, VLLevelUpLayer::kLevelTag), fnd::str::format(fnd::localized("levelup_level"), {3}));
+  EXPECT_EQ(text(p->tableView()->cellAtIndex(0), VLLevelUpLayer::kNameTag), fnd::localized("chapter") + " II");
+  EXPECT_EQ(text(p->tableView()->cellAtIndex(1), VLLevelUpLayer::kNameTag), fnd::localized("Jewels"));
+  EXPECT_EQ(text(p->tableView()->cellAtIndex(2), VLLevelUpLayer::kNameTag), "Gumdrops");
+  for (eng::Node* child : {p->arrowL(), p->arrowR()}) {
+    ASSERT_NE(child, nullptr);
+    for (const auto& other : p->children())
+      if (other->childrenCount() > 0 && other.get() != picture && other.get() != p->tableView() &&
+          dynamic_cast<eng::Sprite*>(other.get()))
+        EXPECT_FALSE(other->boundingBox().intersects(child->boundingBox())) << "the cloud covers an arrow";
+  }
 }
 
 TEST_F(LevelUpPopup, AnEvenLevelWithoutJewelOrItemsShowsAnEmptyStrip) {

@@ -229,3 +229,31 @@ TEST_F(QuestList, AFingerOnARowOpensItsPanelAndATouchAboveThePanelClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quest of tapping a quest: its arrow points at the row's title in the list, and up at the
+// list from the panel's right, beside the description (the panel's text says to tap the list).
+TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtTheList) {
+  data().questUnlock().push_back(quest(6, "Read a quest", 23, 0, 1, 0));
+  VLUIQuestLayer* list = open();
+  ASSERT_NE(list, nullptr);
+  eng::Vec2 rowAt, panelAt;
+  auto row = list->questIcon(data().questUnlock()[0], false, &rowAt);
+  auto panel = list->questIcon(data().questUnlock()[0], true, &panelAt);
+  ASSERT_TRUE(row && panel);
+  EXPECT_EQ(row->rotation(), 180);  // the art points left: turned, it points right at the title
+  EXPECT_EQ(panel->rotation(), 90);  // up
+  list->tapRow(0);
+  ASSERT_EQ(list->dialogIndex(), 0);
+  // The panel's arrow stands right of the description's glyphs.
+  eng::Node* arrow = list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelIconTag);
+  auto* description = dynamic_cast<eng::TextLabel*>(
+      list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelPictureTag)->getChildByTag(VLUIQuestLayer::kDescriptionTag));
+  ASSERT_TRUE(arrow && description);
+  const eng::Rect ink = description->inkBounds();
+  const float inkRight = description->convertToWorldSpace({ink.maxX(), 0}).x;
+  EXPECT_GT(list->dialogNode()->convertToWorldSpace(arrow->boundingBox().origin).x, inkRight);
+}
+
+}  // namespace

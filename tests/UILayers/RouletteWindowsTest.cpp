@@ -70,8 +70,10 @@ TEST_F(RouletteWindows, WithNoSeriesAndNoSaleTheCardsSayNoneAndTheirTapsExplain)
   VLUIRouletteLayer* h = openHub();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->currentInfoIndex(), -1);
+  // The banner says that nothing runs, from the start, rather than stand empty.
+  EXPECT_EQ(h->seriesTitleLabel()->string(), fnd::localized("roulette_text6"));
   advance(3);
-  EXPECT_EQ(h->seriesTitleLabel()->string(), "");
+  EXPECT_EQ(h->seriesTitleLabel()->string(), fnd::localized("roulette_text6"));
   EXPECT_EQ(h->remainingTimeLabel()->string(), "");
   struct Case {
     int card;
@@ -117,10 +119,11 @@ TEST_F(RouletteWindows, WithOnlyASaleTheBannerNeverTurnsAndEndsWithTheSale) {
   EXPECT_EQ(h->currentInfoIndex(), 1);
   advance(30);
   EXPECT_EQ(h->currentInfoIndex(), 1);
-  // The sale runs out while the hub is open: the banner empties.
+  // The sale runs out while the hub is open: the banner says that nothing runs.
   advance(60 * 60);
   EXPECT_EQ(h->currentInfoIndex(), -1);
-  EXPECT_EQ(h->seriesTitleLabel()->string(), "");
+  EXPECT_EQ(h->seriesTitleLabel()->string(), fnd::localized("roulette_text6"));
+  EXPECT_EQ(h->remainingTimeLabel()->string(), "");
 }
 
 TEST_F(RouletteWindows, TheSeriesCardShowsItsProgress) {

@@ -5,6 +5,7 @@
 #include "ProgressionFixture.h"
 #include "UILayers/StoryPopup.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "Util/VLUtil.h"
 #include "engine/Touch.h"
 
 namespace {
@@ -40,7 +41,8 @@ class Story : public ProgressionFixture {
     farm->addChild(opener.get(), 50);
     stub.rows["TutorialMirel"] = {row(1, 3, "third"), row(1, 1, kForty, 500), row(1, 2, "second", 0, 598),
                                   row(2, 1, "on"), row(2, 2, "off", 0, 0, 0), row(3, 1, "both", 500, 598),
-                                  row(4, 1, "music", 0, 0, 1, "story_theme.mp3")};
+                                  row(4, 1, "music", 0, 0, 1, "story_theme.mp3"), row(5, 1, "yours", 500, 598),
+                                  row(5, 2, "mine", 500, 0)};
     useStubTables();
   }
   fnd::RefPtr<StoryPopup> show(int story, int type = 0) {
@@ -157,6 +159,28 @@ TEST_F(Story, FacesFollowTheSpeakers) {
   EXPECT_NE(both->popupSprite()->getChildByTag(StoryPopup::kLeftFaceTag), nullptr);
   EXPECT_NE(both->popupSprite()->getChildByTag(StoryPopup::kRightFaceTag), nullptr);
   EXPECT_EQ(both->targetLabel()->position(), both->labelPositionRight());
+}
+
+// The right speaker leaves while the left one stays: the name and the text are the left one's,
+// and each head lies inside the window.
+TEST_F(Story, TheLeftSpeakerSpeaksAgainWhenTheRightOneLeaves) {
+  std::string leftName, rightName;
+  ASSERT_NE(VLUtil::faceImage(500, &leftName), nullptr);
+  ASSERT_NE(VLUtil::faceImage(598, &rightName), nullptr);
+  ASSERT_NE(leftName, rightName);
+  auto p = show(5);
+  eng::Sprite* window = p->popupSprite();
+  EXPECT_EQ(p->nameLabel()->string(), rightName);
+  eng::Node* right = window->getChildByTag(StoryPopup::kRightFaceTag);
+  ASSERT_NE(right, nullptr);
+  EXPECT_LE(right->boundingBox().maxX(), window->contentSize().width);
+  EXPECT_GE(window->getChildByTag(StoryPopup::kLeftFaceTag)->boundingBox().minX(), 0);
+  tap(*p);
+  tap(*p);
+  EXPECT_EQ(window->getChildByTag(StoryPopup::kRightFaceTag), nullptr);
+  EXPECT_NE(window->getChildByTag(StoryPopup::kLeftFaceTag), nullptr);
+  EXPECT_EQ(p->nameLabel()->string(), leftName);
+  EXPECT_EQ(p->targetLabel()->position(), p->labelPositionLeft());
 }
 
 TEST_F(Story, ASentencesMusicPlaysAndTheLastTapEndsTheStoryOnce) {

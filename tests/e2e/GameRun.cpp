@@ -100,9 +100,9 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
 }
 
 std::string GameRun::command(const std::string& arguments) const {
-  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy '" +
-         std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() +
-         "' " + arguments;
+  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
+         (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") + "'" + std::string(MIREL_BINARY_DIR) +
+         "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;
 }
 
 RunResult GameRun::run(const std::string& arguments) {

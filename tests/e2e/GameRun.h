@@ -73,6 +73,9 @@ class GameRun {
   RecordingServer& logServer() { return log_; }
   RecordingServer& staticHost() { return static_; }
 
+  // The device profile the following runs start as ("phone-retina", "phone-568" ...); "" for the
+  // game's default.
+  void setDevice(std::string name) { device_ = std::move(name); }
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
   // The same with every file the game writes limited to `bytes` (the process's file-size limit);
@@ -96,6 +99,7 @@ class GameRun {
   std::filesystem::path folder_, home_, settings_;
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;
+  std::string device_;
 };
 
 // Both binaries (the game and mirelctl) are built: the tests that run them skip otherwise.

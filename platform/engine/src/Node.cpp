@@ -12,6 +12,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
+#include "UprightBounds.h"
 
 namespace eng {
 
@@ -448,18 +449,15 @@ nlohmann::json Node::dumpJsonIn(const Affine& parentToWorld) const {
   j["rotation"] = rotation_;
   j["visible"] = visible_;
   {
-    const Vec2 c[4] = {world.apply({0, 0}), world.apply({size_.width, 0}), world.apply({size_.width, size_.height}),
-                       world.apply({0, size_.height})};
-    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-    for (const Vec2& p : c) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    // Hundredths: enough to aim a tap, and free of float noise in the text.
-    auto r = [](float v) { return std::round(double(v) * 100) / 100; };
-    j["box"] = {r(minX), r(minY), r(maxX - minX), r(maxY - minY)};
+    // The smallest upright screen rectangle holding a rectangle of the node's content, in
+    // hundredths: enough to aim a tap, and free of float noise in the text.
+    auto onScreen = [&world](const Rect& rect) {
+      const Rect b = uprightBounds(world, rect);
+      auto r = [](float v) { return std::round(double(v) * 100) / 100; };
+      return nlohmann::json::array({r(b.minX()), r(b.minY()), r(b.size.width), r(b.size.height)});
+    };
+    j["box"] = onScreen(Rect({0, 0}, size_));
+    if (const std::optional<Rect> ink = drawnBounds()) j["ink"] = onScreen(*ink);
   }
   if (auto* t = dynamic_cast<const Tintable*>(this)) {
     Color3B c = t->color();

@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/RenderContext.h"
 #include "engine/TouchDispatcher.h"
+#include "UprightBounds.h"
 
 namespace eng {
 
@@ -229,17 +230,8 @@ void ScrollView::visit(RenderContext& ctx, const Affine& parentToWorld) {
     Node::visit(ctx, parentToWorld);
     return;
   }
-  Affine world = nodeToParentTransform().then(parentToWorld);
-  Vec2 c[4] = {world.apply({0, 0}), world.apply({viewSize_.width, 0}), world.apply({viewSize_.width, viewSize_.height}),
-               world.apply({0, viewSize_.height})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Vec2& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  ctx.pushClip(Rect(x0, y0, x1 - x0, y1 - y0));
+  const Affine world = nodeToParentTransform().then(parentToWorld);
+  ctx.pushClip(uprightBounds(world, Rect({0, 0}, viewSize_)));
   Node::visit(ctx, parentToWorld);
   ctx.popClip();
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Director.h"
+#include "foundation/Log.h"
 #include "foundation/Str.h"
 
 namespace eng {
@@ -63,17 +64,62 @@ void TextLabel::setVerticalAlignment(VAlign a) {
   render();
 }
 
+void TextLabel::fitInto(Size box, float minFontSize) {
+  const Vec2 a = anchorPoint();
+  hAlign_ = a.x < 0.25f ? HAlign::Left : a.x > 0.75f ? HAlign::Right : HAlign::Center;
+  vAlign_ = a.y < 0.25f ? VAlign::Bottom : a.y > 0.75f ? VAlign::Top : VAlign::Center;
+  box_ = box;
+  fitBox_ = box;
+  fitFloor_ = minFontSize;
+  fitting_ = box.width > 0;
+  render();
+  for (const auto& child : children()) {
+    auto* copy = dynamic_cast<TextLabel*>(child.get());
+    if (!copy || copy->string() != text_) continue;
+    copy->hAlign_ = hAlign_;
+    copy->vAlign_ = vAlign_;
+    copy->box_ = box;
+    copy->size_ = drawnSize_;
+    copy->render();
+  }
+}
+
+float TextLabel::fittedSize() const {
+  if (!fitting_) return size_;
+  const float floor = std::min(size_, fitFloor_ > 0 ? fitFloor_ : size_ * kFitFloorShare);
+  const float scale = Director::shared().contentScaleFactor();
+  text::TextRequest req{std::string(text::capped(text_)), font_, size_, fitBox_, hAlign_, vAlign_, scale};
+  // Half points from the set size down: few steps, and every step a size the eye can tell apart.
+  constexpr float kStep = 0.5f;
+  for (float s = size_; s > floor; s -= kStep) {
+    req.fontSize = s;
+    if (!text::extent(req).cut) return s;
+  }
+  return floor;
+}
+
 void TextLabel::render() {
   float scale = Director::shared().contentScaleFactor();
+  drawnSize_ = fittedSize();
   // Only the head that layout draws is copied into the request (the text may be runaway long).
-  text::TextRequest req{std::string(text::capped(text_)), font_, size_, box_, hAlign_, vAlign_, scale};
+  text::TextRequest req{std::string(text::capped(text_)), font_, drawnSize_, box_, hAlign_, vAlign_, scale};
+  cut_ = !text_.empty() && text::extent(req).cut;
+  if (cut_ && fitting_)
+    fnd::logWarning("text", "\"", std::string(text::capped(text_)).substr(0, 40), "\" does not fit its ", fitBox_.width,
+                    " x ", fitBox_.height, " box even at ", drawnSize_, " pt");
   fnd::RefPtr<Texture> tex;
-  if (auto img = text::render(req)) tex = Texture::create(std::move(*img), scale);
+  Rect inkPixels;
+  if (auto img = text::render(req, &inkPixels)) tex = Texture::create(std::move(*img), scale);
   setTexture(tex.get());
+  ink_ = Rect();
   if (tex) {
     Size cs = tex->contentSize();
     Size content = box_.width > 0 ? Size{box_.width, box_.height > 0 ? box_.height : cs.height} : cs;
     setTextureRect(Rect({0, 0}, cs), false, content);
+    // Image pixels run from the top; the label's points from the bottom of its content.
+    if (inkPixels.size.width > 0)
+      ink_ = Rect(inkPixels.minX() / scale, content.height - inkPixels.maxY() / scale, inkPixels.size.width / scale,
+                  inkPixels.size.height / scale);
   } else {
     setTextureRect(Rect(), false, box_);
   }
@@ -85,6 +131,13 @@ void TextLabel::describe(nlohmann::json& out) const {
   out["text"] = text_;
   out["font"] = font_;
   out["fontSize"] = size_;
+  if (drawnSize_ != size_) out["drawnFontSize"] = drawnSize_;
+  if (cut_) out["cut"] = true;
+}
+
+std::optional<Rect> TextLabel::drawnBounds() const {
+  if (ink_.size.width <= 0) return std::nullopt;
+  return ink_;
 }
 
 }  // namespace eng

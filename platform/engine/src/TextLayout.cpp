@@ -187,20 +187,37 @@ FontCache& fontCache() {
 }  // namespace
 
 namespace {
-std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured);
+// What one layout pass reports besides the image.
+struct LayoutInfo {
+  Size measured;       // the image's size in points
+  TextExtent extent;   // the text's own size, and whether the box cut it
+  Rect ink;            // the covered pixels (drawn passes only)
+};
+std::optional<Image> layout(const TextRequest& req, bool draw, LayoutInfo* info);
 }
 
-std::optional<Image> render(const TextRequest& req) { return layout(req, true, nullptr); }
+std::optional<Image> render(const TextRequest& req, Rect* inkPixels) {
+  LayoutInfo info;
+  auto img = layout(req, true, &info);
+  if (inkPixels) *inkPixels = info.ink;
+  return img;
+}
 
 Size measure(const TextRequest& req) {
-  Size out;
-  layout(req, false, &out);
-  return out;
+  LayoutInfo info;
+  layout(req, false, &info);
+  return info.measured;
+}
+
+TextExtent extent(const TextRequest& req) {
+  LayoutInfo info;
+  layout(req, false, &info);
+  return info.extent;
 }
 
 namespace {
 
-std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
+std::optional<Image> layout(const TextRequest& req, bool draw, LayoutInfo* info) {
   const std::string_view head = capped(req.text);
   if (head.size() < req.text.size())
     fnd::logWarning(kTag, "text of ", req.text.size(), " bytes cut to its first ", kMaxCharacters, " characters");
@@ -268,14 +285,25 @@ std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
   int textH = lineHeight * int(lines.size() - 1) + ascent + descent;
   int W = req.box.width > 0 ? int(std::ceil(req.box.width * scale)) : textW;
   int H = req.box.height > 0 ? int(std::ceil(req.box.height * scale)) : textH;
+  // A line that ends inside a word (not at a space, a line break or a break between characters)
+  // had its word cut to fit the box.
+  bool wordCut = false;
+  for (size_t n = 0; n + 1 < lines.size(); ++n) {
+    const size_t e = lines[n].end;
+    if (e == lines[n].begin || e >= cps.size()) continue;
+    const char32_t next = cps[e];
+    if (next != '\n' && next != '\r' && !isSpace(next) && !breakBetween(cps[e - 1], next)) wordCut = true;
+  }
+  info->extent = {{textW / scale, textH / scale}, wordCut || textW > W || textH > H};
   constexpr int kMaxSide = 8192;  // larger text images are cut (a runaway text should not take the memory)
   if (W > kMaxSide || H > kMaxSide) {
     fnd::logWarning(kTag, "text of ", cps.size(), " characters cut to ", kMaxSide, " pixels");
     W = std::min(W, kMaxSide);
     H = std::min(H, kMaxSide);
   }
-  if (measured) *measured = {W / scale, H / scale};
+  info->measured = {W / scale, H / scale};
   if (W <= 0 || H <= 0 || !draw) return std::nullopt;
+  int inkMinX = W, inkMinY = H, inkMaxX = -1, inkMaxY = -1;
 
   Image img{W, H, std::vector<uint32_t>(size_t(W) * size_t(H), packRGBA(255, 255, 255, 0))};
   int top = req.vAlign == VAlign::Top ? 0 : req.vAlign == VAlign::Center ? (H - textH) / 2 : H - textH;
@@ -301,6 +329,10 @@ std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
               int xx = x + gx;
               uint32_t a = src[gx] >> 24;
               if (xx < 0 || xx >= W || a == 0) continue;
+              inkMinX = std::min(inkMinX, xx);
+              inkMaxX = std::max(inkMaxX, xx);
+              inkMinY = std::min(inkMinY, y);
+              inkMaxY = std::max(inkMaxY, y);
               uint32_t& d = img.pixels[size_t(y) * W + xx];
               uint32_t da = d >> 24;
               uint32_t out = a + (da * (255 - a) + 127) / 255;
@@ -314,6 +346,7 @@ std::optional<Image> layout(const TextRequest& req, bool draw, Size* measured) {
       x += w;
     });
   }
+  if (inkMaxX >= 0) info->ink = Rect(float(inkMinX), float(inkMinY), float(inkMaxX - inkMinX + 1), float(inkMaxY - inkMinY + 1));
   return img;
 }
 

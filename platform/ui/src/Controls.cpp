@@ -1,10 +1,13 @@
 // Text fields, text views, buttons, switches and activity indicators, and the keyboard path.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/AppWindow.h"
 #include "engine/Director.h"
+#include "engine/Texture.h"
 #include "foundation/Log.h"
 #include "ui/Controls.h"
 
@@ -232,13 +235,47 @@ void Switch::touchEnded(Vec2 p) {
   }
 }
 
+namespace {
+
+// A white rounded bar (a pill, or a disc when it is as wide as high) of `size` points, its edge
+// smoothed over one pixel, as a texture to tint; one per size and pixel scale, made once.
+const eng::Texture* roundedBar(eng::Size size, float scale) {
+  static std::map<std::pair<int, int>, fnd::RefPtr<eng::Texture>> made;
+  const int w = std::max(1, int(std::lround(size.width * scale))), h = std::max(1, int(std::lround(size.height * scale)));
+  const auto key = std::make_pair(w, h);
+  if (auto it = made.find(key); it != made.end()) return it->second.get();
+  eng::Image img{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0)};
+  const float radius = h / 2.0f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Distance from the bar's middle line segment, less the radius: inside where negative.
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float cx = std::clamp(px, radius, float(w) - radius);
+      const float d = std::hypot(px - cx, py - radius) - radius;
+      const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+      img.pixels[size_t(y) * size_t(w) + size_t(x)] = eng::packRGBA(255, 255, 255, uint8_t(std::lround(cover * 255)));
+    }
+  auto tex = eng::Texture::create(std::move(img), scale);
+  return (made[key] = tex).get();
+}
+
+void drawBar(UIRenderer& r, Rect f, Color4B color, float scale) {
+  if (const eng::Texture* t = roundedBar(f.size, scale)) r.drawText(*t, f.origin, color);
+}
+
+}  // namespace
+
+// The switch as a device draws one: a rounded track, green when on and pale grey when off, with a
+// white knob in a faint rim at the end it is switched to.
 void Switch::draw(UIRenderer& r, Rect f) {
-  r.fillRect(f, on_ ? Color4B{0, 127, 234, 255} : Color4B{238, 238, 238, 255});
-  r.strokeRect(f, {150, 150, 150, 255});
-  float knob = f.size.height - 2;
-  float x = on_ ? f.maxX() - knob - 1 : f.minX() + 1;
-  r.fillRect({x, f.minY() + 1, knob, knob}, {255, 255, 255, 255});
-  r.strokeRect({x, f.minY() + 1, knob, knob}, {180, 180, 180, 255});
+  const float scale = viewPixelScale();
+  const Color4B rim{200, 200, 204, 255}, on{76, 196, 100, 255}, off{236, 236, 240, 255};
+  drawBar(r, f, on_ ? on : rim, scale);
+  if (!on_) drawBar(r, {f.minX() + 1.5f, f.minY() + 1.5f, f.size.width - 3, f.size.height - 3}, off, scale);
+  const float knob = f.size.height - 3;
+  const float x = on_ ? f.maxX() - knob - 1.5f : f.minX() + 1.5f;
+  drawBar(r, {x - 0.5f, f.minY() + 1, knob + 1, knob + 1}, {160, 160, 166, 255}, scale);
+  drawBar(r, {x, f.minY() + 1.5f, knob, knob}, {255, 255, 255, 255}, scale);
 }
 
 // --- ActivityIndicator ---

@@ -21,6 +21,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +198,9 @@ class Node : public fnd::Ref {
   virtual const char* kindName() const { return "Node"; }
   // Adds this kind's own fields ("text", "image", "frame", "enabled" ...) to the dump of the node.
   virtual void describe(nlohmann::json& out) const {}
+  // The rectangle this node's own drawing covers in its content points, when the kind knows it
+  // tighter than its content box (a label: its drawn glyphs); dumped as "ink" in screen points.
+  virtual std::optional<Rect> drawnBounds() const { return std::nullopt; }
   // The whole subtree as JSON: kind, tag, z, position, anchor, size, scale, rotation, visible,
   // colour and opacity (tintable nodes), the kind's own fields, children. "box" is the node's
   // content rectangle on the screen, [x, y, width, height] in engine points (the smallest upright

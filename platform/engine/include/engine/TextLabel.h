@@ -35,8 +35,26 @@ class TextLabel : public Sprite {
   void setHorizontalAlignment(HAlign a);
   void setVerticalAlignment(VAlign a);
 
+  // Keeps the text inside a box of `box` points from now on (through every later setString): the
+  // label becomes that box, aligned as its anchor point places it (left, centre or right; bottom,
+  // centre or top), and its text is drawn at the largest size from fontSize() down to
+  // `minFontSize` at which it fits, word-wrapped where the box is tall enough for more lines.
+  // A box height of 0 allows any number of lines. A minimum of 0 stands for
+  // kFitFloorShare of the font size. The label's copies drawn behind it (children showing the
+  // same text, as a border or a shadow) follow its box and size.
+  void fitInto(Size box, float minFontSize = 0);
+  static constexpr float kFitFloorShare = 0.6f;
+  // The size the text is drawn at: fontSize(), or less where fitInto shrank it.
+  float drawnFontSize() const { return drawnSize_; }
+  // Whether the text does not fit its box (cut at its edges, or a word broken between characters).
+  bool textCut() const { return cut_; }
+  // The rectangle the drawn glyphs cover, in the label's own points (origin bottom left); empty
+  // when nothing shows.
+  Rect inkBounds() const { return ink_; }
+
   const char* kindName() const override { return "Label"; }
   void describe(nlohmann::json& out) const override;
+  std::optional<Rect> drawnBounds() const override;
 
  protected:
   // For kinds built on a label: set everything, then render once.
@@ -45,9 +63,17 @@ class TextLabel : public Sprite {
 
  private:
   void render();
+  // The size fitInto's box lets the text have (fontSize() without a fit box).
+  float fittedSize() const;
 
   std::string text_, font_;
   float size_ = 12;
+  float drawnSize_ = 12;
+  Size fitBox_;
+  float fitFloor_ = 0;
+  bool fitting_ = false;
+  bool cut_ = false;
+  Rect ink_;
   Size box_;
   HAlign hAlign_ = HAlign::Center;
   VAlign vAlign_ = VAlign::Top;

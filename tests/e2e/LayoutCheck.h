@@ -1,0 +1,28 @@
+#pragma once
+// What a player reads on a screen, checked on a scene dump: every shown label's drawn glyphs (its
+// "ink", not its node box) stay clear of every other label's glyphs, inside the screen, uncut by
+// their own box, and inside the plaque, button or frame each belongs to.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+// A label that must stay inside a node: the label by its text (the first shown label whose text
+// starts with it), the node by its kind and, where it is not -1, its tag, or by its picture (an
+// image or frame name that ends with it).
+struct Belongs {
+  std::string label;
+  std::string kind;
+  int tag = -1;
+  std::string picture;
+};
+
+// The faults found, one readable line each; none for a screen that reads right. `root` names the
+// node whose labels and pictures are checked (the window in front) by its kind, as "kind#tag", or
+// by its picture as "@name"; "" checks the whole scene. A label that touches a picture must lie wholly inside it.
+std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
+                                      const std::vector<Belongs>& boxes, float screenWidth, float screenHeight);
+
+}  // namespace e2e
