@@ -175,7 +175,7 @@ int runWindow(VelloranAppDelegate& delegate) {
 }  // namespace
 
 int runGame(const GameOptions& options) {
-  const bool headless = options.headless || options.script || options.screenshot;
+  const bool headless = options.script || options.screenshot || (options.headless && !options.window);
   // A run without a window has no player to ask or hear: the services and the audio engine know
   // it by this variable.
   if (headless) setenv("MIREL_HEADLESS", "1", 1);

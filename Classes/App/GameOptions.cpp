@@ -48,6 +48,8 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
     } else if (a == "--farm") {
       out.farm = true;
       out.headless = true;
+    } else if (a == "--window") {
+      out.window = true;
     } else if (a == "--home") {
       if (!value(out.home)) return fail("--home needs a folder");
     } else if (a == "--settings") {
@@ -73,6 +75,7 @@ std::string GameOptions::usage() {
          "                        5 paid, 6 paid tutorial); implies --headless\n"
          "  --farm                start past the title, on the farm (or where a new player\n"
          "                        starts), as Play leads there; implies --headless\n"
+         "  --window              open the window even so (with --farm: the farm in a window)\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"

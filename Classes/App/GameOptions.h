@@ -12,7 +12,8 @@ struct GameOptions {
   std::optional<std::string> home;
   std::optional<std::string> settings;
   std::optional<int> miniGame;         // headless: open the mini-game round of this type after launch
-  bool farm = false;                   // headless: start past the title, on the farm
+  bool farm = false;                   // start past the title, on the farm (headless unless window)
+  bool window = false;                 // open the window even where another option implies headless
   bool help = false;
   bool version = false;
 
