@@ -95,6 +95,33 @@ void BM_FullFarmFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48);
 
+// A frame as the window makes it while the farm is left alone: the renderer draws anew only where
+// the frame's list differs from the last one's. "redrawn" is the mean share of the frame's pixels
+// drawn anew. With MIREL_BENCH_PNG_DIR set, the last frame is written there.
+void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
+  FullFarm f;
+  if (!f.farm) {
+    state.SkipWithError("the farm scene could not be built");
+    return;
+  }
+  zoomMap(f, state.range(0));
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  r.setSkipUnchangedFrames(true);
+  double redrawn = 0;
+  for (auto _ : state) {
+    r.beginFrame({0, 0, 0, 255});
+    f.clock->stepFrames(1, &r);
+    r.endFrame();
+    redrawn += double(r.redrawnPixels());
+  }
+  writeFrame(r, "full_farm_idle_zoom" + std::to_string(state.range(0)));
+  state.counters["redrawn"] = redrawn / double(state.iterations()) / (double(r.pixelWidth()) * r.pixelHeight());
+  f.report(state);
+}
+// A fixed count of frames, so the last frame is the same picture from build to build.
+BENCHMARK(BM_FullFarmIdleWindowFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48)->Arg(100)->Iterations(300);
+
 // A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
 // and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
 // the first 30 frames after it (work the load leaves for later frames).

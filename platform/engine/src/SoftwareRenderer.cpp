@@ -249,6 +249,12 @@ bool SoftwareRenderer::changedBox(int& x, int& y, int& w, int& h) const {
   return true;
 }
 
+uint64_t SoftwareRenderer::redrawnPixels() const {
+  if (!changed_) return 0;
+  if (!skipUnchanged_) return uint64_t(width_) * uint64_t(height_);
+  return uint64_t(changedBox_.x1 - changedBox_.x0) * uint64_t(changedBox_.y1 - changedBox_.y0);
+}
+
 void SoftwareRenderer::pushClip(const Rect& r) {
   if (!skipUnchanged_) return pushClipNow(r);
   ListedOp op{ListedOp::PushClip, nullptr, {}, {}, {}, r};

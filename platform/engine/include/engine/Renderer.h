@@ -57,6 +57,8 @@ class SoftwareRenderer : public Renderer {
   // box of pixels drawn anew (columns x.., rows y.. from the top).
   bool frameChanged() const { return changed_; }
   bool changedBox(int& x, int& y, int& w, int& h) const;
+  // After endFrame: how many pixels were drawn anew.
+  uint64_t redrawnPixels() const;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
