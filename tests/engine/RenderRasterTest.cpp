@@ -1,6 +1,8 @@
 // Pixel checks of the software rasterizer against images built here from first principles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
@@ -307,5 +309,49 @@ TEST(RenderRaster, ABoxDrawnAnewInsideAScaledQuadKeepsItsTexels) {
     }
     EXPECT_TRUE(skipping.frameChanged());
     EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA()) << x;
+  }
+}
+
+// Many small quads moving apart over a still background, some rotated, some under a clip: the
+// frame is drawn anew in several separate boxes that never overlap, and every frame has the
+// pixels of a renderer that draws everything.
+TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
+  auto tex = gradientTexture(5, 4);
+  auto ground = gradientTexture(6, 6);
+  SoftwareRenderer skipping({120, 80}, 2), plain({120, 80}, 2);
+  skipping.setSkipUnchangedFrames(true);
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({5, 6, 7, 255});
+    Vec2 c[4];
+    quad(c, 0, 0, 120, 80);
+    r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+    for (int i = 0; i < 24; ++i) {
+      // Spread over the frame; every third one moves, every fifth turns.
+      const float x = float(i % 6) * 20 + 2 + (i % 3 == 0 ? 0.37f * float(n) : 0), y = float(i / 6) * 20 + 3;
+      quad(c, x, y, 7.3f, 5.1f);
+      if (i % 5 == 0) {
+        const float a = 0.1f * float(n + i);
+        for (Vec2& p : c) p = {x + (p.x - x) * std::cos(a) - (p.y - y) * std::sin(a), y + (p.x - x) * std::sin(a) + (p.y - y) * std::cos(a)};
+      }
+      if (i == 7) r.pushClip({40, 20, 30, 12});
+      r.drawTexturedQuad(*tex, c, kFullUV, {255, uint8_t(200 + i), 255, uint8_t(120 + i * 5)});
+      if (i == 7) r.popClip();
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 12; ++n) {
+    SCOPED_TRACE(n);
+    frame(skipping, n);
+    frame(plain, n);
+    ASSERT_EQ(skipping.captureRGBA(), plain.captureRGBA());
+    const auto& rects = skipping.changedRects();
+    if (n > 0) {
+      EXPECT_GT(rects.size(), 1u);
+      EXPECT_LT(skipping.redrawnPixels(), uint64_t(240 * 160) / 2);
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        EXPECT_FALSE(rects[i].x0 < rects[j].x1 && rects[j].x0 < rects[i].x1 && rects[i].y0 < rects[j].y1 &&
+                     rects[j].y0 < rects[i].y1);
   }
 }

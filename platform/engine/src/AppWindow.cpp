@@ -288,12 +288,14 @@ void AppWindow::present() {
     }
   }
   // Only the pixels drawn anew go to the texture (all of them when it is new or the window asks).
-  int bx = 0, by = 0, bw = w, bh = h;
-  if (impl_->uploaded && !(renderer_->changedBox(bx, by, bw, bh) && bw > 0 && bh > 0)) bx = by = 0, bw = w, bh = h;
-  if (!impl_->uploaded || bw > 0) {
-    SDL_Rect box{bx, by, bw, bh};
-    SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(by) * w + bx, w * 4);
+  if (!impl_->uploaded) {
+    SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
     impl_->uploaded = true;
+  } else if (renderer_->frameChanged()) {
+    for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+      SDL_Rect box{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+      SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(r.y0) * w + r.x0, w * 4);
+    }
   }
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl_->renderer);

@@ -141,7 +141,8 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
       height_(std::max(1, int(std::lround(points.height * contentScale)))),
       scale_(contentScale > 0 ? contentScale : 1),
       frame_(size_t(width_) * size_t(height_), 0),
-      base_{0, 0, width_, height_} {}
+      base_{0, 0, width_, height_},
+      changedRects_(1, PixelRect{0, 0, width_, height_}) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
@@ -163,6 +164,7 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   std::fill(frame_.begin(), frame_.end(), v);
   stats_ = {};
   changed_ = true;
+  changedRects_.assign(1, {0, 0, width_, height_});
 }
 
 namespace {
@@ -175,8 +177,9 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 
 }  // namespace
 
-// The pixels a quad may cover, one pixel wider all round than its corners' box.
-void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
+// The pixels a quad may cover, one pixel wider all round than its corners' box, within the frame
+// (empty when it lies outside or its corners are not finite).
+SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const Vec2& c : op.corners) {
     const Vec2 p = toPixels(c);
@@ -185,53 +188,86 @@ void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
     x1 = std::max(x1, p.x);
     y1 = std::max(y1, p.y);
   }
-  if (!(x0 <= x1 && y0 <= y1)) return;  // not finite: nothing drawn
-  box.x0 = std::min(box.x0, std::max(0, int(std::floor(x0)) - 1));
-  box.y0 = std::min(box.y0, std::max(0, int(std::floor(y0)) - 1));
-  box.x1 = std::max(box.x1, std::min(width_, int(std::ceil(x1)) + 2));
-  box.y1 = std::max(box.y1, std::min(height_, int(std::ceil(y1)) + 2));
+  if (!(x0 <= x1 && y0 <= y1) || x1 < -4 || y1 < -4 || x0 > float(width_) + 4 || y0 > float(height_) + 4) return {0, 0, 0, 0};
+  return {std::max(0, int(std::floor(x0)) - 1), std::max(0, int(std::floor(y0)) - 1),
+          std::min(width_, int(std::ceil(x1)) + 2), std::min(height_, int(std::ceil(y1)) + 2)};
+}
+
+namespace {
+
+using PixelRect = SoftwareRenderer::PixelRect;
+
+bool overlap(const PixelRect& a, const PixelRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
+// Adds a box to the frame's changed boxes, keeping them apart: a box that overlaps others takes
+// them in, and past the most boxes the two whose union adds the fewest pixels become one.
+void SoftwareRenderer::addChangedRect(ClipRect box) {
+  std::vector<PixelRect>& rects = changedRects_;
+  while (!box.empty()) {
+    bool grew = false;
+    for (size_t k = 0; k < rects.size();) {
+      if (overlap(rects[k], box)) {
+        box = unite(box, rects[k]);
+        rects[k] = rects.back();
+        rects.pop_back();
+        grew = true;
+      } else {
+        ++k;
+      }
+    }
+    if (grew) continue;  // the larger box may reach boxes it did not before
+    if (rects.size() < kMaxChangedRects) {
+      rects.push_back(box);
+      return;
+    }
+    // Full: of the kept boxes and the new one, the two whose union costs the fewest pixels join.
+    rects.push_back(box);
+    size_t bestA = 0, bestB = 1;
+    uint64_t bestCost = UINT64_MAX;
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const uint64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+        if (cost < bestCost) bestCost = cost, bestA = i, bestB = j;
+      }
+    box = unite(rects[bestA], rects[bestB]);
+    rects.erase(rects.begin() + std::ptrdiff_t(bestB));
+    rects.erase(rects.begin() + std::ptrdiff_t(bestA));
+  }
 }
 
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
-// differ is covered by the same ops in the same order, so it keeps its value; only the box is
-// drawn again (all ops, clipped to it). A change of clips or of the list's length draws all.
+// differ is covered by the same ops in the same order, so it keeps its value; only the boxes are
+// drawn again (each op in order, clipped to the boxes it reaches). A change of clips or of the
+// list's length draws all.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
-  ClipRect dirty{0, 0, width_, height_};
+  changedRects_.clear();
   bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
-  if (!whole) {
-    dirty = {width_, height_, 0, 0};
-    for (size_t i = 0; i < ops_.size() && !whole; ++i) {
-      if (sameOp(ops_[i], lastOps_[i])) continue;
-      if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-      growBox(dirty, ops_[i]);
-      growBox(dirty, lastOps_[i]);
-    }
-    if (whole) dirty = {0, 0, width_, height_};
+  for (size_t i = 0; i < ops_.size() && !whole; ++i) {
+    if (sameOp(ops_[i], lastOps_[i])) continue;
+    if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
+    addChangedRect(opBox(ops_[i]));
+    addChangedRect(opBox(lastOps_[i]));
   }
-  changedBox_ = dirty;
-  if (dirty.x0 >= dirty.x1 || dirty.y0 >= dirty.y1) {
+  // Past half the frame, one pass over the whole costs less than many over parts.
+  uint64_t area = 0;
+  for (const PixelRect& r : changedRects_) area += r.area();
+  const PixelRect all{0, 0, width_, height_};
+  if (whole || area * 2 > all.area()) changedRects_.assign(1, all);
+  if (changedRects_.empty()) {
     changed_ = false;
     stats_ = lastStats_;
     lastOps_.swap(ops_);
     ops_.clear();
     return;
   }
-  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
-  for (int y = dirty.y0; y < dirty.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + dirty.x0], dirty.x1 - dirty.x0, v);
-  stats_ = {};
-  clips_.clear();
-  base_ = dirty;
-  for (const ListedOp& op : ops_) {
-    switch (op.kind) {
-      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
-      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
-      case ListedOp::PushClip: pushClipNow(op.clip); break;
-      case ListedOp::PopClip: popClipNow(); break;
-    }
-  }
-  base_ = {0, 0, width_, height_};
-  clips_.clear();
+  drawListed();
   lastOps_.swap(ops_);
   ops_.clear();
   lastClear_ = clear_;
@@ -240,19 +276,45 @@ void SoftwareRenderer::endFrame() {
   changed_ = true;
 }
 
-bool SoftwareRenderer::changedBox(int& x, int& y, int& w, int& h) const {
-  if (!changed_) return false;
-  x = changedBox_.x0;
-  y = changedBox_.y0;
-  w = changedBox_.x1 - changedBox_.x0;
-  h = changedBox_.y1 - changedBox_.y0;
-  return true;
+// Clears the changed boxes and draws the listed ops into them, in order: each op into each box
+// its own box reaches, the clips applied as they were listed. Each op counts once in the stats
+// (culled when it reaches no pixel drawn anew), as in a frame drawn whole.
+void SoftwareRenderer::drawListed() {
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  for (const PixelRect& r : changedRects_)
+    for (int y = r.y0; y < r.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + r.x0], r.x1 - r.x0, v);
+  stats_ = {};
+  clips_.clear();
+  const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
+  for (const ListedOp& op : ops_) {
+    switch (op.kind) {
+      case ListedOp::PushClip: pushClipNow(op.clip); continue;
+      case ListedOp::PopClip: popClipNow(); continue;
+      case ListedOp::Quad:
+      case ListedOp::Fill: break;
+    }
+    const ClipRect box = whole ? changedRects_[0] : opBox(op);
+    const RenderStats before = stats_;
+    bool reached = false;
+    for (const PixelRect& r : changedRects_) {
+      if (!overlap(r, box)) continue;
+      base_ = r;
+      if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
+      else fillQuadNow(op.corners, op.colors);
+      reached = true;
+    }
+    stats_.quads = before.quads + 1;
+    stats_.culled = before.culled + (!reached || stats_.culled != before.culled ? 1 : 0);
+  }
+  base_ = {0, 0, width_, height_};
+  clips_.clear();
 }
 
 uint64_t SoftwareRenderer::redrawnPixels() const {
   if (!changed_) return 0;
-  if (!skipUnchanged_) return uint64_t(width_) * uint64_t(height_);
-  return uint64_t(changedBox_.x1 - changedBox_.x0) * uint64_t(changedBox_.y1 - changedBox_.y0);
+  uint64_t n = 0;
+  for (const PixelRect& r : changedRects_) n += r.area();
+  return n;
 }
 
 void SoftwareRenderer::pushClip(const Rect& r) {
