@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "foundation/Log.h"
@@ -57,6 +61,56 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
   }
 }
 
+#if defined(__SSE2__)
+// div255 in each 16-bit lane (every lane below 65536 before the rounding).
+inline __m128i div255x8(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Each 16-bit pixel's alpha lane (the fourth) copied to its four lanes.
+inline __m128i alphaLanes(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Two texels (16 bits a channel, B G R A) times the colour (kPlain: opaque white), blended onto
+// two pixels: the same rounding as putTexel, which keeps the pixel at alpha 0 and takes the
+// texel at alpha 255 by the same formula.
+template <bool kPlain>
+inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
+  if constexpr (!kPlain) s = div255x8(_mm_mullo_epi16(s, colour));
+  const __m128i a = alphaLanes(s), ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+}
+#endif
+
+// n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
+// putTexel blends each; four at a time where the processor has the vector unit.
+template <bool kPlain>
+void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set_epi16(c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b);
+  const __m128i rgb = _mm_set1_epi32(0xffffff);
+  for (; j + 4 <= n; j += 4, t += 4 * dt) {
+    const __m128i s = _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
+                                    int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+    const __m128i lo = blend2<kPlain>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), colour);
+    const __m128i hi = blend2<kPlain>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+  }
+#endif
+  for (; j < n; ++j, t += dt) putTexel<kPlain>(out[j], trow[t >> 16], c);
+}
+
+// a / b, in 32 bits where both fit (a run's length in 16.16 fixed point always does): the wide
+// division costs several times as much.
+inline uint64_t quotient(uint64_t a, uint64_t b) {
+  return (a | b) >> 32 ? a / b : uint64_t(uint32_t(a) / uint32_t(b));
+}
+
 // Pixels of a row whose texels all lie in the texture row, walked a run of like texels at a time
 // (the texture's run tables): clear runs are skipped, opaque runs of an untinted quad copied, the
 // rest blended texel by texel. The same pixels as blending every texel.
@@ -72,11 +126,11 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
     if (dt > 0) {
       run = right[tx];
       const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
-      k = int((end - t + dt - 1) / dt);
+      k = int(quotient(uint64_t(end - t + dt - 1), uint64_t(dt)));
     } else if (dt < 0) {
       run = left[tx];
       const int64_t start = int64_t(tx - (run & kMask) + 1) << 16;
-      k = int((t - start) / -dt) + 1;
+      k = int(quotient(uint64_t(t - start), uint64_t(-dt))) + 1;
     } else {
       run = right[tx];
       k = n - i;
@@ -97,10 +151,7 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
           break;
         }
         [[fallthrough]];
-      default: {
-        int64_t u = t;
-        for (int j = 0; j < k; ++j, u += dt) putTexel<kPlain>(out[j], trow[u >> 16], c);
-      }
+      default: blendTexels<kPlain>(out, k, trow, t, dt, c);
     }
     i += k;
     t += dt * k;
@@ -120,7 +171,7 @@ void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int
     const Texture::RowRuns r = runs();
     texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
-    for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
+    blendTexels<kPlain>(row, n, trow, t, dt, c);
   } else {
     for (int i = 0; i < n; ++i, t += dt) {
       int tx = int(t >> 16);
@@ -149,6 +200,9 @@ SoftwareRenderer::~SoftwareRenderer() = default;
 void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
   haveLast_ = false;
+  backdropOps_ = 0;
+  backdrop_ = {};
+  leadLow_ = SIZE_MAX;
   ops_.clear();
   lastOps_.clear();
 }
@@ -248,8 +302,10 @@ void SoftwareRenderer::addChangedRect(ClipRect box) {
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
   changedRects_.clear();
+  const size_t lead = unchangedLead();
+  if (lead < backdropOps_) backdropOps_ = 0;  // an op the backdrop holds has changed
   bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
-  for (size_t i = 0; i < ops_.size() && !whole; ++i) {
+  for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
     addChangedRect(opBox(ops_[i]));
@@ -267,6 +323,11 @@ void SoftwareRenderer::endFrame() {
     ops_.clear();
     return;
   }
+  // A lead that stays put from frame to frame is drawn once; the boxes start from it. While the
+  // lead moves (the map scrolls) nothing is kept.
+  if (lead < kBackdropLeastOps) leadLow_ = SIZE_MAX;
+  else leadLow_ = std::min(leadLow_, lead);
+  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) buildBackdrop(leadLow_);
   drawListed();
   lastOps_.swap(ops_);
   ops_.clear();
@@ -276,17 +337,63 @@ void SoftwareRenderer::endFrame() {
   changed_ = true;
 }
 
-// Clears the changed boxes and draws the listed ops into them, in order: each op into each box
-// its own box reaches, the clips applied as they were listed. Each op counts once in the stats
-// (culled when it reaches no pixel drawn anew), as in a frame drawn whole.
+// How many leading ops of the frame's list are those of the last frame's (none after a change of
+// the clear colour).
+size_t SoftwareRenderer::unchangedLead() const {
+  if (!haveLast_ || !(lastClear_ == clear_)) return 0;
+  const size_t n = std::min(ops_.size(), lastOps_.size());
+  size_t i = 0;
+  while (i < n && sameOp(ops_[i], lastOps_[i])) ++i;
+  return i;
+}
+
+// Draws the first `ops` listed ops over the clear colour into the backdrop, the frame's pixels
+// kept as they are.
+void SoftwareRenderer::buildBackdrop(size_t ops) {
+  frame_.swap(backdrop_);
+  frame_.resize(size_t(width_) * size_t(height_));
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  std::fill(frame_.begin(), frame_.end(), v);
+  stats_ = {};
+  clips_.clear();
+  base_ = {0, 0, width_, height_};
+  for (size_t i = 0; i < ops; ++i) {
+    const ListedOp& op = ops_[i];
+    switch (op.kind) {
+      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
+      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
+      case ListedOp::PushClip: pushClipNow(op.clip); break;
+      case ListedOp::PopClip: popClipNow(); break;
+    }
+  }
+  clips_.clear();
+  backdropStats_ = stats_;
+  backdropOps_ = ops;
+  frame_.swap(backdrop_);
+}
+
+// Clears the changed boxes (or copies the backdrop into them) and draws the listed ops into them,
+// in order: each op into each box its own box reaches, the clips applied as they were listed.
+// Each op counts once in the stats (culled when it reaches no pixel drawn anew), as in a frame
+// drawn whole.
 void SoftwareRenderer::drawListed() {
   const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
   for (const PixelRect& r : changedRects_)
-    for (int y = r.y0; y < r.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + r.x0], r.x1 - r.x0, v);
-  stats_ = {};
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
+      if (backdropOps_) std::copy_n(&backdrop_[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
+      else std::fill_n(row, r.x1 - r.x0, v);
+    }
+  stats_ = backdropOps_ ? backdropStats_ : RenderStats{};
   clips_.clear();
+  // The backdrop's ops are drawn already; their clips still hold for the ops after them.
+  for (size_t i = 0; i < backdropOps_; ++i) {
+    if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
+    else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
+  }
   const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
-  for (const ListedOp& op : ops_) {
+  for (size_t i = backdropOps_; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
     switch (op.kind) {
       case ListedOp::PushClip: pushClipNow(op.clip); continue;
       case ListedOp::PopClip: popClipNow(); continue;

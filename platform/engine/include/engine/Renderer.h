@@ -52,6 +52,8 @@ class SoftwareRenderer : public Renderer {
   // When on, a frame is first listed and rasterized at endFrame only where its list differs from
   // the last frame's (the pixels elsewhere would come out the same, so they stay): for a window
   // showing a scene where little moves. Off by default: every frame is drawn as it is asked for.
+  // While skipping, the leading ops that stay the same from frame to frame (a map's ground at one
+  // zoom) are drawn once into a backdrop that the boxes drawn anew start from.
   void setSkipUnchangedFrames(bool on);
   // A box of pixels: columns [x0, x1), rows [y0, y1) from the top.
   struct PixelRect {
@@ -67,6 +69,8 @@ class SoftwareRenderer : public Renderer {
   uint64_t redrawnPixels() const;
   // At most this many boxes are drawn anew in a frame: nearby changes are drawn as one box.
   static constexpr size_t kMaxChangedRects = 64;
+  // A backdrop is drawn only of at least this many unchanging leading ops.
+  static constexpr size_t kBackdropLeastOps = 8;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -104,6 +108,8 @@ class SoftwareRenderer : public Renderer {
   ClipRect opBox(const ListedOp& op) const;
   void addChangedRect(ClipRect box);
   void drawListed();
+  size_t unchangedLead() const;
+  void buildBackdrop(size_t ops);
 
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
@@ -119,7 +125,12 @@ class SoftwareRenderer : public Renderer {
   Color4B clear_{0, 0, 0, 255}, lastClear_{0, 0, 0, 255};
   std::vector<ListedOp> ops_, lastOps_;
   std::vector<PixelRect> changedRects_;
-  std::vector<ClipRect> opBoxes_;  // while drawing the listed ops: each op's box
+  // The backdrop: the frame's pixels after the first backdropOps_ listed ops (none when 0), drawn
+  // over the clear colour; the ops it was drawn from are lastOps_'s first backdropOps_ ops.
+  std::vector<uint32_t> backdrop_;
+  size_t backdropOps_ = 0;
+  RenderStats backdropStats_;
+  size_t leadLow_ = SIZE_MAX;  // the fewest leading ops that stayed the same since the lead last moved
   RenderStats lastStats_;
 };
 
