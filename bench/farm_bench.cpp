@@ -9,7 +9,10 @@
 #include <string>
 
 #include "FullFarm.h"
+#include "engine/Animation.h"
 #include "engine/Renderer.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
 
 namespace {
 
@@ -162,5 +165,42 @@ void BM_FullFarmLoad(benchmark::State& state) {
   state.counters["worst_frame_ms"] = worst;
 }
 BENCHMARK(BM_FullFarmLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same from cold: no texture, frame list or animation loaded before (as at the game's start),
+// so every sheet the farm uses is read, inflated and decoded on the way to the first frame.
+// "textures" is how many the cache holds after the first frame.
+void BM_FullFarmColdStart(benchmark::State& state) {
+  FullFarm f;
+  if (!f.farm) {
+    state.SkipWithError("the farm scene could not be built");
+    return;
+  }
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  r.setSkipUnchangedFrames(true);  // as the game's own frames
+  size_t textures = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.scene->removeAllChildren();
+    f.farm = nullptr;
+    f.clock->stepFrames(1);
+    eng::AnimationCache::shared().removeAll();
+    eng::FrameCache::shared().removeAll();
+    eng::TextureCache::shared().removeAll();
+    r.setSkipUnchangedFrames(true);
+    state.ResumeTiming();
+    f.farm = VLTileBaseClass::node();
+    f.scene->addChild(f.farm.get(), 0);
+    r.beginFrame({0, 0, 0, 255});
+    f.clock->stepFrames(1, &r);
+    r.endFrame();
+    state.PauseTiming();
+    textures = eng::TextureCache::shared().count();
+    state.ResumeTiming();
+  }
+  writeFrame(r, "full_farm_cold_start");
+  state.counters["textures"] = double(textures);
+}
+BENCHMARK(BM_FullFarmColdStart)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
