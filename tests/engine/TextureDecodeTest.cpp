@@ -236,3 +236,37 @@ TEST(TextureDecode, DeclaredSizesAreBoundedBeforeDecoding) {
   const std::string bmp = "BM" + std::string(60, '\0');
   EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size())));
 }
+
+// Every layout the decoder converts by a loop of its own gives, for every value of its bytes that
+// a small image can hold, the pixels of the per-channel walk, in both header versions and in a
+// CCZ container.
+TEST(TextureDecode, StraightLayoutsGiveThePixelsOfThePerChannelWalk) {
+  struct Layout {
+    const char* name;
+    uint32_t v2Format;
+    char names[4];
+    uint8_t bits[4];
+    int bytesPerPixel;
+  } layouts[] = {{"RGBA8888", 0x12, {'r', 'g', 'b', 'a'}, {8, 8, 8, 8}, 4}, {"BGRA8888", 0x1A, {'b', 'g', 'r', 'a'}, {8, 8, 8, 8}, 4},
+                 {"RGB888", 0x15, {'r', 'g', 'b', 0}, {8, 8, 8, 0}, 3},      {"RGBA4444", 0x10, {'r', 'g', 'b', 'a'}, {4, 4, 4, 4}, 2},
+                 {"RGBA5551", 0x11, {'r', 'g', 'b', 'a'}, {5, 5, 5, 1}, 2},  {"RGB565", 0x13, {'r', 'g', 'b', 0}, {5, 6, 5, 0}, 2},
+                 {"I8", 0x16, {'l', 0, 0, 0}, {8, 0, 0, 0}, 1},              {"A8", 0x1B, {'a', 0, 0, 0}, {8, 0, 0, 0}, 1},
+                 {"AI88", 0x17, {'l', 'a', 0, 0}, {8, 8, 0, 0}, 2}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    // 256 x 3 pixels: each byte value in every byte position of a pixel, and a mixed row.
+    const int w = 256, h = 3;
+    std::vector<uint8_t> data;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < l.bytesPerPixel; ++k) data.push_back(uint8_t(y == 2 ? (x * 37 + k * 101) : x ^ (k * 85 * y)));
+    for (const auto& file : {pvr2(l.v2Format, w, h, data), pvr3(l.names, l.bits, w, h, data), ccz(pvr3(l.names, l.bits, w, h, data))}) {
+      setStraightPixelDecoding(false);
+      auto walked = decodeImage(file);
+      setStraightPixelDecoding(true);
+      auto straight = decodeImage(file);
+      ASSERT_TRUE(walked && straight);
+      EXPECT_EQ(straight->pixels, walked->pixels);
+    }
+  }
+}

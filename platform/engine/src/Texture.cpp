@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/Resources.h"
@@ -47,6 +48,73 @@ uint8_t expand(uint32_t v, int bits) {
   return uint8_t((v * 255 + max / 2) / max);
 }
 
+std::atomic<bool> straightDecoding{true};
+
+// Lookup tables of the channel expansion for 1 to 6 bits (expand's own values).
+struct Expansions {
+  uint8_t of[7][64];
+  Expansions() {
+    for (int bits = 1; bits <= 6; ++bits)
+      for (uint32_t v = 0; v < (1u << bits); ++v) of[bits][v] = expand(v, bits);
+  }
+};
+const Expansions& expansions() {
+  static const Expansions e;
+  return e;
+}
+
+bool isLayout(const Layout& l, const char* names, std::initializer_list<int> bits) {
+  if (int(std::strlen(names)) != l.channels || int(bits.size()) != l.channels) return false;
+  int i = 0;
+  for (int b : bits) {
+    if (l.names[i] != names[i] || l.bits[i] != b) return false;
+    ++i;
+  }
+  return true;
+}
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The common layouts of straight (not premultiplied) alpha, each converted by a loop of its own:
+// the same pixels as the per-channel walk below. False when the layout is not one of them.
+bool straightPixels(const uint8_t* d, size_t n, const Layout& l, uint32_t* out) {
+  const Expansions& e = expansions();
+  if (isLayout(l, "rgba", {8, 8, 8, 8})) {
+    std::memcpy(out, d, n * 4);  // the bytes R, G, B, A are the image's own layout
+  } else if (isLayout(l, "bgra", {8, 8, 8, 8})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = le32(d + i * 4);
+      out[i] = (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16;
+    }
+  } else if (isLayout(l, "rgb", {8, 8, 8})) {
+    for (size_t i = 0; i < n; ++i, d += 3) out[i] = packRGBA(d[0], d[1], d[2], 255);
+  } else if (isLayout(l, "rgba", {4, 4, 4, 4})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(uint8_t((w >> 12) * 17), uint8_t((w >> 8 & 15) * 17), uint8_t((w >> 4 & 15) * 17), uint8_t((w & 15) * 17));
+    }
+  } else if (isLayout(l, "rgba", {5, 5, 5, 1})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(e.of[5][w >> 11], e.of[5][w >> 6 & 31], e.of[5][w >> 1 & 31], (w & 1) ? 255 : 0);
+    }
+  } else if (isLayout(l, "rgb", {5, 6, 5})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(e.of[5][w >> 11], e.of[6][w >> 5 & 63], e.of[5][w & 31], 255);
+    }
+  } else if (isLayout(l, "l", {8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(d[i], d[i], d[i], 255);
+  } else if (isLayout(l, "a", {8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(255, 255, 255, d[i]);  // a white coverage mask
+  } else if (isLayout(l, "la", {8, 8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(d[i * 2], d[i * 2], d[i * 2], d[i * 2 + 1]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, int h, const Layout& l, bool premultiplied) {
   int bpp = l.bitsPerPixel();
   bool packed16 = bpp == 16 && !(l.channels == 2 && l.bits[0] == 8);
@@ -70,6 +138,9 @@ std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, 
   img.width = w;
   img.height = h;
   img.pixels.resize(size_t(w) * size_t(h));
+  if (!premultiplied && straightDecoding.load(std::memory_order_relaxed) &&
+      straightPixels(data, img.pixels.size(), l, img.pixels.data()))
+    return img;
   for (size_t i = 0; i < img.pixels.size(); ++i) {
     const uint8_t* p = data + i * bytesPer;
     uint8_t c[4] = {0, 0, 0, 255};  // r g b a
@@ -255,6 +326,8 @@ std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_v
 
 }  // namespace
 
+void setStraightPixelDecoding(bool on) { straightDecoding.store(on, std::memory_order_relaxed); }
+
 std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
   if (isPVR3(bytes)) return decodePVR3(bytes);
   if (isPVR2(bytes)) return decodePVR2(bytes);
@@ -262,7 +335,17 @@ std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
+namespace {
+
+// Inflated bytes in a buffer left uninitialised until zlib writes it (every byte is written
+// before it is read: the inflated length must be the declared one).
+struct Inflated {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  std::span<const uint8_t> span() const { return {bytes.get(), size}; }
+};
+
+std::optional<Inflated> inflateContainer(std::span<const uint8_t> b) {
   constexpr uint32_t kMaxInflated = 96u << 20;  // a 4096 x 4096 RGBA atlas is 64 MB
   if (b.size() < 16 || std::memcmp(b.data(), "CCZ", 3) != 0) {
     fnd::logError(kTag, "not a CCZ container");
@@ -283,9 +366,9 @@ std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
     fnd::logError(kTag, "CCZ length out of range: ", length);
     return std::nullopt;
   }
-  std::vector<uint8_t> out(length);
+  Inflated out{std::unique_ptr<uint8_t[]>(new uint8_t[length]), length};
   uLongf outLen = length;
-  int rc = uncompress(out.data(), &outLen, b.data() + 16, uLong(b.size() - 16));
+  int rc = uncompress(out.bytes.get(), &outLen, b.data() + 16, uLong(b.size() - 16));
   if (rc != Z_OK || outLen != length) {
     fnd::logError(kTag, "CCZ inflate failed (zlib ", rc, ", ", outLen, " of ", length, " bytes)");
     return std::nullopt;
@@ -293,18 +376,26 @@ std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
   return out;
 }
 
+}  // namespace
+
+std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
+  auto inflated = inflateContainer(b);
+  if (!inflated) return std::nullopt;
+  return std::vector<uint8_t>(inflated->bytes.get(), inflated->bytes.get() + inflated->size);
+}
+
 std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view name) {
   if (isCCZ(bytes)) {
-    auto inner = inflateCCZ(bytes);
+    auto inner = inflateContainer(bytes);
     if (!inner) {
       fnd::logError(kTag, "cannot read ", name);
       return std::nullopt;
     }
-    if (isCCZ(*inner)) {
+    if (isCCZ(inner->span())) {
       fnd::logError(kTag, "nested CCZ container in ", name);
       return std::nullopt;
     }
-    return decodeImage(*inner, name);
+    return decodeImage(inner->span(), name);
   }
   if (isPVR3(bytes) || isPVR2(bytes)) {
     auto img = decodePVR(bytes);
@@ -316,18 +407,15 @@ std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_vie
 
 fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {
   if (!image.valid()) return nullptr;
-  return fnd::RefPtr<Texture>(new Texture(image, scale > 0 ? scale : 1, std::move(key)));
+  return fnd::RefPtr<Texture>(new Texture(std::move(image), scale > 0 ? scale : 1, std::move(key)));
 }
 
-Texture::Texture(const Image& image, float scale, std::string key)
-    : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+// The image's pixels become the texture's, reordered in place (no second buffer).
+Texture::Texture(Image&& image, float scale, std::string key)
+    : width_(image.width), height_(image.height), argb_(std::move(image.pixels)), scale_(scale), key_(std::move(key)) {
   static std::atomic<uint64_t> serials{0};
   serial_ = ++serials;
-  argb_.resize(image.pixels.size());
-  for (size_t i = 0; i < argb_.size(); ++i) {
-    uint32_t p = image.pixels[i];  // bytes R, G, B, A
-    argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
-  }
+  for (uint32_t& p : argb_) p = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);  // R, G, B, A bytes to ARGB
 }
 
 Texture::RowRuns Texture::rowRuns(int y) const {

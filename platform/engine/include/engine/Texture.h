@@ -39,6 +39,9 @@ constexpr Color4B unpackRGBA(uint32_t p) {
 std::optional<Image> decodePVR(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> bytes);
 std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view nameForLog = {});
+// The PVR decoder converts the common layouts of straight alpha by a loop of each layout's own (on
+// by default); off, every layout takes the per-channel walk. The pixels are the same either way.
+void setStraightPixelDecoding(bool on);
 
 class Texture : public fnd::Ref {
  public:
@@ -78,7 +81,7 @@ class Texture : public fnd::Ref {
   RowRuns rowRuns(int y) const;
 
  private:
-  Texture(const Image& image, float scale, std::string key);
+  Texture(Image&& image, float scale, std::string key);
   void makeRowRuns(int y) const;
   int width_ = 0, height_ = 0;
   uint64_t serial_ = 0;
