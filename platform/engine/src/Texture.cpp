@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
 #include <memory>
@@ -337,7 +337,7 @@ std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// Inflated bytes in a buffer left uninitialised until zlib writes it (every byte is written
+// Inflated bytes in a buffer left uninitialised until the inflater writes it (every byte is written
 // before it is read: the inflated length must be the declared one).
 struct Inflated {
   std::unique_ptr<uint8_t[]> bytes;
@@ -367,10 +367,21 @@ std::optional<Inflated> inflateContainer(std::span<const uint8_t> b) {
     return std::nullopt;
   }
   Inflated out{std::unique_ptr<uint8_t[]>(new uint8_t[length]), length};
-  uLongf outLen = length;
-  int rc = uncompress(out.bytes.get(), &outLen, b.data() + 16, uLong(b.size() - 16));
-  if (rc != Z_OK || outLen != length) {
-    fnd::logError(kTag, "CCZ inflate failed (zlib ", rc, ", ", outLen, " of ", length, " bytes)");
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) {
+    fnd::logError(kTag, "CCZ inflate failed: no memory for the decompressor");
+    return std::nullopt;
+  }
+  size_t outLen = 0;
+  // The zlib stream with its checksum, checked; the inflated length must be the declared one.
+  const libdeflate_result rc =
+      libdeflate_zlib_decompress(inflater.get(), b.data() + 16, b.size() - 16, out.bytes.get(), length, &outLen);
+  if (rc != LIBDEFLATE_SUCCESS || outLen != length) {
+    fnd::logError(kTag, "CCZ inflate failed (", rc == LIBDEFLATE_SUCCESS ? "short" : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? "longer than declared" : "damaged",
+                  ", ", outLen, " of ", length, " bytes)");
     return std::nullopt;
   }
   return out;
