@@ -355,3 +355,39 @@ TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
                      rects[j].y0 < rects[i].y1);
   }
 }
+
+// Under an opaque fill over the whole frame (an opening fade at full strength) nothing before it
+// is drawn, nor are their textures' pixels asked for; the frame is the one a full drawing gives.
+TEST(RenderRaster, WhatAnOpaqueFillOverTheWholeFrameCoversIsNotDrawn) {
+  bool asked = false;
+  auto hidden = Texture::createDeferred(4, 3, 1, "hidden", [&] {
+    asked = true;
+    return std::optional<Image>(Image{4, 3, std::vector<uint32_t>(12, packRGBA(200, 0, 0, 255))});
+  });
+  auto shown = gradientTexture(4, 3);
+  SoftwareRenderer skipping({8, 6}, 1), plain({8, 6}, 1);
+  skipping.setSkipUnchangedFrames(true);
+  for (uint8_t cover : {uint8_t(255), uint8_t(254)}) {
+    for (SoftwareRenderer* r : {&skipping, &plain}) {
+      r->beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, 1, 1, 4, 3);
+      if (r == &skipping) r->drawTexturedQuad(*hidden, c, kFullUV, {255, 255, 255, 255});
+      else r->drawTexturedQuad(*shown, c, kFullUV, {255, 255, 255, 255});
+      quad(c, 0, 0, 8, 6);
+      const Color4B white{255, 255, 255, cover};
+      const Color4B colours[4] = {white, white, white, white};
+      r->fillQuad(c, colours);
+      quad(c, 2, 2, 3, 2);
+      r->drawTexturedQuad(*shown, c, kFullUV, {255, 255, 255, 255});
+      r->endFrame();
+    }
+    if (cover == 255) {
+      EXPECT_FALSE(asked);
+      EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA());
+      EXPECT_EQ(skipping.stats().quads, 3u);
+    } else {
+      EXPECT_TRUE(asked);  // a fill that lets the quad show through draws it
+    }
+  }
+}

@@ -270,3 +270,58 @@ TEST(TextureDecode, StraightLayoutsGiveThePixelsOfThePerChannelWalk) {
     }
   }
 }
+
+// Sheets whose pixels are made on the cache's worker: the texture has its size at once and the
+// pixels of a texture decoded on the spot, whether the worker or the first use makes them; a
+// file with a readable header but a damaged stream is shown transparent; a damaged header is
+// refused at once.
+TEST(TextureCacheTest, SheetsDecodedOnTheWorkerHaveThePixelsOfADecodeOnTheSpot) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 7 + i / 13));
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
+  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  writeBytes(dir / "other.pvr.ccz", ccz(pvr2(0x10, 64, 32, std::vector<uint8_t>(data.begin(), data.begin() + 64 * 32 * 2))));
+  std::vector<uint8_t> cut = sheet;
+  cut.resize(cut.size() / 2);  // the header inflates, the pixels do not
+  writeBytes(dir / "cut.pvr.ccz", cut);
+  std::vector<uint8_t> badHeader = sheet;
+  badHeader[12] = 0;  // the declared inflated length: too short for a header
+  badHeader[13] = badHeader[14] = 0;
+  badHeader[15] = 8;
+  writeBytes(dir / "badheader.pvr.ccz", badHeader);
+  setResourceSearchPaths({dir.path()});
+  auto& cache = TextureCache::shared();
+  cache.removeAll();
+
+  auto onTheSpot = [&](const char* name) {
+    cache.setDecodeOnWorker(false);
+    Texture* t = cache.addImage(name);
+    std::vector<uint32_t> px = t ? std::vector<uint32_t>(t->pixels(), t->pixels() + size_t(t->pixelsWide()) * t->pixelsHigh())
+                                 : std::vector<uint32_t>();
+    cache.removeAll();
+    cache.setDecodeOnWorker(true);
+    return px;
+  };
+  const auto sheetPixels = onTheSpot("sheet.pvr.ccz"), otherPixels = onTheSpot("other.pvr.ccz");
+  ASSERT_EQ(sheetPixels.size(), 64u * 32u);
+
+  Texture* a = cache.addImage("sheet.pvr.ccz");
+  Texture* b = cache.addImage("other.pvr.ccz");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->pixelSize(), (Size{64, 32}));
+  EXPECT_EQ(std::vector<uint32_t>(a->pixels(), a->pixels() + 64 * 32), sheetPixels);
+  EXPECT_EQ(std::vector<uint32_t>(b->pixels(), b->pixels() + 64 * 32), otherPixels);
+  EXPECT_TRUE(a->pixelsReady());
+  EXPECT_EQ(a->texel(3, 2), Texture::create(*decodeImage(sheet))->texel(3, 2));
+
+  Texture* damaged = cache.addImage("cut.pvr.ccz");
+  ASSERT_NE(damaged, nullptr);
+  EXPECT_EQ(damaged->pixelSize(), (Size{64, 32}));
+  EXPECT_EQ(damaged->argb(10, 10), 0u);
+  EXPECT_EQ(cache.addImage("badheader.pvr.ccz"), nullptr);
+  setResourceSearchPaths({});
+  cache.removeAll();
+}

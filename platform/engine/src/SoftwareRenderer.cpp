@@ -392,7 +392,21 @@ void SoftwareRenderer::drawListed() {
     else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
   }
   const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
+  // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
+  // before the last such fill count, but touch no pixel (nor their textures' pixels).
+  size_t from = backdropOps_;
+  int depth = int(clips_.size());
   for (size_t i = backdropOps_; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
+    if (op.kind == ListedOp::PushClip) ++depth;
+    else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
+    else if (op.kind == ListedOp::Fill && depth == 0 && coversFrame(op)) from = i;
+  }
+  if (from > backdropOps_) {
+    for (size_t i = backdropOps_; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
+    clips_.clear();
+  }
+  for (size_t i = from; i < ops_.size(); ++i) {
     const ListedOp& op = ops_[i];
     switch (op.kind) {
       case ListedOp::PushClip: pushClipNow(op.clip); continue;
@@ -415,6 +429,18 @@ void SoftwareRenderer::drawListed() {
   }
   base_ = {0, 0, width_, height_};
   clips_.clear();
+}
+
+// An axis-aligned fill of one opaque colour whose pixels are every pixel of the frame.
+bool SoftwareRenderer::coversFrame(const ListedOp& op) const {
+  const Color4B c = op.colors[0];
+  if (c.a != 255 || !(op.colors[1] == c && op.colors[2] == c && op.colors[3] == c)) return false;
+  Vec2 v[4];
+  for (int k = 0; k < 4; ++k) v[k] = toPixels(op.corners[k]);
+  if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
+  const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+  const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
+  return firstCovered(x0) <= 0 && firstCovered(x1) >= width_ && firstCovered(y0) <= 0 && firstCovered(y1) >= height_;
 }
 
 uint64_t SoftwareRenderer::redrawnPixels() const {

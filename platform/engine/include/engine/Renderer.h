@@ -109,6 +109,7 @@ class SoftwareRenderer : public Renderer {
   void addChangedRect(ClipRect box);
   void drawListed();
   size_t unchangedLead() const;
+  bool coversFrame(const ListedOp& op) const;
   void buildBackdrop(size_t ops);
 
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
