@@ -94,8 +94,6 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   h = std::max(1, int(std::lround(float(h) * s)));
   impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (impl_->window) fnd::logInfo(kTag, "window of ", w, " x ", h, " for a frame of ", renderer_->pixelWidth(), " x ",
-                                  renderer_->pixelHeight(), " pixels");
   if (!impl_->window) {
     fnd::logError(kTag, "cannot open a window: ", SDL_GetError());
     close();
@@ -278,6 +276,10 @@ void AppWindow::present() {
   if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Said when the frame's size is known (the director may change its density after the window opens).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    fnd::logInfo(kTag, "window of ", ww, " x ", wh, " for a frame of ", w, " x ", h, " pixels");
     impl_->texW = w;
     impl_->texH = h;
     impl_->uploaded = false;
