@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 #include "engine/Director.h"
@@ -46,6 +47,25 @@ bool drawsWithoutGPU(SDL_Renderer* renderer) {
   for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
     if (gl.find(soft) != std::string_view::npos) return true;
   return false;
+}
+
+// False when the machine has no GPU device node (Linux: no DRI card or render node, no NVIDIA
+// device), as on a server or under a virtual display; true elsewhere and when the user chose a
+// renderer driver (SDL_RENDER_DRIVER) or the video driver is not X11 or Wayland.
+bool mayHaveGPU() {
+  if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return true;
+#if defined(__linux__)
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!video || (std::string_view(video) != "x11" && std::string_view(video) != "wayland")) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+  return true;
+#endif
 }
 
 // The window's first size: the game's frame at the device's full pixel density, made smaller
@@ -99,7 +119,14 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
-  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!mayHaveGPU()) {
+    // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
+    // tens of megabytes that stay loaded for as long as the window lives.
+    fnd::logInfo(kTag, "no GPU device; presenting with SDL's software renderer");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
   if (impl_->renderer && drawsWithoutGPU(impl_->renderer)) {
     // A GL that rasterizes on the processor (no GPU, as under a virtual display) costs more to
     // show a frame through than SDL's own software path: present with that instead.
