@@ -50,7 +50,7 @@ struct FullFarm {
   fnd::RefPtr<VLTileBaseClass> farm;
   int fields = 0, decorations = 0, animated = 0, mushrooms = 0, freeCells = 0;
 
-  FullFarm() {
+  explicit FullFarm(bool owedVersionGift = true) {
     fnd::setLogLevel(fnd::LogLevel::Error);
     eng::Director& d = testsupport::resetRetinaPhoneDirector();
     clock.emplace();
@@ -63,6 +63,10 @@ struct FullFarm {
 
     user = User::initForRestart();
     user->status()->setTutorialFinished(true);
+    // Without the version-up gift's window the farm opens bare (as for a player who started on
+    // this version).
+    if (!owedVersionGift)
+      user->status()->versionUpBonusFlags().set(fnd::Value::int32(VLTileBaseClass::versionBonusKey()), fnd::Value(false));
     testsupport::gameContext().user = user;
     farm = VLTileBaseClass::node();
     if (!farm) return;

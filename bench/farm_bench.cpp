@@ -9,10 +9,13 @@
 #include <string>
 
 #include "FullFarm.h"
+#include "UILayers/MarketWindows.h"
 #include "engine/Animation.h"
+#include "engine/EngineView.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 
@@ -202,5 +205,71 @@ void BM_FullFarmColdStart(benchmark::State& state) {
   state.counters["textures"] = double(textures);
 }
 BENCHMARK(BM_FullFarmColdStart)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One frame as the game's loop runs it: the main queue, then the step and the drawing.
+double gameFrame(FullFarm& f, eng::SoftwareRenderer& r) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fnd::RunLoop::main().drain();
+  r.beginFrame({0, 0, 0, 255});
+  f.clock->stepFrames(1, &r);
+  r.endFrame();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A tap of the player's finger at a point of the screen (engine points): two frames down, two up.
+void tap(FullFarm& f, eng::SoftwareRenderer& r, eng::Vec2 at, double* worst = nullptr) {
+  static int touchId = 100;
+  eng::Director& d = eng::Director::shared();
+  const int id = ++touchId;
+  for (eng::TouchPhase phase : {eng::TouchPhase::Began, eng::TouchPhase::Ended}) {
+    d.view().queueTouch(phase, id, d.engineToView(at));
+    for (int i = 0; i < 2; ++i) {
+      const double ms = gameFrame(f, r);
+      if (worst) *worst = std::max(*worst, ms);
+    }
+  }
+}
+
+// The first window the player opens on the full farm: the shop, as the HUD's shop button opens it.
+// The time reported is the longest frame from the tap until the window is in (a second), the
+// frames drawn as the window draws them (only where they changed); "first_ms" is that of the
+// first opening (nothing of the shop loaded before), the other rounds open it again.
+void BM_FullFarmFirstPopup(benchmark::State& state) {
+  registerMarketWindows();
+  FullFarm f(false);
+  if (!f.farm) {
+    state.SkipWithError("the farm scene could not be built");
+    return;
+  }
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  r.setSkipUnchangedFrames(true);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) gameFrame(f, r);
+  };
+  double worst = 0, first = 0;
+  int round = 0;
+  for (auto _ : state) {
+    double longest = 0;
+    f.farm->shopCallBack(nullptr);  // what the HUD's shop button does
+    longest = gameFrame(f, r);
+    for (int i = 0; i < 60; ++i) longest = std::max(longest, gameFrame(f, r));
+    state.SetIterationTime(longest / 1000);
+    worst = std::max(worst, longest);
+    state.PauseTiming();
+    if (round++ == 0) {
+      first = longest;
+      writeFrame(r, "full_farm_first_popup");
+    }
+    tap(f, r, {452, 292});  // the shop's close button, top right
+    frames(40);
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["first_ms"] = first;
+  state.counters["textures"] = double(eng::TextureCache::shared().count());
+  unregisterMarketWindows();
+}
+BENCHMARK(BM_FullFarmFirstPopup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 }  // namespace
