@@ -96,6 +96,15 @@ void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t 
   for (; j + 4 <= n; j += 4, t += 4 * dt) {
     const __m128i s = _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
                                     int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
+    // Four clear texels leave the pixels; four opaque ones of an untinted quad are copied.
+    const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(int(0xff000000u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
+    if constexpr (kPlain) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(int(0xff000000u)))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(s, rgb));
+        continue;
+      }
+    }
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
     const __m128i lo = blend2<kPlain>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), colour);
     const __m128i hi = blend2<kPlain>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), colour);
@@ -167,7 +176,9 @@ template <bool kPlain, typename Runs>
 void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
-  if (inside && n >= kRunRowFrom) {
+  // A scaled row of an untinted quad goes four texels at a time (each four skipped, copied or
+  // blended as a whole); the run tables pay where texels step one by one or are tinted.
+  if (inside && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
     const Texture::RowRuns r = runs();
     texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
