@@ -170,8 +170,9 @@ void BM_FullFarmLoad(benchmark::State& state) {
 BENCHMARK(BM_FullFarmLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same from cold: no texture, frame list or animation loaded before (as at the game's start),
-// so every sheet the farm uses is read, inflated and decoded on the way to the first frame.
-// "textures" is how many the cache holds after the first frame.
+// so every sheet the farm uses is read and decoded on the way to the first frame (or after it,
+// before its pictures show). "textures" is how many the cache holds after the first frame,
+// "worst_frame_ms" the slowest of the second's frames after it.
 void BM_FullFarmColdStart(benchmark::State& state) {
   FullFarm f;
   if (!f.farm) {
@@ -182,6 +183,7 @@ void BM_FullFarmColdStart(benchmark::State& state) {
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   r.setSkipUnchangedFrames(true);  // as the game's own frames
   size_t textures = 0;
+  double worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
     f.scene->removeAllChildren();
@@ -199,10 +201,18 @@ void BM_FullFarmColdStart(benchmark::State& state) {
     r.endFrame();
     state.PauseTiming();
     textures = eng::TextureCache::shared().count();
+    for (int i = 0; i < 60; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      r.beginFrame({0, 0, 0, 255});
+      f.clock->stepFrames(1, &r);
+      r.endFrame();
+      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.ResumeTiming();
   }
   writeFrame(r, "full_farm_cold_start");
   state.counters["textures"] = double(textures);
+  state.counters["worst_frame_ms"] = worst;
 }
 BENCHMARK(BM_FullFarmColdStart)->Unit(benchmark::kMillisecond)->Iterations(8);
 
