@@ -6,6 +6,7 @@
 // build/resources.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/HeadlessClock.h"
+#include "engine/Renderer.h"
 #include "engine/TileMap.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
@@ -165,6 +167,21 @@ struct FullFarm {
     auto forever = eng::RepeatForever::create(round);
     forever->setTag(VLMirelAnimation::kWalkTag);
     rabbit->runAction(forever.get());
+  }
+
+  // True when the farm was built; else the benchmark is skipped with the reason.
+  bool built(benchmark::State& state) const {
+    if (!farm) state.SkipWithError("the farm scene could not be built");
+    return farm != nullptr;
+  }
+
+  // One frame stepped and drawn by `r`; how long it took in milliseconds.
+  double frame(eng::SoftwareRenderer& r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    r.beginFrame({0, 0, 0, 255});
+    clock->stepFrames(1, &r);
+    r.endFrame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
 
   void report(benchmark::State& state) const {

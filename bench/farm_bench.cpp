@@ -23,10 +23,7 @@ using fullfarm::FullFarm;
 
 void BM_FullFarmLogicStep(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   for (auto _ : state) f.clock->stepFrames(1);
   f.report(state);
 }
@@ -50,10 +47,7 @@ void writeFrame(const eng::SoftwareRenderer& r, const std::string& name) {
 // opening zoom, 0.65).
 void BM_FullFarmRender(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   if (state.range(0) == 1)
     for (auto& c : f.farm->children())
       if (c->tag() != VLTileBaseClass::kMapTag) c->setVisible(false);
@@ -81,20 +75,13 @@ BENCHMARK(BM_FullFarmRender)
 // Both in one frame, as the game runs it; "worst_ms" is the slowest frame seen.
 void BM_FullFarmFrame(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   zoomMap(f, state.range(0));
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   double worst = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    worst = std::max(worst, f.frame(r));
   }
   state.counters["worst_ms"] = worst;
   f.report(state);
@@ -106,19 +93,14 @@ BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg
 // drawn anew. With MIREL_BENCH_PNG_DIR set, the last frame is written there.
 void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   zoomMap(f, state.range(0));
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   r.setSkipUnchangedFrames(true);
   double redrawn = 0;
   for (auto _ : state) {
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
+    f.frame(r);
     redrawn += double(r.redrawnPixels());
   }
   writeFrame(r, "full_farm_idle_zoom" + std::to_string(state.range(0)));
@@ -128,19 +110,15 @@ void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
 // A fixed count of frames, so the last frame is the same picture from build to build.
 BENCHMARK(BM_FullFarmIdleWindowFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48)->Arg(100)->Iterations(300);
 
-// A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
-// and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
-// the first 30 frames after it (work the load leaves for later frames).
-void BM_FullFarmLoad(benchmark::State& state) {
+// The load of the farm scene (`cold`: with every cache emptied first, its frames drawn as the
+// window draws them), its first frame, then `after` frames of which the slowest is reported.
+void farmLoad(benchmark::State& state, bool cold, int after) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   double worst = 0;
-  size_t tiles = 0;
+  size_t tiles = 0, textures = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The farm on show goes first (its sprites, timers and observers with it).
@@ -148,82 +126,45 @@ void BM_FullFarmLoad(benchmark::State& state) {
     f.farm = nullptr;
     f.clock->stepFrames(1);
     tiles = f.user->Tiles().size();
+    if (cold) {
+      eng::AnimationCache::shared().removeAll();
+      eng::FrameCache::shared().removeAll();
+      eng::TextureCache::shared().removeAll();
+      r.setSkipUnchangedFrames(true);
+    }
     state.ResumeTiming();
     f.farm = VLTileBaseClass::node();
     f.scene->addChild(f.farm.get(), 0);
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
+    f.frame(r);
     state.PauseTiming();
-    for (int i = 0; i < 30; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      r.beginFrame({0, 0, 0, 255});
-      f.clock->stepFrames(1, &r);
-      r.endFrame();
-      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    textures = eng::TextureCache::shared().count();
+    for (int i = 0; i < after; ++i) worst = std::max(worst, f.frame(r));
     state.ResumeTiming();
   }
+  if (cold) writeFrame(r, "full_farm_cold_start");
   state.counters["tiles"] = double(tiles);
+  state.counters["textures"] = double(textures);
   state.counters["worst_frame_ms"] = worst;
 }
+
+// A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
+// and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
+// the first 30 frames after it (work the load leaves for later frames).
+void BM_FullFarmLoad(benchmark::State& state) { farmLoad(state, false, 30); }
 BENCHMARK(BM_FullFarmLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same from cold: no texture, frame list or animation loaded before (as at the game's start),
 // so every sheet the farm uses is read and decoded on the way to the first frame (or after it,
 // before its pictures show). "textures" is how many the cache holds after the first frame,
 // "worst_frame_ms" the slowest of the second's frames after it.
-void BM_FullFarmColdStart(benchmark::State& state) {
-  FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
-  eng::Director& d = eng::Director::shared();
-  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
-  r.setSkipUnchangedFrames(true);  // as the game's own frames
-  size_t textures = 0;
-  double worst = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.scene->removeAllChildren();
-    f.farm = nullptr;
-    f.clock->stepFrames(1);
-    eng::AnimationCache::shared().removeAll();
-    eng::FrameCache::shared().removeAll();
-    eng::TextureCache::shared().removeAll();
-    r.setSkipUnchangedFrames(true);
-    state.ResumeTiming();
-    f.farm = VLTileBaseClass::node();
-    f.scene->addChild(f.farm.get(), 0);
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
-    state.PauseTiming();
-    textures = eng::TextureCache::shared().count();
-    for (int i = 0; i < 60; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      r.beginFrame({0, 0, 0, 255});
-      f.clock->stepFrames(1, &r);
-      r.endFrame();
-      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    state.ResumeTiming();
-  }
-  writeFrame(r, "full_farm_cold_start");
-  state.counters["textures"] = double(textures);
-  state.counters["worst_frame_ms"] = worst;
-}
+void BM_FullFarmColdStart(benchmark::State& state) { farmLoad(state, true, 60); }
 BENCHMARK(BM_FullFarmColdStart)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // One frame as the game's loop runs it: the main queue, then the step and the drawing.
 double gameFrame(FullFarm& f, eng::SoftwareRenderer& r) {
   const auto t0 = std::chrono::steady_clock::now();
   fnd::RunLoop::main().drain();
-  r.beginFrame({0, 0, 0, 255});
-  f.clock->stepFrames(1, &r);
-  r.endFrame();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() + f.frame(r);
 }
 
 // A tap of the player's finger at a point of the screen (engine points): two frames down, two up.
@@ -247,10 +188,7 @@ void tap(FullFarm& f, eng::SoftwareRenderer& r, eng::Vec2 at, double* worst = nu
 void BM_FullFarmFirstPopup(benchmark::State& state) {
   registerMarketWindows();
   FullFarm f(false);
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   r.setSkipUnchangedFrames(true);
