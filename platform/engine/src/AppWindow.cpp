@@ -92,6 +92,7 @@ struct AppWindow::Impl {
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
   bool uploaded = false;  // the texture holds a whole frame
+  bool cleared = false;   // the window was cleared at the texture's present size
   bool videoStarted = false;
 };
 
@@ -231,7 +232,10 @@ void AppWindow::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN: needsPresent_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+          needsPresent_ = true;
+          impl_->cleared = false;  // the window's pixels may be new
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimised_) call(hooks_.didEnterBackground);
           minimised_ = true;
@@ -310,6 +314,7 @@ void AppWindow::present() {
     impl_->texW = w;
     impl_->texH = h;
     impl_->uploaded = false;
+    impl_->cleared = false;
     SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
@@ -326,8 +331,18 @@ void AppWindow::present() {
       SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(r.y0) * w + r.x0, w * 4);
     }
   }
-  SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->renderer);
+  // SDL's software renderer keeps the window's pixels from present to present: when the frame
+  // covers the window (same shape) and the window was cleared since the texture was made, the
+  // clear is left out. Other renderers start every present from undefined pixels.
+  int ow = 0, oh = 0;
+  SDL_RendererInfo info{};
+  const bool keepsPixels = SDL_GetRendererInfo(impl_->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  const bool covered = SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) == 0 && int64_t(ow) * h == int64_t(oh) * w;
+  if (!(keepsPixels && covered && impl_->cleared)) {
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    impl_->cleared = keepsPixels && covered;
+  }
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
   SDL_RenderPresent(impl_->renderer);
   needsPresent_ = false;
