@@ -391,3 +391,40 @@ TEST(RenderRaster, WhatAnOpaqueFillOverTheWholeFrameCoversIsNotDrawn) {
     }
   }
 }
+
+// A still lead (a map's ground) is drawn once and the boxes drawn anew start from it: every frame
+// keeps the pixels of a whole drawing, also when a quad of the lead moves, when the lead is shorter
+// in a frame, and under a clip opened in the lead.
+TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  SoftwareRenderer skipping({60, 40}, 2), plain({60, 40}, 2);
+  skipping.setSkipUnchangedFrames(true);
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({9, 8, 7, 255});
+    Vec2 c[4];
+    // The lead: twelve tiles, one of which moves in frames 6 and 7; a clip opened in the lead.
+    for (int i = 0; i < 12; ++i) {
+      quad(c, float(i % 4) * 15 + (i == 5 && (n == 6 || n == 7) ? 0.6f * float(n) : 0), float(i / 4) * 13, 16, 14);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 180)});
+    }
+    r.pushClip({2, 2, 50, 34});
+    for (int i = 0; i < 6; ++i) {  // the moving quads, every other one stepping each frame
+      quad(c, float(i) * 9 + (i % 2 ? 0.45f * float(n) : 0), 5 + float(i % 3) * 9, 4.5f, 4.2f);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 230, 255, 200});
+    }
+    r.popClip();
+    if (n == 9) {  // one more op at the end: the list is longer, the lead the same
+      quad(c, 30, 20, 3, 3);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 12; ++n) {
+    SCOPED_TRACE(n);
+    frame(skipping, n);
+    frame(plain, n);
+    ASSERT_EQ(skipping.captureRGBA(), plain.captureRGBA());
+    if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
+  }
+}
