@@ -312,14 +312,34 @@ TEST(RenderRaster, ABoxDrawnAnewInsideAScaledQuadKeepsItsTexels) {
   }
 }
 
+namespace {
+
+// A renderer that skips unchanged frames beside one that draws every frame whole: each frame is
+// drawn by both, and their pixels must be the same.
+struct SkippingAndWhole {
+  SoftwareRenderer skipping, plain;
+  SkippingAndWhole(Size points, float scale) : skipping(points, scale), plain(points, scale) {
+    skipping.setSkipUnchangedFrames(true);
+  }
+  template <typename Draw>
+  ::testing::AssertionResult frame(const Draw& draw) {
+    draw(skipping);
+    draw(plain);
+    if (skipping.captureRGBA() == plain.captureRGBA()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pixels differ from a whole drawing";
+  }
+};
+
+}  // namespace
+
 // Many small quads moving apart over a still background, some rotated, some under a clip: the
 // frame is drawn anew in several separate boxes that never overlap, and every frame has the
 // pixels of a renderer that draws everything.
 TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
   auto tex = gradientTexture(5, 4);
   auto ground = gradientTexture(6, 6);
-  SoftwareRenderer skipping({120, 80}, 2), plain({120, 80}, 2);
-  skipping.setSkipUnchangedFrames(true);
+  SkippingAndWhole both({120, 80}, 2);
+  const SoftwareRenderer& skipping = both.skipping;
   auto frame = [&](SoftwareRenderer& r, int n) {
     r.beginFrame({5, 6, 7, 255});
     Vec2 c[4];
@@ -341,9 +361,7 @@ TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
   };
   for (int n = 0; n < 12; ++n) {
     SCOPED_TRACE(n);
-    frame(skipping, n);
-    frame(plain, n);
-    ASSERT_EQ(skipping.captureRGBA(), plain.captureRGBA());
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
     const auto& rects = skipping.changedRects();
     if (n > 0) {
       EXPECT_GT(rects.size(), 1u);
@@ -398,8 +416,7 @@ TEST(RenderRaster, WhatAnOpaqueFillOverTheWholeFrameCoversIsNotDrawn) {
 TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
-  SoftwareRenderer skipping({60, 40}, 2), plain({60, 40}, 2);
-  skipping.setSkipUnchangedFrames(true);
+  SkippingAndWhole both({60, 40}, 2);
   auto frame = [&](SoftwareRenderer& r, int n) {
     r.beginFrame({9, 8, 7, 255});
     Vec2 c[4];
@@ -422,9 +439,7 @@ TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
   };
   for (int n = 0; n < 12; ++n) {
     SCOPED_TRACE(n);
-    frame(skipping, n);
-    frame(plain, n);
-    ASSERT_EQ(skipping.captureRGBA(), plain.captureRGBA());
-    if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+    if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(both.skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
   }
 }
