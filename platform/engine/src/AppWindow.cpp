@@ -49,8 +49,8 @@ bool drawsWithoutGPU(SDL_Renderer* renderer) {
   return false;
 }
 
-// False when the machine has no GPU device node (Linux: no DRI card or render node, no NVIDIA
-// device), as on a server or under a virtual display; true elsewhere and when the user chose a
+// False when the machine has no GPU device node (Linux: no DRI card or render node, no NVIDIA or
+// WSL GPU device), as on a server or under a virtual display; true elsewhere and when the user chose a
 // renderer driver (SDL_RENDER_DRIVER) or the video driver is not X11 or Wayland.
 bool mayHaveGPU() {
   if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return true;
@@ -62,7 +62,9 @@ bool mayHaveGPU() {
     const std::string name = entry.path().filename().string();
     if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
   }
-  return std::filesystem::exists("/dev/nvidia0", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
+  for (const char* device : {"/dev/nvidia0", "/dev/nvidiactl", "/dev/dxg"})  // NVIDIA's own; WSL's GPU
+    if (std::filesystem::exists(device, ec)) return true;
+  return false;
 #else
   return true;
 #endif
