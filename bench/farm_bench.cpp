@@ -1,193 +1,29 @@
-// A full farm on the real farm scene at 960 x 640 (480 x 320 points on a retina phone): every block
-// bought, every cell of the playable land used by a crop field or a decoration, 50 animated decorations, 20 mushrooms
-// and the rabbit walking its rounds. Measured per frame: the logic step (timers, actions, the
+// The full farm of FullFarm.h. Measured per frame: the logic step (timers, actions, the
 // farm's schedules) and the software render of the scene as the player sees it, at the zooms the
 // farm allows (0.48, the phone's least, to 1.2), and the load of such a farm to its first frame.
 // With MIREL_BENCH_PNG_DIR set, each render writes its last frame there (to compare builds).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "BuiltPackage.h"
-#include "Data/UserData.h"
-#include "Farm/VLMapUtility.h"
-#include "Farm/VLMirelAnimation.h"
-#include "Farm/VLTileBaseClass.h"
-#include "User.h"
-#include "Util/VLUtil.h"
-#include "VLEventManager.h"
-#include "VLPlistClass.h"
-#include "crypto/Random.h"
-#include "engine/Actions.h"
-#include "engine/AudioEngine.h"
-#include "engine/Director.h"
-#include "engine/HeadlessClock.h"
+#include "FullFarm.h"
+#include "UILayers/MarketWindows.h"
+#include "engine/Animation.h"
+#include "engine/EngineView.h"
 #include "engine/Renderer.h"
-#include "engine/TileMap.h"
-#include "foundation/Bundle.h"
-#include "foundation/Log.h"
-#include "services/Store.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 
-// Items of the packaged item table.
-constexpr int kCrops[] = {101, 102, 103, 104};  // 2 x 2 fields
-constexpr int kSmallDecos[] = {403, 418};       // one-cell decoration, road piece
-constexpr int kAnimatedSmall = 441;             // one-cell animated decoration
-constexpr int kAnimatedLarge[] = {417, 440};    // 2 x 2 animated decorations
-constexpr int kMushroomKinds = 3;
-constexpr int kAnimatedDecos = 50;
-constexpr int kMushrooms = 20;
-
-struct FullFarm {
-  std::optional<eng::HeadlessClock> clock;
-  std::shared_ptr<svc::FakeStore> store = std::make_shared<svc::FakeStore>();
-  std::unique_ptr<VLPlistClass> plist;
-  fnd::RefPtr<User> user;
-  fnd::RefPtr<eng::Scene> scene;
-  fnd::RefPtr<VLTileBaseClass> farm;
-  int fields = 0, decorations = 0, animated = 0, mushrooms = 0, freeCells = 0;
-
-  FullFarm() {
-    fnd::setLogLevel(fnd::LogLevel::Error);
-    eng::Director& d = testsupport::resetRetinaPhoneDirector();
-    clock.emplace();
-    cry::Random::shared().seed(20);
-
-    testsupport::useBuiltPackage(false);
-    VLEventManager::destroyFarmEventManager();
-    svc::Store::setShared(store);
-    plist = testsupport::installBuiltTables();
-
-    user = User::initForRestart();
-    user->status()->setTutorialFinished(true);
-    testsupport::gameContext().user = user;
-    farm = VLTileBaseClass::node();
-    if (!farm) return;
-    scene = eng::Scene::create();
-    scene->addChild(farm.get(), 0);
-    d.runWithScene(scene.get());
-    clock->stepFrames(1);
-    clock->stepFrames(int(1.7 * 60));  // the opening fade and wait
-    furnish();
-    clock->stepFrames(2);
-  }
-
-  ~FullFarm() {
-    farm = nullptr;
-    scene = nullptr;
-    eng::Director::shared().reset();
-    VLEventManager::destroyFarmEventManager();
-    testsupport::uninstallTables();
-    testsupport::resetGameContext();
-    svc::Store::setShared(nullptr);
-    user = nullptr;
-    plist = nullptr;
-    clock.reset();
-  }
-
-  void furnish() {
-    VLMapUtility& m = *farm->mapU();
-    // Every expansion block bought.
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 80; ++x)
-        if (TileData* b = m.tileDataByTilePosition({float(x), float(y)}); b && b->GID() == 23)
-          m.removeExpandableBlock({float(x), float(y)});
-    // Room for the mushrooms and the rabbit's round: a road along row 40.
-    for (int x = 30; x < 50; ++x)
-      if (m.AreaEmptyCheck({float(x), 40}, 11)) m.tileMake(m.positionAt({float(x), 40}), 14, 418, false);
-    // The animated decorations first, spread over the farm, then 2 x 2 fields, then single cells.
-    int n = 0;
-    // (The playable land is the cross of columns 19-60 by rows 31-48 and columns 31-48 by rows 19-60.)
-    for (int y = 20; y <= 60 && animated < kAnimatedDecos; y += 3)
-      for (int x = 20; x <= 60 && animated < kAnimatedDecos; x += 3) {
-        const bool large = (n++ % 3) == 0;
-        const eng::Vec2 t{float(x), float(y)};
-        if (!m.AreaEmptyCheck(t, large ? 22 : 11)) continue;
-        m.tileMake(m.positionAt(t), 13, large ? kAnimatedLarge[n % 2] : kAnimatedSmall, n % 4 == 0);
-        ++animated;
-      }
-    // Twenty cells kept for mushrooms, spread along the road.
-    std::vector<eng::Vec2> mushroomCells;
-    for (int y = 41; y < 80 && int(mushroomCells.size()) < kMushrooms; y += 2)
-      for (int x = 30; x < 50 && int(mushroomCells.size()) < kMushrooms; x += 4)
-        if (m.AreaEmptyCheck({float(x), float(y)}, 11)) mushroomCells.push_back({float(x), float(y)});
-    auto reserved = [&](eng::Vec2 t) {
-      for (eng::Vec2 c : mushroomCells)
-        if (c.x == t.x && c.y == t.y) return true;
-      return false;
-    };
-    for (int y = 1; y < 80; y += 2)
-      for (int x = 1; x < 80; x += 2) {
-        const eng::Vec2 t{float(x), float(y)};
-        if (reserved(t) || reserved({t.x - 1, t.y}) || reserved({t.x, t.y - 1}) || reserved({t.x - 1, t.y - 1})) continue;
-        if (!m.AreaEmptyCheck(t, 22)) continue;
-        m.tileMake(m.positionAt(t), 5, kCrops[(x + y) % 4], false);
-        ++fields;
-      }
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 80; ++x) {
-        const eng::Vec2 t{float(x), float(y)};
-        if (reserved(t) || !m.AreaEmptyCheck(t, 11)) continue;
-        m.tileMake(m.positionAt(t), 10, kSmallDecos[0], (x + y) % 2 == 0);
-        ++decorations;
-      }
-    for (eng::Vec2 c : mushroomCells) {
-      m.tileMake(m.positionAt(c), 25, 1 + mushrooms % kMushroomKinds, false);
-      ++mushrooms;
-    }
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 80; ++x) freeCells += m.AreaEmptyCheck({float(x), float(y)}, 11);
-    walk();
-  }
-
-  // The rabbit walks the road to and fro for as long as the benchmark runs.
-  void walk() {
-    VLMirelAnimation* rabbit = farm->mirel();
-    VLMapUtility* m = farm->mapU();
-    if (!rabbit || !m) return;
-    rabbit->stopActionByTag(VLMirelAnimation::kWalkTag);
-    rabbit->setPosition(m->positionAt({30, 40}));
-    fnd::Array there, back;
-    for (int x = 31; x < 50; ++x) there.push_back(fnd::Value(x + 80 * 40));
-    for (int x = 48; x >= 30; --x) back.push_back(fnd::Value(x + 80 * 40));
-    auto round = eng::Sequence::create(
-        {eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(
-             rabbit->walkAnimation(there, m->hatakeLayer(), eng::CallFunc::create([] {})).get())),
-         eng::ActionPtr(dynamic_cast<eng::FiniteTimeAction*>(
-             rabbit->walkAnimation(back, m->hatakeLayer(), eng::CallFunc::create([] {})).get()))});
-    auto forever = eng::RepeatForever::create(round);
-    forever->setTag(VLMirelAnimation::kWalkTag);
-    rabbit->runAction(forever.get());
-  }
-
-  void report(benchmark::State& state) const {
-    // What moves: every running action of the scene, and how far the rabbit is from its start.
-    state.counters["actions"] = double(eng::Director::shared().actionManager().totalRunningActions());
-    if (farm->mirel() && farm->mapU()) {
-      const eng::Vec2 start = farm->mapU()->positionAt({30, 40}), now = farm->mirel()->position();
-      state.counters["rabbit_from_start"] = std::hypot(now.x - start.x, now.y - start.y);
-    }
-    state.counters["fields"] = fields;
-    state.counters["decorations"] = decorations;
-    state.counters["animated"] = animated;
-    state.counters["mushrooms"] = mushrooms;
-    state.counters["free_cells"] = freeCells;
-  }
-};
+using fullfarm::FullFarm;
 
 void BM_FullFarmLogicStep(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   for (auto _ : state) f.clock->stepFrames(1);
   f.report(state);
 }
@@ -211,10 +47,7 @@ void writeFrame(const eng::SoftwareRenderer& r, const std::string& name) {
 // opening zoom, 0.65).
 void BM_FullFarmRender(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   if (state.range(0) == 1)
     for (auto& c : f.farm->children())
       if (c->tag() != VLTileBaseClass::kMapTag) c->setVisible(false);
@@ -242,39 +75,50 @@ BENCHMARK(BM_FullFarmRender)
 // Both in one frame, as the game runs it; "worst_ms" is the slowest frame seen.
 void BM_FullFarmFrame(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
-  }
+  if (!f.built(state)) return;
   zoomMap(f, state.range(0));
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   double worst = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    worst = std::max(worst, f.frame(r));
   }
   state.counters["worst_ms"] = worst;
   f.report(state);
 }
 BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48);
 
-// A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
-// and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
-// the first 30 frames after it (work the load leaves for later frames).
-void BM_FullFarmLoad(benchmark::State& state) {
+// A frame as the window makes it while the farm is left alone: the renderer draws anew only where
+// the frame's list differs from the last one's. "redrawn" is the mean share of the frame's pixels
+// drawn anew. With MIREL_BENCH_PNG_DIR set, the last frame is written there.
+void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
   FullFarm f;
-  if (!f.farm) {
-    state.SkipWithError("the farm scene could not be built");
-    return;
+  if (!f.built(state)) return;
+  zoomMap(f, state.range(0));
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  r.setSkipUnchangedFrames(true);
+  double redrawn = 0;
+  for (auto _ : state) {
+    f.frame(r);
+    redrawn += double(r.redrawnPixels());
   }
+  writeFrame(r, "full_farm_idle_zoom" + std::to_string(state.range(0)));
+  state.counters["redrawn"] = redrawn / double(state.iterations()) / (double(r.pixelWidth()) * r.pixelHeight());
+  f.report(state);
+}
+// A fixed count of frames, so the last frame is the same picture from build to build.
+BENCHMARK(BM_FullFarmIdleWindowFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48)->Arg(100)->Iterations(300);
+
+// The load of the farm scene (`cold`: with every cache emptied first, its frames drawn as the
+// window draws them), its first frame, then `after` frames of which the slowest is reported.
+void farmLoad(benchmark::State& state, bool cold, int after) {
+  FullFarm f;
+  if (!f.built(state)) return;
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   double worst = 0;
-  size_t tiles = 0;
+  size_t tiles = 0, textures = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The farm on show goes first (its sprites, timers and observers with it).
@@ -282,25 +126,98 @@ void BM_FullFarmLoad(benchmark::State& state) {
     f.farm = nullptr;
     f.clock->stepFrames(1);
     tiles = f.user->Tiles().size();
+    if (cold) {
+      eng::AnimationCache::shared().removeAll();
+      eng::FrameCache::shared().removeAll();
+      eng::TextureCache::shared().removeAll();
+      r.setSkipUnchangedFrames(true);
+    }
     state.ResumeTiming();
     f.farm = VLTileBaseClass::node();
     f.scene->addChild(f.farm.get(), 0);
-    r.beginFrame({0, 0, 0, 255});
-    f.clock->stepFrames(1, &r);
-    r.endFrame();
+    f.frame(r);
     state.PauseTiming();
-    for (int i = 0; i < 30; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      r.beginFrame({0, 0, 0, 255});
-      f.clock->stepFrames(1, &r);
-      r.endFrame();
-      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    textures = eng::TextureCache::shared().count();
+    for (int i = 0; i < after; ++i) worst = std::max(worst, f.frame(r));
     state.ResumeTiming();
   }
+  if (cold) writeFrame(r, "full_farm_cold_start");
   state.counters["tiles"] = double(tiles);
+  state.counters["textures"] = double(textures);
   state.counters["worst_frame_ms"] = worst;
 }
+
+// A full farm read from the player's tiles: the farm scene made anew (the map, every tile's sprite
+// and timer, the HUD) and its first frame stepped and rendered. "worst_frame_ms" is the slowest of
+// the first 30 frames after it (work the load leaves for later frames).
+void BM_FullFarmLoad(benchmark::State& state) { farmLoad(state, false, 30); }
 BENCHMARK(BM_FullFarmLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same from cold: no texture, frame list or animation loaded before (as at the game's start),
+// so every sheet the farm uses is read and decoded on the way to the first frame (or after it,
+// before its pictures show). "textures" is how many the cache holds after the first frame,
+// "worst_frame_ms" the slowest of the second's frames after it.
+void BM_FullFarmColdStart(benchmark::State& state) { farmLoad(state, true, 60); }
+BENCHMARK(BM_FullFarmColdStart)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One frame as the game's loop runs it: the main queue, then the step and the drawing.
+double gameFrame(FullFarm& f, eng::SoftwareRenderer& r) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fnd::RunLoop::main().drain();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() + f.frame(r);
+}
+
+// A tap of the player's finger at a point of the screen (engine points): two frames down, two up.
+void tap(FullFarm& f, eng::SoftwareRenderer& r, eng::Vec2 at, double* worst = nullptr) {
+  static int touchId = 100;
+  eng::Director& d = eng::Director::shared();
+  const int id = ++touchId;
+  for (eng::TouchPhase phase : {eng::TouchPhase::Began, eng::TouchPhase::Ended}) {
+    d.view().queueTouch(phase, id, d.engineToView(at));
+    for (int i = 0; i < 2; ++i) {
+      const double ms = gameFrame(f, r);
+      if (worst) *worst = std::max(*worst, ms);
+    }
+  }
+}
+
+// The first window the player opens on the full farm: the shop, as the HUD's shop button opens it.
+// The time reported is the longest frame from the tap until the window is in (a second), the
+// frames drawn as the window draws them (only where they changed); "first_ms" is that of the
+// first opening (nothing of the shop loaded before), the other rounds open it again.
+void BM_FullFarmFirstPopup(benchmark::State& state) {
+  registerMarketWindows();
+  FullFarm f(false);
+  if (!f.built(state)) return;
+  eng::Director& d = eng::Director::shared();
+  eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
+  r.setSkipUnchangedFrames(true);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) gameFrame(f, r);
+  };
+  double worst = 0, first = 0;
+  int round = 0;
+  for (auto _ : state) {
+    double longest = 0;
+    f.farm->shopCallBack(nullptr);  // what the HUD's shop button does
+    longest = gameFrame(f, r);
+    for (int i = 0; i < 60; ++i) longest = std::max(longest, gameFrame(f, r));
+    state.SetIterationTime(longest / 1000);
+    worst = std::max(worst, longest);
+    state.PauseTiming();
+    if (round++ == 0) {
+      first = longest;
+      writeFrame(r, "full_farm_first_popup");
+    }
+    tap(f, r, {452, 292});  // the shop's close button, top right
+    frames(40);
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["first_ms"] = first;
+  state.counters["textures"] = double(eng::TextureCache::shared().count());
+  unregisterMarketWindows();
+}
+BENCHMARK(BM_FullFarmFirstPopup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 }  // namespace

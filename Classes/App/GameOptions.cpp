@@ -74,6 +74,8 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
     } else if (a == "--clock") {
       std::optional<std::string> text;
       if (!value(text) || !parseClock(*text, out)) return fail("--clock needs now or a UTC time YYYY-MM-DDTHH:MM:SSZ");
+    } else if (a == "--window") {
+      out.window = true;
     } else if (a == "--home") {
       if (!value(out.home)) return fail("--home needs a folder");
     } else if (a == "--settings") {
@@ -106,6 +108,7 @@ std::string GameOptions::usage() {
          "                        mode; Done saves and closes it); headless or in the window\n"
          "  --clock now|TIME      headless: start the game's clock at the system's time, or at\n"
          "                        TIME (UTC, YYYY-MM-DDTHH:MM:SSZ), instead of the fixed start\n"
+         "  --window              open the window even so (with --farm: the farm in a window)\n"
          "  --home DIR            keep the save, preferences and downloads in DIR\n"
          "  --settings FILE       read the settings (hosts, service keys) from FILE\n"
          "  --version             the version\n"

@@ -12,7 +12,8 @@ struct GameOptions {
   std::optional<std::string> home;
   std::optional<std::string> settings;
   std::optional<int> miniGame;         // headless: open the mini-game round of this type after launch
-  bool farm = false;                   // headless: start past the title, on the farm
+  bool farm = false;                   // start past the title, on the farm (headless unless window)
+  bool window = false;                 // open the window even where another option implies headless
   bool debugPanel = false;             // the debug panel over the farm, the player in debug mode
   // headless: where the game's clock starts, in seconds since 1970; nothing keeps the fixed start
   // (see usage), and clockNow starts it at the system's time when the run begins.

@@ -1,6 +1,8 @@
 // Pixel checks of the software rasterizer against images built here from first principles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
@@ -307,5 +309,137 @@ TEST(RenderRaster, ABoxDrawnAnewInsideAScaledQuadKeepsItsTexels) {
     }
     EXPECT_TRUE(skipping.frameChanged());
     EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA()) << x;
+  }
+}
+
+namespace {
+
+// A renderer that skips unchanged frames beside one that draws every frame whole: each frame is
+// drawn by both, and their pixels must be the same.
+struct SkippingAndWhole {
+  SoftwareRenderer skipping, plain;
+  SkippingAndWhole(Size points, float scale) : skipping(points, scale), plain(points, scale) {
+    skipping.setSkipUnchangedFrames(true);
+  }
+  template <typename Draw>
+  ::testing::AssertionResult frame(const Draw& draw) {
+    draw(skipping);
+    draw(plain);
+    if (skipping.captureRGBA() == plain.captureRGBA()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pixels differ from a whole drawing";
+  }
+};
+
+}  // namespace
+
+// Many small quads moving apart over a still background, some rotated, some under a clip: the
+// frame is drawn anew in several separate boxes that never overlap, and every frame has the
+// pixels of a renderer that draws everything.
+TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
+  auto tex = gradientTexture(5, 4);
+  auto ground = gradientTexture(6, 6);
+  SkippingAndWhole both({120, 80}, 2);
+  const SoftwareRenderer& skipping = both.skipping;
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({5, 6, 7, 255});
+    Vec2 c[4];
+    quad(c, 0, 0, 120, 80);
+    r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+    for (int i = 0; i < 24; ++i) {
+      // Spread over the frame; every third one moves, every fifth turns.
+      const float x = float(i % 6) * 20 + 2 + (i % 3 == 0 ? 0.37f * float(n) : 0), y = float(i / 6) * 20 + 3;
+      quad(c, x, y, 7.3f, 5.1f);
+      if (i % 5 == 0) {
+        const float a = 0.1f * float(n + i);
+        for (Vec2& p : c) p = {x + (p.x - x) * std::cos(a) - (p.y - y) * std::sin(a), y + (p.x - x) * std::sin(a) + (p.y - y) * std::cos(a)};
+      }
+      if (i == 7) r.pushClip({40, 20, 30, 12});
+      r.drawTexturedQuad(*tex, c, kFullUV, {255, uint8_t(200 + i), 255, uint8_t(120 + i * 5)});
+      if (i == 7) r.popClip();
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 12; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+    const auto& rects = skipping.changedRects();
+    if (n > 0) {
+      EXPECT_GT(rects.size(), 1u);
+      EXPECT_LT(skipping.redrawnPixels(), uint64_t(240 * 160) / 2);
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        EXPECT_FALSE(rects[i].x0 < rects[j].x1 && rects[j].x0 < rects[i].x1 && rects[i].y0 < rects[j].y1 &&
+                     rects[j].y0 < rects[i].y1);
+  }
+}
+
+// Under an opaque fill over the whole frame (an opening fade at full strength) nothing before it
+// is drawn, nor are their textures' pixels asked for; the frame is the one a full drawing gives.
+TEST(RenderRaster, WhatAnOpaqueFillOverTheWholeFrameCoversIsNotDrawn) {
+  bool asked = false;
+  auto hidden = Texture::createDeferred(4, 3, 1, "hidden", [&] {
+    asked = true;
+    return std::optional<Image>(Image{4, 3, std::vector<uint32_t>(12, packRGBA(200, 0, 0, 255))});
+  });
+  auto shown = gradientTexture(4, 3);
+  SoftwareRenderer skipping({8, 6}, 1), plain({8, 6}, 1);
+  skipping.setSkipUnchangedFrames(true);
+  for (uint8_t cover : {uint8_t(255), uint8_t(254)}) {
+    for (SoftwareRenderer* r : {&skipping, &plain}) {
+      r->beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, 1, 1, 4, 3);
+      if (r == &skipping) r->drawTexturedQuad(*hidden, c, kFullUV, {255, 255, 255, 255});
+      else r->drawTexturedQuad(*shown, c, kFullUV, {255, 255, 255, 255});
+      quad(c, 0, 0, 8, 6);
+      const Color4B white{255, 255, 255, cover};
+      const Color4B colours[4] = {white, white, white, white};
+      r->fillQuad(c, colours);
+      quad(c, 2, 2, 3, 2);
+      r->drawTexturedQuad(*shown, c, kFullUV, {255, 255, 255, 255});
+      r->endFrame();
+    }
+    if (cover == 255) {
+      EXPECT_FALSE(asked);
+      EXPECT_EQ(skipping.captureRGBA(), plain.captureRGBA());
+      EXPECT_EQ(skipping.stats().quads, 3u);
+    } else {
+      EXPECT_TRUE(asked);  // a fill that lets the quad show through draws it
+    }
+  }
+}
+
+// A still lead (a map's ground) is drawn once and the boxes drawn anew start from it: every frame
+// keeps the pixels of a whole drawing, also when a quad of the lead moves, when the lead is shorter
+// in a frame, and under a clip opened in the lead.
+TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  SkippingAndWhole both({60, 40}, 2);
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({9, 8, 7, 255});
+    Vec2 c[4];
+    // The lead: twelve tiles, one of which moves in frames 6 and 7; a clip opened in the lead.
+    for (int i = 0; i < 12; ++i) {
+      quad(c, float(i % 4) * 15 + (i == 5 && (n == 6 || n == 7) ? 0.6f * float(n) : 0), float(i / 4) * 13, 16, 14);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 180)});
+    }
+    r.pushClip({2, 2, 50, 34});
+    for (int i = 0; i < 6; ++i) {  // the moving quads, every other one stepping each frame
+      quad(c, float(i) * 9 + (i % 2 ? 0.45f * float(n) : 0), 5 + float(i % 3) * 9, 4.5f, 4.2f);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 230, 255, 200});
+    }
+    r.popClip();
+    if (n == 9) {  // one more op at the end: the list is longer, the lead the same
+      quad(c, 30, 20, 3, 3);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 12; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+    if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(both.skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
   }
 }

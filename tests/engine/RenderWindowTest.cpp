@@ -10,6 +10,7 @@
 #include "engine/HeadlessClock.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
+#include "foundation/Log.h"
 
 using namespace eng;
 
@@ -175,4 +176,30 @@ TEST_F(RenderWindow, StoppedAnimationKeepsTheLastPicture) {
   Director::shared().startAnimation();
   runner.stepFrames(1);
   EXPECT_EQ(runner.renderer().pixel(0, 0), 0xff0000u);
+}
+
+// The window's log line names the frame it shows at the frame's own size, also when the director
+// turns the full pixel density on after the window opened (as the game's launch does).
+TEST_F(RenderWindow, TheWindowSaysTheSizeOfTheFrameItShows) {
+  DeviceProfile retina;
+  ASSERT_TRUE(DeviceProfile::byName("phone-retina", retina));
+  Director::shared().configure(retina);
+  Director::shared().runWithScene(movingScene());
+  std::vector<std::string> lines;
+  auto old = fnd::setLogSink([&](fnd::LogLevel, std::string_view tag, std::string_view m) {
+    if (tag == "window") lines.emplace_back(m);
+  });
+  AppWindow window;
+  const bool opened = window.open("mirel test");
+  ASSERT_TRUE(Director::shared().enableRetina(true));
+  const bool ran = opened && window.runFrame(kFrameSeconds);
+  fnd::setLogSink(old);
+  ASSERT_TRUE(ran);
+  const std::string expected = "for a frame of " + std::to_string(window.frameRenderer().pixelWidth()) + " x " +
+                               std::to_string(window.frameRenderer().pixelHeight()) + " pixels";
+  EXPECT_EQ(window.frameRenderer().pixelWidth(), 960);
+  bool said = false;
+  for (const std::string& l : lines) said = said || l.find(expected) != std::string::npos;
+  EXPECT_TRUE(said) << (lines.empty() ? std::string("no window line") : lines.front());
+  Director::shared().enableRetina(false);
 }

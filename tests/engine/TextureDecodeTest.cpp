@@ -236,3 +236,92 @@ TEST(TextureDecode, DeclaredSizesAreBoundedBeforeDecoding) {
   const std::string bmp = "BM" + std::string(60, '\0');
   EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size())));
 }
+
+// Every layout the decoder converts by a loop of its own gives, for every value of its bytes that
+// a small image can hold, the pixels of the per-channel walk, in both header versions and in a
+// CCZ container.
+TEST(TextureDecode, StraightLayoutsGiveThePixelsOfThePerChannelWalk) {
+  struct Layout {
+    const char* name;
+    uint32_t v2Format;
+    char names[4];
+    uint8_t bits[4];
+    int bytesPerPixel;
+  } layouts[] = {{"RGBA8888", 0x12, {'r', 'g', 'b', 'a'}, {8, 8, 8, 8}, 4}, {"BGRA8888", 0x1A, {'b', 'g', 'r', 'a'}, {8, 8, 8, 8}, 4},
+                 {"RGB888", 0x15, {'r', 'g', 'b', 0}, {8, 8, 8, 0}, 3},      {"RGBA4444", 0x10, {'r', 'g', 'b', 'a'}, {4, 4, 4, 4}, 2},
+                 {"RGBA5551", 0x11, {'r', 'g', 'b', 'a'}, {5, 5, 5, 1}, 2},  {"RGB565", 0x13, {'r', 'g', 'b', 0}, {5, 6, 5, 0}, 2},
+                 {"I8", 0x16, {'l', 0, 0, 0}, {8, 0, 0, 0}, 1},              {"A8", 0x1B, {'a', 0, 0, 0}, {8, 0, 0, 0}, 1},
+                 {"AI88", 0x17, {'l', 'a', 0, 0}, {8, 8, 0, 0}, 2}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    // 256 x 3 pixels: each byte value in every byte position of a pixel, and a mixed row.
+    const int w = 256, h = 3;
+    std::vector<uint8_t> data;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < l.bytesPerPixel; ++k) data.push_back(uint8_t(y == 2 ? (x * 37 + k * 101) : x ^ (k * 85 * y)));
+    for (const auto& file : {pvr2(l.v2Format, w, h, data), pvr3(l.names, l.bits, w, h, data), ccz(pvr3(l.names, l.bits, w, h, data))}) {
+      setStraightPixelDecoding(false);
+      auto walked = decodeImage(file);
+      setStraightPixelDecoding(true);
+      auto straight = decodeImage(file);
+      ASSERT_TRUE(walked && straight);
+      EXPECT_EQ(straight->pixels, walked->pixels);
+    }
+  }
+}
+
+// Sheets whose pixels are made on the cache's worker: the texture has its size at once and the
+// pixels of a texture decoded on the spot, whether the worker or the first use makes them; a
+// file with a readable header but a damaged stream is shown transparent; a damaged header is
+// refused at once.
+TEST(TextureCacheTest, SheetsDecodedOnTheWorkerHaveThePixelsOfADecodeOnTheSpot) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 7 + i / 13));
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
+  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  writeBytes(dir / "other.pvr.ccz", ccz(pvr2(0x10, 64, 32, std::vector<uint8_t>(data.begin(), data.begin() + 64 * 32 * 2))));
+  std::vector<uint8_t> cut = sheet;
+  cut.resize(cut.size() / 2);  // the header inflates, the pixels do not
+  writeBytes(dir / "cut.pvr.ccz", cut);
+  std::vector<uint8_t> badHeader = sheet;
+  badHeader[12] = 0;  // the declared inflated length: too short for a header
+  badHeader[13] = badHeader[14] = 0;
+  badHeader[15] = 8;
+  writeBytes(dir / "badheader.pvr.ccz", badHeader);
+  setResourceSearchPaths({dir.path()});
+  auto& cache = TextureCache::shared();
+  cache.removeAll();
+
+  auto onTheSpot = [&](const char* name) {
+    cache.setDecodeOnWorker(false);
+    Texture* t = cache.addImage(name);
+    std::vector<uint32_t> px = t ? std::vector<uint32_t>(t->pixels(), t->pixels() + size_t(t->pixelsWide()) * t->pixelsHigh())
+                                 : std::vector<uint32_t>();
+    cache.removeAll();
+    cache.setDecodeOnWorker(true);
+    return px;
+  };
+  const auto sheetPixels = onTheSpot("sheet.pvr.ccz"), otherPixels = onTheSpot("other.pvr.ccz");
+  ASSERT_EQ(sheetPixels.size(), 64u * 32u);
+
+  Texture* a = cache.addImage("sheet.pvr.ccz");
+  Texture* b = cache.addImage("other.pvr.ccz");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->pixelSize(), (Size{64, 32}));
+  EXPECT_EQ(std::vector<uint32_t>(a->pixels(), a->pixels() + 64 * 32), sheetPixels);
+  EXPECT_EQ(std::vector<uint32_t>(b->pixels(), b->pixels() + 64 * 32), otherPixels);
+  EXPECT_TRUE(a->pixelsReady());
+  EXPECT_EQ(a->texel(3, 2), Texture::create(*decodeImage(sheet))->texel(3, 2));
+
+  Texture* damaged = cache.addImage("cut.pvr.ccz");
+  ASSERT_NE(damaged, nullptr);
+  EXPECT_EQ(damaged->pixelSize(), (Size{64, 32}));
+  EXPECT_EQ(damaged->argb(10, 10), 0u);
+  EXPECT_EQ(cache.addImage("badheader.pvr.ccz"), nullptr);
+  setResourceSearchPaths({});
+  cache.removeAll();
+}

@@ -152,6 +152,26 @@ TEST_F(FrameList, LoadedOnceAndRetinaSuffix) {
   d.setResourceSuffixes({});
 }
 
+// Frames let go because nothing used them come back when their list is asked for again (a
+// window opened a second time finds its pictures); frames still held stay as they are.
+TEST_F(FrameList, UnusedFramesLetGoAreReadAgain) {
+  write("u.plist", plistXML("<key>a.png</key><dict><key>frame</key><string>{{0,0},{4,2}}</string></dict>"
+                            "<key>b.png</key><dict><key>frame</key><string>{{4,0},{4,2}}</string></dict>",
+                            1, "atlas.png"));
+  ASSERT_TRUE(writeTestPNG(dir / "atlas.png", std::vector<uint8_t>(16 * 16 * 4, 90), 16, 16));
+  FrameCache& cache = FrameCache::shared();
+  ASSERT_TRUE(cache.addSpriteFramesWithFile("u.plist"));
+  fnd::RefPtr<SpriteFrame> held = cache.spriteFrameByName("b.png");
+  ASSERT_TRUE(held);
+  cache.removeUnused();
+  EXPECT_EQ(cache.spriteFrameByName("a.png"), nullptr);
+  EXPECT_EQ(cache.spriteFrameByName("b.png"), held.get());
+  ASSERT_TRUE(cache.addSpriteFramesWithFile("u.plist"));
+  ASSERT_NE(cache.spriteFrameByName("a.png"), nullptr);
+  EXPECT_EQ(cache.spriteFrameByName("a.png")->rect().size, (Size{4, 2}));
+  EXPECT_NE(cache.spriteFrameByName("b.png"), nullptr);
+}
+
 TEST_F(FrameList, AnimationsFromCachedFrames) {
   write("anim.plist",
         plistXML("<key>w01.png</key><dict><key>frame</key><string>{{0,0},{2,2}}</string></dict>"

@@ -19,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   (void)eng::decodePVR(bytes);
   if (auto inner = eng::inflateCCZ(bytes)) (void)eng::decodePVR(*inner);
+  bool isPVR = false;
+  if (auto header = eng::peekPVRSize(bytes, &isPVR)) {
+    // A header that reads must promise no more than a decode of the same bytes gives.
+    if (auto img = eng::decodeImage(bytes)) {
+      if (img->width != header->width || img->height != header->height) __builtin_trap();
+    }
+  }
   if (auto list = fnd::plist::parse(bytes)) {
     auto tex = eng::Texture::create(eng::Image{4, 4, std::vector<uint32_t>(16, 0)});
     eng::FrameCache cache = {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 #include "engine/Director.h"
@@ -48,6 +49,27 @@ bool drawsWithoutGPU(SDL_Renderer* renderer) {
   return false;
 }
 
+// False when the machine has no GPU device node (Linux: no DRI card or render node, no NVIDIA or
+// WSL GPU device), as on a server or under a virtual display; true elsewhere and when the user chose a
+// renderer driver (SDL_RENDER_DRIVER) or the video driver is not X11 or Wayland.
+bool mayHaveGPU() {
+  if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return true;
+#if defined(__linux__)
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!video || (std::string_view(video) != "x11" && std::string_view(video) != "wayland")) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  for (const char* device : {"/dev/nvidia0", "/dev/nvidiactl", "/dev/dxg"})  // NVIDIA's own; WSL's GPU
+    if (std::filesystem::exists(device, ec)) return true;
+  return false;
+#else
+  return true;
+#endif
+}
+
 // The window's first size: the game's frame at the device's full pixel density, made smaller
 // (keeping its aspect) until it fits the display's usable area with a margin.
 void fittingWindowSize(int& w, int& h) {
@@ -72,6 +94,7 @@ struct AppWindow::Impl {
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
   bool uploaded = false;  // the texture holds a whole frame
+  bool cleared = false;   // the window was cleared at the texture's present size
   bool videoStarted = false;
 };
 
@@ -94,14 +117,19 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   h = std::max(1, int(std::lround(float(h) * s)));
   impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (impl_->window) fnd::logInfo(kTag, "window of ", w, " x ", h, " for a frame of ", renderer_->pixelWidth(), " x ",
-                                  renderer_->pixelHeight(), " pixels");
   if (!impl_->window) {
     fnd::logError(kTag, "cannot open a window: ", SDL_GetError());
     close();
     return false;
   }
-  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!mayHaveGPU()) {
+    // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
+    // tens of megabytes that stay loaded for as long as the window lives.
+    fnd::logInfo(kTag, "no GPU device; presenting with SDL's software renderer");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
   if (impl_->renderer && drawsWithoutGPU(impl_->renderer)) {
     // A GL that rasterizes on the processor (no GPU, as under a virtual display) costs more to
     // show a frame through than SDL's own software path: present with that instead.
@@ -206,7 +234,10 @@ void AppWindow::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN: needsPresent_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+          needsPresent_ = true;
+          impl_->cleared = false;  // the window's pixels may be new
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimised_) call(hooks_.didEnterBackground);
           minimised_ = true;
@@ -278,9 +309,14 @@ void AppWindow::present() {
   if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Said when the frame's size is known (the director may change its density after the window opens).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    fnd::logInfo(kTag, "window of ", ww, " x ", wh, " for a frame of ", w, " x ", h, " pixels");
     impl_->texW = w;
     impl_->texH = h;
     impl_->uploaded = false;
+    impl_->cleared = false;
     SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
@@ -288,15 +324,27 @@ void AppWindow::present() {
     }
   }
   // Only the pixels drawn anew go to the texture (all of them when it is new or the window asks).
-  int bx = 0, by = 0, bw = w, bh = h;
-  if (impl_->uploaded && !(renderer_->changedBox(bx, by, bw, bh) && bw > 0 && bh > 0)) bx = by = 0, bw = w, bh = h;
-  if (!impl_->uploaded || bw > 0) {
-    SDL_Rect box{bx, by, bw, bh};
-    SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(by) * w + bx, w * 4);
+  if (!impl_->uploaded) {
+    SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
     impl_->uploaded = true;
+  } else if (renderer_->frameChanged()) {
+    for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+      SDL_Rect box{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+      SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(r.y0) * w + r.x0, w * 4);
+    }
   }
-  SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->renderer);
+  // SDL's software renderer keeps the window's pixels from present to present: when the frame
+  // covers the window (same shape) and the window was cleared since the texture was made, the
+  // clear is left out. Other renderers start every present from undefined pixels.
+  int ow = 0, oh = 0;
+  SDL_RendererInfo info{};
+  const bool keepsPixels = SDL_GetRendererInfo(impl_->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  const bool covered = SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) == 0 && int64_t(ow) * h == int64_t(oh) * w;
+  if (!(keepsPixels && covered && impl_->cleared)) {
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    impl_->cleared = keepsPixels && covered;
+  }
   SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
   SDL_RenderPresent(impl_->renderer);
   needsPresent_ = false;

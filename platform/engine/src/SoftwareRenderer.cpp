@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "foundation/Log.h"
@@ -57,6 +61,65 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
   }
 }
 
+#if defined(__SSE2__)
+// div255 in each 16-bit lane (every lane below 65536 before the rounding).
+inline __m128i div255x8(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Each 16-bit pixel's alpha lane (the fourth) copied to its four lanes.
+inline __m128i alphaLanes(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Two texels (16 bits a channel, B G R A) times the colour (kPlain: opaque white), blended onto
+// two pixels: the same rounding as putTexel, which keeps the pixel at alpha 0 and takes the
+// texel at alpha 255 by the same formula.
+template <bool kPlain>
+inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
+  if constexpr (!kPlain) s = div255x8(_mm_mullo_epi16(s, colour));
+  const __m128i a = alphaLanes(s), ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+}
+#endif
+
+// n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
+// putTexel blends each; four at a time where the processor has the vector unit.
+template <bool kPlain>
+void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set_epi16(c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b);
+  const __m128i rgb = _mm_set1_epi32(0xffffff);
+  for (; j + 4 <= n; j += 4, t += 4 * dt) {
+    const __m128i s = _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
+                                    int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
+    // Four clear texels leave the pixels; four opaque ones of an untinted quad are copied.
+    const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(int(0xff000000u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
+    if constexpr (kPlain) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(int(0xff000000u)))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(s, rgb));
+        continue;
+      }
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+    const __m128i lo = blend2<kPlain>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), colour);
+    const __m128i hi = blend2<kPlain>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+  }
+#endif
+  for (; j < n; ++j, t += dt) putTexel<kPlain>(out[j], trow[t >> 16], c);
+}
+
+// a / b, in 32 bits where both fit (a run's length in 16.16 fixed point always does): the wide
+// division costs several times as much.
+inline uint64_t quotient(uint64_t a, uint64_t b) {
+  return (a | b) >> 32 ? a / b : uint64_t(uint32_t(a) / uint32_t(b));
+}
+
 // Pixels of a row whose texels all lie in the texture row, walked a run of like texels at a time
 // (the texture's run tables): clear runs are skipped, opaque runs of an untinted quad copied, the
 // rest blended texel by texel. The same pixels as blending every texel.
@@ -72,11 +135,11 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
     if (dt > 0) {
       run = right[tx];
       const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
-      k = int((end - t + dt - 1) / dt);
+      k = int(quotient(uint64_t(end - t + dt - 1), uint64_t(dt)));
     } else if (dt < 0) {
       run = left[tx];
       const int64_t start = int64_t(tx - (run & kMask) + 1) << 16;
-      k = int((t - start) / -dt) + 1;
+      k = int(quotient(uint64_t(t - start), uint64_t(-dt))) + 1;
     } else {
       run = right[tx];
       k = n - i;
@@ -97,10 +160,7 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
           break;
         }
         [[fallthrough]];
-      default: {
-        int64_t u = t;
-        for (int j = 0; j < k; ++j, u += dt) putTexel<kPlain>(out[j], trow[u >> 16], c);
-      }
+      default: blendTexels<kPlain>(out, k, trow, t, dt, c);
     }
     i += k;
     t += dt * k;
@@ -116,11 +176,13 @@ template <bool kPlain, typename Runs>
 void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
-  if (inside && n >= kRunRowFrom) {
+  // A scaled row of an untinted quad goes four texels at a time (each four skipped, copied or
+  // blended as a whole); the run tables pay where texels step one by one or are tinted.
+  if (inside && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
     const Texture::RowRuns r = runs();
     texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
-    for (int i = 0; i < n; ++i, t += dt) putTexel<kPlain>(row[i], trow[t >> 16], c);
+    blendTexels<kPlain>(row, n, trow, t, dt, c);
   } else {
     for (int i = 0; i < n; ++i, t += dt) {
       int tx = int(t >> 16);
@@ -141,13 +203,17 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
       height_(std::max(1, int(std::lround(points.height * contentScale)))),
       scale_(contentScale > 0 ? contentScale : 1),
       frame_(size_t(width_) * size_t(height_), 0),
-      base_{0, 0, width_, height_} {}
+      base_{0, 0, width_, height_},
+      changedRects_(1, PixelRect{0, 0, width_, height_}) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
 void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
   haveLast_ = false;
+  backdropOps_ = 0;
+  backdrop_ = {};
+  leadLow_ = SIZE_MAX;
   ops_.clear();
   lastOps_.clear();
 }
@@ -163,6 +229,7 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   std::fill(frame_.begin(), frame_.end(), v);
   stats_ = {};
   changed_ = true;
+  changedRects_.assign(1, {0, 0, width_, height_});
 }
 
 namespace {
@@ -175,8 +242,9 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 
 }  // namespace
 
-// The pixels a quad may cover, one pixel wider all round than its corners' box.
-void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
+// The pixels a quad may cover, one pixel wider all round than its corners' box, within the frame
+// (empty when it lies outside or its corners are not finite).
+SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const Vec2& c : op.corners) {
     const Vec2 p = toPixels(c);
@@ -185,53 +253,93 @@ void SoftwareRenderer::growBox(ClipRect& box, const ListedOp& op) const {
     x1 = std::max(x1, p.x);
     y1 = std::max(y1, p.y);
   }
-  if (!(x0 <= x1 && y0 <= y1)) return;  // not finite: nothing drawn
-  box.x0 = std::min(box.x0, std::max(0, int(std::floor(x0)) - 1));
-  box.y0 = std::min(box.y0, std::max(0, int(std::floor(y0)) - 1));
-  box.x1 = std::max(box.x1, std::min(width_, int(std::ceil(x1)) + 2));
-  box.y1 = std::max(box.y1, std::min(height_, int(std::ceil(y1)) + 2));
+  if (!(x0 <= x1 && y0 <= y1) || x1 < -4 || y1 < -4 || x0 > float(width_) + 4 || y0 > float(height_) + 4) return {0, 0, 0, 0};
+  return {std::max(0, int(std::floor(x0)) - 1), std::max(0, int(std::floor(y0)) - 1),
+          std::min(width_, int(std::ceil(x1)) + 2), std::min(height_, int(std::ceil(y1)) + 2)};
+}
+
+namespace {
+
+using PixelRect = SoftwareRenderer::PixelRect;
+
+bool overlap(const PixelRect& a, const PixelRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
+// Adds a box to the frame's changed boxes, keeping them apart: a box that overlaps others takes
+// them in, and past the most boxes the two whose union adds the fewest pixels become one.
+void SoftwareRenderer::addChangedRect(ClipRect box) {
+  std::vector<PixelRect>& rects = changedRects_;
+  while (!box.empty()) {
+    bool grew = false;
+    for (size_t k = 0; k < rects.size();) {
+      if (overlap(rects[k], box)) {
+        box = unite(box, rects[k]);
+        rects[k] = rects.back();
+        rects.pop_back();
+        grew = true;
+      } else {
+        ++k;
+      }
+    }
+    if (grew) continue;  // the larger box may reach boxes it did not before
+    if (rects.size() < kMaxChangedRects) {
+      rects.push_back(box);
+      return;
+    }
+    // Full: of the kept boxes and the new one, the two whose union costs the fewest pixels join.
+    rects.push_back(box);
+    size_t bestA = 0, bestB = 1;
+    uint64_t bestCost = UINT64_MAX;
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const uint64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+        if (cost < bestCost) bestCost = cost, bestA = i, bestB = j;
+      }
+    box = unite(rects[bestA], rects[bestB]);
+    rects.erase(rects.begin() + std::ptrdiff_t(bestB));
+    rects.erase(rects.begin() + std::ptrdiff_t(bestA));
+  }
 }
 
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
-// differ is covered by the same ops in the same order, so it keeps its value; only the box is
-// drawn again (all ops, clipped to it). A change of clips or of the list's length draws all.
+// differ is covered by the same ops in the same order, so it keeps its value; only the boxes are
+// drawn again (each op in order, clipped to the boxes it reaches). A change of clips or of the
+// list's length draws all.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
-  ClipRect dirty{0, 0, width_, height_};
+  changedRects_.clear();
+  const size_t lead = unchangedLead();
+  if (lead < backdropOps_) backdropOps_ = 0;  // an op the backdrop holds has changed
   bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
-  if (!whole) {
-    dirty = {width_, height_, 0, 0};
-    for (size_t i = 0; i < ops_.size() && !whole; ++i) {
-      if (sameOp(ops_[i], lastOps_[i])) continue;
-      if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-      growBox(dirty, ops_[i]);
-      growBox(dirty, lastOps_[i]);
-    }
-    if (whole) dirty = {0, 0, width_, height_};
+  for (size_t i = lead; i < ops_.size() && !whole; ++i) {
+    if (sameOp(ops_[i], lastOps_[i])) continue;
+    if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
+    addChangedRect(opBox(ops_[i]));
+    addChangedRect(opBox(lastOps_[i]));
   }
-  changedBox_ = dirty;
-  if (dirty.x0 >= dirty.x1 || dirty.y0 >= dirty.y1) {
+  // Past half the frame, one pass over the whole costs less than many over parts.
+  uint64_t area = 0;
+  for (const PixelRect& r : changedRects_) area += r.area();
+  const PixelRect all{0, 0, width_, height_};
+  if (whole || area * 2 > all.area()) changedRects_.assign(1, all);
+  if (changedRects_.empty()) {
     changed_ = false;
     stats_ = lastStats_;
     lastOps_.swap(ops_);
     ops_.clear();
     return;
   }
-  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
-  for (int y = dirty.y0; y < dirty.y1; ++y) std::fill_n(&frame_[size_t(y) * width_ + dirty.x0], dirty.x1 - dirty.x0, v);
-  stats_ = {};
-  clips_.clear();
-  base_ = dirty;
-  for (const ListedOp& op : ops_) {
-    switch (op.kind) {
-      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
-      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
-      case ListedOp::PushClip: pushClipNow(op.clip); break;
-      case ListedOp::PopClip: popClipNow(); break;
-    }
-  }
-  base_ = {0, 0, width_, height_};
-  clips_.clear();
+  // A lead that stays put from frame to frame is drawn once; the boxes start from it. While the
+  // lead moves (the map scrolls) nothing is kept.
+  if (lead < kBackdropLeastOps) leadLow_ = SIZE_MAX;
+  else leadLow_ = std::min(leadLow_, lead);
+  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) buildBackdrop(leadLow_);
+  drawListed();
   lastOps_.swap(ops_);
   ops_.clear();
   lastClear_ = clear_;
@@ -240,13 +348,117 @@ void SoftwareRenderer::endFrame() {
   changed_ = true;
 }
 
-bool SoftwareRenderer::changedBox(int& x, int& y, int& w, int& h) const {
-  if (!changed_) return false;
-  x = changedBox_.x0;
-  y = changedBox_.y0;
-  w = changedBox_.x1 - changedBox_.x0;
-  h = changedBox_.y1 - changedBox_.y0;
-  return true;
+// How many leading ops of the frame's list are those of the last frame's (none after a change of
+// the clear colour).
+size_t SoftwareRenderer::unchangedLead() const {
+  if (!haveLast_ || !(lastClear_ == clear_)) return 0;
+  const size_t n = std::min(ops_.size(), lastOps_.size());
+  size_t i = 0;
+  while (i < n && sameOp(ops_[i], lastOps_[i])) ++i;
+  return i;
+}
+
+// Draws the first `ops` listed ops over the clear colour into the backdrop, the frame's pixels
+// kept as they are.
+void SoftwareRenderer::buildBackdrop(size_t ops) {
+  frame_.swap(backdrop_);
+  frame_.resize(size_t(width_) * size_t(height_));
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  std::fill(frame_.begin(), frame_.end(), v);
+  stats_ = {};
+  clips_.clear();
+  base_ = {0, 0, width_, height_};
+  for (size_t i = 0; i < ops; ++i) {
+    const ListedOp& op = ops_[i];
+    switch (op.kind) {
+      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
+      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
+      case ListedOp::PushClip: pushClipNow(op.clip); break;
+      case ListedOp::PopClip: popClipNow(); break;
+    }
+  }
+  clips_.clear();
+  backdropStats_ = stats_;
+  backdropOps_ = ops;
+  frame_.swap(backdrop_);
+}
+
+// Clears the changed boxes (or copies the backdrop into them) and draws the listed ops into them,
+// in order: each op into each box its own box reaches, the clips applied as they were listed.
+// Each op counts once in the stats (culled when it reaches no pixel drawn anew), as in a frame
+// drawn whole.
+void SoftwareRenderer::drawListed() {
+  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  for (const PixelRect& r : changedRects_)
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
+      if (backdropOps_) std::copy_n(&backdrop_[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
+      else std::fill_n(row, r.x1 - r.x0, v);
+    }
+  stats_ = backdropOps_ ? backdropStats_ : RenderStats{};
+  clips_.clear();
+  // The backdrop's ops are drawn already; their clips still hold for the ops after them.
+  for (size_t i = 0; i < backdropOps_; ++i) {
+    if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
+    else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
+  }
+  const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
+  // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
+  // before the last such fill count, but touch no pixel (nor their textures' pixels).
+  size_t from = backdropOps_;
+  int depth = int(clips_.size());
+  for (size_t i = backdropOps_; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
+    if (op.kind == ListedOp::PushClip) ++depth;
+    else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
+    else if (op.kind == ListedOp::Fill && depth == 0 && coversFrame(op)) from = i;
+  }
+  if (from > backdropOps_) {
+    for (size_t i = backdropOps_; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
+    clips_.clear();
+  }
+  for (size_t i = from; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
+    switch (op.kind) {
+      case ListedOp::PushClip: pushClipNow(op.clip); continue;
+      case ListedOp::PopClip: popClipNow(); continue;
+      case ListedOp::Quad:
+      case ListedOp::Fill: break;
+    }
+    const ClipRect box = whole ? changedRects_[0] : opBox(op);
+    const RenderStats before = stats_;
+    bool reached = false;
+    for (const PixelRect& r : changedRects_) {
+      if (!overlap(r, box)) continue;
+      base_ = r;
+      if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
+      else fillQuadNow(op.corners, op.colors);
+      reached = true;
+    }
+    stats_.quads = before.quads + 1;
+    stats_.culled = before.culled + (!reached || stats_.culled != before.culled ? 1 : 0);
+  }
+  base_ = {0, 0, width_, height_};
+  clips_.clear();
+}
+
+// An axis-aligned fill of one opaque colour whose pixels are every pixel of the frame.
+bool SoftwareRenderer::coversFrame(const ListedOp& op) const {
+  const Color4B c = op.colors[0];
+  if (c.a != 255 || !(op.colors[1] == c && op.colors[2] == c && op.colors[3] == c)) return false;
+  Vec2 v[4];
+  for (int k = 0; k < 4; ++k) v[k] = toPixels(op.corners[k]);
+  if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
+  const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+  const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
+  return firstCovered(x0) <= 0 && firstCovered(x1) >= width_ && firstCovered(y0) <= 0 && firstCovered(y1) >= height_;
+}
+
+uint64_t SoftwareRenderer::redrawnPixels() const {
+  if (!changed_) return 0;
+  uint64_t n = 0;
+  for (const PixelRect& r : changedRects_) n += r.area();
+  return n;
 }
 
 void SoftwareRenderer::pushClip(const Rect& r) {

@@ -1,5 +1,6 @@
 #include "engine/SpriteFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -210,6 +211,19 @@ void FrameCache::removeSpriteFrameByName(std::string_view name) {
 void FrameCache::removeUnused() {
   for (auto it = frames_.begin(); it != frames_.end();) {
     if (it->second->refCount() == 1) it = frames_.erase(it); else ++it;
+  }
+  // A list that lost frames is read again when it is next asked for (its frames still in use stay).
+  for (auto it = framesOfFile_.begin(); it != framesOfFile_.end();) {
+    const bool whole = std::all_of(it->second.begin(), it->second.end(), [this](const std::string& n) { return frames_.count(n) > 0; });
+    if (whole) {
+      ++it;
+      continue;
+    }
+    loadedFiles_.erase(it->first);
+    it = framesOfFile_.erase(it);
+  }
+  for (auto it = aliases_.begin(); it != aliases_.end();) {
+    if (frames_.count(it->second)) ++it; else it = aliases_.erase(it);
   }
 }
 

@@ -1,14 +1,21 @@
 #include "engine/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <functional>
+#include <thread>
+#include <deque>
+#include <condition_variable>
 
 #include "engine/Resources.h"
 #include "foundation/Log.h"
@@ -47,7 +54,77 @@ uint8_t expand(uint32_t v, int bits) {
   return uint8_t((v * 255 + max / 2) / max);
 }
 
-std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, int h, const Layout& l, bool premultiplied) {
+std::atomic<bool> straightDecoding{true};
+
+// Lookup tables of the channel expansion for 1 to 6 bits (expand's own values).
+struct Expansions {
+  uint8_t of[7][64];
+  Expansions() {
+    for (int bits = 1; bits <= 6; ++bits)
+      for (uint32_t v = 0; v < (1u << bits); ++v) of[bits][v] = expand(v, bits);
+  }
+};
+const Expansions& expansions() {
+  static const Expansions e;
+  return e;
+}
+
+bool isLayout(const Layout& l, const char* names, std::initializer_list<int> bits) {
+  if (int(std::strlen(names)) != l.channels || int(bits.size()) != l.channels) return false;
+  int i = 0;
+  for (int b : bits) {
+    if (l.names[i] != names[i] || l.bits[i] != b) return false;
+    ++i;
+  }
+  return true;
+}
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The common layouts of straight (not premultiplied) alpha, each converted by a loop of its own:
+// the same pixels as the per-channel walk below. False when the layout is not one of them.
+bool straightPixels(const uint8_t* d, size_t n, const Layout& l, uint32_t* out) {
+  const Expansions& e = expansions();
+  if (isLayout(l, "rgba", {8, 8, 8, 8})) {
+    std::memcpy(out, d, n * 4);  // the bytes R, G, B, A are the image's own layout
+  } else if (isLayout(l, "bgra", {8, 8, 8, 8})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = le32(d + i * 4);
+      out[i] = (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16;
+    }
+  } else if (isLayout(l, "rgb", {8, 8, 8})) {
+    for (size_t i = 0; i < n; ++i, d += 3) out[i] = packRGBA(d[0], d[1], d[2], 255);
+  } else if (isLayout(l, "rgba", {4, 4, 4, 4})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(uint8_t((w >> 12) * 17), uint8_t((w >> 8 & 15) * 17), uint8_t((w >> 4 & 15) * 17), uint8_t((w & 15) * 17));
+    }
+  } else if (isLayout(l, "rgba", {5, 5, 5, 1})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(e.of[5][w >> 11], e.of[5][w >> 6 & 31], e.of[5][w >> 1 & 31], (w & 1) ? 255 : 0);
+    }
+  } else if (isLayout(l, "rgb", {5, 6, 5})) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t w = le16(d + i * 2);
+      out[i] = packRGBA(e.of[5][w >> 11], e.of[6][w >> 5 & 63], e.of[5][w & 31], 255);
+    }
+  } else if (isLayout(l, "l", {8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(d[i], d[i], d[i], 255);
+  } else if (isLayout(l, "a", {8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(255, 255, 255, d[i]);  // a white coverage mask
+  } else if (isLayout(l, "la", {8, 8})) {
+    for (size_t i = 0; i < n; ++i) out[i] = packRGBA(d[i * 2], d[i * 2], d[i * 2], d[i * 2 + 1]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// With `headerOnly`, everything but the pixels is checked and an image of the size without pixels
+// is returned (`available` is then the count of bytes the whole file has for them).
+std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, int h, const Layout& l, bool premultiplied,
+                                  bool headerOnly = false) {
   int bpp = l.bitsPerPixel();
   bool packed16 = bpp == 16 && !(l.channels == 2 && l.bits[0] == 8);
   if (bpp % 8 != 0 || bpp == 0 || bpp > 32) {
@@ -69,7 +146,11 @@ std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, 
   Image img;
   img.width = w;
   img.height = h;
+  if (headerOnly) return img;
   img.pixels.resize(size_t(w) * size_t(h));
+  if (!premultiplied && straightDecoding.load(std::memory_order_relaxed) &&
+      straightPixels(data, img.pixels.size(), l, img.pixels.data()))
+    return img;
   for (size_t i = 0; i < img.pixels.size(); ++i) {
     const uint8_t* p = data + i * bytesPer;
     uint8_t c[4] = {0, 0, 0, 255};  // r g b a
@@ -105,11 +186,12 @@ std::optional<Image> unpackPixels(const uint8_t* data, size_t available, int w, 
 
 bool sideOk(uint32_t w, uint32_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
-std::optional<Image> decodePVR2(std::span<const uint8_t> b) {
+// `total`: the length of the whole file, of which `b` may hold only the header (headerOnly).
+std::optional<Image> decodePVR2(std::span<const uint8_t> b, size_t total, bool headerOnly) {
   uint32_t headerLength = le32(&b[0]);
   uint32_t height = le32(&b[4]), width = le32(&b[8]);
   uint32_t flags = le32(&b[16]);
-  if (headerLength < 52 || headerLength > b.size() || !sideOk(width, height)) {
+  if (headerLength < 52 || headerLength > total || (!headerOnly && headerLength > b.size()) || !sideOk(width, height)) {
     fnd::logError(kTag, "bad PVR v2 header");
     return std::nullopt;
   }
@@ -128,15 +210,16 @@ std::optional<Image> decodePVR2(std::span<const uint8_t> b) {
       fnd::logError(kTag, "unsupported PVR v2 pixel format 0x", std::hex, (flags & 0xff));
       return std::nullopt;
   }
-  return unpackPixels(b.data() + headerLength, b.size() - headerLength, int(width), int(height), l, false);
+  return unpackPixels(b.data() + (headerOnly ? 0 : headerLength), total - headerLength, int(width), int(height), l, false,
+                      headerOnly);
 }
 
-std::optional<Image> decodePVR3(std::span<const uint8_t> b) {
+std::optional<Image> decodePVR3(std::span<const uint8_t> b, size_t total, bool headerOnly) {
   uint32_t flags = le32(&b[4]);
   uint32_t nameWord = le32(&b[8]), bitsWord = le32(&b[12]);
   uint32_t height = le32(&b[24]), width = le32(&b[28]);
   uint32_t metaSize = le32(&b[48]);
-  if (!sideOk(width, height) || metaSize > b.size() - 52) {
+  if (!sideOk(width, height) || metaSize > total - 52 || (!headerOnly && metaSize > b.size() - 52)) {
     fnd::logError(kTag, "bad PVR v3 header");
     return std::nullopt;
   }
@@ -162,7 +245,8 @@ std::optional<Image> decodePVR3(std::span<const uint8_t> b) {
     return std::nullopt;
   }
   size_t offset = 52 + size_t(metaSize);
-  return unpackPixels(b.data() + offset, b.size() - offset, int(width), int(height), l, (flags & 0x02) != 0);
+  return unpackPixels(b.data() + (headerOnly ? 0 : offset), total - offset, int(width), int(height), l, (flags & 0x02) != 0,
+                      headerOnly);
 }
 
 bool isPVR3(std::span<const uint8_t> b) { return b.size() >= 52 && le32(&b[0]) == 0x03525650u; }
@@ -255,14 +339,27 @@ std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_v
 
 }  // namespace
 
+void setStraightPixelDecoding(bool on) { straightDecoding.store(on, std::memory_order_relaxed); }
+
 std::optional<Image> decodePVR(std::span<const uint8_t> bytes) {
-  if (isPVR3(bytes)) return decodePVR3(bytes);
-  if (isPVR2(bytes)) return decodePVR2(bytes);
+  if (isPVR3(bytes)) return decodePVR3(bytes, bytes.size(), false);
+  if (isPVR2(bytes)) return decodePVR2(bytes, bytes.size(), false);
   fnd::logError(kTag, "not a PVR image");
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
+namespace {
+
+// Inflated bytes in a buffer left uninitialised until the inflater writes it (every byte is written
+// before it is read: the inflated length must be the declared one).
+struct Inflated {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  std::span<const uint8_t> span() const { return {bytes.get(), size}; }
+};
+
+// The inflated length a CCZ container declares; nothing (logged) for a container not read here.
+std::optional<uint32_t> containerLength(std::span<const uint8_t> b) {
   constexpr uint32_t kMaxInflated = 96u << 20;  // a 4096 x 4096 RGBA atlas is 64 MB
   if (b.size() < 16 || std::memcmp(b.data(), "CCZ", 3) != 0) {
     fnd::logError(kTag, "not a CCZ container");
@@ -283,28 +380,88 @@ std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
     fnd::logError(kTag, "CCZ length out of range: ", length);
     return std::nullopt;
   }
-  std::vector<uint8_t> out(length);
-  uLongf outLen = length;
-  int rc = uncompress(out.data(), &outLen, b.data() + 16, uLong(b.size() - 16));
-  if (rc != Z_OK || outLen != length) {
-    fnd::logError(kTag, "CCZ inflate failed (zlib ", rc, ", ", outLen, " of ", length, " bytes)");
+  return length;
+}
+
+std::optional<Inflated> inflateContainer(std::span<const uint8_t> b) {
+  const auto declared = containerLength(b);
+  if (!declared) return std::nullopt;
+  const uint32_t length = *declared;
+  Inflated out{std::unique_ptr<uint8_t[]>(new uint8_t[length]), length};
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) {
+    fnd::logError(kTag, "CCZ inflate failed: no memory for the decompressor");
+    return std::nullopt;
+  }
+  size_t outLen = 0;
+  // The zlib stream with its checksum, checked; the inflated length must be the declared one.
+  const libdeflate_result rc =
+      libdeflate_zlib_decompress(inflater.get(), b.data() + 16, b.size() - 16, out.bytes.get(), length, &outLen);
+  if (rc != LIBDEFLATE_SUCCESS || outLen != length) {
+    fnd::logError(kTag, "CCZ inflate failed (", rc == LIBDEFLATE_SUCCESS ? "short" : rc == LIBDEFLATE_INSUFFICIENT_SPACE ? "longer than declared" : "damaged",
+                  ", ", outLen, " of ", length, " bytes)");
     return std::nullopt;
   }
   return out;
 }
 
+// The first bytes of a CCZ container's inflated stream (a PVR header), without inflating the rest.
+bool inflateStart(std::span<const uint8_t> b, uint8_t* out, size_t n) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(b.data() + 16);
+  z.avail_in = uInt(b.size() - 16);
+  z.next_out = out;
+  z.avail_out = uInt(n);
+  const int rc = inflate(&z, Z_SYNC_FLUSH);
+  inflateEnd(&z);
+  return (rc == Z_OK || rc == Z_STREAM_END) && z.avail_out == 0;
+}
+
+}  // namespace
+
+std::optional<Image> peekPVRSize(std::span<const uint8_t> bytes, bool* isPVR) {
+  *isPVR = false;
+  if (isPVR3(bytes) || isPVR2(bytes)) {
+    *isPVR = true;
+    return isPVR3(bytes) ? decodePVR3(bytes, bytes.size(), true) : decodePVR2(bytes, bytes.size(), true);
+  }
+  if (!isCCZ(bytes)) return std::nullopt;
+  *isPVR = true;
+  const auto length = containerLength(bytes);
+  if (!length) return std::nullopt;
+  std::array<uint8_t, 52> header{};
+  if (*length < header.size() || !inflateStart(bytes, header.data(), header.size())) {
+    fnd::logError(kTag, "CCZ inflate failed: no image header");
+    return std::nullopt;
+  }
+  if (isPVR3(header)) return decodePVR3(header, *length, true);
+  if (isPVR2(header)) return decodePVR2(header, *length, true);
+  *isPVR = false;  // another image in the container: decoded as it is read
+  return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> b) {
+  auto inflated = inflateContainer(b);
+  if (!inflated) return std::nullopt;
+  return std::vector<uint8_t>(inflated->bytes.get(), inflated->bytes.get() + inflated->size);
+}
+
 std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view name) {
   if (isCCZ(bytes)) {
-    auto inner = inflateCCZ(bytes);
+    auto inner = inflateContainer(bytes);
     if (!inner) {
       fnd::logError(kTag, "cannot read ", name);
       return std::nullopt;
     }
-    if (isCCZ(*inner)) {
+    if (isCCZ(inner->span())) {
       fnd::logError(kTag, "nested CCZ container in ", name);
       return std::nullopt;
     }
-    return decodeImage(*inner, name);
+    return decodeImage(inner->span(), name);
   }
   if (isPVR3(bytes) || isPVR2(bytes)) {
     auto img = decodePVR(bytes);
@@ -316,24 +473,135 @@ std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_vie
 
 fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {
   if (!image.valid()) return nullptr;
-  return fnd::RefPtr<Texture>(new Texture(image, scale > 0 ? scale : 1, std::move(key)));
+  return fnd::RefPtr<Texture>(new Texture(std::move(image), scale > 0 ? scale : 1, std::move(key)));
 }
 
-Texture::Texture(const Image& image, float scale, std::string key)
-    : width_(image.width), height_(image.height), scale_(scale), key_(std::move(key)) {
+namespace {
+
+uint64_t nextSerial() {
   static std::atomic<uint64_t> serials{0};
-  serial_ = ++serials;
-  argb_.resize(image.pixels.size());
-  for (size_t i = 0; i < argb_.size(); ++i) {
-    uint32_t p = image.pixels[i];  // bytes R, G, B, A
-    argb_[i] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+  return ++serials;
+}
+
+// R, G, B, A bytes to 0xAARRGGBB words, in place.
+void toARGB(std::vector<uint32_t>& pixels) {
+  for (uint32_t& p : pixels) p = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+}
+
+}  // namespace
+
+// The pixels of a deferred texture, made once by whichever thread asks first (the cache's worker
+// or the texture's own first use); shared between the two, so the texture may go first.
+class PendingPixels {
+ public:
+  PendingPixels(int w, int h, std::string key, std::function<std::optional<Image>()> decode)
+      : w_(w), h_(h), key_(std::move(key)), decode_(std::move(decode)) {}
+  void make() {
+    std::call_once(once_, [this] {
+      std::optional<Image> img = decode_();
+      decode_ = nullptr;
+      if (img && img->width == w_ && img->height == h_ && img->valid()) {
+        argb_ = std::move(img->pixels);
+        toARGB(argb_);
+      } else {
+        if (img) fnd::logError(kTag, key_, " holds ", img->width, " x ", img->height, " pixels, not the ", w_, " x ", h_, " its header declared");
+        fnd::logError(kTag, key_, " is shown transparent");
+        argb_.assign(size_t(w_) * size_t(h_), 0);
+      }
+      done_.store(true, std::memory_order_release);
+    });
   }
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  std::vector<uint32_t> take() {
+    make();
+    return std::move(argb_);
+  }
+
+ private:
+  int w_, h_;
+  std::string key_;
+  std::function<std::optional<Image>()> decode_;
+  std::once_flag once_;
+  std::atomic<bool> done_{false};
+  std::vector<uint32_t> argb_;
+};
+
+// The image's pixels become the texture's, reordered in place (no second buffer).
+Texture::Texture(Image&& image, float scale, std::string key)
+    : width_(image.width), height_(image.height), argb_(std::move(image.pixels)), scale_(scale), key_(std::move(key)) {
+  serial_ = nextSerial();
+  toARGB(argb_);
+}
+
+Texture::Texture(int width, int height, float scale, std::string key)
+    : width_(width), height_(height), scale_(scale), key_(std::move(key)) {
+  serial_ = nextSerial();
+}
+
+Texture::~Texture() = default;
+
+fnd::RefPtr<Texture> Texture::createDeferred(int width, int height, float scale, std::string key,
+                                             std::function<std::optional<Image>()> decode) {
+  if (width <= 0 || height <= 0 || !decode) return nullptr;
+  fnd::RefPtr<Texture> t(new Texture(width, height, scale > 0 ? scale : 1, key));
+  t->pending_ = std::make_shared<PendingPixels>(width, height, std::move(key), std::move(decode));
+  return t;
+}
+
+bool Texture::pixelsReady() const { return !pending_ || pending_->done(); }
+
+void Texture::takePixels() const {
+  argb_ = pending_->take();
+  pending_.reset();
+}
+
+// The worker: one thread making queued pixels in order, until the cache goes.
+struct TextureCache::Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::weak_ptr<PendingPixels>> queue;
+  bool stop = false;
+  std::thread thread;
+
+  Worker() : thread([this] { run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+  void run() {
+    for (;;) {
+      std::shared_ptr<PendingPixels> next;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return stop || !queue.empty(); });
+        if (stop) return;
+        next = queue.front().lock();  // nothing when its texture is gone
+        queue.pop_front();
+      }
+      if (next) next->make();
+    }
+  }
+};
+
+TextureCache::~TextureCache() = default;
+
+void TextureCache::queue(const std::shared_ptr<PendingPixels>& pending) {
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  {
+    std::lock_guard<std::mutex> lock(worker_->mutex);
+    worker_->queue.push_back(pending);
+  }
+  worker_->wake.notify_one();
 }
 
 Texture::RowRuns Texture::rowRuns(int y) const {
   if (!runs_) {
     // Left uninitialised: each row is written whole before it is read.
-    runs_.reset(new uint8_t[argb_.size() * 2]);
+    runs_.reset(new uint8_t[size_t(width_) * size_t(height_) * 2]);
     rowReady_.assign(size_t(height_), false);
   }
   if (!rowReady_[size_t(y)]) makeRowRuns(y);
@@ -342,7 +610,7 @@ Texture::RowRuns Texture::rowRuns(int y) const {
 }
 
 void Texture::makeRowRuns(int y) const {
-  const uint32_t* px = argb_.data() + size_t(y) * width_;
+  const uint32_t* px = ready().data() + size_t(y) * width_;
   uint8_t* right = runs_.get() + size_t(y) * width_ * 2;
   uint8_t* left = right + width_;
   auto kind = [](uint32_t p) -> uint8_t {
@@ -393,9 +661,24 @@ Texture* TextureCache::addImage(std::string_view name) {
     fnd::logError(kTag, "cannot read ", key);
     return nullptr;
   }
-  auto image = decodeImage(*bytes, key);
-  if (!image) return nullptr;
-  auto texture = Texture::create(std::move(*image), resolved->scale, key);
+  fnd::RefPtr<Texture> texture;
+  bool isPVR = false;
+  if (decodeOnWorker_) {
+    if (auto size = peekPVRSize(*bytes, &isPVR)) {
+      auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+      texture = Texture::createDeferred(size->width, size->height, resolved->scale, key,
+                                        [shared, key] { return decodeImage(*shared, key); });
+      queue(texture->pending_);
+    } else if (isPVR) {
+      fnd::logError(kTag, "cannot read ", key);
+      return nullptr;
+    }
+  }
+  if (!texture) {
+    auto image = decodeImage(*bytes, key);
+    if (!image) return nullptr;
+    texture = Texture::create(std::move(*image), resolved->scale, key);
+  }
   if (!texture) return nullptr;
   texture->setName(std::string(name));
   textures_[key] = texture;

@@ -52,11 +52,25 @@ class SoftwareRenderer : public Renderer {
   // When on, a frame is first listed and rasterized at endFrame only where its list differs from
   // the last frame's (the pixels elsewhere would come out the same, so they stay): for a window
   // showing a scene where little moves. Off by default: every frame is drawn as it is asked for.
+  // While skipping, the leading ops that stay the same from frame to frame (a map's ground at one
+  // zoom) are drawn once into a backdrop that the boxes drawn anew start from.
   void setSkipUnchangedFrames(bool on);
+  // A box of pixels: columns [x0, x1), rows [y0, y1) from the top.
+  struct PixelRect {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    uint64_t area() const { return empty() ? 0 : uint64_t(x1 - x0) * uint64_t(y1 - y0); }
+  };
   // After endFrame: whether any pixel was drawn anew (always true while skipping is off), and the
-  // box of pixels drawn anew (columns x.., rows y.. from the top).
+  // boxes of pixels drawn anew, none overlapping another (the whole frame while skipping is off).
   bool frameChanged() const { return changed_; }
-  bool changedBox(int& x, int& y, int& w, int& h) const;
+  const std::vector<PixelRect>& changedRects() const { return changedRects_; }
+  // After endFrame: how many pixels were drawn anew.
+  uint64_t redrawnPixels() const;
+  // At most this many boxes are drawn anew in a frame: nearby changes are drawn as one box.
+  static constexpr size_t kMaxChangedRects = 64;
+  // A backdrop is drawn only of at least this many unchanging leading ops.
+  static constexpr size_t kBackdropLeastOps = 8;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -84,14 +98,19 @@ class SoftwareRenderer : public Renderer {
   const uint32_t* frameBuffer() const { return frame_.data(); }
 
  private:
-  struct ClipRect { int x0, y0, x1, y1; };  // pixel columns [x0, x1), rows [y0, y1)
+  using ClipRect = PixelRect;
   struct PixelVertex { float x, y, u, v; Color4B c; };
 
   void drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color);
   void fillQuadNow(const Vec2 corners[4], const Color4B colors[4]);
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
-  void growBox(ClipRect& box, const ListedOp& op) const;
+  ClipRect opBox(const ListedOp& op) const;
+  void addChangedRect(ClipRect box);
+  void drawListed();
+  size_t unchangedLead() const;
+  bool coversFrame(const ListedOp& op) const;
+  void buildBackdrop(size_t ops);
 
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
@@ -106,7 +125,13 @@ class SoftwareRenderer : public Renderer {
   bool skipUnchanged_ = false, changed_ = true, haveLast_ = false;
   Color4B clear_{0, 0, 0, 255}, lastClear_{0, 0, 0, 255};
   std::vector<ListedOp> ops_, lastOps_;
-  ClipRect changedBox_{0, 0, 0, 0};
+  std::vector<PixelRect> changedRects_;
+  // The backdrop: the frame's pixels after the first backdropOps_ listed ops (none when 0), drawn
+  // over the clear colour; the ops it was drawn from are lastOps_'s first backdropOps_ ops.
+  std::vector<uint32_t> backdrop_;
+  size_t backdropOps_ = 0;
+  RenderStats backdropStats_;
+  size_t leadLow_ = SIZE_MAX;  // the fewest leading ops that stayed the same since the lead last moved
   RenderStats lastStats_;
 };
 

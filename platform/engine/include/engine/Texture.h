@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,11 +40,28 @@ constexpr Color4B unpackRGBA(uint32_t p) {
 std::optional<Image> decodePVR(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> bytes);
 std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view nameForLog = {});
+// The PVR decoder converts the common layouts of straight alpha by a loop of each layout's own (on
+// by default); off, every layout takes the per-channel walk. The pixels are the same either way.
+void setStraightPixelDecoding(bool on);
+// The size a PVR file (or a CCZ container around one) declares, its header checked as decoding
+// checks it (an image without pixels); *isPVR says whether it is such a file. Nothing (logged
+// when it is one) when the header cannot be read.
+std::optional<Image> peekPVRSize(std::span<const uint8_t> bytes, bool* isPVR);
+
+class PendingPixels;
 
 class Texture : public fnd::Ref {
  public:
   // `scale` is the art's pixels per point (2 for "@2x" files).
   static fnd::RefPtr<Texture> create(Image image, float scale = 1, std::string key = {});
+  // A texture of a known size whose pixels `decode` makes when they are first needed (or
+  // earlier, on the texture cache's worker). Pixels that cannot be made (or of another size) are
+  // transparent, logged.
+  static fnd::RefPtr<Texture> createDeferred(int width, int height, float scale, std::string key,
+                                             std::function<std::optional<Image>()> decode);
+  ~Texture() override;
+  // Whether the pixels are made yet.
+  bool pixelsReady() const;
 
   int pixelsWide() const { return width_; }
   int pixelsHigh() const { return height_; }
@@ -58,8 +76,8 @@ class Texture : public fnd::Ref {
   void setName(std::string name) { name_ = std::move(name); }
 
   // 0xAARRGGBB words, rows from the top.
-  const uint32_t* pixels() const { return argb_.data(); }
-  uint32_t argb(int x, int y) const { return argb_[size_t(y) * width_ + x]; }
+  const uint32_t* pixels() const { return ready().data(); }
+  uint32_t argb(int x, int y) const { return ready()[size_t(y) * width_ + x]; }
   Color4B texel(int x, int y) const {
     uint32_t p = argb(x, y);
     return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
@@ -78,11 +96,19 @@ class Texture : public fnd::Ref {
   RowRuns rowRuns(int y) const;
 
  private:
-  Texture(const Image& image, float scale, std::string key);
+  friend class TextureCache;
+  Texture(Image&& image, float scale, std::string key);
+  Texture(int width, int height, float scale, std::string key);
   void makeRowRuns(int y) const;
+  const std::vector<uint32_t>& ready() const {
+    if (pending_) takePixels();
+    return argb_;
+  }
+  void takePixels() const;
   int width_ = 0, height_ = 0;
   uint64_t serial_ = 0;
-  std::vector<uint32_t> argb_;
+  mutable std::vector<uint32_t> argb_;
+  mutable std::shared_ptr<PendingPixels> pending_;  // until the pixels are taken
   mutable std::unique_ptr<uint8_t[]> runs_;  // per row: width_ bytes rightwards, then width_ leftwards
   mutable std::vector<bool> rowReady_;
   float scale_;
@@ -107,8 +133,17 @@ class TextureCache {
   void removeUnusedTextures();
   void removeAll();
   size_t count() const { return textures_.size(); }
+  // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
+  // order they were asked for (a texture whose pixels are needed first makes them itself). On by
+  // default; off, every file is decoded as it is asked for.
+  void setDecodeOnWorker(bool on) { decodeOnWorker_ = on; }
+  ~TextureCache();
 
  private:
+  struct Worker;
+  void queue(const std::shared_ptr<PendingPixels>& pending);
+  std::unique_ptr<Worker> worker_;
+  bool decodeOnWorker_ = true;
   std::map<std::string, fnd::RefPtr<Texture>, std::less<>> textures_;   // by resolved path
   std::map<std::string, std::string, std::less<>> nameToKey_;            // by the name asked for
 };
