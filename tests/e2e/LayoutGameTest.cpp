@@ -181,25 +181,29 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
   }
 }
 
-// The tutorial's taps are those of the narrower phone; its dialogue and windows are checked there.
-TEST(LayoutGame, EveryTutorialStepReadsRight) {
+// The tutorial's steps at both phone widths: its taps are those of the narrower phone, those on
+// centred windows and on the placement tool bar moved by half the extra width on a wider one.
+TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
-  testsupport::ScratchDir dir;
-  GameRun game(dir.path());
-  game.setDevice(kDevices[0].name);
-  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
-  const fs::path shots = pictures() / "tutorial";
-  fs::create_directories(shots);
-  e2e::TutorialScript script(shots);
-  script.dumpingInto(shots).fromTheTitle().toThePlantingStep().toTheEnd();
-  const auto r = game.runTitleScript(script.text());
-  ASSERT_EQ(r.status, 0) << r.log;
-  for (const TutorialStep& step : kTutorialSteps) {
-    SCOPED_TRACE(step.name);
-    const fs::path dump = shots / (std::string(step.name) + ".json");
-    ASSERT_TRUE(fs::exists(dump));
-    const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, kDevices[0].width, kDevices[0].height);
-    EXPECT_TRUE(faults.empty()) << faultsText(faults);
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    const fs::path shots = pictures() / "tutorial" / device.name;
+    fs::create_directories(shots);
+    e2e::TutorialScript script(shots, device.width);
+    script.dumpingInto(shots).fromTheTitle().toThePlantingStep().toTheEnd();
+    const auto r = game.runTitleScript(script.text());
+    ASSERT_EQ(r.status, 0) << r.log;
+    for (const TutorialStep& step : kTutorialSteps) {
+      SCOPED_TRACE(step.name);
+      const fs::path dump = shots / (std::string(step.name) + ".json");
+      ASSERT_TRUE(fs::exists(dump));
+      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height);
+      EXPECT_TRUE(faults.empty()) << faultsText(faults);
+    }
   }
 }
 
