@@ -45,14 +45,6 @@ class FarmPlacementScene : public FarmSceneFixture {
     ADD_FAILURE() << "no free spot";
     return {};
   }
-  // A tap on a node, through the engine's touch path.
-  void tap(eng::Node* node) {
-    eng::Director& d = eng::Director::shared();
-    const eng::Vec2 world = node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2});
-    d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
-    d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
-    stepFrames(2);
-  }
   size_t purchases(const std::string& coin) const {
     size_t n = 0;
     for (const auto& e : analytics.events())

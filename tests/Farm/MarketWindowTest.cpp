@@ -52,16 +52,6 @@ class MarketWindow : public FarmSceneFixture {
     advance(0.5);
     return market();
   }
-  // A tap at a point of the screen, through the engine's touch path.
-  void tapAt(eng::Vec2 world) {
-    eng::Director& d = eng::Director::shared();
-    d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
-    d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
-    stepFrames(2);
-  }
-  void tap(eng::Node* node) {
-    tapAt(node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2}));
-  }
   // The first row of a tab that passes a test; its index in the tab, or -1.
   template <class F>
   int findRow(int tab, F test) {

@@ -44,12 +44,6 @@ class FriendSearch : public SocialFixture {
       if (auto* l = dynamic_cast<VLUIFriendSerchLayer*>(c.get())) return l;
     return nullptr;
   }
-  void tapAt(eng::Vec2 world) {
-    eng::Director& d = eng::Director::shared();
-    d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
-    d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
-    stepFrames(2);
-  }
   // The dialog the login state brought, once the state change has reached the main thread.
   VLUIConfirmLayer* loginDialog(VLUIFriendSerchLayer& s) {
     waitFor([&] { return dialogOn(s) != nullptr; }, 5);
@@ -67,7 +61,7 @@ TEST_F(FriendSearch, ACodeTypedOnTheKeyboardIsShownFoldedAndSent) {
   server.setReply("/friend2/request", "ok");
   // The code button, tapped with a finger, opens the field over it with the keyboard up.
   eng::Node* code = s->codeLabel()->parent();
-  tapAt(code->convertToWorldSpace({code->contentSize().width / 2, code->contentSize().height / 2}));
+  tap(code);
   ASSERT_NE(s->textField(), nullptr);
   ui::EngineHostView& keyboard = ui::EngineHostView::shared();
   EXPECT_EQ(keyboard.firstResponder(), s->textField());

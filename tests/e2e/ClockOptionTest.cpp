@@ -15,9 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
+using e2e::haveBinaries;
 
 // The time stamp the first launch's registration was signed with (0 when none came or it was not
 // signed and stamped).

@@ -38,8 +38,7 @@ std::string middleOf(const nlohmann::json& node) {
 }
 
 TEST(CrossBreedingGame, TheBeanPotOpensTheScreenAndAFreeMixIsSaved) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   e2e::GameRun game(dir.path());
   game.makeSave(kFarmSave);

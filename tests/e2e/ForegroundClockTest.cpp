@@ -20,9 +20,7 @@ constexpr const char* kHostDate = "Sat, 01 Jun 2013 09:05:00 GMT";
 constexpr const char* kPlayAndReturn = "frames 60\ntap 48 46\nwait 9\nbackground\nadvance 10\nforeground\nframes 30\n";
 constexpr const char* kReturn = "frames 60\nbackground\nadvance 10\nforeground\nframes 30\n";
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
+using e2e::haveBinaries;
 
 class ForegroundClock : public ::testing::Test {
  protected:

@@ -21,8 +21,7 @@ const std::string kFarmSave = e2e::farmSave(5);
 constexpr int kStatusWindowTag = 20, kGalleryTag = 81, kBookTag = 63;
 
 TEST(GalleryGame, TheStatusMenuOpensTheGalleryAndThePictureBookWithItsTurningReader) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
   game.makeSave(kFarmSave);

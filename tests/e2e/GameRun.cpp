@@ -190,6 +190,15 @@ const nlohmann::json* findNode(const nlohmann::json& node, const std::string& ki
   return nullptr;
 }
 
+const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind) {
+  if (!node.is_object()) return nullptr;
+  if (node.value("kind", "") == kind) return &node;
+  if (auto it = node.find("children"); it != node.end())
+    for (const auto& c : *it)
+      if (const nlohmann::json* found = findKind(c, kind)) return found;
+  return nullptr;
+}
+
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {
   if (node.is_object()) {
     auto t = node.find("text");

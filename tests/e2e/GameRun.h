@@ -109,6 +109,8 @@ std::filesystem::path keptPicture(const std::string& name);
 
 // The node of that kind and tag in a scene dump (depth first), or null.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
+// The first node of that kind in a scene dump (depth first), whatever its tag, or null.
+const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind);
 // The first label of a scene dump (depth first) showing exactly this text, or null.
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text);
 std::string fileText(const std::filesystem::path& path);

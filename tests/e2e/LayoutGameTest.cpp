@@ -99,9 +99,7 @@ const TitleScreen kTitleScreens[] = {
     {"credits", 442, 34, "CreditScene", {}},
 };
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
+using e2e::haveBinaries;
 
 fs::path pictures() {
   const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots" / "layout";

@@ -40,16 +40,6 @@ const std::string kEndingSaleRow =
     "<key>sale_percentage</key><integer>300</integer><key>sale_id1</key><integer>403</integer>"
     "<key>sale_id2</key><integer>406</integer><key>sale_id3</key><integer>422</integer>";
 
-// The first node of that kind in a dump (depth first), or null.
-const nlohmann::json* firstOfKind(const nlohmann::json& node, const std::string& kind) {
-  if (!node.is_object()) return nullptr;
-  if (node.value("kind", "") == kind) return &node;
-  if (node.contains("children"))
-    for (const auto& c : node["children"])
-      if (const nlohmann::json* f = firstOfKind(c, kind)) return f;
-  return nullptr;
-}
-
 bool holdsText(const nlohmann::json& node, const std::string& text) {
   if (node.value("text", "").find(text) != std::string::npos) return true;
   if (node.contains("children"))
@@ -61,8 +51,7 @@ bool holdsText(const nlohmann::json& node, const std::string& text) {
 class MarketNewsGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-      GTEST_SKIP() << "the game binaries are not built";
+    if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   }
   testsupport::ScratchDir scratch;
 };
@@ -82,7 +71,7 @@ TEST_F(MarketNewsGame, TheMarketOpenedDuringASeriesAnnouncesItAndMarksItSeen) {
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json dump = e2e::dumpOf(opened);
   ASSERT_NE(e2e::findNode(dump, "VLUImarketLayer", 8), nullptr) << r.log;
-  const nlohmann::json* banner = firstOfKind(dump, "AnnouncementBanner");
+  const nlohmann::json* banner = e2e::findKind(dump, "AnnouncementBanner");
   ASSERT_NE(banner, nullptr);
   EXPECT_TRUE(banner->value("visible", false));
   EXPECT_TRUE(holdsText(*banner, "The Queen's Garden"));
@@ -111,12 +100,12 @@ TEST_F(MarketNewsGame, ASaleThatEndsWhileTheMarketIsOpenLeavesItsBannerWithinASe
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json open = e2e::dumpOf(before), ended = e2e::dumpOf(after);
   ASSERT_NE(e2e::findNode(open, "VLUImarketLayer", 8), nullptr) << r.log;
-  const nlohmann::json* shown = firstOfKind(open, "AnnouncementBanner");
+  const nlohmann::json* shown = e2e::findKind(open, "AnnouncementBanner");
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->value("visible", false)) << "the sale is still announced";
   EXPECT_TRUE(holdsText(*shown, "Sale"));
   ASSERT_NE(e2e::findNode(ended, "VLUImarketLayer", 8), nullptr) << "the market stays open";
-  const nlohmann::json* gone = firstOfKind(ended, "AnnouncementBanner");
+  const nlohmann::json* gone = e2e::findKind(ended, "AnnouncementBanner");
   ASSERT_NE(gone, nullptr);
   EXPECT_FALSE(gone->value("visible", true)) << "the ended sale is no longer announced";
 }

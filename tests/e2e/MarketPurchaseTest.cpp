@@ -18,8 +18,7 @@ const std::string kFarmSave = e2e::farmSave(2, " --set Gold=1000");
 constexpr int kCrop = 101, kPrice = 20, kSeedling = 11;
 
 TEST(MarketPurchase, ACropBoughtInTheMarketIsPlantedAndSaved) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir scratch;
   e2e::GameRun game(scratch.path());
   game.makeSave(kFarmSave);

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 const std::string kFarmSave = e2e::farmSave(2, " --set Jewel=300");
 
 TEST(RouletteGame, APremiumFiveDrawFromTheHudIsPaidAndSaved) {
-  if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-    GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir scratch;
   e2e::GameRun game(scratch.path());
   game.makeSave(kFarmSave);

@@ -15,9 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 
-bool haveBinaries() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
+using e2e::haveBinaries;
 
 // A friend list long enough to make the save far larger than the game's other files.
 std::string friendListSet(int rows) {

@@ -19,22 +19,13 @@ const std::string kFarmSave = e2e::farmSave();
 constexpr int kStatusButtonTag = 555, kMailButtonTag = 68, kActivityBoardTag = 70, kFriendReplyTag = 37;
 
 using e2e::dumpOf;
+using e2e::findKind;
 using e2e::middleOf;
-
-// The first node of a kind, whatever its tag.
-const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind) {
-  if (node.value("kind", "") == kind) return &node;
-  if (auto it = node.find("children"); it != node.end())
-    for (const auto& c : *it)
-      if (const auto* f = findKind(c, kind)) return f;
-  return nullptr;
-}
 
 class SocialGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") || !fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl"))
-      GTEST_SKIP() << "the game binaries are not built";
+    if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
     game.emplace(dir.path());
     game->makeSave(kFarmSave);
     game->gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
@@ -77,9 +68,8 @@ TEST_F(SocialGame, TheStatusMenuOpensTheWorldMapAndItsExitLeadsBackToTheFarm) {
   EXPECT_EQ(lists, 3u);
   EXPECT_GT(fs::file_size(mapPicture), 1000u);
   EXPECT_GT(fs::file_size(listPicture), 1000u);
-  fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots");
-  fs::copy_file(mapPicture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_world_map.png", fs::copy_options::overwrite_existing);
-  fs::copy_file(listPicture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_friend_list.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(mapPicture, e2e::keptPicture("e2e_world_map.png"), fs::copy_options::overwrite_existing);
+  fs::copy_file(listPicture, e2e::keptPicture("e2e_friend_list.png"), fs::copy_options::overwrite_existing);
 }
 
 TEST_F(SocialGame, TheMailButtonOpensTheActivityBoard) {
@@ -93,8 +83,7 @@ TEST_F(SocialGame, TheMailButtonOpensTheActivityBoard) {
   bool counted = false;
   for (const auto& q : game->gameServer().requests()) counted |= q.path == "/list2/get_apply" && q.checksumOk;
   EXPECT_TRUE(counted) << "the applied-code count was not asked";
-  fs::create_directories(fs::path(MIREL_BINARY_DIR) / "screenshots");
-  fs::copy_file(picture, fs::path(MIREL_BINARY_DIR) / "screenshots" / "e2e_activity_board.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(picture, e2e::keptPicture("e2e_activity_board.png"), fs::copy_options::overwrite_existing);
 }
 
 

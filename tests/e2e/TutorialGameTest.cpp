@@ -26,12 +26,9 @@ bool showsText(const nlohmann::json& node, const std::string& text) {
   return false;
 }
 
-bool binariesBuilt() {
-  return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
-}
 
 TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinished) {
-  if (!binariesBuilt()) GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
   const fs::path pictures = fs::path(MIREL_BINARY_DIR) / "screenshots" / "tutorial";
@@ -52,7 +49,7 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
 }
 
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
-  if (!binariesBuilt()) GTEST_SKIP() << "the game binaries are not built";
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
   TutorialScript first(dir.path());

@@ -6,6 +6,8 @@
 #include "TestGameContext.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
+#include "engine/EngineView.h"
+#include "engine/Touch.h"
 #include "foundation/Bundle.h"
 
 void FarmSceneFixture::SetUp() {
@@ -67,6 +69,17 @@ void FarmSceneFixture::TearDown() {
 
 void FarmSceneFixture::advance(double seconds) { stepFrames(int(seconds * 60 + 0.5)); }
 void FarmSceneFixture::stepFrames(int frames) { clock->stepFrames(frames); }
+
+void FarmSceneFixture::tapAt(eng::Vec2 world) {
+  eng::Director& d = eng::Director::shared();
+  d.view().queueTouch(eng::TouchPhase::Began, 1, d.engineToView(world));
+  d.view().queueTouch(eng::TouchPhase::Ended, 1, d.engineToView(world));
+  stepFrames(2);
+}
+
+void FarmSceneFixture::tap(eng::Node* node) {
+  tapAt(node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2}));
+}
 
 void FarmSceneFixture::openQuietly(UserData& data) {
   data.setLastFirstPaidSaleDate(fnd::Date::now());

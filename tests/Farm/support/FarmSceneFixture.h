@@ -55,6 +55,11 @@ class FarmSceneFixture : public ::testing::Test {
   void stepFrames(int frames = 1);
   // Runs the opening of the farm (fade and wait) so that setInputEnalded has run.
   void finishOpening() { advance(1.7); }
+  // A tap at a point of the screen (world points) through the engine's touch path: queued on the
+  // view as a device delivers it, then the two frames that handle it.
+  void tapAt(eng::Vec2 world);
+  // The same at the middle of a node.
+  void tap(eng::Node* node);
 
   // Lets the farm open quietly (from prepare()): the first-purchase offer seen today, the newest
   // sale of the table and this version's gift taken.
