@@ -298,19 +298,7 @@ Affine Node::nodeToWorldTransform() const {
   return m;
 }
 
-Rect Node::boundingBox() const {
-  Affine m = nodeToParentTransform();
-  Vec2 c[4] = {m.apply({0, 0}), m.apply({size_.width, 0}), m.apply({size_.width, size_.height}),
-               m.apply({0, size_.height})};
-  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-  for (auto& p : c) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
-}
+Rect Node::boundingBox() const { return uprightBounds(nodeToParentTransform(), Rect({0, 0}, size_)); }
 
 Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
 

@@ -46,6 +46,9 @@ inline uint32_t blendRGB(uint32_t dst, uint32_t src, uint32_t a) {
   return rb | g << 8;
 }
 
+// A colour as an RGB888 pixel of the frame (its alpha left out).
+inline uint32_t framePixel(Color4B c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
 // A 0xAARRGGBB texel times a colour, blended onto an RGB888 pixel. kPlain: the colour is opaque white.
 template <bool kPlain>
 inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
@@ -225,7 +228,7 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
     ops_.clear();
     return;
   }
-  uint32_t v = uint32_t(clear.r) << 16 | uint32_t(clear.g) << 8 | clear.b;
+  const uint32_t v = framePixel(clear);
   std::fill(frame_.begin(), frame_.end(), v);
   stats_ = {};
   changed_ = true;
@@ -363,7 +366,7 @@ size_t SoftwareRenderer::unchangedLead() const {
 void SoftwareRenderer::buildBackdrop(size_t ops) {
   frame_.swap(backdrop_);
   frame_.resize(size_t(width_) * size_t(height_));
-  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  const uint32_t v = framePixel(clear_);
   std::fill(frame_.begin(), frame_.end(), v);
   stats_ = {};
   clips_.clear();
@@ -388,7 +391,7 @@ void SoftwareRenderer::buildBackdrop(size_t ops) {
 // Each op counts once in the stats (culled when it reaches no pixel drawn anew), as in a frame
 // drawn whole.
 void SoftwareRenderer::drawListed() {
-  const uint32_t v = uint32_t(clear_.r) << 16 | uint32_t(clear_.g) << 8 | clear_.b;
+  const uint32_t v = framePixel(clear_);
   for (const PixelRect& r : changedRects_)
     for (int y = r.y0; y < r.y1; ++y) {
       uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
@@ -522,7 +525,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   if (wi0 >= wi1 || wj0 >= wj1) return true;
   if (!tex) {
     if (color.a == 0) return true;
-    uint32_t solid = uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
+    const uint32_t solid = framePixel(color);
     for (int j = wj0; j < wj1; ++j) {
       uint32_t* row = &frame_[size_t(j) * width_];
       if (color.a == 255) {
@@ -621,7 +624,7 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
         if (plain && !perVertexColour) putTexel<true>(row[i], tex->argb(tx, ty), col);
         else putTexel<false>(row[i], tex->argb(tx, ty), col);
       } else if (col.a == 255) {
-        row[i] = uint32_t(col.r) << 16 | uint32_t(col.g) << 8 | col.b;
+        row[i] = framePixel(col);
       } else if (col.a != 0) {
         row[i] = blendPixel(row[i], col.r, col.g, col.b, col.a);
       }

@@ -1,6 +1,7 @@
 #pragma once
-// The smallest upright rectangle that holds a rectangle carried through a transform: what the
-// scene dump reports as a node's screen box and what a clipping view clips to.
+// The smallest upright rectangle that holds a rectangle carried through a transform: a
+// node's bounding box in its parent, the box the scene dump reports on the screen, and what a
+// clipping view clips to.
 #include <algorithm>
 
 #include "engine/Geometry.h"

@@ -183,6 +183,12 @@ std::optional<std::vector<uint8_t>> readAll(const fs::path& path, uint64_t maxBy
   return out;
 }
 
+std::optional<std::string> readText(const fs::path& path, uint64_t maxBytes) {
+  auto bytes = readAll(path, maxBytes);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
 bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes, Access access) {
   fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::string name;

@@ -159,9 +159,7 @@ class BinaryReader {
         if (n == 16) {
           // 128-bit integers only carry unsigned 64-bit values; the high half must be zero.
           if (be(b_.data() + pos, 8) != 0) return failB("integer out of range");
-          // One above the signed range reads as the (rounded) real number it is, never as a negative.
-          const uint64_t u = be(b_.data() + pos + 8, 8);
-          out = u > static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<double>(u)) : Value::int64(static_cast<int64_t>(u));
+          out = unsignedValue(be(b_.data() + pos + 8, 8));
         } else {
           uint64_t v = be(b_.data() + pos, n);
           out = n <= 4 && v <= 0x7FFFFFFF ? Value::int32(static_cast<int32_t>(v)) : Value::int64(static_cast<int64_t>(v));

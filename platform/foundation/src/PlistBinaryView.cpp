@@ -138,12 +138,9 @@ Value BinaryView::scalar(const Object& o) const {
     case Kind::Bool: return Value(o.marker == 0x09);
     case Kind::Integer: {
       if (o.count == 16) {
-        // 128-bit integers only carry unsigned 64-bit values; the high half must be zero. One
-        // above the signed range reads as the (rounded) real number it is, never as a negative.
+        // 128-bit integers only carry unsigned 64-bit values; the high half must be zero.
         if (be(p, 8) != 0) return Value();
-        const uint64_t u = be(p + 8, 8);
-        if (u > static_cast<uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
-        return Value::int64(static_cast<int64_t>(u));
+        return unsignedValue(be(p + 8, 8));
       }
       const uint64_t v = be(p, o.count);
       return o.count <= 4 && v <= 0x7FFFFFFF ? Value::int32(static_cast<int32_t>(v)) : Value::int64(static_cast<int64_t>(v));

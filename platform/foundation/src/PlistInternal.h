@@ -1,6 +1,7 @@
 #pragma once
 // Readers and writers behind foundation/Plist.h, one per format.
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -40,6 +41,12 @@ inline ScalarKey scalarKey(const Value& v) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);
   return {v.isDate() ? 'd' : (v.isFloat() ? 'f' : 'r'), bits};
+}
+
+// A binary list's unsigned 64-bit integer (its 16-byte form) as a value: one above the signed
+// range reads as the (rounded) real number it is, never as a negative.
+inline Value unsignedValue(uint64_t u) {
+  return u > static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<double>(u)) : Value::int64(static_cast<int64_t>(u));
 }
 
 // Appends the UTF-8 form of a code point (U+FFFD for surrogates and values out of range).

@@ -129,9 +129,7 @@ std::optional<std::string> problem(const Rule& rule, std::string_view value) {
 
 // Regular files only (a FIFO named as the settings file is never waited on), of bounded size.
 std::optional<std::string> readBounded(const std::filesystem::path& p) {
-  auto bytes = files::readAll(p, kMaxSettingsFile);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+  return files::readText(p, kMaxSettingsFile);
 }
 
 const char* env(const char* name) {

@@ -399,9 +399,7 @@ bool safeZoneName(std::string_view n) {
 // device named by TZ or found under TZDIR is never waited on) and of bounded size; a refusal is
 // logged by the reader.
 std::optional<std::string> readSmallFile(const std::filesystem::path& p) {
-  auto bytes = files::readAll(p, kMaxZoneFileSize);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+  return files::readText(p, kMaxZoneFileSize);
 }
 
 struct Registry {

@@ -18,7 +18,6 @@ constexpr float kBodySize = 13;
 constexpr Color4B kTextColor = {20, 20, 20, 255};
 constexpr Color4B kLinkColor = {0, 70, 200, 255};
 
-
 float headingSize(int level) {
   static const float sizes[] = {22, 18, 16, 14, 13, 12};
   return sizes[std::clamp(level, 1, 6) - 1];

@@ -37,6 +37,8 @@ bool isRegularFile(const std::filesystem::path& path);
 // The whole content of a regular file; nullopt when missing, unreadable, not a regular file (a
 // FIFO, a device: never waited on) or above maxBytes.
 std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = 512ull << 20);
+// The same content as text (the bytes as they stand), for a reader of a text file.
+std::optional<std::string> readText(const std::filesystem::path& path, uint64_t maxBytes);
 // Who may read a file written here. Shared: everyone the umask lets (mode 0666 less the umask).
 // Private: the owner alone (0600), for what holds a secret or the player's own data (the save with
 // its access token, the preferences, identifiers).
