@@ -223,7 +223,7 @@ int runGame(const GameOptions& options) {
   // A file-size limit must not kill the game in the middle of a save: the write then fails with
   // a logged error and the old save stands.
   std::signal(SIGXFSZ, SIG_IGN);
-  const bool headless = options.script || options.screenshot || (options.headless && !options.window);
+  const bool headless = options.runsHeadless();
   // A run without a window has no player to ask or hear: the services and the audio engine know
   // it by this variable.
   if (headless) setenv("MIREL_HEADLESS", "1", 1);

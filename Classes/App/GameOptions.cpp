@@ -85,7 +85,7 @@ bool GameOptions::parse(const std::vector<std::string>& args, GameOptions& out, 
     }
   }
   // In a window the game keeps the system's clock.
-  if ((out.clockNow || out.clockStart) && !(out.headless || out.script || out.screenshot))
+  if ((out.clockNow || out.clockStart) && !out.runsHeadless())
     return fail("--clock is for headless runs (--headless, --script, --screenshot, --farm, --minigame)");
   return true;
 }

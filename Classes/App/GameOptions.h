@@ -25,4 +25,7 @@ struct GameOptions {
   // False with a message in *error for an unknown option or a missing or bad value.
   static bool parse(const std::vector<std::string>& args, GameOptions& out, std::string* error);
   static std::string usage();
+  // Whether the run has no window: a script or a screenshot always, --headless (or an option that
+  // implies it) unless --window asks for the window.
+  bool runsHeadless() const { return script || screenshot || (headless && !window); }
 };

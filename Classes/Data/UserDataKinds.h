@@ -221,48 +221,28 @@ struct Integer {
   }
 };
 
+// An integer archived at its own width ("int" or "int64").
+template <typename T, bool Clamp, bool Observed>
+struct NativeInteger : Integer<T, Clamp, Observed> {
+  using Base = Integer<T, Clamp, Observed>;
+  static constexpr const char* name = sizeof(T) == 8 ? "int64" : "int";
+  static void encode(fnd::KeyedArchiver& a, std::string_view key, T v) {
+    if constexpr (sizeof(T) == 8) a.encodeInt64(key, v);
+    else a.encodeInt32(key, v);
+  }
+  template <typename S>
+  static T decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
+    return Base::checked(key, Base::fromArchived(integerAt<T>(u, key), c, absent), limit);
+  }
+};
+
 }  // namespace detail
 
-struct Int32 : detail::Integer<int32_t, false, false> {
-  static constexpr const char* name = "int";
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S>
-  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    return checked(key, fromArchived(detail::integerAt<int32_t>(u, key), c, absent), limit);
-  }
-};
-struct Int32Clamp : detail::Integer<int32_t, true, false> {
-  static constexpr const char* name = "int";
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt32(key, v); }
-  template <typename S>
-  static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    return checked(key, fromArchived(detail::integerAt<int32_t>(u, key), c, absent), limit);
-  }
-};
-struct Int64 : detail::Integer<int64_t, false, false> {
-  static constexpr const char* name = "int64";
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S>
-  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
-  }
-};
-struct Int64Clamp : detail::Integer<int64_t, true, false> {
-  static constexpr const char* name = "int64";
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S>
-  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
-  }
-};
-struct Int64Observed : detail::Integer<int64_t, true, true> {
-  static constexpr const char* name = "int64";
-  static void encode(fnd::KeyedArchiver& a, std::string_view key, int64_t v) { a.encodeInt64(key, v); }
-  template <typename S>
-  static int64_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    return checked(key, fromArchived(detail::integerAt<int64_t>(u, key), c, absent), limit);
-  }
-};
+struct Int32 : detail::NativeInteger<int32_t, false, false> {};
+struct Int32Clamp : detail::NativeInteger<int32_t, true, false> {};
+struct Int64 : detail::NativeInteger<int64_t, false, false> {};
+struct Int64Clamp : detail::NativeInteger<int64_t, true, false> {};
+struct Int64Observed : detail::NativeInteger<int64_t, true, true> {};
 // Held as a 32-bit integer; written sign-extended as a 64-bit one and read back as its low 32 bits.
 struct LvInt : detail::Integer<int32_t, false, false> {
   static constexpr const char* name = "int as int64";

@@ -69,7 +69,7 @@ TEST(ClockOption, IsDocumentedAndABadValueStartsNothing) {
   EXPECT_NE(help.log.find("--clock now|TIME"), std::string::npos) << help.log;
   for (const char* bad : {"--headless --clock", "--headless --clock yesterday", "--headless --clock 2020-01-02",
                           "--headless --clock 2020-13-02T03:04:05Z", "--headless --clock 2020-01-02T03:04:05+01:00",
-                          "--clock now"}) {
+                          "--clock now", "--farm --window --clock now"}) {
     SCOPED_TRACE(bad);
     auto r = game.run(bad);
     EXPECT_EQ(r.status, 2) << r.log;
