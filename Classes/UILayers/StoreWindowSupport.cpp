@@ -51,6 +51,14 @@ void addRowIcon(eng::Node& card, std::string_view file, eng::Vec2 at, int z, flo
   card.addChild(icon, z);
 }
 
+void addOutlined(eng::Node& card, const std::string& text, eng::Vec2 at, int z) {
+  if (auto l = VLUtil::borderingText(text, {255, 255, 255}, {0, 0, 0}, 10)) {
+    l->setPosition(at);
+    l->fitInto({80, 14});
+    card.addChild(l, z);
+  }
+}
+
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");
   left->setAnchorPoint({0, 0});

@@ -20,6 +20,9 @@ fnd::RefPtr<eng::TextLabel> label(const std::string& text, eng::Size box, float 
 fnd::RefPtr<eng::TextLabel> rowText(const std::string& text, float fontSize, eng::Vec2 at, eng::Size box);
 // A shop card's row icon centred at `at`, added to the card at z.
 void addRowIcon(eng::Node& card, std::string_view file, eng::Vec2 at, int z, float scale = 1);
+// A locked card's level or unlock price: white 10-point text bordered in black, centred at `at`,
+// kept inside 80 x 14, added to the card at z.
+void addOutlined(eng::Node& card, const std::string& text, eng::Vec2 at, int z);
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kVisibleCells = 4;
 constexpr double kRefillFactor = 0.01001;
-const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+const eng::Color3B kBlack{0, 0, 0};
 
 using storewin::label;
 using storewin::picture;
@@ -37,14 +37,6 @@ void sway(eng::Node* node, float dx) {
   node->runAction(eng::RepeatForever::create(eng::Sequence::create(
       {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
        eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
-}
-
-void outlined(eng::Node* card, const std::string& text, eng::Vec2 at) {
-  if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
-    l->setPosition(at);
-    l->fitInto({80, 14});
-    card->addChild(l, 3);
-  }
 }
 
 // Where a card's parts stand, top to bottom, inside its rim: the name (or a refill's rate), the
@@ -298,9 +290,9 @@ void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
     lock->setRotation(342);
     lock->setPosition({18, kPictureY - 10});
     card->addChild(lock, 2);
-    outlined(card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {mid, kPictureY + 6});
+    storewin::addOutlined(*card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {mid, kPictureY + 6}, 3);
     storewin::addRowIcon(*card, "heart_small.png", {mid - 2, kPictureY - 10}, 3);
-    outlined(card, std::to_string(g.get("cost_heart").intValue()), {mid + 14, kPictureY - 10});
+    storewin::addOutlined(*card, std::to_string(g.get("cost_heart").intValue()), {mid + 14, kPictureY - 10}, 3);
   } else if (d && g.get("id").intValue() == d->satchel()) {
     auto tick = picture("tick_green.png");
     tick->setPosition({0.51f * cs.width, 0.52f * cs.height});

@@ -182,8 +182,7 @@ fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createLabelWithAction(const std::
 void VLUIRouletteLayer::putOnBand(eng::Sprite& band, eng::TextLabel& text) {
   const eng::Size bs = band.contentSize();
   // The band crosses the corner for about 0.6 of its width.
-  const float room = 0.6f * bs.width, wide = text.contentSize().width;
-  if (wide > room) text.setScale(room / wide);
+  text.fitInto({0.6f * bs.width, text.fontSize() * 1.5f});
   text.setColor({51, 27, 150});
   text.setRotation(45);
   text.setPosition({0.765f * bs.width, 0.8f * bs.height});

@@ -41,10 +41,9 @@ fnd::RefPtr<eng::MenuItem> barButton(float sx, float sy, const std::string& capt
   auto text = eng::TextLabel::create(caption, VLUtil::defaultFontName(), fontSize);
   text->setAnchorPoint({0.5f, 0.5f});
   text->setColor(kBlack);
-  // A caption longer than the bar is made smaller to stay on it.
-  const float room = std::max(bar.width - 12, 1.0f), wide = text->contentSize().width;
-  if (wide > room) text->setScale(room / wide);
   text->setPosition({bar.width / 2, bar.height / 2});
+  // A caption longer than the bar is made smaller to stay on it, on one line.
+  text->fitInto({std::max(bar.width - 12, 1.0f), std::min(bar.height, fontSize * 1.5f)});
   item->addChild(text.get(), 20);
   return item;
 }

@@ -34,7 +34,7 @@ constexpr const char* kTabIcons[VLUImarketLayer::kTabs] = {"cakes_icon.png",  "c
                                                           "pastries_icon.png", "tables_icon.png",
                                                           "gates_fences_icon.png", "nature_icon.png"};
 constexpr int kVisibleCells = 4;
-const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
+const eng::Color3B kBlack{0, 0, 0};
 
 using storewin::label;
 using storewin::picture;
@@ -71,16 +71,6 @@ struct CardRows {
 constexpr CardRows kCropRows{105, 67, 0, 34, 20, 0};
 constexpr CardRows kDecoRows{107, 75, 48, 0, 46, 21};
 constexpr eng::Size kNameBox{92, 22}, kPriceBox{44, 14}, kDescriptionBox{94, 26};
-
-// A white text with a one-point black outline.
-void outlined(eng::Node* card, const std::string& text, eng::Vec2 at, int z) {
-  if (auto l = VLUtil::borderingText(text, kWhite, kBlack, 10)) {
-    l->setPosition(at);
-    l->fitInto({80, 14});
-    card->addChild(l, z);
-  }
-}
-
 
 }  // namespace
 
@@ -418,10 +408,10 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     veil->setOpacity(90);
     card->addChild(veil, 1, kLockTag);
     const int lv = r.get("required_lv").intValue();
-    outlined(card, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
+    storewin::addOutlined(*card, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
              {mid, rows.picture + 6}, 3);
     if (const int unlock = r.get("unlock_jewel").intValue(); unlock != 0) {
-      outlined(card, std::to_string(unlock), {mid + 14, rows.picture - 10}, 3);
+      storewin::addOutlined(*card, std::to_string(unlock), {mid + 14, rows.picture - 10}, 3);
       auto heart = picture("heart_small.png");
       heart->setPosition({mid - 2, rows.picture - 10});
       card->addChild(heart, 3);
