@@ -181,8 +181,9 @@ class Help : public FrontEndFixture {
     if (!question) return {};
     EXPECT_TRUE(screen->webView()->isHidden());
     question->pushYes();
-    stepFrames(1);
+    // The indicator stands from the Yes on; a loopback reply may already be taken in the next frame.
     EXPECT_NE(screen->kurukuru(), nullptr);
+    stepFrames(1);
     const bool shown = stepUntil([&] { return screen->kurukuru() == nullptr && dialog(screen); }, 20);
     EXPECT_TRUE(shown);
     VLUIConfirmLayer* result = dialog(screen);
