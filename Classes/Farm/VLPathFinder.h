@@ -11,9 +11,9 @@
 // The search queue is a binary heap whose push and pop rules decide between equal scores, and so
 // which of several equal routes is found; the layout below is for speed and keeps those rules.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -47,38 +47,27 @@ class VLPathFinder {
   std::vector<std::pair<int16_t, int16_t>> usedPathArray() const;
 
  private:
-  // One grid node, 8 bytes. The parent is the node's index in the flat grid. Nodes of the border
-  // ring keep accumulateCost -1 for good: no score is ever below it, so they are never entered and
-  // the neighbour loop needs no bounds test.
-  struct Node {
-    int32_t accumulateCost = 0;
-    uint16_t cost = kUnknownCost;
-    uint16_t parent = 0;
-  };
-  static constexpr int32_t kBorder = -1;
+  static constexpr int kCells = kNodes * kNodes;
   class Search;
 
-  Node node_[kNodes * kNodes];  // index y * kNodes + x
-  // The heap's storage: entry i is queue_[i + 1]. It starts one entry into storage aligned to a
-  // cache line, so that each group of siblings a pop compares (2, 4 and 8 entries of 8 bytes)
-  // lies within one line.
-  struct Entry {
-    int32_t score;
-    uint32_t node;
-  };
-  template <class T>
-  struct LineAligned {
-    using value_type = T;
-    LineAligned() = default;
-    template <class U>
-    LineAligned(const LineAligned<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
-    bool operator==(const LineAligned&) const { return true; }
-  };
-  std::vector<Entry, LineAligned<Entry>> queue_;
-  // The nodes whose accumulateCost the running search set, to be reset after it: each node at
-  // most once, so the grid's size bounds it.
-  uint16_t touched_[kNodes * kNodes];
+  // The grid, one array per field, index y * kNodes + x. reached_ is the best score a search has
+  // given each node so far: kUnreached between searches; the border ring keeps kBorder, below
+  // every score, so no step enters it and the neighbour loop needs no bounds test.
+  static constexpr int32_t kUnreached = INT32_MAX;
+  static constexpr int32_t kBorder = -1;
+  int32_t reached_[kCells];
+  uint16_t cost_[kCells];
+  uint16_t parent_[kCells];  // the node a search reached each node from
+  // A search's Manhattan distance from each node to its destination, written eight nodes a word
+  // (so a word's room past the grid).
+  uint8_t remaining_[kCells + 8];
+
+  // The heap's storage: a 64-bit word per entry, the score in the low half and the node in the
+  // high half. Word 0 holds a score below every score, so that a rising entry stops at the root
+  // without a test of its own; entry i is word i + 1. Every word past the last entry holds
+  // kVacant, above every score, so that a falling hole needs no test for missing children.
+  using Entry = uint64_t;
+  static constexpr Entry kVacant = 0x7f7f7f7f7f7f7f7fULL;
+  std::vector<Entry> queue_;
   std::vector<std::pair<int16_t, int16_t>> tempResult_;
 };
