@@ -59,23 +59,23 @@ class VLPathFinder::Search {
  public:
   explicit Search(VLPathFinder& pf)
       : pf_(pf),
-        reached_(pf.reached_),
-        cost_(pf.cost_),
-        parent_(pf.parent_),
-        remaining_(pf.remaining_),
         w_(pf.queue_.data()),
         capacity_(pf.queue_.size() / 2 - 1) {}
   // Every node the search reached back to kUnreached, every word it queued back to kVacant.
   ~Search() {
-    for (int y = 1; y <= kTiles; ++y) std::fill_n(reached_ + y * kRow + 1, kTiles, kUnreached);
+    for (int y = 1; y <= kTiles; ++y) std::fill_n(pf_.reached_ + y * kRow + 1, kTiles, kUnreached);
     std::fill_n(w_ + 1, queued_, kVacant);
   }
   bool empty() const { return queued_ == 0; }
+  // Room for the eight entries an expansion can add, so that a push needs no test of its own
+  // (the start's entry has the room of the first storage).
+  void makeRoom() {
+    if (queued_ + 8 > capacity_) grow();
+  }
 
   // Appended at the end and moved up past every parent with a greater score. The words are
   // counted from 1 here, so the parent of word j is word j / 2 and word 0 stops the climb.
   void push(int32_t score, int at) {
-    if (queued_ == capacity_) grow();
     size_t j = ++queued_;
     Entry parent = w_[j / 2];
     while (scoreOf(parent) > score) {
@@ -97,7 +97,8 @@ class VLPathFinder::Search {
   // entry is placed above them), and the smaller child is picked without a branch: so no branch
   // depends on the scores. It goes three levels a turn, comparing all seven pairs at once, so
   // that it waits on memory once every three levels.
-  int pop(int32_t& score) {
+  // Inlined into the search loop, so that the counts stay in registers across it.
+  [[gnu::always_inline]] int pop(int32_t& score) {
     Entry* q = w_ + 1;
     const Entry top = q[0];
     score = scoreOf(top);
@@ -147,10 +148,10 @@ class VLPathFinder::Search {
   template <int Offset, int Weight>
   void relax(int32_t score, int at) {
     const int to = at + Offset;
-    const int32_t reached = score + cost_[to] + Weight * remaining_[to];
-    if (reached >= reached_[to]) return;  // no better, or the border ring
-    reached_[to] = reached;
-    parent_[to] = uint16_t(at);
+    const int32_t reached = score + pf_.cost_[to] + Weight * pf_.remaining_[to];
+    if (reached >= pf_.reached_[to]) return;  // no better, or the border ring
+    pf_.reached_[to] = reached;
+    pf_.parent_[to] = uint16_t(at);
     push(reached, to);
   }
 
@@ -165,10 +166,6 @@ class VLPathFinder::Search {
   }
 
   VLPathFinder& pf_;
-  int32_t* reached_;
-  const uint16_t* cost_;
-  uint16_t* parent_;
-  const uint8_t* remaining_;
   Entry* w_;
   size_t capacity_;
   size_t queued_ = 0;
@@ -210,6 +207,7 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
       // An entry whose node has since been reached more cheaply was expanded already with the
       // better score; expanding it again could improve no neighbour, so it is only taken out.
       if (score > reached_[at]) continue;
+      search.makeRoom();
       // The eight directions in the order they are tried, each with its weight of the
       // remaining distance: 7 straight, 10 diagonal.
       search.relax<-1, 7>(score, at);
