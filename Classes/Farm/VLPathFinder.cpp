@@ -11,7 +11,7 @@ namespace {
 // branch when its operands are loads, so on x86-64 it is spelt out as a conditional move.
 inline size_t rightIfNotLess(int32_t left, int32_t right, size_t ifRight, size_t ifLeft) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  asm("cmpl %3, %2\n\tcmovge %1, %0" : "+r"(ifLeft) : "r"(ifRight), "r"(left), "r"(right) : "cc");
+  asm("cmpl %3, %2\n\tcmovge %1, %0" : "+r"(ifLeft) : "r"(ifRight), "r"(left), "rm"(right) : "cc");
   return ifLeft;
 #else
   return left >= right ? ifRight : ifLeft;

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -68,6 +69,18 @@ class VLPathFinder {
   // kVacant, above every score, so that a falling hole needs no test for missing children.
   using Entry = uint64_t;
   static constexpr Entry kVacant = 0x7f7f7f7f7f7f7f7fULL;
-  std::vector<Entry> queue_;
+  // The storage starts on a cache line, so that each group of siblings a pop compares (2, 4 and
+  // 8 entries from words 2k, 4k and 8k) lies within one line.
+  template <class T>
+  struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const { return true; }
+  };
+  std::vector<Entry, LineAligned<Entry>> queue_;
   std::vector<std::pair<int16_t, int16_t>> tempResult_;
 };
