@@ -11,7 +11,6 @@
 // The search queue is a binary heap whose push and pop rules decide between equal scores, and so
 // which of several equal routes is found; the layout below is for speed and keeps those rules.
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <new>
