@@ -200,13 +200,12 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
     while (!search.empty()) {
       int32_t score = 0;
       const int at = search.pop(score);
-      // The destination's route is settled once no entry left can reach it more cheaply: every
-      // node on it was expanded before it was reached, and nothing expanded since has improved
-      // it. An entry reaches the destination at its score plus the destination's cost (no
-      // distance remains), and no entry still queued or queued later scores below this one.
-      // So the search ends here, with the route it would find by running on until it takes the
-      // destination out.
-      if (at == goal || score + cost_[goal] >= reached_[goal]) {
+      // The destination's route is settled as soon as the destination is reached: every step
+      // into it costs the same, its cost, with no distance remaining, and no entry still queued
+      // or queued later scores below the one that reached it, so nothing can reach it more
+      // cheaply; and every node on the route was expanded before. So the search ends there,
+      // with the route it would find by running on until it takes the destination out.
+      if (at == goal || reached_[goal] != kUnreached) {
         found = true;
         break;
       }
