@@ -1,162 +1,174 @@
 #include "Farm/VLPathFinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+// ifRight when left >= right, else ifLeft, without a branch: which child is smaller is a coin
+// toss that a branch would guess wrong half the time. The compilers turn the plain form into a
+// branch when its operands are loads, so on x86-64 it is spelt out as a conditional move.
+inline size_t rightIfNotLess(int32_t left, int32_t right, size_t ifRight, size_t ifLeft) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("cmpl %3, %2\n\tcmovge %1, %0" : "+r"(ifLeft) : "r"(ifRight), "r"(left), "rm"(right) : "cc");
+  return ifLeft;
+#else
+  return left >= right ? ifRight : ifLeft;
+#endif
+}
 constexpr int kRow = VLPathFinder::kNodes;
 bool onMap(int x, int y) { return x >= 1 && x <= VLPathFinder::kTiles && y >= 1 && y <= VLPathFinder::kTiles; }
 }  // namespace
 
 VLPathFinder::VLPathFinder() {
+  for (int y = 0; y < kNodes; ++y)
+    for (int x = 0; x < kNodes; ++x) reached_[y * kRow + x] = onMap(x, y) ? kUnreached : kBorder;
+  std::fill(std::begin(parent_), std::end(parent_), uint16_t(0));
   // The queue grows by doubling in the first long searches and keeps its size after them.
-  queue_.resize(256 + 1);
+  queue_.assign(2 * 256 + 2, kVacant);
+  queue_[0] = 0x80000000u;  // the score INT32_MIN, below every score
   clearCostData();
 }
 
 void VLPathFinder::clearCostData() {
   for (int y = 0; y < kNodes; ++y)
-    for (int x = 0; x < kNodes; ++x) {
-      Node& n = node_[y * kRow + x];
-      n = Node{};
-      if (!onMap(x, y)) n.accumulateCost = kBorder;
-      if (x >= 26 && x <= 55 && y >= 26 && y <= 55) n.cost = kOpenCost;
-    }
+    for (int x = 0; x < kNodes; ++x)
+      cost_[y * kRow + x] = x >= 26 && x <= 55 && y >= 26 && y <= 55 ? kOpenCost : kUnknownCost;
 }
 
 int VLPathFinder::nodeCost(int tileX, int tileY) const {
   tileX = std::clamp(tileX, 0, kTiles - 1);
   tileY = std::clamp(tileY, 0, kTiles - 1);
-  return node_[(tileY + 1) * kRow + tileX + 1].cost;
+  return cost_[(tileY + 1) * kRow + tileX + 1];
 }
 
 void VLPathFinder::changeCost(uint16_t cost, int tileX, int tileY) {
   if (tileX < 0 || tileX >= kTiles || tileY < 0 || tileY >= kTiles) return;
-  node_[(tileY + 1) * kRow + tileX + 1].cost = cost;
+  cost_[(tileY + 1) * kRow + tileX + 1] = cost;
 }
 
-// Between searches the queue and the touched list are empty: a search keeps its entries and
+// Between searches the queue is empty and no node is reached: a search keeps its entries and
 // counts in its own working set.
 std::vector<VLPathData> VLPathFinder::pathQueue() const { return {}; }
 std::vector<std::pair<int16_t, int16_t>> VLPathFinder::usedPathArray() const { return {}; }
 
-// One search's working set: the grid, the heap's arrays and the touched list, with the counts in
-// locals of its own so that they stay in registers through the search's inner loop.
+// One search's working set: the grid's arrays and the heap, with the counts in members of its own
+// so that they stay in registers through the search's inner loop.
 class VLPathFinder::Search {
  public:
   explicit Search(VLPathFinder& pf)
-      : pf_(pf), node_(pf.node_), q_(pf.queue_.data() + 1), capacity_(pf.queue_.size() - 1), touched_(pf.touched_) {}
+      : pf_(pf),
+        w_(pf.queue_.data()),
+        capacity_(pf.queue_.size() / 2 - 1) {}
+  // Every node the search reached back to kUnreached, every word it queued back to kVacant.
   ~Search() {
-    for (size_t i = 0; i < touchedCount_; ++i) {
-      Node& n = node_[touched_[i]];
-      n.accumulateCost = 0;
-      n.parent = 0;
-    }
+    for (int y = 1; y <= kTiles; ++y) std::fill_n(pf_.reached_ + y * kRow + 1, kTiles, kUnreached);
+    std::fill_n(w_ + 1, queued_, kVacant);
   }
   bool empty() const { return queued_ == 0; }
-
-  // Appended at the end and moved up past every parent with a greater score.
-  void push(int32_t score, int at) {
-    if (queued_ == capacity_) grow();
-    size_t i = queued_++;
-    while (i > 0) {
-      const size_t parent = (i - 1) / 2;
-      if (q_[parent].score <= score) break;
-      move(i, parent);
-      i = parent;
-    }
-    q_[i] = {score, uint32_t(at)};
+  // Room for the eight entries an expansion can add, so that a push needs no test of its own
+  // (the start's entry has the room of the first storage).
+  void makeRoom() {
+    if (queued_ + 8 > capacity_) grow();
   }
 
-  // The root out; the hole walks down along the smaller child (the right one on a tie) while it
-  // has two children, takes a lone child, and the former last entry fills it and moves up.
-  //
-  // Which child is smaller is a coin toss, so it is picked by arithmetic, not a branch; and while
-  // all eight great-grandchildren exist the walk goes three levels a turn, comparing all seven
-  // pairs at once, so that it waits on one load every three levels instead of every level.
-  int pop(int32_t& score) {
-    Entry* q = q_;
-    score = q[0].score;
-    const int top = int(q[0].node);
-    const size_t n = --queued_;
-    if (n == 0) return top;
-    const Entry last = q[n];
-    size_t hole = 0;
-    while (8 * hole + 14 < n) {
-      const size_t l = 2 * hole + 1, a = 2 * l + 1, b = 2 * a + 1;
-      const size_t t1 = size_t(q[l].score >= q[l + 1].score);
-      const size_t m2 = size_t(q[a].score >= q[a + 1].score) | size_t(q[a + 2].score >= q[a + 3].score) << 1;
-      const size_t m3 = size_t(q[b].score >= q[b + 1].score) | size_t(q[b + 2].score >= q[b + 3].score) << 1 |
-                        size_t(q[b + 4].score >= q[b + 5].score) << 2 | size_t(q[b + 6].score >= q[b + 7].score) << 3;
-      const size_t child = l + t1;
-      const size_t gi = 2 * t1 + ((m2 >> t1) & 1);  // the chosen grandchild, counted from a
-      const size_t ggi = 2 * gi + ((m3 >> gi) & 1);  // the chosen great-grandchild, from b
-      move(hole, child);
-      move(child, a + gi);
-      move(a + gi, b + ggi);
-      hole = b + ggi;
+  // Appended at the end and moved up past every parent with a greater score. The words are
+  // counted from 1 here, so the parent of word j is word j / 2 and word 0 stops the climb.
+  void push(int32_t score, int at) {
+    size_t j = ++queued_;
+    Entry parent = w_[j / 2];
+    while (scoreOf(parent) > score) {
+      w_[j] = parent;
+      j /= 2;
+      parent = w_[j / 2];
     }
-    while (2 * hole + 2 < n) {
-      const size_t l = 2 * hole + 1;
-      const size_t child = l + size_t(q[l].score >= q[l + 1].score);
-      move(hole, child);
+    w_[j] = uint32_t(score) | Entry(uint32_t(at)) << 32;
+  }
+
+  // The root out; the hole walks down along the smaller child (the right one on a tie) to the
+  // bottom, and the former last entry fills it and moves up past every greater parent.
+  //
+  // That is done here in one walk from the top: a child moves up into the hole while its score
+  // is no greater than the last entry's, and the last entry takes the hole where one is
+  // greater. The scores along the walk only rise, so once the last entry is placed the rest of
+  // the walk leaves every entry where it is. The walk always goes the full height of the heap,
+  // through vacant words past the last entry (they are greater than every entry, so the last
+  // entry is placed above them), and the smaller child is picked without a branch: so no branch
+  // depends on the scores. It goes three levels a turn, comparing all seven pairs at once, so
+  // that it waits on memory once every three levels.
+  // Inlined into the search loop, so that the counts stay in registers across it.
+  [[gnu::always_inline]] int pop(int32_t& score) {
+    Entry* q = w_ + 1;
+    const Entry top = q[0];
+    score = scoreOf(top);
+    const size_t n = --queued_;
+    const Entry last = q[n];
+    q[n] = kVacant;
+    if (n == 0) return int(top >> 32);
+    const int32_t lastScore = scoreOf(last);
+    bool placed = false;  // the last entry is in a word above the hole
+    Entry above = last;   // what the hole's word takes when the last entry is placed above it
+    auto step = [&](size_t to, size_t from) {
+      const Entry child = q[from];
+      const bool beyond = scoreOf(child) > lastScore;
+      const Entry moved = beyond ? last : child;
+      q[to] = placed ? above : moved;
+      placed = beyond;
+      above = child;
+    };
+    size_t hole = 0;
+    const int levels = std::bit_width(n) - 1;
+    // The smaller-child walk over the next `depth` levels below node i, as the node it ends on.
+    auto walk = [&](auto&& self, size_t i, int depth) -> size_t {
+      const size_t l = 2 * i + 1;
+      if (depth == 1) return rightIfNotLess(scoreOf(q[l]), scoreOf(q[l + 1]), l + 1, l);
+      return rightIfNotLess(scoreOf(q[l]), scoreOf(q[l + 1]), self(self, l + 1, depth - 1), self(self, l, depth - 1));
+    };
+    for (int k = levels / 3; k > 0; --k) {
+      const size_t gg = walk(walk, hole, 3);
+      const size_t g = (gg - 1) / 2, child = (g - 1) / 2;
+      step(hole, child);
+      step(child, g);
+      step(g, gg);
+      hole = gg;
+    }
+    for (int k = levels % 3; k > 0; --k) {
+      const size_t child = walk(walk, hole, 1);
+      step(hole, child);
       hole = child;
     }
-    if (2 * hole + 1 < n) {
-      move(hole, 2 * hole + 1);
-      hole = 2 * hole + 1;
-    }
-    // The last entry against the hole's parent, the smaller of two leaves, is a coin toss too:
-    // the first step up is taken by arithmetic (the parent's copy in the hole is overwritten
-    // when the step is not taken), the rare further ones by the loop.
-    if (hole > 0) {
-      const size_t parent = (hole - 1) / 2;
-      const size_t up = size_t(q[parent].score > last.score);
-      move(hole, parent);
-      hole -= (hole - parent) & (0 - up);
-    }
-    while (hole > 0) {
-      const size_t parent = (hole - 1) / 2;
-      if (q[parent].score <= last.score) break;
-      move(hole, parent);
-      hole = parent;
-    }
-    q[hole] = last;
-    return top;
+    q[hole] = placed ? above : last;
+    return int(top >> 32);
   }
 
-  // One neighbour of the entry (score, node at) with the remaining distance d: reached for the
-  // first time, or more cheaply than before, it takes the entry's node as its parent and goes
-  // into the queue.
-  template <int Offset>
-  void relax(int32_t score, int at, int d) {
-    Node& n = node_[at + Offset];
-    const int32_t reached = score + n.cost + d;
-    if (n.accumulateCost == 0) {
-      touched_[touchedCount_++] = uint16_t(at + Offset);
-    } else if (reached >= n.accumulateCost) {
-      return;  // no better, or the border ring
-    }
-    n.accumulateCost = reached;
-    n.parent = uint16_t(at);
-    push(reached, at + Offset);
+  // One neighbour of the entry (score, node at): its score adds the neighbour's cost and its
+  // remaining distance at the direction's weight. Reached more cheaply than before, it takes the
+  // entry's node as its parent and goes into the queue.
+  template <int Offset, int Weight>
+  void relax(int32_t score, int at) {
+    const int to = at + Offset;
+    const int32_t reached = score + pf_.cost_[to] + Weight * pf_.remaining_[to];
+    if (reached >= pf_.reached_[to]) return;  // no better, or the border ring
+    pf_.reached_[to] = reached;
+    pf_.parent_[to] = uint16_t(at);
+    push(reached, to);
   }
 
  private:
-  void move(size_t to, size_t from) { q_[to] = q_[from]; }
+  static int32_t scoreOf(Entry e) { return int32_t(uint32_t(e)); }
+  // Twice the entries and one word more than the capacity, so that a falling hole's children
+  // are always in the storage.
   void grow() {
-    pf_.queue_.resize(2 * capacity_ + 1);
-    q_ = pf_.queue_.data() + 1;
     capacity_ *= 2;
+    pf_.queue_.resize(2 * capacity_ + 2, kVacant);
+    w_ = pf_.queue_.data();
   }
 
   VLPathFinder& pf_;
-  Node* node_;
-  Entry* q_;
+  Entry* w_;
   size_t capacity_;
   size_t queued_ = 0;
-  uint16_t* touched_;
-  size_t touchedCount_ = 0;
 };
 
 bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Array& result) {
@@ -165,6 +177,22 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
   // A start on or beyond the border has no route; neither has a destination off the map.
   if (!onMap(sx, sy) || !onMap(dx, dy)) return false;
   const int start = sy * kRow + sx, goal = dy * kRow + dx;
+  // The remaining distance of every node, once per search, so that a step reads it instead of
+  // working it out from the node's coordinates. Eight nodes a word: the sums stay below 256, so
+  // no byte carries into the next. Each row's last word runs into the next row, which overwrites
+  // it; the array has a word's room at the end for the last row.
+  uint8_t column[kRow + 6];
+  for (int x = 0; x < kRow + 6; ++x) column[x] = uint8_t(std::abs(x - dx));
+  uint64_t columnWords[(kRow + 6) / 8];
+  std::memcpy(columnWords, column, sizeof columnWords);
+  for (int y = 0; y < kNodes; ++y) {
+    const uint64_t row = uint64_t(std::abs(y - dy)) * 0x0101010101010101ULL;
+    uint8_t* r = remaining_ + y * kRow;
+    for (int i = 0; i < (kRow + 6) / 8; ++i) {
+      const uint64_t sum = columnWords[i] + row;
+      std::memcpy(r + 8 * i, &sum, 8);
+    }
+  }
   bool found = false;
   {
     Search search(*this);
@@ -172,40 +200,44 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
     while (!search.empty()) {
       int32_t score = 0;
       const int at = search.pop(score);
-      if (at == goal) {
+      // The destination's route is settled as soon as the destination is reached: every step
+      // into it costs the same, its cost, with no distance remaining, and no entry still queued
+      // or queued later scores below the one that reached it, so nothing can reach it more
+      // cheaply; and every node on the route was expanded before. So the search ends there,
+      // with the route it would find by running on until it takes the destination out.
+      if (at == goal || reached_[goal] != kUnreached) {
         found = true;
         break;
       }
       // An entry whose node has since been reached more cheaply was expanded already with the
       // better score; expanding it again could improve no neighbour, so it is only taken out.
-      if (score > node_[at].accumulateCost && at != start) continue;
-      const int x = at % kRow, y = at / kRow;
-      // The remaining distance of the three columns and rows around the entry.
-      const int rx0 = std::abs(x - 1 - dx), rx1 = std::abs(x - dx), rx2 = std::abs(x + 1 - dx);
-      const int ry0 = std::abs(y - 1 - dy), ry1 = std::abs(y - dy), ry2 = std::abs(y + 1 - dy);
+      if (score > reached_[at]) continue;
+      search.makeRoom();
       // The eight directions in the order they are tried, each with its weight of the
       // remaining distance: 7 straight, 10 diagonal.
-      search.relax<-1>(score, at, (rx0 + ry1) * 7);
-      search.relax<-kRow - 1>(score, at, (rx0 + ry0) * 10);
-      search.relax<-kRow>(score, at, (rx1 + ry0) * 7);
-      search.relax<-kRow + 1>(score, at, (rx2 + ry0) * 10);
-      search.relax<1>(score, at, (rx2 + ry1) * 7);
-      search.relax<kRow + 1>(score, at, (rx2 + ry2) * 10);
-      search.relax<kRow>(score, at, (rx1 + ry2) * 7);
-      search.relax<kRow - 1>(score, at, (rx0 + ry2) * 10);
+      search.relax<-1, 7>(score, at);
+      search.relax<-kRow - 1, 10>(score, at);
+      search.relax<-kRow, 7>(score, at);
+      search.relax<-kRow + 1, 10>(score, at);
+      search.relax<1, 7>(score, at);
+      search.relax<kRow + 1, 10>(score, at);
+      search.relax<kRow, 7>(score, at);
+      search.relax<kRow - 1, 10>(score, at);
     }
     if (found) {
       tempResult_.clear();
       int at = goal;
       // At most one step per node: a parent chain can never be longer than the grid.
-      for (int guard = 0; at != start && guard < kNodes * kNodes; ++guard) {
+      for (int guard = 0; at != start && guard < kCells; ++guard) {
         tempResult_.emplace_back(int16_t(at % kRow), int16_t(at / kRow));
-        at = node_[at].parent;
+        at = parent_[at];
       }
     }
   }  // the search resets every node it reached
-  if (found)
+  if (found) {
+    result.reserve(result.size() + tempResult_.size());
     for (auto it = tempResult_.rbegin(); it != tempResult_.rend(); ++it)
       result.push_back(fnd::Value(int32_t((it->second - 1) * kTiles + (it->first - 1))));
+  }
   return found;
 }

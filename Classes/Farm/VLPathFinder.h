@@ -47,25 +47,29 @@ class VLPathFinder {
   std::vector<std::pair<int16_t, int16_t>> usedPathArray() const;
 
  private:
-  // One grid node, 8 bytes. The parent is the node's index in the flat grid. Nodes of the border
-  // ring keep accumulateCost -1 for good: no score is ever below it, so they are never entered and
-  // the neighbour loop needs no bounds test.
-  struct Node {
-    int32_t accumulateCost = 0;
-    uint16_t cost = kUnknownCost;
-    uint16_t parent = 0;
-  };
-  static constexpr int32_t kBorder = -1;
+  static constexpr int kCells = kNodes * kNodes;
   class Search;
 
-  Node node_[kNodes * kNodes];  // index y * kNodes + x
-  // The heap's storage: entry i is queue_[i + 1]. It starts one entry into storage aligned to a
-  // cache line, so that each group of siblings a pop compares (2, 4 and 8 entries of 8 bytes)
-  // lies within one line.
-  struct Entry {
-    int32_t score;
-    uint32_t node;
-  };
+  // The grid, one array per field, index y * kNodes + x. reached_ is the best score a search has
+  // given each node so far: kUnreached between searches; the border ring keeps kBorder, below
+  // every score, so no step enters it and the neighbour loop needs no bounds test.
+  static constexpr int32_t kUnreached = INT32_MAX;
+  static constexpr int32_t kBorder = -1;
+  int32_t reached_[kCells];
+  uint16_t cost_[kCells];
+  uint16_t parent_[kCells];  // the node a search reached each node from
+  // A search's Manhattan distance from each node to its destination, written eight nodes a word
+  // (so a word's room past the grid).
+  uint8_t remaining_[kCells + 8];
+
+  // The heap's storage: a 64-bit word per entry, the score in the low half and the node in the
+  // high half. Word 0 holds a score below every score, so that a rising entry stops at the root
+  // without a test of its own; entry i is word i + 1. Every word past the last entry holds
+  // kVacant, above every score, so that a falling hole needs no test for missing children.
+  using Entry = uint64_t;
+  static constexpr Entry kVacant = 0x7f7f7f7f7f7f7f7fULL;
+  // The storage starts on a cache line, so that each group of siblings a pop compares (2, 4 and
+  // 8 entries from words 2k, 4k and 8k) lies within one line.
   template <class T>
   struct LineAligned {
     using value_type = T;
@@ -77,8 +81,5 @@ class VLPathFinder {
     bool operator==(const LineAligned&) const { return true; }
   };
   std::vector<Entry, LineAligned<Entry>> queue_;
-  // The nodes whose accumulateCost the running search set, to be reset after it: each node at
-  // most once, so the grid's size bounds it.
-  uint16_t touched_[kNodes * kNodes];
   std::vector<std::pair<int16_t, int16_t>> tempResult_;
 };

@@ -230,3 +230,29 @@ TEST(PathFinder, FurnishedGridsGiveThePlainSearchsRoutes) {
     }
   }
 }
+
+// A search ends as soon as it reaches the destination, which for a dear destination is long
+// before the destination would come out of the queue; free tiles (cost 0) add steps that score
+// only their distance. The routes are still the plain search's.
+TEST(PathFinder, DearDestinationsAndFreeTilesGiveThePlainSearchsRoutes) {
+  static constexpr uint16_t kCosts[] = {0, 0, 1, 500, 9999, 65535};
+  for (uint32_t seed : {5u, 6u}) {
+    VLPathFinder pf;
+    std::mt19937 rng(seed);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) pf.changeCost(kCosts[rng() % 6], x, y);
+    PlainSearch plain(pf);
+    for (int i = 0; i < 300; ++i) {
+      int sx = int(rng() % 80), sy = int(rng() % 80), dx = 0, dy = 0;
+      do {
+        dx = int(rng() % 80), dy = int(rng() % 80);
+      } while (pf.nodeCost(dx, dy) < 9999);
+      std::vector<int> want;
+      bool wantFound = plain.find(sx, sy, dx, dy, want);
+      bool found = false;
+      auto got = route(pf, {double(sx), double(sy)}, {double(dx), double(dy)}, &found);
+      ASSERT_EQ(found, wantFound) << "seed " << seed << " route " << i;
+      ASSERT_EQ(got, want) << "seed " << seed << " route " << i << " from " << sx << "," << sy << " to " << dx << "," << dy;
+    }
+  }
+}
