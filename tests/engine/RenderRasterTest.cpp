@@ -251,7 +251,7 @@ TEST(RenderRaster, TexelRunsGiveTheNearestTexelOfEveryPixel) {
 }
 
 // With unchanged frames skipped, a frame listed like the last one keeps its pixels without being
-// drawn again; a moved quad draws its box anew, a new clear colour all; the pixels are always
+// drawn again; a quad moved onto other pixels draws its box anew, a new clear colour all; the pixels are always
 // those of a renderer that draws everything.
 TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   auto tex = gradientTexture(4, 3);
@@ -277,10 +277,19 @@ TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   EXPECT_FALSE(skipping.frameChanged());
   EXPECT_TRUE(same());
   EXPECT_EQ(skipping.stats().quads, 2u);
-  for (auto [x, clear] : {std::pair{2.0f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{9, 9, 9, 255}}}) {
-    frame(skipping, x, clear);
-    frame(plain, x, clear);
-    EXPECT_TRUE(skipping.frameChanged());
+  // A move that leaves the quad's covered pixels where they were (2.6 to 2.9: both cover from
+  // pixel 3 on) keeps the frame.
+  struct Step {
+    float x;
+    Color4B clear;
+    bool changes;
+  };
+  for (const Step& s : {Step{2.0f, {0, 0, 0, 255}, true}, Step{2.6f, {0, 0, 0, 255}, true}, Step{2.9f, {0, 0, 0, 255}, false},
+                        Step{2.9f, {9, 9, 9, 255}, true}}) {
+    SCOPED_TRACE(s.x);
+    frame(skipping, s.x, s.clear);
+    frame(plain, s.x, s.clear);
+    EXPECT_EQ(skipping.frameChanged(), s.changes);
     EXPECT_TRUE(same());
   }
 }

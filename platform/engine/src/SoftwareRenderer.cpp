@@ -249,8 +249,7 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 // (empty when it lies outside or its corners are not finite).
 SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2& c : op.corners) {
-    const Vec2 p = toPixels(c);
+  for (const Vec2& p : op.corners) {
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);
@@ -450,7 +449,7 @@ bool SoftwareRenderer::coversFrame(const ListedOp& op) const {
   const Color4B c = op.colors[0];
   if (c.a != 255 || !(op.colors[1] == c && op.colors[2] == c && op.colors[3] == c)) return false;
   Vec2 v[4];
-  for (int k = 0; k < 4; ++k) v[k] = toPixels(op.corners[k]);
+  std::copy(op.corners, op.corners + 4, v);
   if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
   const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
   const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
@@ -632,18 +631,41 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
   }
 }
 
+// A quad's corners in pixels. The edges of a quad along the axes are moved to the pixel boundaries
+// where its covered pixels start and end: it covers the same pixels, its texture is stretched over
+// exactly those, and a quad that moves by less than a pixel's step (a bobbing bubble) keeps its
+// pixels, so a frame where nothing moved by a whole pixel is the same frame.
+void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
+  for (int k = 0; k < 4; ++k) out[k] = toPixels(corners[k]);
+  if (!(out[0].x == out[3].x && out[1].x == out[2].x && out[0].y == out[1].y && out[2].y == out[3].y)) return;
+  for (int k = 0; k < 4; ++k) {
+    // Far beyond the frame a float no longer holds the boundary; such a quad is culled anyway.
+    if (!(std::fabs(out[k].x) < 1e6f && std::fabs(out[k].y) < 1e6f)) return;
+  }
+  const float x0 = float(firstCovered(out[0].x)), x1 = float(firstCovered(out[1].x));
+  const float y0 = float(firstCovered(out[0].y)), y1 = float(firstCovered(out[3].y));
+  out[0] = {x0, y0};
+  out[1] = {x1, y0};
+  out[2] = {x1, y1};
+  out[3] = {x0, y1};
+}
+
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
-  if (!skipUnchanged_) return drawQuadNow(texture, corners, uv, color);
+  Vec2 pixels[4];
+  quadInPixels(corners, pixels);
+  if (!skipUnchanged_) return drawQuadNow(texture, pixels, uv, color);
   ListedOp op{ListedOp::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
-  std::copy(corners, corners + 4, op.corners);
+  std::copy(pixels, pixels + 4, op.corners);
   std::copy(uv, uv + 4, op.uv);
   ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
-  if (!skipUnchanged_) return fillQuadNow(corners, colors);
+  Vec2 pixels[4];
+  for (int k = 0; k < 4; ++k) pixels[k] = toPixels(corners[k]);
+  if (!skipUnchanged_) return fillQuadNow(pixels, colors);
   ListedOp op{ListedOp::Fill, nullptr, {}, {}, {}, {}};
-  std::copy(corners, corners + 4, op.corners);
+  std::copy(pixels, pixels + 4, op.corners);
   std::copy(colors, colors + 4, op.colors);
   ops_.push_back(std::move(op));
 }
@@ -653,8 +675,7 @@ void SoftwareRenderer::drawQuadNow(const Texture& texture, const Vec2 corners[4]
   if (color.a == 0) return;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {
-    Vec2 p = toPixels(corners[k]);
-    v[k] = {p.x, p.y, uv[k].x, uv[k].y, color};
+    v[k] = {corners[k].x, corners[k].y, uv[k].x, uv[k].y, color};
   }
   if (fastRect(&texture, v, color)) return;
   triangle(&texture, v[0], v[1], v[2], color, false);
@@ -665,8 +686,7 @@ void SoftwareRenderer::fillQuadNow(const Vec2 corners[4], const Color4B colors[4
   ++stats_.quads;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {
-    Vec2 p = toPixels(corners[k]);
-    v[k] = {p.x, p.y, 0, 0, colors[k]};
+    v[k] = {corners[k].x, corners[k].y, 0, 0, colors[k]};
   }
   bool uniform = colors[0] == colors[1] && colors[1] == colors[2] && colors[2] == colors[3];
   if (uniform && fastRect(nullptr, v, colors[0])) return;

@@ -75,7 +75,7 @@ class SoftwareRenderer : public Renderer {
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
     fnd::RefPtr<Texture> texture;
-    Vec2 corners[4], uv[4];
+    Vec2 corners[4], uv[4];  // corners in pixels from the frame's top left
     Color4B colors[4];
     Rect clip;
   };
@@ -101,8 +101,10 @@ class SoftwareRenderer : public Renderer {
   using ClipRect = PixelRect;
   struct PixelVertex { float x, y, u, v; Color4B c; };
 
+  // Corners in pixels.
   void drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color);
   void fillQuadNow(const Vec2 corners[4], const Color4B colors[4]);
+  void quadInPixels(const Vec2 corners[4], Vec2 out[4]) const;
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
   ClipRect opBox(const ListedOp& op) const;
