@@ -452,3 +452,42 @@ TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
     if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(both.skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
   }
 }
+
+// A long stretch of ops that keep changing (bubbles bobbing over a crowded farm) drawn over ops of
+// which a few change now and then: the picture under the stretch is kept and mended where those
+// change, and every frame keeps the pixels of a whole drawing, also when an op of the lead changes,
+// when a clip opens under the stretch and when the list grows.
+TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedraw) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  SkippingAndWhole both({80, 60}, 2);
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({9, 8, 7, 255});
+    Vec2 c[4];
+    for (int i = 0; i < 12; ++i) {  // the lead; one tile moves in frame 11
+      quad(c, float(i % 4) * 20 + (i == 2 && n == 11 ? 1.5f : 0), float(i / 4) * 20, 21, 21);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.pushClip({4, 4, 70, 50});
+    for (int i = 0; i < 30; ++i) {  // under the stretch: every seventh steps on its own frames
+      const bool steps = i % 7 == 0 && n % 3 == i % 3;
+      quad(c, float(i % 10) * 8 + (steps ? 0.8f * float(n) : 0), float(i / 10) * 15 + 3, 6.5f, 9.3f);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 190)});
+    }
+    r.popClip();
+    for (int i = 0; i < 80; ++i) {  // the stretch: each bobs by its own part of a pixel a frame
+      const float bob = 2.5f * std::sin(0.4f * float(n) + 0.3f * float(i));
+      quad(c, float(i % 16) * 5 + 0.5f, float(i / 16) * 11 + 2 + bob, 4.6f, 5.3f);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 240, 255, 220});
+    }
+    if (n >= 14) {  // one more op at the end: the list is longer
+      quad(c, 30, 20, 3, 3);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+  }
+}

@@ -217,6 +217,9 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   backdropOps_ = 0;
   backdrop_ = {};
   leadLow_ = SIZE_MAX;
+  underlayOps_ = underlayPlace_ = 0;
+  underlay_ = {};
+  changedAt_.clear();
   ops_.clear();
   lastOps_.clear();
 }
@@ -272,10 +275,9 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 
 }  // namespace
 
-// Adds a box to the frame's changed boxes, keeping them apart: a box that overlaps others takes
-// them in, and past the most boxes the two whose union adds the fewest pixels become one.
-void SoftwareRenderer::addChangedRect(ClipRect box) {
-  std::vector<PixelRect>& rects = changedRects_;
+// Adds a box to a set of changed boxes, keeping them apart: a box that overlaps others takes them
+// in, and past the most boxes the two whose union adds the fewest pixels become one.
+void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect box) {
   while (!box.empty()) {
     bool grew = false;
     for (size_t k = 0; k < rects.size();) {
@@ -308,27 +310,45 @@ void SoftwareRenderer::addChangedRect(ClipRect box) {
   }
 }
 
+// Past half the frame, one pass over the whole costs less than many over parts.
+void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const {
+  uint64_t area = 0;
+  for (const PixelRect& r : rects) area += r.area();
+  const PixelRect all{0, 0, width_, height_};
+  if (whole || area * 2 > all.area()) rects.assign(1, all);
+}
+
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
 // differ is covered by the same ops in the same order, so it keeps its value; only the boxes are
 // drawn again (each op in order, clipped to the boxes it reaches). A change of clips or of the
 // list's length draws all.
+//
+// Two stored pictures spare drawing what lies under the boxes: the backdrop, the leading ops that
+// stay the same from frame to frame (a map's ground); and the underlay, every op below a long
+// stretch of ops that keep changing (bubbles bobbing over a crowded farm), kept up to date where
+// an op below the stretch changes. The boxes start from the underlay when there is one.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
+  ++frameNumber_;
   changedRects_.clear();
+  underRects_.clear();
   const size_t lead = unchangedLead();
   if (lead < backdropOps_) backdropOps_ = 0;  // an op the backdrop holds has changed
-  bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
+  const bool sameLength = haveLast_ && lastOps_.size() == ops_.size();
+  if (!sameLength) changedAt_.assign(ops_.size(), 0);
+  bool whole = !sameLength || !(lastClear_ == clear_);
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-    addChangedRect(opBox(ops_[i]));
-    addChangedRect(opBox(lastOps_[i]));
+    changedAt_[i] = frameNumber_;
+    std::vector<PixelRect>& into = i < underlayOps_ ? underRects_ : changedRects_;
+    addChangedRect(into, opBox(ops_[i]));
+    addChangedRect(into, opBox(lastOps_[i]));
   }
-  // Past half the frame, one pass over the whole costs less than many over parts.
-  uint64_t area = 0;
-  for (const PixelRect& r : changedRects_) area += r.area();
-  const PixelRect all{0, 0, width_, height_};
-  if (whole || area * 2 > all.area()) changedRects_.assign(1, all);
+  if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
+  if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
+  for (const PixelRect& r : underRects_) addChangedRect(changedRects_, r);
+  wholeWhenLarge(changedRects_, whole);
   if (changedRects_.empty()) {
     changed_ = false;
     stats_ = lastStats_;
@@ -340,14 +360,46 @@ void SoftwareRenderer::endFrame() {
   // lead moves (the map scrolls) nothing is kept.
   if (lead < kBackdropLeastOps) leadLow_ = SIZE_MAX;
   else leadLow_ = std::min(leadLow_, lead);
-  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) buildBackdrop(leadLow_);
-  drawListed();
+  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) {
+    backdropStats_ = drawRange(backdrop_, {PixelRect{0, 0, width_, height_}}, 0, leadLow_, nullptr);
+    backdropOps_ = leadLow_;
+  }
+  if (!whole) keepUnderlay();
+  const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
+  if (underlayOps_) {
+    if (!underRects_.empty()) drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdrop);
+    stats_ = addStats(underlayStats_, drawRange(frame_, changedRects_, underlayOps_, ops_.size(), &underlay_));
+  } else {
+    stats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{}, drawRange(frame_, changedRects_, backdropOps_, ops_.size(), backdrop));
+  }
   lastOps_.swap(ops_);
   ops_.clear();
   lastClear_ = clear_;
   lastStats_ = stats_;
   haveLast_ = true;
   changed_ = true;
+}
+
+// The underlay's place: the start of the longest stretch of ops that all changed within the last
+// kRecentFrames frames, when it holds at least kStretchLeastOps ops (0: none). A place seen in
+// two frames running is taken, and the underlay drawn anew there; no stretch drops it.
+void SoftwareRenderer::keepUnderlay() {
+  size_t best = 0, bestLength = 0, run = 0;
+  for (size_t i = backdropOps_; i < changedAt_.size(); ++i) {
+    const bool recent = changedAt_[i] != 0 && frameNumber_ - changedAt_[i] < kRecentFrames;
+    run = recent ? run + 1 : 0;
+    if (run > bestLength) bestLength = run, best = i + 1 - run;
+  }
+  const size_t place = bestLength >= kStretchLeastOps && best >= backdropOps_ + kBackdropLeastOps ? best : 0;
+  const bool steady = place == underlayPlace_;
+  underlayPlace_ = place;
+  if (!steady || place == underlayOps_) return;
+  underlayOps_ = place;
+  underRects_.clear();
+  if (place == 0) return;
+  const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
+  underlayStats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{},
+                            drawRange(underlay_, {PixelRect{0, 0, width_, height_}}, backdropOps_, place, backdrop));
 }
 
 // How many leading ops of the frame's list are those of the last frame's (none after a change of
@@ -360,66 +412,48 @@ size_t SoftwareRenderer::unchangedLead() const {
   return i;
 }
 
-// Draws the first `ops` listed ops over the clear colour into the backdrop, the frame's pixels
-// kept as they are.
-void SoftwareRenderer::buildBackdrop(size_t ops) {
-  frame_.swap(backdrop_);
-  frame_.resize(size_t(width_) * size_t(height_));
-  const uint32_t v = framePixel(clear_);
-  std::fill(frame_.begin(), frame_.end(), v);
-  stats_ = {};
-  clips_.clear();
-  base_ = {0, 0, width_, height_};
-  for (size_t i = 0; i < ops; ++i) {
-    const ListedOp& op = ops_[i];
-    switch (op.kind) {
-      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
-      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
-      case ListedOp::PushClip: pushClipNow(op.clip); break;
-      case ListedOp::PopClip: popClipNow(); break;
-    }
-  }
-  clips_.clear();
-  backdropStats_ = stats_;
-  backdropOps_ = ops;
-  frame_.swap(backdrop_);
-}
+RenderStats SoftwareRenderer::addStats(RenderStats a, RenderStats b) { return {a.quads + b.quads, a.culled + b.culled}; }
 
-// Clears the changed boxes (or copies the backdrop into them) and draws the listed ops into them,
-// in order: each op into each box its own box reaches, the clips applied as they were listed.
-// Each op counts once in the stats (culled when it reaches no pixel drawn anew), as in a frame
+// Draws the listed ops [begin, end) into `target` within the boxes, in order: each box first takes
+// the pixels of `start` (the picture after ops [0, begin)) or the clear colour, then each op is
+// drawn into each box its own box reaches, the clips applied as they were listed. Returns the
+// ops' stats: each op counts once (culled when it reaches no pixel drawn anew), as in a frame
 // drawn whole.
-void SoftwareRenderer::drawListed() {
+RenderStats SoftwareRenderer::drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin,
+                                        size_t end, const std::vector<uint32_t>* start) {
+  target.resize(size_t(width_) * size_t(height_));
+  frame_.swap(target);
   const uint32_t v = framePixel(clear_);
-  for (const PixelRect& r : changedRects_)
+  for (const PixelRect& r : boxes)
     for (int y = r.y0; y < r.y1; ++y) {
       uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
-      if (backdropOps_) std::copy_n(&backdrop_[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
+      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
       else std::fill_n(row, r.x1 - r.x0, v);
     }
-  stats_ = backdropOps_ ? backdropStats_ : RenderStats{};
+  const RenderStats outer = stats_;
+  stats_ = {};
   clips_.clear();
-  // The backdrop's ops are drawn already; their clips still hold for the ops after them.
-  for (size_t i = 0; i < backdropOps_; ++i) {
+  // The ops before the range are drawn already; their clips still hold for the ops in it.
+  for (size_t i = 0; i < begin; ++i) {
     if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
     else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
   }
-  const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
+  const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
   // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
-  size_t from = backdropOps_;
+  size_t from = begin;
   int depth = int(clips_.size());
-  for (size_t i = backdropOps_; i < ops_.size(); ++i) {
+  for (size_t i = begin; i < end; ++i) {
     const ListedOp& op = ops_[i];
     if (op.kind == ListedOp::PushClip) ++depth;
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
     else if (op.kind == ListedOp::Fill && depth == 0 && coversFrame(op)) from = i;
   }
-  if (from > backdropOps_) {
-    for (size_t i = backdropOps_; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
+  if (from > begin) {
+    for (size_t i = begin; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
     clips_.clear();
   }
-  for (size_t i = from; i < ops_.size(); ++i) {
+  for (size_t i = from; i < end; ++i) {
     const ListedOp& op = ops_[i];
     switch (op.kind) {
       case ListedOp::PushClip: pushClipNow(op.clip); continue;
@@ -427,10 +461,10 @@ void SoftwareRenderer::drawListed() {
       case ListedOp::Quad:
       case ListedOp::Fill: break;
     }
-    const ClipRect box = whole ? changedRects_[0] : opBox(op);
+    const ClipRect box = whole ? boxes[0] : opBox(op);
     const RenderStats before = stats_;
     bool reached = false;
-    for (const PixelRect& r : changedRects_) {
+    for (const PixelRect& r : boxes) {
       if (!overlap(r, box)) continue;
       base_ = r;
       if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
@@ -442,6 +476,10 @@ void SoftwareRenderer::drawListed() {
   }
   base_ = {0, 0, width_, height_};
   clips_.clear();
+  const RenderStats drawn = stats_;
+  stats_ = outer;
+  frame_.swap(target);
+  return drawn;
 }
 
 // An axis-aligned fill of one opaque colour whose pixels are every pixel of the frame.

@@ -71,6 +71,10 @@ class SoftwareRenderer : public Renderer {
   static constexpr size_t kMaxChangedRects = 64;
   // A backdrop is drawn only of at least this many unchanging leading ops.
   static constexpr size_t kBackdropLeastOps = 8;
+  // An underlay is kept under a stretch of at least kStretchLeastOps ops that have all changed in
+  // the last kRecentFrames frames.
+  static constexpr size_t kStretchLeastOps = 64;
+  static constexpr uint64_t kRecentFrames = 60;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -108,11 +112,14 @@ class SoftwareRenderer : public Renderer {
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
   ClipRect opBox(const ListedOp& op) const;
-  void addChangedRect(ClipRect box);
-  void drawListed();
+  void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
+  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const;
+  RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
+                        const std::vector<uint32_t>* start);
+  void keepUnderlay();
+  static RenderStats addStats(RenderStats a, RenderStats b);
   size_t unchangedLead() const;
   bool coversFrame(const ListedOp& op) const;
-  void buildBackdrop(size_t ops);
 
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
@@ -134,6 +141,17 @@ class SoftwareRenderer : public Renderer {
   size_t backdropOps_ = 0;
   RenderStats backdropStats_;
   size_t leadLow_ = SIZE_MAX;  // the fewest leading ops that stayed the same since the lead last moved
+  // The underlay: the frame's pixels after the first underlayOps_ listed ops (none when 0), kept
+  // up to date in the boxes where one of those ops changes; underlayPlace_ is the last frame's
+  // choice of its place.
+  std::vector<uint32_t> underlay_;
+  size_t underlayOps_ = 0, underlayPlace_ = 0;
+  RenderStats underlayStats_;
+  std::vector<PixelRect> underRects_;  // the frame's changed boxes below the underlay's place
+  // Per listed op, the number of the last frame in which it changed (0: not since the list's
+  // length last changed).
+  std::vector<uint64_t> changedAt_;
+  uint64_t frameNumber_ = 0;
   RenderStats lastStats_;
 };
 
