@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ResampledSprites.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "foundation/Log.h"
@@ -135,7 +136,10 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
     const int tx = int(t >> 16);
     uint8_t run;
     int k;
-    if (dt > 0) {
+    if (dt == 65536) {
+      run = right[tx];
+      k = run & kMask;  // one texel a pixel: the run's length, with no division
+    } else if (dt > 0) {
       run = right[tx];
       const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
       k = int(quotient(uint64_t(end - t + dt - 1), uint64_t(dt)));
@@ -207,9 +211,12 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
       scale_(contentScale > 0 ? contentScale : 1),
       frame_(size_t(width_) * size_t(height_), 0),
       base_{0, 0, width_, height_},
-      changedRects_(1, PixelRect{0, 0, width_, height_}) {}
+      changedRects_(1, PixelRect{0, 0, width_, height_}),
+      resampled_(std::make_unique<ResampledSprites>()) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
+SoftwareRenderer::SoftwareRenderer(SoftwareRenderer&&) noexcept = default;
+SoftwareRenderer& SoftwareRenderer::operator=(SoftwareRenderer&&) noexcept = default;
 
 void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
@@ -226,6 +233,7 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
 
 void SoftwareRenderer::beginFrame(Color4B clear) {
   clips_.clear();
+  resampled_->sweep(++frameCount_);
   if (skipUnchanged_) {
     clear_ = clear;
     ops_.clear();
@@ -573,21 +581,28 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     }
     return true;
   }
-  const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
-  const uint32_t* texels = tex->pixels();
   const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
-  double du = double(ub - ua) / (xb - xa) * tw;
-  double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
-  int64_t tx0 = int64_t(std::floor(u0 * 65536.0)), dtx = int64_t(std::llround(du * 65536.0));
-  double dv = double(vb - va) / (yb - ya);
-  tx0 += dtx * (wi0 - i0);
+  ColumnWalk walk = columnWalk(xa, xb, ua, ub, i0, tex->pixelsWide());
+  // A scaled quad whose walk starts at its own left edge (no clip cuts into it there) is drawn
+  // from its resampled picture once it has one.
+  const int x0 = firstCovered(xa), y0 = firstCovered(ya);
+  const Texture* from = tex;
+  if (walk.dt != 65536 && i0 == x0) {
+    const ResampledSprites::Quad q{tex, xa, xb, ya, yb, ua, ub, va, vb, x0, firstCovered(xb), y0, firstCovered(yb)};
+    if (const Texture* picture = resampled_->find(q, frameCount_)) {
+      from = picture;
+      walk = {0, 65536};
+    }
+  }
+  const int tw = from->pixelsWide(), th = from->pixelsHigh();
+  const uint32_t* texels = from->pixels();
+  const int64_t tx0 = walk.t0 + walk.dt * (wi0 - i0), dtx = walk.dt;
   for (int j = wj0; j < wj1; ++j) {
-    int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
-    ty = std::clamp(ty, 0, th - 1);
+    const int ty = from == tex ? rowTexel(ya, yb, va, vb, j, th) : j - y0;
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    auto runs = [tex, ty] { return tex->rowRuns(ty); };
+    auto runs = [from, ty] { return from->rowRuns(ty); };
     if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
     else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
   }

@@ -40,11 +40,15 @@ class Renderer : public RenderContext {
   virtual RenderStats stats() const = 0;
 };
 
+class ResampledSprites;
+
 class SoftwareRenderer : public Renderer {
  public:
   // A frame of `points` at `contentScale` pixels per point (960 x 640 pixels for 480 x 320 at 2).
   SoftwareRenderer(Size points, float contentScale);
   ~SoftwareRenderer() override;
+  SoftwareRenderer(SoftwareRenderer&&) noexcept;
+  SoftwareRenderer& operator=(SoftwareRenderer&&) noexcept;
 
   void beginFrame(Color4B clear) override;
   void endFrame() override;
@@ -152,6 +156,8 @@ class SoftwareRenderer : public Renderer {
   // length last changed).
   std::vector<uint64_t> changedAt_;
   uint64_t frameNumber_ = 0;
+  std::unique_ptr<ResampledSprites> resampled_;
+  uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
 
