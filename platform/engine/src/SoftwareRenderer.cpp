@@ -89,7 +89,8 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 #endif
 
 // n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
-// putTexel blends each; four at a time where the processor has the vector unit.
+// putTexel blends each; four at a time where the processor has the vector unit (read as one
+// load when they lie side by side).
 template <bool kPlain>
 void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
   int j = 0;
@@ -98,8 +99,9 @@ void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t 
   const __m128i colour = _mm_set_epi16(c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b);
   const __m128i rgb = _mm_set1_epi32(0xffffff);
   for (; j + 4 <= n; j += 4, t += 4 * dt) {
-    const __m128i s = _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
-                                    int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
+    const __m128i s = dt == 65536 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(trow + (t >> 16)))
+                                  : _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
+                                                  int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
     // Four clear texels leave the pixels; four opaque ones of an untinted quad are copied.
     const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(int(0xff000000u)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
@@ -178,14 +180,16 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
 constexpr int kRunRowFrom = 16;
 
 // One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt; the row's
-// run tables come from `runs` (called only for rows long enough to use them).
+// run tables come from `runs` (called only for rows long enough to use them, and only when
+// `runsPay`: not for a small picture, whose rows four texels at a time go faster).
 template <bool kPlain, typename Runs>
-void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, bool runsPay, int tw, int64_t t, int64_t dt,
+               Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
   // A scaled row of an untinted quad goes four texels at a time (each four skipped, copied or
   // blended as a whole); the run tables pay where texels step one by one or are tinted.
-  if (inside && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
+  if (inside && runsPay && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
     const Texture::RowRuns r = runs();
     texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
@@ -603,8 +607,8 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
     auto runs = [from, ty] { return from->rowRuns(ty); };
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
   }
   return true;
 }
