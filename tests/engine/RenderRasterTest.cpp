@@ -491,3 +491,42 @@ TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedr
     ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
   }
 }
+
+// A change wholly under a big opaque quad drawn after it cannot be seen, so nothing is drawn
+// anew; when the quad moves off, what lay under it shows as a whole drawing shows it. So too
+// for an op under a long changing stretch, whose kept picture is mended all the same.
+TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  auto panel = gradientTexture(8, 8);
+  for (bool stretch : {false, true}) {
+    SCOPED_TRACE(stretch);
+    SkippingAndWhole both({80, 60}, 2);
+    auto frame = [&](SoftwareRenderer& r, int n) {
+      r.beginFrame({9, 8, 7, 255});
+      Vec2 c[4];
+      for (int i = 0; i < 10; ++i) {  // a still lead
+        quad(c, float(i) * 8, 50, 8, 10);
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+      }
+      quad(c, 6 + float(n) * 0.75f, 10, 5, 5);  // steps every frame
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+      for (int i = 0; i < 10; ++i) {  // still ops between it and the stretch
+        quad(c, float(i) * 8, 40, 6, 6);
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 160});
+      }
+      for (int i = 0; stretch && i < 80; ++i) {
+        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + 1.5f * std::sin(0.5f * float(n) + float(i)), 3, 3);
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+      }
+      quad(c, n < 12 ? 2.0f : 20.0f, 4, 34, 34);  // the panel, over the dot until frame 12
+      r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+      r.endFrame();
+    };
+    for (int n = 0; n < 16; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+      if (!stretch && n >= 2 && n < 12) EXPECT_FALSE(both.skipping.frameChanged());
+    }
+  }
+}

@@ -349,17 +349,20 @@ void SoftwareRenderer::endFrame() {
   const bool sameLength = haveLast_ && lastOps_.size() == ops_.size();
   if (!sameLength) changedAt_.assign(ops_.size(), 0);
   bool whole = !sameLength || !(lastClear_ == clear_);
+  if (!whole) findOccluders(lead);
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
     changedAt_[i] = frameNumber_;
-    std::vector<PixelRect>& into = i < underlayOps_ ? underRects_ : changedRects_;
-    addChangedRect(into, opBox(ops_[i]));
-    addChangedRect(into, opBox(lastOps_[i]));
+    for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
+      // The underlay is mended wherever an op under its place changed; the frame only where the
+      // change can be seen.
+      if (i < underlayOps_) addChangedRect(underRects_, box);
+      if (!hidden(box, i)) addChangedRect(changedRects_, box);
+    }
   }
   if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
-  for (const PixelRect& r : underRects_) addChangedRect(changedRects_, r);
   wholeWhenLarge(changedRects_, whole);
   if (changedRects_.empty()) {
     changed_ = false;
@@ -390,6 +393,56 @@ void SoftwareRenderer::endFrame() {
   lastStats_ = stats_;
   haveLast_ = true;
   changed_ = true;
+}
+
+// The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
+// panel over the farm): a change wholly under one drawn after it cannot be seen.
+void SoftwareRenderer::findOccluders(size_t from) {
+  occluders_.clear();
+  int depth = 0;
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
+    if (op.kind == ListedOp::PushClip) ++depth;
+    else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
+    if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
+    const Vec2* c = op.corners;
+    if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y)) continue;
+    const PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
+                      firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
+    if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    if (op.kind == ListedOp::Fill ? !(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])
+                                  : !opaqueTexels(op))
+      continue;
+    occluders_.push_back({i, r});
+  }
+}
+
+bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
+  for (const Occluder& o : occluders_)
+    if (o.op > op && o.box.x0 <= box.x0 && o.box.y0 <= box.y0 && box.x1 <= o.box.x1 && box.y1 <= o.box.y1) return true;
+  return box.empty();
+}
+
+// Whether every texel a quad along the axes can take is opaque (its texture's pixels made).
+bool SoftwareRenderer::opaqueTexels(const ListedOp& op) {
+  const Texture& t = *op.texture;
+  const Vec2* uv = op.uv;
+  if (!(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady()) return false;
+  const int tw = t.pixelsWide(), th = t.pixelsHigh();
+  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))), 0, tw - 1);
+  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))), x0 + 1, tw);
+  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))), 0, th - 1);
+  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))), y0 + 1, th);
+  const OpaqueKey key{t.serial(), x0, y0, x1, y1};
+  if (auto it = opaque_.find(key); it != opaque_.end()) return it->second;
+  if (opaque_.size() > kMostOpaqueRegions) opaque_.clear();
+  bool all = true;
+  for (int y = y0; y < y1 && all; ++y) {
+    const uint32_t* row = t.pixels() + size_t(y) * tw;
+    for (int x = x0; x < x1; ++x) all &= row[x] >= 0xff000000u;
+  }
+  opaque_.emplace(key, all);
+  return all;
 }
 
 // The underlay's place: the start of the longest stretch of ops that all changed within the last

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,10 @@ class SoftwareRenderer : public Renderer {
   // the last kRecentFrames frames.
   static constexpr size_t kStretchLeastOps = 64;
   static constexpr uint64_t kRecentFrames = 60;
+  // A change is looked for under opaque ops of at least this many pixels; at most this many
+  // texture regions are remembered as opaque or not.
+  static constexpr uint64_t kLeastOccluderPixels = 64 * 64;
+  static constexpr size_t kMostOpaqueRegions = 4096;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -121,6 +127,9 @@ class SoftwareRenderer : public Renderer {
   RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
                         const std::vector<uint32_t>* start);
   void keepUnderlay();
+  void findOccluders(size_t from);
+  bool hidden(const PixelRect& box, size_t op) const;
+  bool opaqueTexels(const ListedOp& op);
   static RenderStats addStats(RenderStats a, RenderStats b);
   size_t unchangedLead() const;
   bool coversFrame(const ListedOp& op) const;
@@ -157,6 +166,21 @@ class SoftwareRenderer : public Renderer {
   std::vector<uint64_t> changedAt_;
   uint64_t frameNumber_ = 0;
   std::unique_ptr<ResampledSprites> resampled_;
+  // The frame's big opaque ops (by their place in the list) and their pixels.
+  struct Occluder {
+    size_t op;
+    PixelRect box;
+  };
+  std::vector<Occluder> occluders_;
+  // Whether a texture's region of texels (columns x0..x1, rows y0..y1) is all opaque.
+  struct OpaqueKey {
+    uint64_t serial;
+    int x0, y0, x1, y1;
+    bool operator<(const OpaqueKey& o) const {
+      return std::tie(serial, x0, y0, x1, y1) < std::tie(o.serial, o.x0, o.y0, o.x1, o.y1);
+    }
+  };
+  std::map<OpaqueKey, bool> opaque_;
   uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
