@@ -492,13 +492,20 @@ TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedr
   }
 }
 
-// A change wholly under a big opaque quad drawn after it cannot be seen, so nothing is drawn
-// anew; when the quad moves off, what lay under it shows as a whole drawing shows it. So too
-// for an op under a long changing stretch, whose kept picture is mended all the same.
+// A change wholly under the opaque middle of a big quad drawn after it (a panel with rounded,
+// clear corners) cannot be seen, so nothing is drawn anew; when the quad moves off, what lay
+// under it shows as a whole drawing shows it. So too for an op under a long changing stretch,
+// whose kept picture is mended all the same.
 TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
-  auto panel = gradientTexture(8, 8);
+  Image rounded{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool corner = (x < 2 || x > 13) && (y < 2 || y > 13);
+      rounded.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, corner ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(rounded));
   for (bool stretch : {false, true}) {
     SCOPED_TRACE(stretch);
     SkippingAndWhole both({80, 60}, 2);
@@ -509,7 +516,7 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
         quad(c, float(i) * 8, 50, 8, 10);
         r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
       }
-      quad(c, 6 + float(n) * 0.75f, 10, 5, 5);  // steps every frame
+      quad(c, 12 + float(n) * 0.75f, 18, 5, 5);  // steps every frame
       r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
       for (int i = 0; i < 10; ++i) {  // still ops between it and the stretch
         quad(c, float(i) * 8, 40, 6, 6);

@@ -407,12 +407,14 @@ void SoftwareRenderer::findOccluders(size_t from) {
     if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
     const Vec2* c = op.corners;
     if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y)) continue;
-    const PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
-                      firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
+    PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
+                firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
     if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
-    if (op.kind == ListedOp::Fill ? !(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])
-                                  : !opaqueTexels(op))
-      continue;
+    if (op.kind == ListedOp::Fill) {
+      if (!(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])) continue;
+    } else {
+      if (!opaqueMiddle(op, r) || r.area() < kLeastOccluderPixels / 4) continue;
+    }
     occluders_.push_back({i, r});
   }
 }
@@ -423,8 +425,12 @@ bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
   return box.empty();
 }
 
-// Whether every texel a quad along the axes can take is opaque (its texture's pixels made).
-bool SoftwareRenderer::opaqueTexels(const ListedOp& op) {
+// A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
+// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: all of them
+// when its texel region is opaque, else those of the region drawn in on every side by the least
+// share (of kInsetSteps) that leaves only opaque texels, less two texels' worth for the walk's
+// rounding. False when no share up to a quarter does, or the texture's pixels are not made yet.
+bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const Texture& t = *op.texture;
   const Vec2* uv = op.uv;
   if (!(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady()) return false;
@@ -434,15 +440,39 @@ bool SoftwareRenderer::opaqueTexels(const ListedOp& op) {
   const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))), 0, th - 1);
   const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))), y0 + 1, th);
   const OpaqueKey key{t.serial(), x0, y0, x1, y1};
-  if (auto it = opaque_.find(key); it != opaque_.end()) return it->second;
-  if (opaque_.size() > kMostOpaqueRegions) opaque_.clear();
-  bool all = true;
-  for (int y = y0; y < y1 && all; ++y) {
-    const uint32_t* row = t.pixels() + size_t(y) * tw;
-    for (int x = x0; x < x1; ++x) all &= row[x] >= 0xff000000u;
+  auto known = opaque_.find(key);
+  if (known == opaque_.end()) {
+    if (opaque_.size() > kMostOpaqueRegions) opaque_.clear();
+    known = opaque_.emplace(key, opaqueInset(t, x0, y0, x1, y1)).first;
   }
-  opaque_.emplace(key, all);
-  return all;
+  const int inset = known->second;
+  if (inset <= 0) return inset == 0;
+  // The pixels within (inset texels + 2) of each side, at the quad's texels per pixel, are left out.
+  const float spanX = std::fabs(uv[1].x - uv[0].x) * float(tw), spanY = std::fabs(uv[3].y - uv[0].y) * float(th);
+  if (!(spanX > 0 && spanY > 0)) return false;
+  const int ix = (x1 - x0) * inset / kInsetSteps, iy = (y1 - y0) * inset / kInsetSteps;
+  const int dx = int(std::ceil(float(ix + 2) * float(r.x1 - r.x0) / spanX)) + 1;
+  const int dy = int(std::ceil(float(iy + 2) * float(r.y1 - r.y0) / spanY)) + 1;
+  r = {r.x0 + dx, r.y0 + dy, r.x1 - dx, r.y1 - dy};
+  return !r.empty();
+}
+
+// The least share (in kInsetSteps) of the texel region's width and height that taken off every
+// side leaves only opaque texels: 0 when all are opaque, -1 when a quarter is not enough.
+int SoftwareRenderer::opaqueInset(const Texture& t, int x0, int y0, int x1, int y1) {
+  const int tw = t.pixelsWide();
+  auto opaque = [&](int inset) {
+    const int ix = (x1 - x0) * inset / kInsetSteps, iy = (y1 - y0) * inset / kInsetSteps;
+    for (int y = y0 + iy; y < y1 - iy; ++y) {
+      const uint32_t* row = t.pixels() + size_t(y) * tw;
+      for (int x = x0 + ix; x < x1 - ix; ++x)
+        if (row[x] < 0xff000000u) return false;
+    }
+    return true;
+  };
+  for (int inset : {0, 1, 2, 4, 8})
+    if (opaque(inset)) return inset;
+  return -1;
 }
 
 // The underlay's place: the start of the longest stretch of ops that all changed within the last

@@ -85,6 +85,7 @@ class SoftwareRenderer : public Renderer {
   // texture regions are remembered as opaque or not.
   static constexpr uint64_t kLeastOccluderPixels = 64 * 64;
   static constexpr size_t kMostOpaqueRegions = 4096;
+  static constexpr int kInsetSteps = 32;  // an opaque inset is counted in 32nds of the quad
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -129,7 +130,8 @@ class SoftwareRenderer : public Renderer {
   void keepUnderlay();
   void findOccluders(size_t from);
   bool hidden(const PixelRect& box, size_t op) const;
-  bool opaqueTexels(const ListedOp& op);
+  bool opaqueMiddle(const ListedOp& op, PixelRect& r);
+  static int opaqueInset(const Texture& t, int x0, int y0, int x1, int y1);
   static RenderStats addStats(RenderStats a, RenderStats b);
   size_t unchangedLead() const;
   bool coversFrame(const ListedOp& op) const;
@@ -172,7 +174,7 @@ class SoftwareRenderer : public Renderer {
     PixelRect box;
   };
   std::vector<Occluder> occluders_;
-  // Whether a texture's region of texels (columns x0..x1, rows y0..y1) is all opaque.
+  // A texture's region of texels (columns x0..x1, rows y0..y1), for its opaque inset.
   struct OpaqueKey {
     uint64_t serial;
     int x0, y0, x1, y1;
@@ -180,7 +182,7 @@ class SoftwareRenderer : public Renderer {
       return std::tie(serial, x0, y0, x1, y1) < std::tie(o.serial, o.x0, o.y0, o.x1, o.y1);
     }
   };
-  std::map<OpaqueKey, bool> opaque_;
+  std::map<OpaqueKey, int> opaque_;  // the region's opaque inset (opaqueInset)
   uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
