@@ -508,7 +508,7 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
   auto panel = Texture::create(std::move(rounded));
   for (bool stretch : {false, true}) {
     SCOPED_TRACE(stretch);
-    SkippingAndWhole both({80, 60}, 2);
+    SkippingAndWhole both({100, 80}, 2);
     auto frame = [&](SoftwareRenderer& r, int n) {
       r.beginFrame({9, 8, 7, 255});
       Vec2 c[4];
@@ -516,7 +516,7 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
         quad(c, float(i) * 8, 50, 8, 10);
         r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
       }
-      quad(c, 12 + float(n) * 0.75f, 18, 5, 5);  // steps every frame
+      quad(c, 22 + float(n) * 0.75f, 40, 5, 5);  // steps every frame
       r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
       for (int i = 0; i < 10; ++i) {  // still ops between it and the stretch
         quad(c, float(i) * 8, 40, 6, 6);
@@ -526,7 +526,7 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
         quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + 1.5f * std::sin(0.5f * float(n) + float(i)), 3, 3);
         r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
       }
-      quad(c, n < 12 ? 2.0f : 20.0f, 4, 34, 34);  // the panel, over the dot until frame 12
+      quad(c, n < 12 ? 2.0f : 60.0f, 4, 70, 70);  // the panel, over the dot until frame 12
       r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
       r.endFrame();
     };

@@ -396,7 +396,8 @@ void SoftwareRenderer::endFrame() {
 }
 
 // The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
-// panel over the farm): a change wholly under one drawn after it cannot be seen.
+// panel over the farm), the first kMostOccluders of them: a change wholly under one drawn after
+// it cannot be seen.
 void SoftwareRenderer::findOccluders(size_t from) {
   occluders_.clear();
   int depth = 0;
@@ -416,6 +417,7 @@ void SoftwareRenderer::findOccluders(size_t from) {
       if (!opaqueMiddle(op, r) || r.area() < kLeastOccluderPixels / 4) continue;
     }
     occluders_.push_back({i, r});
+    if (occluders_.size() == kMostOccluders) return;
   }
 }
 
@@ -427,9 +429,9 @@ bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
 
 // A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
 // opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: all of them
-// when its texel region is opaque, else those of the region drawn in on every side by the least
-// share (of kInsetSteps) that leaves only opaque texels, less two texels' worth for the walk's
-// rounding. False when no share up to a quarter does, or the texture's pixels are not made yet.
+// when its texel region is opaque, else those of the region's opaque middle, less two texels'
+// worth on each side for the walk's rounding. False when there is no such middle, or the
+// texture's pixels are not made yet.
 bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const Texture& t = *op.texture;
   const Vec2* uv = op.uv;
@@ -443,36 +445,57 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   auto known = opaque_.find(key);
   if (known == opaque_.end()) {
     if (opaque_.size() > kMostOpaqueRegions) opaque_.clear();
-    known = opaque_.emplace(key, opaqueInset(t, x0, y0, x1, y1)).first;
+    known = opaque_.emplace(key, opaqueInsets(t, x0, y0, x1, y1)).first;
   }
-  const int inset = known->second;
-  if (inset <= 0) return inset == 0;
-  // The pixels within (inset texels + 2) of each side, at the quad's texels per pixel, are left out.
-  const float spanX = std::fabs(uv[1].x - uv[0].x) * float(tw), spanY = std::fabs(uv[3].y - uv[0].y) * float(th);
-  if (!(spanX > 0 && spanY > 0)) return false;
-  const int ix = (x1 - x0) * inset / kInsetSteps, iy = (y1 - y0) * inset / kInsetSteps;
-  const int dx = int(std::ceil(float(ix + 2) * float(r.x1 - r.x0) / spanX)) + 1;
-  const int dy = int(std::ceil(float(iy + 2) * float(r.y1 - r.y0) / spanY)) + 1;
-  r = {r.x0 + dx, r.y0 + dy, r.x1 - dx, r.y1 - dy};
+  Insets in = known->second;
+  if (!in.found) return false;
+  if (in.left + in.top + in.right + in.bottom == 0) return true;
+  // The texel sides as the pixel sides: a quad may show its texels mirrored either way.
+  const Vec2* c = op.corners;
+  if ((c[0].x < c[1].x) != (uv[0].x < uv[1].x)) std::swap(in.left, in.right);
+  if ((c[0].y < c[3].y) != (uv[0].y < uv[3].y)) std::swap(in.top, in.bottom);
+  const float perX = float(r.x1 - r.x0) / (std::fabs(uv[1].x - uv[0].x) * float(tw));
+  const float perY = float(r.y1 - r.y0) / (std::fabs(uv[3].y - uv[0].y) * float(th));
+  if (!(perX > 0 && perY > 0 && std::isfinite(perX) && std::isfinite(perY))) return false;
+  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels + 2) * per)) + 1 : 0; };
+  r = {r.x0 + pixels(in.left, perX), r.y0 + pixels(in.top, perY), r.x1 - pixels(in.right, perX),
+       r.y1 - pixels(in.bottom, perY)};
   return !r.empty();
 }
 
-// The least share (in kInsetSteps) of the texel region's width and height that taken off every
-// side leaves only opaque texels: 0 when all are opaque, -1 when a quarter is not enough.
-int SoftwareRenderer::opaqueInset(const Texture& t, int x0, int y0, int x1, int y1) {
+// The texel region's opaque middle, as how far each side is drawn in: each side that still
+// holds a texel not wholly opaque moves in by one, until none does; the middle found is then
+// checked whole (a hole inside it means none).
+SoftwareRenderer::Insets SoftwareRenderer::opaqueInsets(const Texture& t, int x0, int y0, int x1, int y1) {
   const int tw = t.pixelsWide();
-  auto opaque = [&](int inset) {
-    const int ix = (x1 - x0) * inset / kInsetSteps, iy = (y1 - y0) * inset / kInsetSteps;
-    for (int y = y0 + iy; y < y1 - iy; ++y) {
-      const uint32_t* row = t.pixels() + size_t(y) * tw;
-      for (int x = x0 + ix; x < x1 - ix; ++x)
-        if (row[x] < 0xff000000u) return false;
-    }
+  const uint32_t* px = t.pixels();
+  auto opaque = [&](int x, int y) { return px[size_t(y) * tw + x] >= 0xff000000u; };
+  auto rowOpaque = [&](int y, int l, int r) {
+    for (int x = l; x < r; ++x)
+      if (!opaque(x, y)) return false;
     return true;
   };
-  for (int inset : {0, 1, 2, 4, 8})
-    if (opaque(inset)) return inset;
-  return -1;
+  auto columnOpaque = [&](int x, int t0, int b) {
+    for (int y = t0; y < b; ++y)
+      if (!opaque(x, y)) return false;
+    return true;
+  };
+  int l = x0, r = x1, top = y0, b = y1;
+  while (l < r && top < b) {
+    const bool up = !rowOpaque(top, l, r), down = !rowOpaque(b - 1, l, r);
+    const bool left = !columnOpaque(l, top, b), right = !columnOpaque(r - 1, top, b);
+    if (!up && !down && !left && !right) break;
+    top += up;
+    b -= down;
+    l += left;
+    r -= right;
+  }
+  Insets in{l - x0, top - y0, x1 - r, y1 - b, false};
+  if (l >= r || top >= b) return in;
+  for (int y = top; y < b; ++y)
+    if (!rowOpaque(y, l, r)) return in;
+  in.found = true;
+  return in;
 }
 
 // The underlay's place: the start of the longest stretch of ops that all changed within the last

@@ -81,11 +81,12 @@ class SoftwareRenderer : public Renderer {
   // the last kRecentFrames frames.
   static constexpr size_t kStretchLeastOps = 64;
   static constexpr uint64_t kRecentFrames = 60;
-  // A change is looked for under opaque ops of at least this many pixels; at most this many
-  // texture regions are remembered as opaque or not.
-  static constexpr uint64_t kLeastOccluderPixels = 64 * 64;
+  // A change is looked for under at most kMostOccluders opaque ops of at least
+  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm); at
+  // most kMostOpaqueRegions texture regions are remembered with their opaque middles.
+  static constexpr uint64_t kLeastOccluderPixels = 128 * 128;
+  static constexpr size_t kMostOccluders = 32;
   static constexpr size_t kMostOpaqueRegions = 4096;
-  static constexpr int kInsetSteps = 32;  // an opaque inset is counted in 32nds of the quad
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
@@ -130,8 +131,13 @@ class SoftwareRenderer : public Renderer {
   void keepUnderlay();
   void findOccluders(size_t from);
   bool hidden(const PixelRect& box, size_t op) const;
+  // How far each side of a texel region is drawn in to leave only opaque texels.
+  struct Insets {
+    int left, top, right, bottom;
+    bool found;
+  };
   bool opaqueMiddle(const ListedOp& op, PixelRect& r);
-  static int opaqueInset(const Texture& t, int x0, int y0, int x1, int y1);
+  static Insets opaqueInsets(const Texture& t, int x0, int y0, int x1, int y1);
   static RenderStats addStats(RenderStats a, RenderStats b);
   size_t unchangedLead() const;
   bool coversFrame(const ListedOp& op) const;
@@ -174,7 +180,7 @@ class SoftwareRenderer : public Renderer {
     PixelRect box;
   };
   std::vector<Occluder> occluders_;
-  // A texture's region of texels (columns x0..x1, rows y0..y1), for its opaque inset.
+  // A texture's region of texels (columns x0..x1, rows y0..y1), for its opaque middle.
   struct OpaqueKey {
     uint64_t serial;
     int x0, y0, x1, y1;
@@ -182,7 +188,7 @@ class SoftwareRenderer : public Renderer {
       return std::tie(serial, x0, y0, x1, y1) < std::tie(o.serial, o.x0, o.y0, o.x1, o.y1);
     }
   };
-  std::map<OpaqueKey, int> opaque_;  // the region's opaque inset (opaqueInset)
+  std::map<OpaqueKey, Insets> opaque_;
   uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
