@@ -90,11 +90,17 @@ BENCHMARK(BM_FullFarmFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg
 
 // A frame as the window makes it while the farm is left alone: the renderer draws anew only where
 // the frame's list differs from the last one's. "redrawn" is the mean share of the frame's pixels
-// drawn anew. With MIREL_BENCH_PNG_DIR set, the last frame is written there.
+// drawn anew. day_later 1: the farm a day after it was furnished, as a player finds it on coming
+// back (every crop ripe and every decoration due, each with its bobbing bubble). With
+// MIREL_BENCH_PNG_DIR set, the last frame is written there.
 void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
   FullFarm f;
   if (!f.built(state)) return;
   zoomMap(f, state.range(0));
+  if (state.range(1)) {
+    f.clock->advanceWallClock(24 * 3600);
+    f.clock->stepFrames(120);
+  }
   eng::Director& d = eng::Director::shared();
   eng::SoftwareRenderer r(d.winSize(), d.contentScaleFactor());
   r.setSkipUnchangedFrames(true);
@@ -103,12 +109,17 @@ void BM_FullFarmIdleWindowFrame(benchmark::State& state) {
     f.frame(r);
     redrawn += double(r.redrawnPixels());
   }
-  writeFrame(r, "full_farm_idle_zoom" + std::to_string(state.range(0)));
+  writeFrame(r, "full_farm_idle_zoom" + std::to_string(state.range(0)) + (state.range(1) ? "_day_later" : ""));
   state.counters["redrawn"] = redrawn / double(state.iterations()) / (double(r.pixelWidth()) * r.pixelHeight());
   f.report(state);
 }
 // A fixed count of frames, so the last frame is the same picture from build to build.
-BENCHMARK(BM_FullFarmIdleWindowFrame)->Unit(benchmark::kMillisecond)->ArgName("zoom")->Arg(0)->Arg(48)->Arg(100)->Iterations(300);
+BENCHMARK(BM_FullFarmIdleWindowFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"zoom", "day_later"})
+    ->ArgsProduct({{0, 48, 100}, {0}})
+    ->Args({0, 1})
+    ->Iterations(300);
 
 // The load of the farm scene (`cold`: with every cache emptied first, its frames drawn as the
 // window draws them), its first frame, then `after` frames of which the slowest is reported.

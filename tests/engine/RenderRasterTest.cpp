@@ -251,7 +251,7 @@ TEST(RenderRaster, TexelRunsGiveTheNearestTexelOfEveryPixel) {
 }
 
 // With unchanged frames skipped, a frame listed like the last one keeps its pixels without being
-// drawn again; a moved quad draws its box anew, a new clear colour all; the pixels are always
+// drawn again; a quad moved onto other pixels draws its box anew, a new clear colour all; the pixels are always
 // those of a renderer that draws everything.
 TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   auto tex = gradientTexture(4, 3);
@@ -277,10 +277,19 @@ TEST(RenderRaster, SkippedUnchangedFramesKeepTheSamePixels) {
   EXPECT_FALSE(skipping.frameChanged());
   EXPECT_TRUE(same());
   EXPECT_EQ(skipping.stats().quads, 2u);
-  for (auto [x, clear] : {std::pair{2.0f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{0, 0, 0, 255}}, {2.4f, Color4B{9, 9, 9, 255}}}) {
-    frame(skipping, x, clear);
-    frame(plain, x, clear);
-    EXPECT_TRUE(skipping.frameChanged());
+  // A move that leaves the quad's covered pixels where they were (2.6 to 2.9: both cover from
+  // pixel 3 on) keeps the frame.
+  struct Step {
+    float x;
+    Color4B clear;
+    bool changes;
+  };
+  for (const Step& s : {Step{2.0f, {0, 0, 0, 255}, true}, Step{2.6f, {0, 0, 0, 255}, true}, Step{2.9f, {0, 0, 0, 255}, false},
+                        Step{2.9f, {9, 9, 9, 255}, true}}) {
+    SCOPED_TRACE(s.x);
+    frame(skipping, s.x, s.clear);
+    frame(plain, s.x, s.clear);
+    EXPECT_EQ(skipping.frameChanged(), s.changes);
     EXPECT_TRUE(same());
   }
 }
@@ -441,5 +450,90 @@ TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
     if (n >= 2 && n != 6 && n != 7 && n != 9 && n != 10) EXPECT_LT(both.skipping.redrawnPixels(), uint64_t(120 * 80) / 2);
+  }
+}
+
+// A long stretch of ops that keep changing (bubbles bobbing over a crowded farm) drawn over ops of
+// which a few change now and then: the picture under the stretch is kept and mended where those
+// change, and every frame keeps the pixels of a whole drawing, also when an op of the lead changes,
+// when a clip opens under the stretch and when the list grows.
+TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedraw) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  SkippingAndWhole both({80, 60}, 2);
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({9, 8, 7, 255});
+    Vec2 c[4];
+    for (int i = 0; i < 12; ++i) {  // the lead; one tile moves in frame 11
+      quad(c, float(i % 4) * 20 + (i == 2 && n == 11 ? 1.5f : 0), float(i / 4) * 20, 21, 21);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.pushClip({4, 4, 70, 50});
+    for (int i = 0; i < 30; ++i) {  // under the stretch: every seventh steps on its own frames
+      const bool steps = i % 7 == 0 && n % 3 == i % 3;
+      quad(c, float(i % 10) * 8 + (steps ? 0.8f * float(n) : 0), float(i / 10) * 15 + 3, 6.5f, 9.3f);
+      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 190)});
+    }
+    r.popClip();
+    for (int i = 0; i < 80; ++i) {  // the stretch: each bobs by its own part of a pixel a frame
+      const float bob = 2.5f * std::sin(0.4f * float(n) + 0.3f * float(i));
+      quad(c, float(i % 16) * 5 + 0.5f, float(i / 16) * 11 + 2 + bob, 4.6f, 5.3f);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 240, 255, 220});
+    }
+    if (n >= 14) {  // one more op at the end: the list is longer
+      quad(c, 30, 20, 3, 3);
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+    }
+    r.endFrame();
+  };
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+  }
+}
+
+// A change wholly under the opaque middle of a big quad drawn after it (a panel with rounded,
+// clear corners) cannot be seen, so nothing is drawn anew; when the quad moves off, what lay
+// under it shows as a whole drawing shows it. So too for an op under a long changing stretch,
+// whose kept picture is mended all the same.
+TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  Image rounded{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool corner = (x < 2 || x > 13) && (y < 2 || y > 13);
+      rounded.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, corner ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(rounded));
+  for (bool stretch : {false, true}) {
+    SCOPED_TRACE(stretch);
+    SkippingAndWhole both({100, 80}, 2);
+    auto frame = [&](SoftwareRenderer& r, int n) {
+      r.beginFrame({9, 8, 7, 255});
+      Vec2 c[4];
+      for (int i = 0; i < 10; ++i) {  // a still lead
+        quad(c, float(i) * 8, 50, 8, 10);
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+      }
+      quad(c, 22 + float(n) * 0.75f, 40, 5, 5);  // steps every frame
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+      for (int i = 0; i < 10; ++i) {  // still ops between it and the stretch
+        quad(c, float(i) * 8, 40, 6, 6);
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 160});
+      }
+      for (int i = 0; stretch && i < 80; ++i) {
+        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + 1.5f * std::sin(0.5f * float(n) + float(i)), 3, 3);
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+      }
+      quad(c, n < 12 ? 2.0f : 60.0f, 4, 70, 70);  // the panel, over the dot until frame 12
+      r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+      r.endFrame();
+    };
+    for (int n = 0; n < 16; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+      if (!stretch && n >= 2 && n < 12) EXPECT_FALSE(both.skipping.frameChanged());
+    }
   }
 }

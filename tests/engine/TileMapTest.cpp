@@ -423,3 +423,39 @@ TEST_F(TileMapTest, CellsOutsideTheFrameAreLeftOut) {
   EXPECT_EQ(r.pixel(4, 20), 0xFF0000u);
   EXPECT_EQ(r.pixel(12, 20), 0x00FF00u);
 }
+
+// A still layer lists the quads it listed before; a cell written since, or a map moved since,
+// shows at once.
+TEST_F(TileMapTest, AStillLayerDrawsAgainWhatItShowsAndAChangeShowsAtOnce) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), uint8_t(x < 4 ? 0 : 255), 0, 255});
+  ASSERT_TRUE(writePNG(dir / "tiles.png", rgba.data(), 8, 4));
+  const std::string tileset =
+      "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"tiles.png\" width=\"8\" "
+      "height=\"4\"/></tileset>";
+  auto map = TileMap::createWithXML(mapXML("orthogonal", 3, 1, 4, 4, tileset + layerXML("base", 3, 1, " encoding=\"csv\"", "1,1,0")),
+                                    dir.path().string());
+  ASSERT_TRUE(map);
+  SoftwareRenderer r({12, 4}, 1);
+  auto frame = [&] {
+    r.beginFrame({0, 0, 0, 255});
+    map->visit(r);
+    r.endFrame();
+  };
+  frame();
+  frame();
+  EXPECT_EQ(r.stats().quads, 2u);
+  EXPECT_EQ(r.pixel(5, 1), 0xFF0000u);
+  map->layerNamed("base")->setTileGID(2, {1, 0});
+  map->layerNamed("base")->setTileGID(1, {2, 0});
+  frame();
+  EXPECT_EQ(r.stats().quads, 3u);
+  EXPECT_EQ(r.pixel(5, 1), 0x00FF00u);
+  EXPECT_EQ(r.pixel(9, 1), 0xFF0000u);
+  map->setPosition(-4, 0);
+  frame();
+  EXPECT_EQ(r.pixel(1, 1), 0x00FF00u);
+  EXPECT_EQ(r.pixel(9, 1), 0u);
+}

@@ -50,12 +50,14 @@ bool drawsWithoutGPU(SDL_Renderer* renderer) {
 }
 
 // False when the machine has no GPU device node (Linux: no DRI card or render node, no NVIDIA or
-// WSL GPU device), as on a server or under a virtual display; true elsewhere and when the user chose a
-// renderer driver (SDL_RENDER_DRIVER) or the video driver is not X11 or Wayland.
+// WSL GPU device), as on a server or under a virtual display, and for SDL's video drivers without
+// a display (dummy, offscreen); true elsewhere and when the user chose a renderer driver
+// (SDL_RENDER_DRIVER) or the video driver is another.
 bool mayHaveGPU() {
   if (const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER); chosen && *chosen) return true;
-#if defined(__linux__)
   const char* video = SDL_GetCurrentVideoDriver();
+  if (video && (std::string_view(video) == "dummy" || std::string_view(video) == "offscreen")) return false;
+#if defined(__linux__)
   if (!video || (std::string_view(video) != "x11" && std::string_view(video) != "wayland")) return true;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
@@ -93,9 +95,14 @@ struct AppWindow::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
-  bool uploaded = false;  // the texture holds a whole frame
+  bool uploaded = false;  // the texture (or the window's own pixels) holds a whole frame
   bool cleared = false;   // the window was cleared at the texture's present size
   bool videoStarted = false;
+  // Without a GPU the frame goes straight into the window's own pixels, only where it changed.
+  bool direct = false;
+  SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
+  SDL_Surface* frame = nullptr;    // the frame's pixels as a surface, to scale from
+  bool logged = false;
 };
 
 AppWindow::AppWindow() : impl_(std::make_unique<Impl>()) {}
@@ -125,7 +132,7 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.
-    fnd::logInfo(kTag, "no GPU device; presenting with SDL's software renderer");
+    fnd::logInfo(kTag, "no GPU device; presenting from the processor");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   } else {
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -133,12 +140,19 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   if (impl_->renderer && drawsWithoutGPU(impl_->renderer)) {
     // A GL that rasterizes on the processor (no GPU, as under a virtual display) costs more to
     // show a frame through than SDL's own software path: present with that instead.
-    fnd::logInfo(kTag, "no GPU behind the window's GL; presenting with SDL's software renderer");
+    fnd::logInfo(kTag, "no GPU behind the window's GL; presenting from the processor");
     SDL_DestroyRenderer(impl_->renderer);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     impl_->renderer = nullptr;
   }
-  if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!impl_->renderer) {
+    // On the processor, SDL's renderer would only copy the frame once more (into its texture,
+    // then the whole of it into the window): the frame goes into the window's pixels instead.
+    impl_->direct = SDL_GetWindowSurface(impl_->window) != nullptr;
+    if (impl_->direct) return true;
+    fnd::logInfo(kTag, "the window has no pixels of its own (", SDL_GetError(), "); presenting through SDL's renderer");
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!impl_->renderer) {
     fnd::logError(kTag, "cannot make a renderer for the window: ", SDL_GetError());
     close();
@@ -150,6 +164,10 @@ bool AppWindow::open(const std::string& title, float windowScale) {
 bool AppWindow::isOpen() const { return impl_->window != nullptr; }
 
 void AppWindow::close() {
+  if (impl_->frame) SDL_FreeSurface(impl_->frame);
+  impl_->frame = nullptr;
+  impl_->shownOn = nullptr;
+  impl_->direct = false;
   if (impl_->texture) SDL_DestroyTexture(impl_->texture);
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
@@ -304,6 +322,7 @@ void AppWindow::handleEvent(const void* raw) {
 }
 
 void AppWindow::present() {
+  if (impl_->direct) return presentDirect();
   if (!impl_->renderer || !renderer_) return;
   int w = renderer_->pixelWidth(), h = renderer_->pixelHeight();
   if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
@@ -350,7 +369,85 @@ void AppWindow::present() {
   needsPresent_ = false;
 }
 
+// The frame into the window's own pixels: where it changed when the window is the frame's size
+// (the pixels elsewhere are the last frame's), else the whole frame scaled to fit, bars around.
+void AppWindow::presentDirect() {
+  needsPresent_ = false;
+  if (!renderer_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
+  if (!surface) {
+    if (!impl_->logged) fnd::logError(kTag, "cannot reach the window's pixels: ", SDL_GetError());
+    impl_->logged = true;
+    return;
+  }
+  const int w = renderer_->pixelWidth(), h = renderer_->pixelHeight();
+  if (impl_->texW != w || impl_->texH != h) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    fnd::logInfo(kTag, "window of ", ww, " x ", wh, " for a frame of ", w, " x ", h, " pixels");
+    impl_->texW = w;
+    impl_->texH = h;
+    if (impl_->frame) SDL_FreeSurface(impl_->frame);
+    impl_->frame = nullptr;
+  }
+  if (!impl_->frame || impl_->frame->pixels != renderer_->frameBuffer()) {
+    if (impl_->frame) SDL_FreeSurface(impl_->frame);
+    impl_->frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(renderer_->frameBuffer()), w, h, 32, w * 4,
+                                                      SDL_PIXELFORMAT_RGB888);
+    if (!impl_->frame) {
+      fnd::logError(kTag, "cannot wrap the frame: ", SDL_GetError());
+      return;
+    }
+  }
+  const bool fresh = surface != impl_->shownOn || !impl_->uploaded || !impl_->cleared;
+  impl_->shownOn = surface;
+  impl_->uploaded = impl_->cleared = true;
+  if (surface->w == w && surface->h == h) {
+    std::vector<SDL_Rect> rects;
+    if (fresh) rects.push_back({0, 0, w, h});
+    else
+      for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    if (!fresh && !renderer_->frameChanged()) rects.clear();
+    const bool same = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    for (SDL_Rect r : rects) {
+      if (same) {
+        const uint32_t* from = renderer_->frameBuffer();
+        for (int y = r.y; y < r.y + r.h; ++y)
+          std::copy_n(from + size_t(y) * w + r.x, r.w, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + r.x);
+      } else {
+        SDL_Rect to = r;
+        SDL_BlitSurface(impl_->frame, &r, surface, &to);
+      }
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
+    return;
+  }
+  // Another size (the window resized): the frame as large as fits, in its aspect.
+  const double fit = std::min(double(surface->w) / w, double(surface->h) / h);
+  SDL_Rect to{0, 0, std::max(1, int(std::lround(w * fit))), std::max(1, int(std::lround(h * fit)))};
+  to.x = (surface->w - to.w) / 2;
+  to.y = (surface->h - to.h) / 2;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_BlitScaled(impl_->frame, nullptr, surface, &to);
+  SDL_UpdateWindowSurface(impl_->window);
+}
+
 std::vector<uint8_t> AppWindow::readWindowPixels() {
+  if (impl_->direct) {
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
+    const int w = impl_->texW, h = impl_->texH;
+    if (!surface || w == 0) return {};
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return {};
+    if (surface->w == w && surface->h == h) SDL_BlitSurface(surface, nullptr, out, nullptr);
+    else SDL_BlitScaled(surface, nullptr, out, nullptr);
+    std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(static_cast<uint8_t*>(out->pixels) + size_t(y) * out->pitch, size_t(w) * 4, bytes.data() + size_t(y) * w * 4);
+    SDL_FreeSurface(out);
+    for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+    return bytes;
+  }
   if (!impl_->renderer || !impl_->texture) return {};
   int w = impl_->texW, h = impl_->texH;
   SDL_RenderClear(impl_->renderer);

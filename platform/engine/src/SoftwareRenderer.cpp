@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ResampledSprites.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "foundation/Log.h"
@@ -88,7 +89,8 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 #endif
 
 // n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
-// putTexel blends each; four at a time where the processor has the vector unit.
+// putTexel blends each; four at a time where the processor has the vector unit (read as one
+// load when they lie side by side).
 template <bool kPlain>
 void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
   int j = 0;
@@ -97,8 +99,9 @@ void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t 
   const __m128i colour = _mm_set_epi16(c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b);
   const __m128i rgb = _mm_set1_epi32(0xffffff);
   for (; j + 4 <= n; j += 4, t += 4 * dt) {
-    const __m128i s = _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
-                                    int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
+    const __m128i s = dt == 65536 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(trow + (t >> 16)))
+                                  : _mm_set_epi32(int(trow[(t + 3 * dt) >> 16]), int(trow[(t + 2 * dt) >> 16]),
+                                                  int(trow[(t + dt) >> 16]), int(trow[t >> 16]));
     // Four clear texels leave the pixels; four opaque ones of an untinted quad are copied.
     const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(int(0xff000000u)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;
@@ -135,7 +138,10 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
     const int tx = int(t >> 16);
     uint8_t run;
     int k;
-    if (dt > 0) {
+    if (dt == 65536) {
+      run = right[tx];
+      k = run & kMask;  // one texel a pixel: the run's length, with no division
+    } else if (dt > 0) {
       run = right[tx];
       const int64_t end = int64_t(tx + (run & kMask)) << 16;  // the first texel past the run
       k = int(quotient(uint64_t(end - t + dt - 1), uint64_t(dt)));
@@ -174,14 +180,16 @@ void texelRuns(uint32_t* row, int n, const uint32_t* trow, const uint8_t* right,
 constexpr int kRunRowFrom = 16;
 
 // One row of a fast rectangle: n pixels, texel x in 16.16 fixed point from t by dt; the row's
-// run tables come from `runs` (called only for rows long enough to use them).
+// run tables come from `runs` (called only for rows long enough to use them, and only when
+// `runsPay`: not for a small picture, whose rows four texels at a time go faster).
 template <bool kPlain, typename Runs>
-void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, int tw, int64_t t, int64_t dt, Color4B c) {
+void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, bool runsPay, int tw, int64_t t, int64_t dt,
+               Color4B c) {
   int64_t last = t + dt * (n - 1);
   bool inside = (t >> 16) >= 0 && (t >> 16) < tw && (last >> 16) >= 0 && (last >> 16) < tw;
   // A scaled row of an untinted quad goes four texels at a time (each four skipped, copied or
   // blended as a whole); the run tables pay where texels step one by one or are tinted.
-  if (inside && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
+  if (inside && runsPay && n >= kRunRowFrom && !(kPlain && dt != 65536)) {
     const Texture::RowRuns r = runs();
     texelRuns<kPlain>(row, n, trow, r.right, r.left, t, dt, c);
   } else if (inside) {
@@ -207,9 +215,12 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
       scale_(contentScale > 0 ? contentScale : 1),
       frame_(size_t(width_) * size_t(height_), 0),
       base_{0, 0, width_, height_},
-      changedRects_(1, PixelRect{0, 0, width_, height_}) {}
+      changedRects_(1, PixelRect{0, 0, width_, height_}),
+      resampled_(std::make_unique<ResampledSprites>()) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
+SoftwareRenderer::SoftwareRenderer(SoftwareRenderer&&) noexcept = default;
+SoftwareRenderer& SoftwareRenderer::operator=(SoftwareRenderer&&) noexcept = default;
 
 void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
@@ -217,12 +228,16 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   backdropOps_ = 0;
   backdrop_ = {};
   leadLow_ = SIZE_MAX;
+  underlayOps_ = underlayPlace_ = 0;
+  underlay_ = {};
+  changedAt_.clear();
   ops_.clear();
   lastOps_.clear();
 }
 
 void SoftwareRenderer::beginFrame(Color4B clear) {
   clips_.clear();
+  resampled_->sweep(++frameCount_);
   if (skipUnchanged_) {
     clear_ = clear;
     ops_.clear();
@@ -249,8 +264,7 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 // (empty when it lies outside or its corners are not finite).
 SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2& c : op.corners) {
-    const Vec2 p = toPixels(c);
+  for (const Vec2& p : op.corners) {
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);
@@ -273,10 +287,9 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 
 }  // namespace
 
-// Adds a box to the frame's changed boxes, keeping them apart: a box that overlaps others takes
-// them in, and past the most boxes the two whose union adds the fewest pixels become one.
-void SoftwareRenderer::addChangedRect(ClipRect box) {
-  std::vector<PixelRect>& rects = changedRects_;
+// Adds a box to a set of changed boxes, keeping them apart: a box that overlaps others takes them
+// in, and past the most boxes the two whose union adds the fewest pixels become one.
+void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect box) {
   while (!box.empty()) {
     bool grew = false;
     for (size_t k = 0; k < rects.size();) {
@@ -309,27 +322,48 @@ void SoftwareRenderer::addChangedRect(ClipRect box) {
   }
 }
 
+// Past half the frame, one pass over the whole costs less than many over parts.
+void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const {
+  uint64_t area = 0;
+  for (const PixelRect& r : rects) area += r.area();
+  const PixelRect all{0, 0, width_, height_};
+  if (whole || area * 2 > all.area()) rects.assign(1, all);
+}
+
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
 // differ is covered by the same ops in the same order, so it keeps its value; only the boxes are
 // drawn again (each op in order, clipped to the boxes it reaches). A change of clips or of the
 // list's length draws all.
+//
+// Two stored pictures spare drawing what lies under the boxes: the backdrop, the leading ops that
+// stay the same from frame to frame (a map's ground); and the underlay, every op below a long
+// stretch of ops that keep changing (bubbles bobbing over a crowded farm), kept up to date where
+// an op below the stretch changes. The boxes start from the underlay when there is one.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
+  ++frameNumber_;
   changedRects_.clear();
+  underRects_.clear();
   const size_t lead = unchangedLead();
   if (lead < backdropOps_) backdropOps_ = 0;  // an op the backdrop holds has changed
-  bool whole = !haveLast_ || lastOps_.size() != ops_.size() || !(lastClear_ == clear_);
+  const bool sameLength = haveLast_ && lastOps_.size() == ops_.size();
+  if (!sameLength) changedAt_.assign(ops_.size(), 0);
+  bool whole = !sameLength || !(lastClear_ == clear_);
+  if (!whole) findOccluders(lead);
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-    addChangedRect(opBox(ops_[i]));
-    addChangedRect(opBox(lastOps_[i]));
+    changedAt_[i] = frameNumber_;
+    for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
+      // The underlay is mended wherever an op under its place changed; the frame only where the
+      // change can be seen.
+      if (i < underlayOps_) addChangedRect(underRects_, box);
+      if (!hidden(box, i)) addChangedRect(changedRects_, box);
+    }
   }
-  // Past half the frame, one pass over the whole costs less than many over parts.
-  uint64_t area = 0;
-  for (const PixelRect& r : changedRects_) area += r.area();
-  const PixelRect all{0, 0, width_, height_};
-  if (whole || area * 2 > all.area()) changedRects_.assign(1, all);
+  if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
+  if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
+  wholeWhenLarge(changedRects_, whole);
   if (changedRects_.empty()) {
     changed_ = false;
     stats_ = lastStats_;
@@ -341,14 +375,149 @@ void SoftwareRenderer::endFrame() {
   // lead moves (the map scrolls) nothing is kept.
   if (lead < kBackdropLeastOps) leadLow_ = SIZE_MAX;
   else leadLow_ = std::min(leadLow_, lead);
-  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) buildBackdrop(leadLow_);
-  drawListed();
+  if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) {
+    backdropStats_ = drawRange(backdrop_, {PixelRect{0, 0, width_, height_}}, 0, leadLow_, nullptr);
+    backdropOps_ = leadLow_;
+  }
+  if (!whole) keepUnderlay();
+  const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
+  if (underlayOps_) {
+    if (!underRects_.empty()) drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdrop);
+    stats_ = addStats(underlayStats_, drawRange(frame_, changedRects_, underlayOps_, ops_.size(), &underlay_));
+  } else {
+    stats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{}, drawRange(frame_, changedRects_, backdropOps_, ops_.size(), backdrop));
+  }
   lastOps_.swap(ops_);
   ops_.clear();
   lastClear_ = clear_;
   lastStats_ = stats_;
   haveLast_ = true;
   changed_ = true;
+}
+
+// The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
+// panel over the farm), the first kMostOccluders of them: a change wholly under one drawn after
+// it cannot be seen.
+void SoftwareRenderer::findOccluders(size_t from) {
+  occluders_.clear();
+  int depth = 0;
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    const ListedOp& op = ops_[i];
+    if (op.kind == ListedOp::PushClip) ++depth;
+    else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
+    if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
+    const Vec2* c = op.corners;
+    if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y)) continue;
+    PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
+                firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
+    if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    if (op.kind == ListedOp::Fill) {
+      if (!(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])) continue;
+    } else {
+      if (!opaqueMiddle(op, r) || r.area() < kLeastOccluderPixels / 4) continue;
+    }
+    occluders_.push_back({i, r});
+    if (occluders_.size() == kMostOccluders) return;
+  }
+}
+
+bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
+  for (const Occluder& o : occluders_)
+    if (o.op > op && o.box.x0 <= box.x0 && o.box.y0 <= box.y0 && box.x1 <= o.box.x1 && box.y1 <= o.box.y1) return true;
+  return box.empty();
+}
+
+// A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
+// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: all of them
+// when its texel region is opaque, else those of the region's opaque middle, less two texels'
+// worth on each side for the walk's rounding. False when there is no such middle, or the
+// texture's pixels are not made yet.
+bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
+  const Texture& t = *op.texture;
+  const Vec2* uv = op.uv;
+  if (!(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady()) return false;
+  const int tw = t.pixelsWide(), th = t.pixelsHigh();
+  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))), 0, tw - 1);
+  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))), x0 + 1, tw);
+  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))), 0, th - 1);
+  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))), y0 + 1, th);
+  const OpaqueKey key{t.serial(), x0, y0, x1, y1};
+  auto known = opaque_.find(key);
+  if (known == opaque_.end()) {
+    if (opaque_.size() > kMostOpaqueRegions) opaque_.clear();
+    known = opaque_.emplace(key, opaqueInsets(t, x0, y0, x1, y1)).first;
+  }
+  Insets in = known->second;
+  if (!in.found) return false;
+  if (in.left + in.top + in.right + in.bottom == 0) return true;
+  // The texel sides as the pixel sides: a quad may show its texels mirrored either way.
+  const Vec2* c = op.corners;
+  if ((c[0].x < c[1].x) != (uv[0].x < uv[1].x)) std::swap(in.left, in.right);
+  if ((c[0].y < c[3].y) != (uv[0].y < uv[3].y)) std::swap(in.top, in.bottom);
+  const float perX = float(r.x1 - r.x0) / (std::fabs(uv[1].x - uv[0].x) * float(tw));
+  const float perY = float(r.y1 - r.y0) / (std::fabs(uv[3].y - uv[0].y) * float(th));
+  if (!(perX > 0 && perY > 0 && std::isfinite(perX) && std::isfinite(perY))) return false;
+  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels + 2) * per)) + 1 : 0; };
+  r = {r.x0 + pixels(in.left, perX), r.y0 + pixels(in.top, perY), r.x1 - pixels(in.right, perX),
+       r.y1 - pixels(in.bottom, perY)};
+  return !r.empty();
+}
+
+// The texel region's opaque middle, as how far each side is drawn in: each side that still
+// holds a texel not wholly opaque moves in by one, until none does; the middle found is then
+// checked whole (a hole inside it means none).
+SoftwareRenderer::Insets SoftwareRenderer::opaqueInsets(const Texture& t, int x0, int y0, int x1, int y1) {
+  const int tw = t.pixelsWide();
+  const uint32_t* px = t.pixels();
+  auto opaque = [&](int x, int y) { return px[size_t(y) * tw + x] >= 0xff000000u; };
+  auto rowOpaque = [&](int y, int l, int r) {
+    for (int x = l; x < r; ++x)
+      if (!opaque(x, y)) return false;
+    return true;
+  };
+  auto columnOpaque = [&](int x, int t0, int b) {
+    for (int y = t0; y < b; ++y)
+      if (!opaque(x, y)) return false;
+    return true;
+  };
+  int l = x0, r = x1, top = y0, b = y1;
+  while (l < r && top < b) {
+    const bool up = !rowOpaque(top, l, r), down = !rowOpaque(b - 1, l, r);
+    const bool left = !columnOpaque(l, top, b), right = !columnOpaque(r - 1, top, b);
+    if (!up && !down && !left && !right) break;
+    top += up;
+    b -= down;
+    l += left;
+    r -= right;
+  }
+  Insets in{l - x0, top - y0, x1 - r, y1 - b, false};
+  if (l >= r || top >= b) return in;
+  for (int y = top; y < b; ++y)
+    if (!rowOpaque(y, l, r)) return in;
+  in.found = true;
+  return in;
+}
+
+// The underlay's place: the start of the longest stretch of ops that all changed within the last
+// kRecentFrames frames, when it holds at least kStretchLeastOps ops (0: none). A place seen in
+// two frames running is taken, and the underlay drawn anew there; no stretch drops it.
+void SoftwareRenderer::keepUnderlay() {
+  size_t best = 0, bestLength = 0, run = 0;
+  for (size_t i = backdropOps_; i < changedAt_.size(); ++i) {
+    const bool recent = changedAt_[i] != 0 && frameNumber_ - changedAt_[i] < kRecentFrames;
+    run = recent ? run + 1 : 0;
+    if (run > bestLength) bestLength = run, best = i + 1 - run;
+  }
+  const size_t place = bestLength >= kStretchLeastOps && best >= backdropOps_ + kBackdropLeastOps ? best : 0;
+  const bool steady = place == underlayPlace_;
+  underlayPlace_ = place;
+  if (!steady || place == underlayOps_) return;
+  underlayOps_ = place;
+  underRects_.clear();
+  if (place == 0) return;
+  const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
+  underlayStats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{},
+                            drawRange(underlay_, {PixelRect{0, 0, width_, height_}}, backdropOps_, place, backdrop));
 }
 
 // How many leading ops of the frame's list are those of the last frame's (none after a change of
@@ -361,66 +530,48 @@ size_t SoftwareRenderer::unchangedLead() const {
   return i;
 }
 
-// Draws the first `ops` listed ops over the clear colour into the backdrop, the frame's pixels
-// kept as they are.
-void SoftwareRenderer::buildBackdrop(size_t ops) {
-  frame_.swap(backdrop_);
-  frame_.resize(size_t(width_) * size_t(height_));
-  const uint32_t v = framePixel(clear_);
-  std::fill(frame_.begin(), frame_.end(), v);
-  stats_ = {};
-  clips_.clear();
-  base_ = {0, 0, width_, height_};
-  for (size_t i = 0; i < ops; ++i) {
-    const ListedOp& op = ops_[i];
-    switch (op.kind) {
-      case ListedOp::Quad: drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]); break;
-      case ListedOp::Fill: fillQuadNow(op.corners, op.colors); break;
-      case ListedOp::PushClip: pushClipNow(op.clip); break;
-      case ListedOp::PopClip: popClipNow(); break;
-    }
-  }
-  clips_.clear();
-  backdropStats_ = stats_;
-  backdropOps_ = ops;
-  frame_.swap(backdrop_);
-}
+RenderStats SoftwareRenderer::addStats(RenderStats a, RenderStats b) { return {a.quads + b.quads, a.culled + b.culled}; }
 
-// Clears the changed boxes (or copies the backdrop into them) and draws the listed ops into them,
-// in order: each op into each box its own box reaches, the clips applied as they were listed.
-// Each op counts once in the stats (culled when it reaches no pixel drawn anew), as in a frame
+// Draws the listed ops [begin, end) into `target` within the boxes, in order: each box first takes
+// the pixels of `start` (the picture after ops [0, begin)) or the clear colour, then each op is
+// drawn into each box its own box reaches, the clips applied as they were listed. Returns the
+// ops' stats: each op counts once (culled when it reaches no pixel drawn anew), as in a frame
 // drawn whole.
-void SoftwareRenderer::drawListed() {
+RenderStats SoftwareRenderer::drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin,
+                                        size_t end, const std::vector<uint32_t>* start) {
+  target.resize(size_t(width_) * size_t(height_));
+  frame_.swap(target);
   const uint32_t v = framePixel(clear_);
-  for (const PixelRect& r : changedRects_)
+  for (const PixelRect& r : boxes)
     for (int y = r.y0; y < r.y1; ++y) {
       uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
-      if (backdropOps_) std::copy_n(&backdrop_[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
+      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
       else std::fill_n(row, r.x1 - r.x0, v);
     }
-  stats_ = backdropOps_ ? backdropStats_ : RenderStats{};
+  const RenderStats outer = stats_;
+  stats_ = {};
   clips_.clear();
-  // The backdrop's ops are drawn already; their clips still hold for the ops after them.
-  for (size_t i = 0; i < backdropOps_; ++i) {
+  // The ops before the range are drawn already; their clips still hold for the ops in it.
+  for (size_t i = 0; i < begin; ++i) {
     if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
     else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
   }
-  const bool whole = changedRects_.size() == 1 && changedRects_[0].area() == uint64_t(width_) * uint64_t(height_);
+  const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
   // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
-  size_t from = backdropOps_;
+  size_t from = begin;
   int depth = int(clips_.size());
-  for (size_t i = backdropOps_; i < ops_.size(); ++i) {
+  for (size_t i = begin; i < end; ++i) {
     const ListedOp& op = ops_[i];
     if (op.kind == ListedOp::PushClip) ++depth;
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
     else if (op.kind == ListedOp::Fill && depth == 0 && coversFrame(op)) from = i;
   }
-  if (from > backdropOps_) {
-    for (size_t i = backdropOps_; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
+  if (from > begin) {
+    for (size_t i = begin; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
     clips_.clear();
   }
-  for (size_t i = from; i < ops_.size(); ++i) {
+  for (size_t i = from; i < end; ++i) {
     const ListedOp& op = ops_[i];
     switch (op.kind) {
       case ListedOp::PushClip: pushClipNow(op.clip); continue;
@@ -428,10 +579,10 @@ void SoftwareRenderer::drawListed() {
       case ListedOp::Quad:
       case ListedOp::Fill: break;
     }
-    const ClipRect box = whole ? changedRects_[0] : opBox(op);
+    const ClipRect box = whole ? boxes[0] : opBox(op);
     const RenderStats before = stats_;
     bool reached = false;
-    for (const PixelRect& r : changedRects_) {
+    for (const PixelRect& r : boxes) {
       if (!overlap(r, box)) continue;
       base_ = r;
       if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
@@ -443,6 +594,10 @@ void SoftwareRenderer::drawListed() {
   }
   base_ = {0, 0, width_, height_};
   clips_.clear();
+  const RenderStats drawn = stats_;
+  stats_ = outer;
+  frame_.swap(target);
+  return drawn;
 }
 
 // An axis-aligned fill of one opaque colour whose pixels are every pixel of the frame.
@@ -450,7 +605,7 @@ bool SoftwareRenderer::coversFrame(const ListedOp& op) const {
   const Color4B c = op.colors[0];
   if (c.a != 255 || !(op.colors[1] == c && op.colors[2] == c && op.colors[3] == c)) return false;
   Vec2 v[4];
-  for (int k = 0; k < 4; ++k) v[k] = toPixels(op.corners[k]);
+  std::copy(op.corners, op.corners + 4, v);
   if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
   const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
   const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
@@ -536,23 +691,30 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     }
     return true;
   }
-  const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
-  const uint32_t* texels = tex->pixels();
   const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
-  double du = double(ub - ua) / (xb - xa) * tw;
-  double u0 = (double(ua) + (i0 + 0.5 - xa) * (double(ub - ua) / (xb - xa))) * tw;
-  int64_t tx0 = int64_t(std::floor(u0 * 65536.0)), dtx = int64_t(std::llround(du * 65536.0));
-  double dv = double(vb - va) / (yb - ya);
-  tx0 += dtx * (wi0 - i0);
+  ColumnWalk walk = columnWalk(xa, xb, ua, ub, i0, tex->pixelsWide());
+  // A scaled quad whose walk starts at its own left edge (no clip cuts into it there) is drawn
+  // from its resampled picture once it has one.
+  const int x0 = firstCovered(xa), y0 = firstCovered(ya);
+  const Texture* from = tex;
+  if (walk.dt != 65536 && i0 == x0) {
+    const ResampledSprites::Quad q{tex, xa, xb, ya, yb, ua, ub, va, vb, x0, firstCovered(xb), y0, firstCovered(yb)};
+    if (const Texture* picture = resampled_->find(q, frameCount_)) {
+      from = picture;
+      walk = {0, 65536};
+    }
+  }
+  const int tw = from->pixelsWide(), th = from->pixelsHigh();
+  const uint32_t* texels = from->pixels();
+  const int64_t tx0 = walk.t0 + walk.dt * (wi0 - i0), dtx = walk.dt;
   for (int j = wj0; j < wj1; ++j) {
-    int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
-    ty = std::clamp(ty, 0, th - 1);
+    const int ty = from == tex ? rowTexel(ya, yb, va, vb, j, th) : j - y0;
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    auto runs = [tex, ty] { return tex->rowRuns(ty); };
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, tw, tx0, dtx, color);
+    auto runs = [from, ty] { return from->rowRuns(ty); };
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
   }
   return true;
 }
@@ -632,18 +794,41 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
   }
 }
 
+// A quad's corners in pixels. The edges of a quad along the axes are moved to the pixel boundaries
+// where its covered pixels start and end: it covers the same pixels, its texture is stretched over
+// exactly those, and a quad that moves by less than a pixel's step (a bobbing bubble) keeps its
+// pixels, so a frame where nothing moved by a whole pixel is the same frame.
+void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
+  for (int k = 0; k < 4; ++k) out[k] = toPixels(corners[k]);
+  if (!(out[0].x == out[3].x && out[1].x == out[2].x && out[0].y == out[1].y && out[2].y == out[3].y)) return;
+  for (int k = 0; k < 4; ++k) {
+    // Far beyond the frame a float no longer holds the boundary; such a quad is culled anyway.
+    if (!(std::fabs(out[k].x) < 1e6f && std::fabs(out[k].y) < 1e6f)) return;
+  }
+  const float x0 = float(firstCovered(out[0].x)), x1 = float(firstCovered(out[1].x));
+  const float y0 = float(firstCovered(out[0].y)), y1 = float(firstCovered(out[3].y));
+  out[0] = {x0, y0};
+  out[1] = {x1, y0};
+  out[2] = {x1, y1};
+  out[3] = {x0, y1};
+}
+
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
-  if (!skipUnchanged_) return drawQuadNow(texture, corners, uv, color);
+  Vec2 pixels[4];
+  quadInPixels(corners, pixels);
+  if (!skipUnchanged_) return drawQuadNow(texture, pixels, uv, color);
   ListedOp op{ListedOp::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
-  std::copy(corners, corners + 4, op.corners);
+  std::copy(pixels, pixels + 4, op.corners);
   std::copy(uv, uv + 4, op.uv);
   ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
-  if (!skipUnchanged_) return fillQuadNow(corners, colors);
+  Vec2 pixels[4];
+  for (int k = 0; k < 4; ++k) pixels[k] = toPixels(corners[k]);
+  if (!skipUnchanged_) return fillQuadNow(pixels, colors);
   ListedOp op{ListedOp::Fill, nullptr, {}, {}, {}, {}};
-  std::copy(corners, corners + 4, op.corners);
+  std::copy(pixels, pixels + 4, op.corners);
   std::copy(colors, colors + 4, op.colors);
   ops_.push_back(std::move(op));
 }
@@ -653,8 +838,7 @@ void SoftwareRenderer::drawQuadNow(const Texture& texture, const Vec2 corners[4]
   if (color.a == 0) return;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {
-    Vec2 p = toPixels(corners[k]);
-    v[k] = {p.x, p.y, uv[k].x, uv[k].y, color};
+    v[k] = {corners[k].x, corners[k].y, uv[k].x, uv[k].y, color};
   }
   if (fastRect(&texture, v, color)) return;
   triangle(&texture, v[0], v[1], v[2], color, false);
@@ -665,8 +849,7 @@ void SoftwareRenderer::fillQuadNow(const Vec2 corners[4], const Color4B colors[4
   ++stats_.quads;
   PixelVertex v[4];
   for (int k = 0; k < 4; ++k) {
-    Vec2 p = toPixels(corners[k]);
-    v[k] = {p.x, p.y, 0, 0, colors[k]};
+    v[k] = {corners[k].x, corners[k].y, 0, 0, colors[k]};
   }
   bool uniform = colors[0] == colors[1] && colors[1] == colors[2] && colors[2] == colors[3];
   if (uniform && fastRect(nullptr, v, colors[0])) return;

@@ -215,6 +215,7 @@ void TileMapLayer::setTileGID(uint32_t gid, Vec2 tile) {
     return;
   }
   cells_[size_t(y) * width_ + x] = gid;
+  drawnValid_ = false;
 }
 
 Vec2 TileMapLayer::positionAt(Vec2 tile) const {
@@ -245,15 +246,15 @@ const TileSet* TileMapLayer::tileset() const {
 
 std::string TileMapLayer::propertyNamed(std::string_view name) const { return propertyOf(properties_, name); }
 
-void TileMapLayer::drawCell(RenderContext& ctx, int x, int y, const Rect& visible) const {
+bool TileMapLayer::cellQuad(int x, int y, const Rect& visible, CellQuad& out) const {
   uint32_t raw = cells_[size_t(y) * width_ + x];
   uint32_t gid = raw & ~kTileFlipMask;
-  if (gid == 0) return;
+  if (gid == 0) return false;
   const TileSet* ts = map_->tilesetForGID(gid);
-  if (!ts || !ts->texture) return;
+  if (!ts || !ts->texture) return false;
   Texture& tex = *ts->texture;
   Size texSize = tex.contentSize();
-  if (texSize.width <= 0 || texSize.height <= 0) return;
+  if (texSize.width <= 0 || texSize.height <= 0) return false;
   Rect r = ts->rectForGID(gid);
   // Tiles taller than the map's cells stand on the cell's bottom edge, as the editor draws them.
   Vec2 p = positionAt({float(x), float(y)}) + Vec2(ts->tileOffset.x, -ts->tileOffset.y);
@@ -279,21 +280,34 @@ void TileMapLayer::drawCell(RenderContext& ctx, int x, int y, const Rect& visibl
     y0 = std::min(y0, c.y);
     y1 = std::max(y1, c.y);
   }
-  if (x1 < visible.minX() - 1 || x0 > visible.maxX() + 1 || y1 < visible.minY() - 1 || y0 > visible.maxY() + 1) return;
-  ctx.drawTexturedQuad(tex, corners, uv, {255, 255, 255, opacity_});
+  if (x1 < visible.minX() - 1 || x0 > visible.maxX() + 1 || y1 < visible.minY() - 1 || y0 > visible.maxY() + 1) return false;
+  out.texture = &tex;
+  std::copy(corners, corners + 4, out.corners);
+  std::copy(uv, uv + 4, out.uv);
+  return true;
 }
 
 void TileMapLayer::draw(RenderContext& ctx) {
   if (logic_ || !map_ || opacity_ == 0) return;
   const Rect visible = ctx.visibleWorldRect();
-  if (map_->tileOrientation() == TileOrientation::Isometric) {
-    // Back to front: the cells of one diagonal x + y = s never overlap each other.
-    for (int s = 0; s <= width_ + height_ - 2; ++s)
-      for (int x = std::max(0, s - height_ + 1); x <= std::min(s, width_ - 1); ++x) drawCell(ctx, x, s - x, visible);
-  } else {
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) drawCell(ctx, x, y, visible);
+  if (!drawnValid_ || !(drawnTransform_ == worldTransform()) || !(drawnVisible_ == visible)) {
+    drawn_.clear();
+    CellQuad q;
+    if (map_->tileOrientation() == TileOrientation::Isometric) {
+      // Back to front: the cells of one diagonal x + y = s never overlap each other.
+      for (int s = 0; s <= width_ + height_ - 2; ++s)
+        for (int x = std::max(0, s - height_ + 1); x <= std::min(s, width_ - 1); ++x)
+          if (cellQuad(x, s - x, visible, q)) drawn_.push_back(q);
+    } else {
+      for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+          if (cellQuad(x, y, visible, q)) drawn_.push_back(q);
+    }
+    drawnTransform_ = worldTransform();
+    drawnVisible_ = visible;
+    drawnValid_ = true;
   }
+  for (const CellQuad& c : drawn_) ctx.drawTexturedQuad(*c.texture, c.corners, c.uv, {255, 255, 255, opacity_});
 }
 
 void TileMapLayer::describe(nlohmann::json& out) const {

@@ -67,6 +67,7 @@ class AppWindow {
   void pumpEvents();
   void handleEvent(const void* event);
   void present();
+  void presentDirect();
   void ensureRenderer();
 
   std::unique_ptr<Impl> impl_;

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,15 @@ class Renderer : public RenderContext {
   virtual RenderStats stats() const = 0;
 };
 
+class ResampledSprites;
+
 class SoftwareRenderer : public Renderer {
  public:
   // A frame of `points` at `contentScale` pixels per point (960 x 640 pixels for 480 x 320 at 2).
   SoftwareRenderer(Size points, float contentScale);
   ~SoftwareRenderer() override;
+  SoftwareRenderer(SoftwareRenderer&&) noexcept;
+  SoftwareRenderer& operator=(SoftwareRenderer&&) noexcept;
 
   void beginFrame(Color4B clear) override;
   void endFrame() override;
@@ -71,11 +77,21 @@ class SoftwareRenderer : public Renderer {
   static constexpr size_t kMaxChangedRects = 64;
   // A backdrop is drawn only of at least this many unchanging leading ops.
   static constexpr size_t kBackdropLeastOps = 8;
+  // An underlay is kept under a stretch of at least kStretchLeastOps ops that have all changed in
+  // the last kRecentFrames frames.
+  static constexpr size_t kStretchLeastOps = 64;
+  static constexpr uint64_t kRecentFrames = 60;
+  // A change is looked for under at most kMostOccluders opaque ops of at least
+  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm); at
+  // most kMostOpaqueRegions texture regions are remembered with their opaque middles.
+  static constexpr uint64_t kLeastOccluderPixels = 128 * 128;
+  static constexpr size_t kMostOccluders = 32;
+  static constexpr size_t kMostOpaqueRegions = 4096;
 
   struct ListedOp {
     enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
     fnd::RefPtr<Texture> texture;
-    Vec2 corners[4], uv[4];
+    Vec2 corners[4], uv[4];  // corners in pixels from the frame's top left
     Color4B colors[4];
     Rect clip;
   };
@@ -101,16 +117,30 @@ class SoftwareRenderer : public Renderer {
   using ClipRect = PixelRect;
   struct PixelVertex { float x, y, u, v; Color4B c; };
 
+  // Corners in pixels.
   void drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color);
   void fillQuadNow(const Vec2 corners[4], const Color4B colors[4]);
+  void quadInPixels(const Vec2 corners[4], Vec2 out[4]) const;
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
   ClipRect opBox(const ListedOp& op) const;
-  void addChangedRect(ClipRect box);
-  void drawListed();
+  void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
+  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const;
+  RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
+                        const std::vector<uint32_t>* start);
+  void keepUnderlay();
+  void findOccluders(size_t from);
+  bool hidden(const PixelRect& box, size_t op) const;
+  // How far each side of a texel region is drawn in to leave only opaque texels.
+  struct Insets {
+    int left, top, right, bottom;
+    bool found;
+  };
+  bool opaqueMiddle(const ListedOp& op, PixelRect& r);
+  static Insets opaqueInsets(const Texture& t, int x0, int y0, int x1, int y1);
+  static RenderStats addStats(RenderStats a, RenderStats b);
   size_t unchangedLead() const;
   bool coversFrame(const ListedOp& op) const;
-  void buildBackdrop(size_t ops);
 
   Vec2 toPixels(Vec2 p) const { return {p.x * scale_, float(height_) - p.y * scale_}; }
   bool fastRect(const Texture* tex, const PixelVertex v[4], Color4B color);
@@ -132,6 +162,34 @@ class SoftwareRenderer : public Renderer {
   size_t backdropOps_ = 0;
   RenderStats backdropStats_;
   size_t leadLow_ = SIZE_MAX;  // the fewest leading ops that stayed the same since the lead last moved
+  // The underlay: the frame's pixels after the first underlayOps_ listed ops (none when 0), kept
+  // up to date in the boxes where one of those ops changes; underlayPlace_ is the last frame's
+  // choice of its place.
+  std::vector<uint32_t> underlay_;
+  size_t underlayOps_ = 0, underlayPlace_ = 0;
+  RenderStats underlayStats_;
+  std::vector<PixelRect> underRects_;  // the frame's changed boxes below the underlay's place
+  // Per listed op, the number of the last frame in which it changed (0: not since the list's
+  // length last changed).
+  std::vector<uint64_t> changedAt_;
+  uint64_t frameNumber_ = 0;
+  std::unique_ptr<ResampledSprites> resampled_;
+  // The frame's big opaque ops (by their place in the list) and their pixels.
+  struct Occluder {
+    size_t op;
+    PixelRect box;
+  };
+  std::vector<Occluder> occluders_;
+  // A texture's region of texels (columns x0..x1, rows y0..y1), for its opaque middle.
+  struct OpaqueKey {
+    uint64_t serial;
+    int x0, y0, x1, y1;
+    bool operator<(const OpaqueKey& o) const {
+      return std::tie(serial, x0, y0, x1, y1) < std::tie(o.serial, o.x0, o.y0, o.x1, o.y1);
+    }
+  };
+  std::map<OpaqueKey, Insets> opaque_;
+  uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
 

@@ -97,7 +97,12 @@ class TileMapLayer : public Node {
   friend class TileMap;
   TileMapLayer() = default;
   bool inside(Vec2 tile, int& x, int& y) const;
-  void drawCell(RenderContext& ctx, int x, int y, const Rect& visible) const;
+  // The cell's quad when it can be seen.
+  struct CellQuad {
+    Texture* texture;
+    Vec2 corners[4], uv[4];
+  };
+  bool cellQuad(int x, int y, const Rect& visible, CellQuad& out) const;
 
   TileMap* map_ = nullptr;  // the map that made the layer (it holds the layer)
   std::string name_;
@@ -106,6 +111,12 @@ class TileMapLayer : public Node {
   TileProperties properties_;
   uint8_t opacity_ = 255;
   bool logic_ = false;
+  // The quads of the cells last drawn, in order, kept while the layer's transform, what can be
+  // seen and the cells stay the same (a still map lists the same quads frame after frame).
+  std::vector<CellQuad> drawn_;
+  Affine drawnTransform_;
+  Rect drawnVisible_;
+  bool drawnValid_ = false;
 };
 
 class TileMap : public Node {
