@@ -696,25 +696,37 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   // A scaled quad whose walk starts at its own left edge (no clip cuts into it there) is drawn
   // from its resampled picture once it has one.
   const int x0 = firstCovered(xa), y0 = firstCovered(ya);
-  const Texture* from = tex;
   if (walk.dt != 65536 && i0 == x0) {
     const ResampledSprites::Quad q{tex, xa, xb, ya, yb, ua, ub, va, vb, x0, firstCovered(xb), y0, firstCovered(yb)};
-    if (const Texture* picture = resampled_->find(q, frameCount_)) {
-      from = picture;
-      walk = {0, 65536};
+    if (const ResampledSprites::Picture* picture = resampled_->find(q, frameCount_)) {
+      // One texel a pixel, each row only where its texels are not all clear.
+      const Texture& p = *picture->texture;
+      const int pw = p.pixelsWide();
+      for (int j = wj0; j < wj1; ++j) {
+        const int r = j - y0;
+        const ResampledSprites::Span span = picture->spans[size_t(r)];
+        const int a = std::max(wi0, x0 + span.first), b = std::min(wi1, x0 + span.last);
+        if (a >= b) continue;
+        const uint32_t* trow = p.pixels() + size_t(r) * pw;
+        uint32_t* row = &frame_[size_t(j) * width_];
+        auto runs = [&p, r] { return p.rowRuns(r); };
+        if (plain) texelSpan<true>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
+        else texelSpan<false>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
+      }
+      return true;
     }
   }
-  const int tw = from->pixelsWide(), th = from->pixelsHigh();
-  const uint32_t* texels = from->pixels();
+  const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
+  const uint32_t* texels = tex->pixels();
   const int64_t tx0 = walk.t0 + walk.dt * (wi0 - i0), dtx = walk.dt;
   for (int j = wj0; j < wj1; ++j) {
-    const int ty = from == tex ? rowTexel(ya, yb, va, vb, j, th) : j - y0;
+    const int ty = rowTexel(ya, yb, va, vb, j, th);
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    auto runs = [from, ty] { return from->rowRuns(ty); };
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
+    auto runs = [tex, ty] { return tex->rowRuns(ty); };
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
   }
   return true;
 }
