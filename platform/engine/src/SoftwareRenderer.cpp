@@ -260,19 +260,24 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 
 }  // namespace
 
-// The pixels a quad may cover, one pixel wider all round than its corners' box, within the frame
-// (empty when it lies outside or its corners are not finite).
+// The pixels a quad may cover, within the frame (empty when it lies outside or its corners are
+// not finite): a quad along the axes with its edges on pixel boundaries covers just its box,
+// any other one pixel wider all round.
 SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
+  const Vec2* c = op.corners;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2& p : op.corners) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
+  for (int k = 0; k < 4; ++k) {
+    x0 = std::min(x0, c[k].x);
+    y0 = std::min(y0, c[k].y);
+    x1 = std::max(x1, c[k].x);
+    y1 = std::max(y1, c[k].y);
   }
   if (!(x0 <= x1 && y0 <= y1) || x1 < -4 || y1 < -4 || x0 > float(width_) + 4 || y0 > float(height_) + 4) return {0, 0, 0, 0};
-  return {std::max(0, int(std::floor(x0)) - 1), std::max(0, int(std::floor(y0)) - 1),
-          std::min(width_, int(std::ceil(x1)) + 2), std::min(height_, int(std::ceil(y1)) + 2)};
+  const bool exact = c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y && x0 == std::floor(x0) &&
+                     x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1);
+  const int grow = exact ? 0 : 1;
+  return {std::max(0, int(std::floor(x0)) - grow), std::max(0, int(std::floor(y0)) - grow),
+          std::min(width_, int(std::ceil(x1)) + 2 * grow), std::min(height_, int(std::ceil(y1)) + 2 * grow)};
 }
 
 namespace {
