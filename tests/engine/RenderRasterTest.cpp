@@ -537,3 +537,35 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
     }
   }
 }
+
+// A scaled quad drawn again in a later frame is drawn from its texels resampled once: the same
+// pixels as drawing it straight from its texture, for quads scaled up and down, mirrored,
+// tinted, cut by a clip on the right and bottom, and with clear rows and columns in their
+// pictures.
+TEST(RenderRaster, AScaledQuadDrawnAgainKeepsThePixelsOfItsFirstDrawing) {
+  Image img{13, 9, {}};
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 13; ++x) {
+      const uint8_t a = (y == 0 || x == 12 || (x + y) % 5 == 0) ? 0 : (x % 3 == 0 ? 130 : 255);
+      img.pixels.push_back(packRGBA(uint8_t(x * 19), uint8_t(y * 27), uint8_t(200 - x * 7), a));
+    }
+  auto tex = Texture::create(std::move(img));
+  const Vec2 mirrored[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+  auto draw = [&](SoftwareRenderer& r) {
+    r.beginFrame({30, 60, 90, 255});
+    Vec2 c[4];
+    quad(c, 3.3f, 2.6f, 31.7f, 19.2f);  // scaled up
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+    quad(c, 40.2f, 4.1f, 8.3f, 5.9f);  // scaled down, tinted
+    r.drawTexturedQuad(*tex, c, kFullUV, {200, 255, 120, 230});
+    r.pushClip({0, 0, 45, 20});
+    quad(c, 30.6f, 12.4f, 23.5f, 14.8f);  // mirrored, cut on the right and at the top
+    r.drawTexturedQuad(*tex, c, mirrored, {255, 255, 255, 255});
+    r.popClip();
+    r.endFrame();
+  };
+  SoftwareRenderer again({60, 30}, 2), once({60, 30}, 2);
+  for (int i = 0; i < 3; ++i) draw(again);
+  draw(once);
+  EXPECT_EQ(again.captureRGBA(), once.captureRGBA());
+}

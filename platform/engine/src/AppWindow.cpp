@@ -187,16 +187,21 @@ SoftwareRenderer& AppWindow::frameRenderer() {
 
 int AppWindow::run() {
   if (!isOpen()) return 1;
-  uint64_t freq = SDL_GetPerformanceFrequency();
+  const uint64_t freq = SDL_GetPerformanceFrequency();
   uint64_t last = SDL_GetPerformanceCounter();
+  // Frames start on a schedule of one animation interval each, so that a wait cut to whole
+  // milliseconds does not run the loop faster than the interval; a frame that ends past its
+  // successor's start starts the schedule again from then.
+  uint64_t next = last;
   while (!quit_) {
     uint64_t now = SDL_GetPerformanceCounter();
     double dt = std::min(0.25, double(now - last) / double(freq));
     last = now;
     if (!runFrame(dt)) break;
-    double interval = Director::shared().animationInterval();
-    double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
-    if (spent < interval) SDL_Delay(Uint32((interval - spent) * 1000));
+    next += uint64_t(Director::shared().animationInterval() * double(freq));
+    const uint64_t done = SDL_GetPerformanceCounter();
+    if (done >= next) next = done;
+    else SDL_Delay(Uint32((next - done) * 1000 / freq));
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Texture.h"
 
@@ -44,14 +45,26 @@ class ResampledSprites {
     float xa, xb, ya, yb, ua, ub, va, vb;
     int x0, x1, y0, y1;
   };
-  // The quad's texels at one a pixel (texel (c, r) is pixel (x0 + c, y0 + r)), when the quad was
-  // asked for in an earlier frame too and the store has room; else nullptr (draw it directly).
-  const Texture* find(const Quad& q, uint64_t frame);
+  // The columns [first, last) of a row that hold its texels not clear (first == last: none).
+  struct Span {
+    uint16_t first, last;
+  };
+  // The quad's texels at one a pixel (texel (c, r) is pixel (x0 + c, y0 + r)), with each row's
+  // span of texels not clear.
+  struct Picture {
+    fnd::RefPtr<Texture> texture;
+    std::vector<Span> spans;
+  };
+  // The quad's picture, when the quad was asked for in an earlier frame too and the store has
+  // room; else nullptr (draw it directly).
+  const Picture* find(const Quad& q, uint64_t frame);
   // Forgets what no frame asked for lately.
   void sweep(uint64_t frame);
 
-  // Pictures at most this many pixels are kept; at most this many pixels in all.
+  // Pictures at most this many pixels (and kMostSide on a side) are kept; at most this many
+  // pixels in all.
   static constexpr int64_t kMostPixels = 512 * 512;
+  static constexpr int kMostSide = 2048;
   static constexpr int64_t kStorePixels = 4 * 1024 * 1024;
   // Pictures and sightings are kept this many frames after their last use.
   static constexpr uint64_t kKeepFrames = 120;
@@ -68,10 +81,10 @@ class ResampledSprites {
     size_t operator()(const Key& k) const;
   };
   struct Entry {
-    fnd::RefPtr<Texture> picture;  // none yet: seen once
+    Picture picture;  // no texture yet: seen once
     uint64_t lastUsed = 0, firstSeen = 0;
   };
-  static fnd::RefPtr<Texture> resample(const Quad& q);
+  static Picture resample(const Quad& q);
 
   std::unordered_map<Key, Entry, KeyHash> entries_;
   int64_t storedPixels_ = 0;

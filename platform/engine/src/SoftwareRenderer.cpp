@@ -260,19 +260,24 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 
 }  // namespace
 
-// The pixels a quad may cover, one pixel wider all round than its corners' box, within the frame
-// (empty when it lies outside or its corners are not finite).
+// The pixels a quad may cover, within the frame (empty when it lies outside or its corners are
+// not finite): a quad along the axes with its edges on pixel boundaries covers just its box,
+// any other one pixel wider all round.
 SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
+  const Vec2* c = op.corners;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2& p : op.corners) {
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
+  for (int k = 0; k < 4; ++k) {
+    x0 = std::min(x0, c[k].x);
+    y0 = std::min(y0, c[k].y);
+    x1 = std::max(x1, c[k].x);
+    y1 = std::max(y1, c[k].y);
   }
   if (!(x0 <= x1 && y0 <= y1) || x1 < -4 || y1 < -4 || x0 > float(width_) + 4 || y0 > float(height_) + 4) return {0, 0, 0, 0};
-  return {std::max(0, int(std::floor(x0)) - 1), std::max(0, int(std::floor(y0)) - 1),
-          std::min(width_, int(std::ceil(x1)) + 2), std::min(height_, int(std::ceil(y1)) + 2)};
+  const bool exact = c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y && x0 == std::floor(x0) &&
+                     x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1);
+  const int grow = exact ? 0 : 1;
+  return {std::max(0, int(std::floor(x0)) - grow), std::max(0, int(std::floor(y0)) - grow),
+          std::min(width_, int(std::ceil(x1)) + 2 * grow), std::min(height_, int(std::ceil(y1)) + 2 * grow)};
 }
 
 namespace {
@@ -696,25 +701,37 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   // A scaled quad whose walk starts at its own left edge (no clip cuts into it there) is drawn
   // from its resampled picture once it has one.
   const int x0 = firstCovered(xa), y0 = firstCovered(ya);
-  const Texture* from = tex;
   if (walk.dt != 65536 && i0 == x0) {
     const ResampledSprites::Quad q{tex, xa, xb, ya, yb, ua, ub, va, vb, x0, firstCovered(xb), y0, firstCovered(yb)};
-    if (const Texture* picture = resampled_->find(q, frameCount_)) {
-      from = picture;
-      walk = {0, 65536};
+    if (const ResampledSprites::Picture* picture = resampled_->find(q, frameCount_)) {
+      // One texel a pixel, each row only where its texels are not all clear.
+      const Texture& p = *picture->texture;
+      const int pw = p.pixelsWide();
+      for (int j = wj0; j < wj1; ++j) {
+        const int r = j - y0;
+        const ResampledSprites::Span span = picture->spans[size_t(r)];
+        const int a = std::max(wi0, x0 + span.first), b = std::min(wi1, x0 + span.last);
+        if (a >= b) continue;
+        const uint32_t* trow = p.pixels() + size_t(r) * pw;
+        uint32_t* row = &frame_[size_t(j) * width_];
+        auto runs = [&p, r] { return p.rowRuns(r); };
+        if (plain) texelSpan<true>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
+        else texelSpan<false>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
+      }
+      return true;
     }
   }
-  const int tw = from->pixelsWide(), th = from->pixelsHigh();
-  const uint32_t* texels = from->pixels();
+  const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
+  const uint32_t* texels = tex->pixels();
   const int64_t tx0 = walk.t0 + walk.dt * (wi0 - i0), dtx = walk.dt;
   for (int j = wj0; j < wj1; ++j) {
-    const int ty = from == tex ? rowTexel(ya, yb, va, vb, j, th) : j - y0;
+    const int ty = rowTexel(ya, yb, va, vb, j, th);
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
     uint32_t* row = &frame_[size_t(j) * width_];
-    auto runs = [from, ty] { return from->rowRuns(ty); };
-    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
-    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, from == tex, tw, tx0, dtx, color);
+    auto runs = [tex, ty] { return tex->rowRuns(ty); };
+    if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
+    else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
   }
   return true;
 }

@@ -50,9 +50,9 @@ class AppWindow {
   void setEventListener(std::function<bool(const void* sdlEvent)> listener) { listener_ = std::move(listener); }
 
   // Frames until the window closes or requestQuit: events, Director::tick with the measured time
-  // (at most 0.25 s), present, then wait out the rest of the director's animation interval. A frame
-  // whose drawing is the same as the last one's is neither rasterized nor presented again, so a
-  // still scene costs little more than its logic.
+  // (at most 0.25 s), present, then wait for the next frame's turn (frames start one director's
+  // animation interval apart). A frame whose drawing is the same as the last one's is neither
+  // rasterized nor presented again, so a still scene costs little more than its logic.
   int run();
   // One frame of `dt` seconds; false once the loop should stop.
   bool runFrame(double dt);
