@@ -68,6 +68,17 @@ std::string layerXML(const std::string& name, int w, int h, const std::string& d
          extra + "<data" + dataAttrs + ">" + data + "</data></layer>\n";
 }
 
+// A two-tile image in dir, tile 1 red and tile 2 green, 4 x 4 points each, and its tileset (gids
+// 1 and 2).
+std::string redGreenTileset(const testsupport::ScratchDir& dir) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), uint8_t(x < 4 ? 0 : 255), 0, 255});
+  EXPECT_TRUE(writePNG(dir / "tiles.png", rgba.data(), 8, 4));
+  return "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"tiles.png\" width=\"8\" "
+         "height=\"4\"/></tileset>";
+}
+
 }  // namespace
 
 TEST_F(TileMapTest, IsometricPositionAtInvertsTheFarmConversionForEveryCell) {
@@ -400,15 +411,9 @@ TEST_F(TileMapTest, TheTiledEditorsIsometricMapDrawsWhereTheEditorDoes) {
 // is the same as if every cell were drawn.
 TEST_F(TileMapTest, CellsOutsideTheFrameAreLeftOut) {
   testsupport::ScratchDir dir;
-  std::vector<uint8_t> rgba;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), uint8_t(x < 4 ? 0 : 255), 0, 255});
-  ASSERT_TRUE(writePNG(dir / "tiles.png", rgba.data(), 8, 4));
+  const std::string tileset = redGreenTileset(dir);
   std::string cells;
   for (int i = 0; i < 100 * 100; ++i) cells += std::string(i ? "," : "") + (i % 2 ? "2" : "1");
-  const std::string tileset =
-      "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"tiles.png\" width=\"8\" "
-      "height=\"4\"/></tileset>";
   auto map = TileMap::createWithXML(
       mapXML("orthogonal", 100, 100, 4, 4, tileset + layerXML("base", 100, 100, " encoding=\"csv\"", cells)),
       dir.path().string());
@@ -428,13 +433,7 @@ TEST_F(TileMapTest, CellsOutsideTheFrameAreLeftOut) {
 // shows at once.
 TEST_F(TileMapTest, AStillLayerDrawsAgainWhatItShowsAndAChangeShowsAtOnce) {
   testsupport::ScratchDir dir;
-  std::vector<uint8_t> rgba;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), uint8_t(x < 4 ? 0 : 255), 0, 255});
-  ASSERT_TRUE(writePNG(dir / "tiles.png", rgba.data(), 8, 4));
-  const std::string tileset =
-      "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"4\" tileheight=\"4\"><image source=\"tiles.png\" width=\"8\" "
-      "height=\"4\"/></tileset>";
+  const std::string tileset = redGreenTileset(dir);
   auto map = TileMap::createWithXML(mapXML("orthogonal", 3, 1, 4, 4, tileset + layerXML("base", 3, 1, " encoding=\"csv\"", "1,1,0")),
                                     dir.path().string());
   ASSERT_TRUE(map);
