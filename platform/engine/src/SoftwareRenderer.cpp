@@ -93,6 +93,20 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 #endif
 
 #if defined(MIREL_AVX2_ROWS)
+// div255 and blend2 on sixteen 16-bit lanes (four pixels) at once, for the wider vector unit.
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+template <bool kPlain>
+__attribute__((target("avx2"))) inline __m256i blend4(__m256i d, __m256i s, __m256i colour) {
+  if constexpr (!kPlain) s = div255x16(_mm256_mullo_epi16(s, colour));
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
+}
+
 // n texels side by side blended onto n pixels as putTexel blends each, eight at a time with the
 // processor's wider vector unit: the same sums and roundings as blend2's, lane for lane. Returns
 // how many it did (a multiple of eight); the rest is left to the caller.
@@ -101,16 +115,6 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaBits = _mm256_set1_epi32(int(0xff000000u)), rgb = _mm256_set1_epi32(0xffffff);
   const __m256i colour = _mm256_setr_epi16(c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a);
-  const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255);
-  auto div255 = [&](__m256i v) {
-    v = _mm256_add_epi16(v, k128);
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
-  };
-  auto blend = [&](__m256i d, __m256i s) {
-    if constexpr (!kPlain) s = div255(_mm256_mullo_epi16(s, colour));
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    return div255(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))));
-  };
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
@@ -122,8 +126,8 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
       }
     }
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
-    const __m256i lo = blend(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
-    const __m256i hi = blend(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
+    const __m256i lo = blend4<kPlain>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), colour);
+    const __m256i hi = blend4<kPlain>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), colour);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
   }
   return j;
