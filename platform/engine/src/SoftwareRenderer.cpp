@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MIREL_AVX2_ROWS 1
+#endif
 
 #include "ResampledSprites.h"
 #include "engine/Renderer.h"
@@ -88,12 +92,67 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 }
 #endif
 
+#if defined(MIREL_AVX2_ROWS)
+// div255 and blend2 on sixteen 16-bit lanes (four pixels) at once, for the wider vector unit.
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+template <bool kPlain>
+__attribute__((target("avx2"))) inline __m256i blend4(__m256i d, __m256i s, __m256i colour) {
+  if constexpr (!kPlain) s = div255x16(_mm256_mullo_epi16(s, colour));
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
+}
+
+// n texels side by side blended onto n pixels as putTexel blends each, eight at a time with the
+// processor's wider vector unit: the same sums and roundings as blend2's, lane for lane. Returns
+// how many it did (a multiple of eight); the rest is left to the caller.
+template <bool kPlain>
+__attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uint32_t* src, Color4B c) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xff000000u)), rgb = _mm256_set1_epi32(0xffffff);
+  const __m256i colour = _mm256_setr_epi16(c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+    if (_mm256_testz_si256(s, alphaBits)) continue;  // eight clear texels leave the pixels
+    if constexpr (kPlain) {
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBits), alphaBits)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(s, rgb));
+        continue;
+      }
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
+    const __m256i lo = blend4<kPlain>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), colour);
+    const __m256i hi = blend4<kPlain>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), colour);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
+  }
+  return j;
+}
+
+// Asked once, at start-up (the processor's features are read first: this may run before they
+// would be otherwise).
+const bool kWideRows = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
 // putTexel blends each; four at a time where the processor has the vector unit (read as one
-// load when they lie side by side).
+// load when they lie side by side, eight at a time then where it has the wider one).
 template <bool kPlain>
 void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
   int j = 0;
+#if defined(MIREL_AVX2_ROWS)
+  if (dt == 65536 && kWideRows && n >= 8) {
+    j = blendRowWide<kPlain>(out, n, trow + (t >> 16), c);
+    t += dt * j;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_set_epi16(c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b);
