@@ -203,3 +203,28 @@ TEST_F(RenderWindow, TheWindowSaysTheSizeOfTheFrameItShows) {
   EXPECT_TRUE(said) << (lines.empty() ? std::string("no window line") : lines.front());
   Director::shared().enableRetina(false);
 }
+
+// A window made twice as large shows the whole frame scaled to fill it, and the frame's changes
+// after that; made the frame's size again, it shows the frame pixel for pixel.
+TEST_F(RenderWindow, AResizedWindowShowsTheWholeFrameScaledToFit) {
+  Director::shared().runWithScene(movingScene());
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
+  SDL_Window* shown = SDL_GetWindowFromID(1);
+  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
+    ASSERT_LT(id, 16u) << "no window";
+    shown = SDL_GetWindowFromID(id);
+  }
+  for (int scale : {2, 1}) {
+    SCOPED_TRACE(scale);
+    SDL_SetWindowSize(shown, w * scale, h * scale);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    SDL_Surface* surface = SDL_GetWindowSurface(shown);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->w, w * scale);
+    // Nearest texels at twice the size: every other window pixel is the frame's.
+    EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
+  }
+}
