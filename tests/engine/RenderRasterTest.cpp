@@ -495,7 +495,8 @@ TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedr
 // A change wholly under the opaque middle of a big quad drawn after it (a panel with rounded,
 // clear corners) cannot be seen, so nothing is drawn anew; when the quad moves off, what lay
 // under it shows as a whole drawing shows it. So too for an op under a long changing stretch,
-// whose kept picture is mended all the same.
+// whose kept picture is mended all the same, also in frames where the stretch stands still and
+// nothing that shows has changed.
 TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
@@ -506,8 +507,13 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
       rounded.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, corner ? 0 : 255));
     }
   auto panel = Texture::create(std::move(rounded));
-  for (bool stretch : {false, true}) {
-    SCOPED_TRACE(stretch);
+  struct Case {
+    bool stretch;
+    int stillFrom;  // the frame from which the stretch stops bobbing
+  };
+  for (const Case& k : {Case{false, 16}, Case{true, 16}, Case{true, 6}}) {
+    const bool stretch = k.stretch;
+    SCOPED_TRACE(testing::Message() << stretch << " " << k.stillFrom);
     SkippingAndWhole both({100, 80}, 2);
     auto frame = [&](SoftwareRenderer& r, int n) {
       r.beginFrame({9, 8, 7, 255});
@@ -523,7 +529,8 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
         r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 160});
       }
       for (int i = 0; stretch && i < 80; ++i) {
-        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + 1.5f * std::sin(0.5f * float(n) + float(i)), 3, 3);
+        const float bob = 1.5f * std::sin(0.5f * float(std::min(n, k.stillFrom)) + float(i));
+        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + bob, 3, 3);
         r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
       }
       quad(c, n < 12 ? 2.0f : 60.0f, 4, 70, 70);  // the panel, over the dot until frame 12

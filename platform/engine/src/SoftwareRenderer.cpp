@@ -370,6 +370,10 @@ void SoftwareRenderer::endFrame() {
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
   wholeWhenLarge(changedRects_, whole);
   if (changedRects_.empty()) {
+    // Nothing that can be seen changed; the underlay is still mended where an op under it did,
+    // or it would show the old op once what hides it goes.
+    if (underlayOps_ && !underRects_.empty())
+      drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdropOps_ ? &backdrop_ : nullptr);
     changed_ = false;
     stats_ = lastStats_;
     lastOps_.swap(ops_);
