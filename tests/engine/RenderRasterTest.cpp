@@ -576,3 +576,39 @@ TEST(RenderRaster, AScaledQuadDrawnAgainKeepsThePixelsOfItsFirstDrawing) {
   draw(once);
   EXPECT_EQ(again.captureRGBA(), once.captureRGBA());
 }
+
+// A big quad whose texture coordinates run past the texture's edges shows the edge texels
+// stretched over the rest, here clear ones: what changes under them shows, as in a whole drawing.
+TEST(RenderRaster, AChangeUnderTheClampedClearEdgeOfABigQuadShows) {
+  auto dot = gradientTexture(3, 3);
+  Image ringed{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool ring = x == 0 || x == 15 || y == 0 || y == 15;
+      ringed.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, ring ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(ringed));
+  struct Case {
+    const char* name;
+    float u0, u1, v0, v1;
+  };
+  for (const Case& k : {Case{"right", 0, 2, 0, 1}, Case{"left", -1, 1, 0, 1}, Case{"bottom", 0, 1, 0, 2}, Case{"top", 0, 1, -1, 1}}) {
+    SCOPED_TRACE(k.name);
+    const Vec2 uv[4] = {{k.u0, k.v1}, {k.u1, k.v1}, {k.u1, k.v0}, {k.u0, k.v0}};
+    SkippingAndWhole both({100, 80}, 2);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        for (Vec2 at : {Vec2{12, 38}, Vec2{56, 38}, Vec2{35, 14}, Vec2{35, 60}}) {  // one in each third
+          quad(c, at.x + float(n) * 0.75f, at.y, 5, 5);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, 2, 4, 70, 70);
+        r.drawTexturedQuad(*panel, c, uv, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+    }
+  }
+}

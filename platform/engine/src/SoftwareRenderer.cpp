@@ -459,6 +459,10 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   Insets in = known->second;
   if (!in.found) return false;
   if (in.left + in.top + in.right + in.bottom == 0) return true;
+  // Texture coordinates past the texture's edges stretch its edge texels, here not all opaque,
+  // over the quad's sides, further in than the insets below reach: no middle is taken then.
+  for (int k = 0; k < 4; ++k)
+    if (!(uv[k].x >= 0 && uv[k].x <= 1 && uv[k].y >= 0 && uv[k].y <= 1)) return false;
   // The texel sides as the pixel sides: a quad may show its texels mirrored either way.
   const Vec2* c = op.corners;
   if ((c[0].x < c[1].x) != (uv[0].x < uv[1].x)) std::swap(in.left, in.right);
