@@ -612,3 +612,26 @@ TEST(RenderRaster, AChangeUnderTheClampedClearEdgeOfABigQuadShows) {
     }
   }
 }
+
+// A big quad that stretches one opaque texel of a sheet far wide may show the clear texel beside
+// it in its last column, as the walk's fixed-point step rounds: what changes under that column
+// shows, as in a whole drawing.
+TEST(RenderRaster, AChangeUnderTheLastColumnOfAFarStretchedTexelShows) {
+  auto dot = gradientTexture(3, 3);
+  auto sheet = Texture::create(Image{2, 2, {packRGBA(200, 30, 40, 255), packRGBA(0, 0, 0, 0), packRGBA(200, 30, 40, 255),
+                                            packRGBA(0, 0, 0, 0)}});
+  const Vec2 firstColumn[4] = {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}};
+  SkippingAndWhole both({150, 50}, 2);
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+      r.beginFrame({9, 8, 7, 255});
+      Vec2 c[4];
+      quad(c, 132, 20 + float(n) * 0.75f, 2, 3);  // under the quad's last two columns
+      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+      quad(c, 0, 10, 134, 35);  // 268 pixels wide
+      r.drawTexturedQuad(*sheet, c, firstColumn, {255, 255, 255, 255});
+      r.endFrame();
+    }));
+  }
+}

@@ -437,10 +437,10 @@ bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
 }
 
 // A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
-// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: all of them
-// when its texel region is opaque, else those of the region's opaque middle, less two texels'
-// worth on each side for the walk's rounding. False when there is no such middle, or the
-// texture's pixels are not made yet.
+// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: those of
+// the region's opaque middle, less two texels' worth on each side for the walk's rounding (all
+// of them on a side where the region is opaque up to the texture's edge). False when there is
+// no such middle, or the texture's pixels are not made yet.
 bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const Texture& t = *op.texture;
   const Vec2* uv = op.uv;
@@ -458,6 +458,11 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   }
   Insets in = known->second;
   if (!in.found) return false;
+  // A side of the region inside the texture is drawn in as well, by the margin alone: the walk's
+  // rounding may give the quad's last pixels the texel just past the region (a neighbour in a
+  // sheet, maybe clear). At the texture's own edges the walk keeps to the edge texels.
+  auto margin = [](int texels, bool inner) { return texels || inner ? texels + 2 : 0; };
+  in = {margin(in.left, x0 > 0), margin(in.top, y0 > 0), margin(in.right, x1 < tw), margin(in.bottom, y1 < th), true};
   if (in.left + in.top + in.right + in.bottom == 0) return true;
   // Texture coordinates past the texture's edges stretch its edge texels, here not all opaque,
   // over the quad's sides, further in than the insets below reach: no middle is taken then.
@@ -470,7 +475,7 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const float perX = float(r.x1 - r.x0) / (std::fabs(uv[1].x - uv[0].x) * float(tw));
   const float perY = float(r.y1 - r.y0) / (std::fabs(uv[3].y - uv[0].y) * float(th));
   if (!(perX > 0 && perY > 0 && std::isfinite(perX) && std::isfinite(perY))) return false;
-  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels + 2) * per)) + 1 : 0; };
+  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels) * per)) + 1 : 0; };
   r = {r.x0 + pixels(in.left, perX), r.y0 + pixels(in.top, perY), r.x1 - pixels(in.right, perX),
        r.y1 - pixels(in.bottom, perY)};
   return !r.empty();
