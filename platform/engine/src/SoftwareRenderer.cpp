@@ -346,7 +346,6 @@ void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole)
 // an op below the stretch changes. The boxes start from the underlay when there is one.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
-  ++frameNumber_;
   changedRects_.clear();
   underRects_.clear();
   const size_t lead = unchangedLead();
@@ -358,7 +357,7 @@ void SoftwareRenderer::endFrame() {
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-    changedAt_[i] = frameNumber_;
+    changedAt_[i] = frameCount_;
     for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
       // The underlay is mended wherever an op under its place changed; the frame only where the
       // change can be seen.
@@ -522,7 +521,7 @@ SoftwareRenderer::Insets SoftwareRenderer::opaqueInsets(const Texture& t, int x0
 void SoftwareRenderer::keepUnderlay() {
   size_t best = 0, bestLength = 0, run = 0;
   for (size_t i = backdropOps_; i < changedAt_.size(); ++i) {
-    const bool recent = changedAt_[i] != 0 && frameNumber_ - changedAt_[i] < kRecentFrames;
+    const bool recent = changedAt_[i] != 0 && frameCount_ - changedAt_[i] < kRecentFrames;
     run = recent ? run + 1 : 0;
     if (run > bestLength) bestLength = run, best = i + 1 - run;
   }
