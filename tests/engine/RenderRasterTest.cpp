@@ -577,9 +577,12 @@ TEST(RenderRaster, AScaledQuadDrawnAgainKeepsThePixelsOfItsFirstDrawing) {
   EXPECT_EQ(again.captureRGBA(), once.captureRGBA());
 }
 
-// A big quad whose texture coordinates run past the texture's edges shows the edge texels
-// stretched over the rest, here clear ones: what changes under them shows, as in a whole drawing.
-TEST(RenderRaster, AChangeUnderTheClampedClearEdgeOfABigQuadShows) {
+// A big quad that shows clear texels where its opaque texels would seem to be: the edge texels
+// of a ring stretched over the rest where its texture coordinates run past the texture's edges,
+// and the clear texel beside one opaque texel of a sheet stretched far wide, which the walk's
+// fixed-point step reaches in the last column. What changes under them shows, as in a whole
+// drawing.
+TEST(RenderRaster, AChangeUnderClearTexelsOfABigQuadShows) {
   auto dot = gradientTexture(3, 3);
   Image ringed{16, 16, {}};
   for (int y = 0; y < 16; ++y)
@@ -588,50 +591,39 @@ TEST(RenderRaster, AChangeUnderTheClampedClearEdgeOfABigQuadShows) {
       ringed.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, ring ? 0 : 255));
     }
   auto panel = Texture::create(std::move(ringed));
+  const uint32_t red = packRGBA(200, 30, 40, 255), clear = packRGBA(0, 0, 0, 0);
+  auto sheet = Texture::create(Image{2, 2, {red, clear, red, clear}});
+  // One dot in each third of a panel at (2, 4) of 70 x 70 points; one under the last two columns
+  // of a bar at (0, 10) of 134 x 35 points (268 pixels wide).
+  const std::vector<Vec2> thirds{{12, 38}, {56, 38}, {35, 14}, {35, 60}}, lastColumns{{132, 20}};
   struct Case {
     const char* name;
+    const Texture* texture;
     float u0, u1, v0, v1;
+    Rect quad;
+    const std::vector<Vec2>* dots;
   };
-  for (const Case& k : {Case{"right", 0, 2, 0, 1}, Case{"left", -1, 1, 0, 1}, Case{"bottom", 0, 1, 0, 2}, Case{"top", 0, 1, -1, 1}}) {
+  for (const Case& k : {Case{"right", panel.get(), 0, 2, 0, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"left", panel.get(), -1, 1, 0, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"bottom", panel.get(), 0, 1, 0, 2, {2, 4, 70, 70}, &thirds},
+                        Case{"top", panel.get(), 0, 1, -1, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"stretched", sheet.get(), 0, 0.5f, 0, 1, {0, 10, 134, 35}, &lastColumns}}) {
     SCOPED_TRACE(k.name);
     const Vec2 uv[4] = {{k.u0, k.v1}, {k.u1, k.v1}, {k.u1, k.v0}, {k.u0, k.v0}};
-    SkippingAndWhole both({100, 80}, 2);
+    SkippingAndWhole both({150, 80}, 2);
     for (int n = 0; n < 4; ++n) {
       SCOPED_TRACE(n);
       ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
         r.beginFrame({9, 8, 7, 255});
         Vec2 c[4];
-        for (Vec2 at : {Vec2{12, 38}, Vec2{56, 38}, Vec2{35, 14}, Vec2{35, 60}}) {  // one in each third
-          quad(c, at.x + float(n) * 0.75f, at.y, 5, 5);
+        for (Vec2 at : *k.dots) {
+          quad(c, at.x, at.y + float(n) * 0.75f, 2, 3);
           r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
         }
-        quad(c, 2, 4, 70, 70);
-        r.drawTexturedQuad(*panel, c, uv, {255, 255, 255, 255});
+        quad(c, k.quad.origin.x, k.quad.origin.y, k.quad.size.width, k.quad.size.height);
+        r.drawTexturedQuad(*k.texture, c, uv, {255, 255, 255, 255});
         r.endFrame();
       }));
     }
-  }
-}
-
-// A big quad that stretches one opaque texel of a sheet far wide may show the clear texel beside
-// it in its last column, as the walk's fixed-point step rounds: what changes under that column
-// shows, as in a whole drawing.
-TEST(RenderRaster, AChangeUnderTheLastColumnOfAFarStretchedTexelShows) {
-  auto dot = gradientTexture(3, 3);
-  auto sheet = Texture::create(Image{2, 2, {packRGBA(200, 30, 40, 255), packRGBA(0, 0, 0, 0), packRGBA(200, 30, 40, 255),
-                                            packRGBA(0, 0, 0, 0)}});
-  const Vec2 firstColumn[4] = {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}};
-  SkippingAndWhole both({150, 50}, 2);
-  for (int n = 0; n < 4; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
-      r.beginFrame({9, 8, 7, 255});
-      Vec2 c[4];
-      quad(c, 132, 20 + float(n) * 0.75f, 2, 3);  // under the quad's last two columns
-      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
-      quad(c, 0, 10, 134, 35);  // 268 pixels wide
-      r.drawTexturedQuad(*sheet, c, firstColumn, {255, 255, 255, 255});
-      r.endFrame();
-    }));
   }
 }
