@@ -495,7 +495,8 @@ TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedr
 // A change wholly under the opaque middle of a big quad drawn after it (a panel with rounded,
 // clear corners) cannot be seen, so nothing is drawn anew; when the quad moves off, what lay
 // under it shows as a whole drawing shows it. So too for an op under a long changing stretch,
-// whose kept picture is mended all the same.
+// whose kept picture is mended all the same, also in frames where the stretch stands still and
+// nothing that shows has changed.
 TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
@@ -506,8 +507,13 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
       rounded.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, corner ? 0 : 255));
     }
   auto panel = Texture::create(std::move(rounded));
-  for (bool stretch : {false, true}) {
-    SCOPED_TRACE(stretch);
+  struct Case {
+    bool stretch;
+    int stillFrom;  // the frame from which the stretch stops bobbing
+  };
+  for (const Case& k : {Case{false, 16}, Case{true, 16}, Case{true, 6}}) {
+    const bool stretch = k.stretch;
+    SCOPED_TRACE(testing::Message() << stretch << " " << k.stillFrom);
     SkippingAndWhole both({100, 80}, 2);
     auto frame = [&](SoftwareRenderer& r, int n) {
       r.beginFrame({9, 8, 7, 255});
@@ -523,7 +529,8 @@ TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
         r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 160});
       }
       for (int i = 0; stretch && i < 80; ++i) {
-        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + 1.5f * std::sin(0.5f * float(n) + float(i)), 3, 3);
+        const float bob = 1.5f * std::sin(0.5f * float(std::min(n, k.stillFrom)) + float(i));
+        quad(c, 42 + float(i % 8) * 4.5f, float(i / 8) * 5 + bob, 3, 3);
         r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
       }
       quad(c, n < 12 ? 2.0f : 60.0f, 4, 70, 70);  // the panel, over the dot until frame 12
@@ -568,4 +575,55 @@ TEST(RenderRaster, AScaledQuadDrawnAgainKeepsThePixelsOfItsFirstDrawing) {
   for (int i = 0; i < 3; ++i) draw(again);
   draw(once);
   EXPECT_EQ(again.captureRGBA(), once.captureRGBA());
+}
+
+// A big quad that shows clear texels where its opaque texels would seem to be: the edge texels
+// of a ring stretched over the rest where its texture coordinates run past the texture's edges,
+// and the clear texel beside one opaque texel of a sheet stretched far wide, which the walk's
+// fixed-point step reaches in the last column. What changes under them shows, as in a whole
+// drawing.
+TEST(RenderRaster, AChangeUnderClearTexelsOfABigQuadShows) {
+  auto dot = gradientTexture(3, 3);
+  Image ringed{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool ring = x == 0 || x == 15 || y == 0 || y == 15;
+      ringed.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, ring ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(ringed));
+  const uint32_t red = packRGBA(200, 30, 40, 255), clear = packRGBA(0, 0, 0, 0);
+  auto sheet = Texture::create(Image{2, 2, {red, clear, red, clear}});
+  // One dot in each third of a panel at (2, 4) of 70 x 70 points; one under the last two columns
+  // of a bar at (0, 10) of 134 x 35 points (268 pixels wide).
+  const std::vector<Vec2> thirds{{12, 38}, {56, 38}, {35, 14}, {35, 60}}, lastColumns{{132, 20}};
+  struct Case {
+    const char* name;
+    const Texture* texture;
+    float u0, u1, v0, v1;
+    Rect quad;
+    const std::vector<Vec2>* dots;
+  };
+  for (const Case& k : {Case{"right", panel.get(), 0, 2, 0, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"left", panel.get(), -1, 1, 0, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"bottom", panel.get(), 0, 1, 0, 2, {2, 4, 70, 70}, &thirds},
+                        Case{"top", panel.get(), 0, 1, -1, 1, {2, 4, 70, 70}, &thirds},
+                        Case{"stretched", sheet.get(), 0, 0.5f, 0, 1, {0, 10, 134, 35}, &lastColumns}}) {
+    SCOPED_TRACE(k.name);
+    const Vec2 uv[4] = {{k.u0, k.v1}, {k.u1, k.v1}, {k.u1, k.v0}, {k.u0, k.v0}};
+    SkippingAndWhole both({150, 80}, 2);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        for (Vec2 at : *k.dots) {
+          quad(c, at.x, at.y + float(n) * 0.75f, 2, 3);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, k.quad.origin.x, k.quad.origin.y, k.quad.size.width, k.quad.size.height);
+        r.drawTexturedQuad(*k.texture, c, uv, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+    }
+  }
 }

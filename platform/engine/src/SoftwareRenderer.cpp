@@ -405,7 +405,6 @@ void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole)
 // an op below the stretch changes. The boxes start from the underlay when there is one.
 void SoftwareRenderer::endFrame() {
   if (!skipUnchanged_) return;
-  ++frameNumber_;
   changedRects_.clear();
   underRects_.clear();
   const size_t lead = unchangedLead();
@@ -417,7 +416,7 @@ void SoftwareRenderer::endFrame() {
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) continue;
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
-    changedAt_[i] = frameNumber_;
+    changedAt_[i] = frameCount_;
     for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
       // The underlay is mended wherever an op under its place changed; the frame only where the
       // change can be seen.
@@ -429,6 +428,10 @@ void SoftwareRenderer::endFrame() {
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
   wholeWhenLarge(changedRects_, whole);
   if (changedRects_.empty()) {
+    // Nothing that can be seen changed; the underlay is still mended where an op under it did,
+    // or it would show the old op once what hides it goes.
+    if (underlayOps_ && !underRects_.empty())
+      drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdropOps_ ? &backdrop_ : nullptr);
     changed_ = false;
     stats_ = lastStats_;
     lastOps_.swap(ops_);
@@ -492,10 +495,10 @@ bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
 }
 
 // A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
-// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: all of them
-// when its texel region is opaque, else those of the region's opaque middle, less two texels'
-// worth on each side for the walk's rounding. False when there is no such middle, or the
-// texture's pixels are not made yet.
+// opaque middle. Narrows the quad's pixels r to pixels that take only opaque texels: those of
+// the region's opaque middle, less two texels' worth on each side for the walk's rounding (all
+// of them on a side where the region is opaque up to the texture's edge). False when there is
+// no such middle, or the texture's pixels are not made yet.
 bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const Texture& t = *op.texture;
   const Vec2* uv = op.uv;
@@ -513,7 +516,16 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   }
   Insets in = known->second;
   if (!in.found) return false;
+  // A side of the region inside the texture is drawn in as well, by the margin alone: the walk's
+  // rounding may give the quad's last pixels the texel just past the region (a neighbour in a
+  // sheet, maybe clear). At the texture's own edges the walk keeps to the edge texels.
+  auto margin = [](int texels, bool inner) { return texels || inner ? texels + 2 : 0; };
+  in = {margin(in.left, x0 > 0), margin(in.top, y0 > 0), margin(in.right, x1 < tw), margin(in.bottom, y1 < th), true};
   if (in.left + in.top + in.right + in.bottom == 0) return true;
+  // Texture coordinates past the texture's edges stretch its edge texels, here not all opaque,
+  // over the quad's sides, further in than the insets below reach: no middle is taken then.
+  for (int k = 0; k < 4; ++k)
+    if (!(uv[k].x >= 0 && uv[k].x <= 1 && uv[k].y >= 0 && uv[k].y <= 1)) return false;
   // The texel sides as the pixel sides: a quad may show its texels mirrored either way.
   const Vec2* c = op.corners;
   if ((c[0].x < c[1].x) != (uv[0].x < uv[1].x)) std::swap(in.left, in.right);
@@ -521,7 +533,7 @@ bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const float perX = float(r.x1 - r.x0) / (std::fabs(uv[1].x - uv[0].x) * float(tw));
   const float perY = float(r.y1 - r.y0) / (std::fabs(uv[3].y - uv[0].y) * float(th));
   if (!(perX > 0 && perY > 0 && std::isfinite(perX) && std::isfinite(perY))) return false;
-  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels + 2) * per)) + 1 : 0; };
+  auto pixels = [](int texels, float per) { return texels ? int(std::ceil(float(texels) * per)) + 1 : 0; };
   r = {r.x0 + pixels(in.left, perX), r.y0 + pixels(in.top, perY), r.x1 - pixels(in.right, perX),
        r.y1 - pixels(in.bottom, perY)};
   return !r.empty();
@@ -568,7 +580,7 @@ SoftwareRenderer::Insets SoftwareRenderer::opaqueInsets(const Texture& t, int x0
 void SoftwareRenderer::keepUnderlay() {
   size_t best = 0, bestLength = 0, run = 0;
   for (size_t i = backdropOps_; i < changedAt_.size(); ++i) {
-    const bool recent = changedAt_[i] != 0 && frameNumber_ - changedAt_[i] < kRecentFrames;
+    const bool recent = changedAt_[i] != 0 && frameCount_ - changedAt_[i] < kRecentFrames;
     run = recent ? run + 1 : 0;
     if (run > bestLength) bestLength = run, best = i + 1 - run;
   }
