@@ -169,8 +169,8 @@ class SoftwareRenderer : public Renderer {
   size_t underlayOps_ = 0, underlayPlace_ = 0;
   RenderStats underlayStats_;
   std::vector<PixelRect> underRects_;  // the frame's changed boxes below the underlay's place
-  // Per listed op, the number (frameCount_) of the last frame in which it changed (0: not since the list's
-  // length last changed).
+  // Per listed op, the number (frameCount_) of the last frame in which it changed (0: not since
+  // the list's length last changed).
   std::vector<uint64_t> changedAt_;
   std::unique_ptr<ResampledSprites> resampled_;
   // The frame's big opaque ops (by their place in the list) and their pixels.
