@@ -95,8 +95,8 @@ struct AppWindow::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
-  bool uploaded = false;  // the texture (or the window's own pixels) holds a whole frame
-  bool cleared = false;   // the window was cleared at the texture's present size
+  bool uploaded = false;  // the texture holds a whole frame
+  bool cleared = false;   // the window was cleared at the texture's present size (direct: holds a whole frame)
   bool videoStarted = false;
   // Without a GPU the frame goes straight into the window's own pixels, only where it changed.
   bool direct = false;
@@ -404,15 +404,15 @@ void AppWindow::presentDirect() {
       return;
     }
   }
-  const bool fresh = surface != impl_->shownOn || !impl_->uploaded || !impl_->cleared;
+  // A new surface, or one the window's events say may have lost its pixels, takes the whole frame.
+  const bool fresh = surface != impl_->shownOn || !impl_->cleared;
   impl_->shownOn = surface;
-  impl_->uploaded = impl_->cleared = true;
+  impl_->cleared = true;
   if (surface->w == w && surface->h == h) {
     std::vector<SDL_Rect> rects;
     if (fresh) rects.push_back({0, 0, w, h});
-    else
+    else if (renderer_->frameChanged())
       for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
-    if (!fresh && !renderer_->frameChanged()) rects.clear();
     const bool same = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     for (SDL_Rect r : rects) {
       if (same) {
