@@ -94,6 +94,9 @@ class SoftwareRenderer : public Renderer {
     Vec2 corners[4], uv[4];  // corners in pixels from the frame's top left
     Color4B colors[4];
     Rect clip;
+    // The pixels it may change (opBox), once asked for.
+    mutable PixelRect box{0, 0, 0, 0};
+    mutable bool boxKnown = false;
   };
 
   void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
@@ -124,6 +127,8 @@ class SoftwareRenderer : public Renderer {
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
   ClipRect opBox(const ListedOp& op) const;
+  ClipRect inkPixels(const ListedOp& op, ClipRect box) const;
+  static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
   void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const;
   RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
@@ -188,6 +193,8 @@ class SoftwareRenderer : public Renderer {
     }
   };
   std::map<OpaqueKey, Insets> opaque_;
+  // A texture's region of texels and the box of those in it that are not clear (empty: none).
+  mutable std::map<OpaqueKey, PixelRect> ink_;
   uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
