@@ -808,6 +808,15 @@ void SoftwareRenderer::popClip() {
   ops_.push_back(ListedOp{ListedOp::PopClip, nullptr, {}, {}, {}, {}});
 }
 
+// Pixels run along whole multiples of 1 / scale_ points, and the frame's height is whole pixels, so
+// a point at whole multiples lies on pixel corners both ways.
+Affine SoftwareRenderer::atWholePixels(const Affine& toWorld) const {
+  Affine m = toWorld;
+  m.tx = std::round(m.tx * scale_) / scale_;
+  m.ty = std::round(m.ty * scale_) / scale_;
+  return std::isfinite(m.tx) && std::isfinite(m.ty) ? m : toWorld;
+}
+
 Rect SoftwareRenderer::visibleWorldRect() const {
   // The listed clips are not applied yet while listing: the frame is the bound then.
   ClipRect c = clips_.empty() || skipUnchanged_ ? ClipRect{0, 0, width_, height_} : clips_.back();
