@@ -715,3 +715,44 @@ TEST(RenderRaster, AMovingPictureIsDrawnAnewOnlyAboutItsTexelsThatAreNotClear) {
     }
   }
 }
+
+// When most of the frame changes under a big opaque panel (the farm under a window), the frame is
+// drawn anew all but the panel's middle; not so when something over the panel changes too. Every
+// frame is that of a whole drawing, also once the panel has gone.
+TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  Image rounded{32, 32, {}};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool corner = (x < 2 || x > 29) && (y < 2 || y > 29);
+      rounded.pixels.push_back(packRGBA(uint8_t(x * 7), uint8_t(y * 7), 90, corner ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(rounded));
+  for (const bool dotOverPanel : {false, true}) {
+    SCOPED_TRACE(dotOverPanel);
+    SkippingAndWhole both({100, 80}, 2);
+    for (int n = 0; n < 10; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        for (int i = 0; i < 10; ++i) {  // a still lead
+          quad(c, float(i) * 8, 70, 8, 10);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, 0, 0, 100, 80);  // changes all over every frame
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(100 + n * 10)});
+        quad(c, n < 7 ? 10.0f : 80.0f, 10, 70, 60);  // the panel, gone from frame 7
+        r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        if (dotOverPanel) {
+          quad(c, 30 + float(n), 30, 4, 4);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        }
+        r.endFrame();
+      }));
+      const uint64_t all = 200 * 160, middle = 100 * 80;  // the panel is 140 x 120 pixels
+      if (n > 0 && n < 7) EXPECT_EQ(both.skipping.redrawnPixels() <= all - middle, !dotOverPanel) << both.skipping.redrawnPixels();
+    }
+  }
+}

@@ -485,12 +485,29 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
   }
 }
 
-// Past half the frame, one pass over the whole costs less than many over parts.
-void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const {
+// Past half the frame, one pass over the whole costs less than many over parts: the whole frame,
+// or, when not all of it has to be drawn, all of it but the box keepOut (the middle of a window over
+// the farm).
+void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut) const {
   uint64_t area = 0;
   for (const PixelRect& r : rects) area += r.area();
   const PixelRect all{0, 0, width_, height_};
-  if (whole || area * 2 > all.area()) rects.assign(1, all);
+  if (!whole && area * 2 <= all.area()) return;
+  rects.assign(1, all);
+  if (whole || keepOut.empty()) return;
+  rects.clear();
+  for (const PixelRect& r : {PixelRect{0, 0, width_, keepOut.y0}, PixelRect{0, keepOut.y1, width_, height_},
+                             PixelRect{0, keepOut.y0, keepOut.x0, keepOut.y1}, PixelRect{keepOut.x1, keepOut.y0, width_, keepOut.y1}})
+    if (!r.empty()) rects.push_back(r);
+}
+
+// The biggest box of pixels that no op up to lastChanged can show through: an occluder's, listed
+// after it (none: empty).
+SoftwareRenderer::PixelRect SoftwareRenderer::unchangedUnder(size_t lastChanged) const {
+  PixelRect best{0, 0, 0, 0};
+  for (const Occluder& o : occluders_)
+    if (o.op > lastChanged && o.box.area() > best.area()) best = o.box;
+  return best;
 }
 
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
@@ -512,6 +529,7 @@ void SoftwareRenderer::endFrame() {
   if (!sameLength) changedAt_.assign(ops_.size(), 0);
   bool whole = !sameLength || !(lastClear_ == clear_);
   if (!whole) findOccluders(lead);
+  size_t lastChanged = 0;
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
     if (sameOp(ops_[i], lastOps_[i])) {
       inheritBox(ops_[i], lastOps_[i]);
@@ -519,6 +537,7 @@ void SoftwareRenderer::endFrame() {
     }
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
     changedAt_[i] = frameCount_;
+    lastChanged = i;
     for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
       // The underlay is mended wherever an op under its place changed; the frame only where the
       // change can be seen.
@@ -528,7 +547,7 @@ void SoftwareRenderer::endFrame() {
   }
   if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
-  wholeWhenLarge(changedRects_, whole);
+  wholeWhenLarge(changedRects_, whole, whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged));
   if (changedRects_.empty()) {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
@@ -812,8 +831,8 @@ void SoftwareRenderer::popClip() {
 // a point at whole multiples lies on pixel corners both ways.
 Affine SoftwareRenderer::atWholePixels(const Affine& toWorld) const {
   Affine m = toWorld;
-  m.tx = std::round(m.tx * scale_) / scale_;
-  m.ty = std::round(m.ty * scale_) / scale_;
+  m.tx = std::floor(m.tx * scale_ + 0.5f) / scale_;
+  m.ty = std::floor(m.ty * scale_ + 0.5f) / scale_;
   return std::isfinite(m.tx) && std::isfinite(m.ty) ? m : toWorld;
 }
 

@@ -131,7 +131,8 @@ class SoftwareRenderer : public Renderer {
   ClipRect inkPixels(const ListedOp& op, ClipRect box) const;
   static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
-  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const;
+  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
+  PixelRect unchangedUnder(size_t lastChanged) const;
   RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
                         const std::vector<uint32_t>* start);
   void keepUnderlay();
