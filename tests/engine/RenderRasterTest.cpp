@@ -729,8 +729,14 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
       rounded.pixels.push_back(packRGBA(uint8_t(x * 7), uint8_t(y * 7), 90, corner ? 0 : 255));
     }
   auto panel = Texture::create(std::move(rounded));
-  for (const bool dotOverPanel : {false, true}) {
-    SCOPED_TRACE(dotOverPanel);
+  struct Case {
+    bool dotOverPanel;
+    Rect panel;  // in points
+    uint64_t keptOut;  // at least this many of its pixels not drawn anew (0: the whole frame is)
+  } cases[] = {{false, {10, 10, 70, 60}, 100 * 80}, {true, {10, 10, 70, 60}, 0}, {false, {-30, -25, 90, 80}, 60 * 60}};
+  for (const Case& k : cases) {
+    const bool dotOverPanel = k.dotOverPanel;
+    SCOPED_TRACE(testing::Message() << dotOverPanel << " at " << k.panel.origin.x);
     SkippingAndWhole both({100, 80}, 2);
     for (int n = 0; n < 10; ++n) {
       SCOPED_TRACE(n);
@@ -743,7 +749,7 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
         }
         quad(c, 0, 0, 100, 80);  // changes all over every frame
         r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(100 + n * 10)});
-        quad(c, n < 7 ? 10.0f : 80.0f, 10, 70, 60);  // the panel, gone from frame 7
+        quad(c, n < 7 ? k.panel.origin.x : 100.0f, k.panel.origin.y, k.panel.size.width, k.panel.size.height);  // gone from frame 7
         r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
         if (dotOverPanel) {
           quad(c, 30 + float(n), 30, 4, 4);
@@ -751,8 +757,9 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
         }
         r.endFrame();
       }));
-      const uint64_t all = 200 * 160, middle = 100 * 80;  // the panel is 140 x 120 pixels
-      if (n > 0 && n < 7) EXPECT_EQ(both.skipping.redrawnPixels() <= all - middle, !dotOverPanel) << both.skipping.redrawnPixels();
+      const uint64_t all = 200 * 160;
+      if (n > 0 && n < 7 && k.keptOut) EXPECT_LE(both.skipping.redrawnPixels(), all - k.keptOut);
+      if (n > 0 && n < 7 && !k.keptOut) EXPECT_EQ(both.skipping.redrawnPixels(), all);
     }
   }
 }

@@ -494,6 +494,7 @@ void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole,
   const PixelRect all{0, 0, width_, height_};
   if (!whole && area * 2 <= all.area()) return;
   rects.assign(1, all);
+  keepOut = {std::max(keepOut.x0, 0), std::max(keepOut.y0, 0), std::min(keepOut.x1, width_), std::min(keepOut.y1, height_)};
   if (whole || keepOut.empty()) return;
   rects.clear();
   for (const PixelRect& r : {PixelRect{0, 0, width_, keepOut.y0}, PixelRect{0, keepOut.y1, width_, height_},
