@@ -56,7 +56,10 @@ void VLMapUtility::putHybridizationBubble(TileData& r, AnimationDeco* s, const c
   const eng::Vec2 at = positionAt(t);
   item->setPosition(at.x, s->position().y + 140);
   menu->addChild(item.get(), calcDepth(t), tag);
-  if (bobs) item->runAction(bobbing().get());
+  if (bobs) {
+    item->setDrawnAtWholePixels(true);
+    item->runAction(bobbing().get());
+  }
 }
 
 void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
@@ -78,6 +81,7 @@ void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
       back->setPosition(made->contentSize().width / 2, made->contentSize().height / 2);
       made->addChild(back.get(), -1);
       s->addChild(made.get(), 20, kHybridRingTag);
+      made->setDrawnAtWholePixels(true);
       made->runAction(bobbing().get());
       putHybridizationBubble(*rec, s, kBeanBubble, false);
       ring = made.get();

@@ -60,6 +60,7 @@ void putPlainBubble(AnimationDeco* sprite, eng::Sprite* bubble, eng::Vec2 at) {
   while (sprite->getChildByTag(kBubbleChildTag)) sprite->removeChildByTag(kBubbleChildTag);
   bubble->setPosition(at);
   sprite->addChild(bubble, kBubbleChildZ, kBubbleChildTag);
+  bubble->setDrawnAtWholePixels(true);
   bubble->runAction(bob().get());
 }
 
@@ -185,6 +186,7 @@ void VLMapUtility::addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* p
   item->setUserObject(fnd::RefPtr<fnd::Ref>(&tile));
   item->setPosition(positionAt(t) + eng::Vec2(0, rise));
   menu->addChild(item.get(), calcDepth(t), tag);
+  item->setDrawnAtWholePixels(true);
   item->runAction(bob().get());
 }
 

@@ -63,6 +63,37 @@ TEST(RenderRaster, TranslucentColourLayerOverClearColour) {
   expectFrame(r, e);
 }
 
+// A translucent fill over pixels that all differ blends each on its own, eight at a time or one,
+// whatever its width and place in the row.
+TEST(RenderRaster, TranslucentFillBlendsEveryPixelItCovers) {
+  constexpr int kW = 37, kH = 3;
+  auto tex = gradientTexture(kW, kH);
+  struct Case {
+    int x, width;
+    Color4B colour;
+  } cases[] = {{0, 37, {0, 0, 0, 120}}, {3, 8, {250, 10, 128, 1}}, {5, 17, {40, 200, 90, 254}}, {30, 7, {255, 255, 255, 77}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.x << " width " << c.width << " alpha " << int(c.colour.a));
+    SoftwareRenderer r({kW, kH}, 1);
+    r.beginFrame({10, 20, 30, 255});
+    Vec2 corners[4];
+    quad(corners, 0, 0, kW, kH);
+    r.drawTexturedQuad(*tex, corners, kFullUV, {255, 255, 255, 255});
+    quad(corners, float(c.x), 0, float(c.width), kH);
+    const Color4B colours[4] = {c.colour, c.colour, c.colour, c.colour};
+    r.fillQuad(corners, colours);
+    Expected e(kW, kH, 0);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Color4B p = tex->texel(x, y);
+        const bool under = x >= c.x && x < c.x + c.width;
+        e.at(x, y) = under ? rgb(mix(c.colour.r, p.r, c.colour.a), mix(c.colour.g, p.g, c.colour.a), mix(c.colour.b, p.b, c.colour.a))
+                           : rgb(p.r, p.g, p.b);
+      }
+    expectFrame(r, e);
+  }
+}
+
 TEST(RenderRaster, TexturedQuadAtContentScaleTwo) {
   auto tex = gradientTexture(4, 3);
   SoftwareRenderer r({6, 4}, 2);  // 12 x 8 pixels
@@ -624,6 +655,111 @@ TEST(RenderRaster, AChangeUnderClearTexelsOfABigQuadShows) {
         r.drawTexturedQuad(*k.texture, c, uv, {255, 255, 255, 255});
         r.endFrame();
       }));
+    }
+  }
+}
+
+// A picture with a wide clear margin (a bubble's sheet cell) moving a pixel a frame is drawn anew
+// only about its texels that are not clear, shown whole, mirrored, or as a cell of a sheet; in a
+// sheet, a neighbour's opaque texels right beside the cell (which the walk's rounding may reach)
+// keep the whole width. Every frame is that of a whole drawing.
+TEST(RenderRaster, AMovingPictureIsDrawnAnewOnlyAboutItsTexelsThatAreNotClear) {
+  // 16 x 16 texels, clear but for a 4 x 4 middle at (7, 6), half of it partly clear.
+  auto texel = [](int x, int y) {
+    const bool middle = x >= 7 && x < 11 && y >= 6 && y < 10;
+    return middle ? packRGBA(uint8_t(x * 20), uint8_t(y * 20), 60, x < 9 ? 255 : 140) : packRGBA(0, 0, 0, 0);
+  };
+  // The picture as a cell of a sheet with `gap` clear columns each side, then an opaque column.
+  auto sheet = [&](int gap) {
+    const int w = 16 + 2 * gap + 2;
+    Image img{w, 16, {}};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < w; ++x)
+        img.pixels.push_back(x == 0 || x == w - 1 ? packRGBA(200, 30, 40, 255)
+                             : x <= gap || x >= w - 1 - gap ? packRGBA(0, 0, 0, 0)
+                                                            : texel(x - 1 - gap, y));
+    return Texture::create(std::move(img));
+  };
+  Image pic{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) pic.pixels.push_back(texel(x, y));
+  auto whole = Texture::create(std::move(pic)), packed = sheet(0), padded = sheet(1);
+  auto ground = gradientTexture(6, 6);
+  struct Case {
+    const char* name;
+    const Texture* texture;
+    float u0, u1;
+    bool narrows;
+  } cases[] = {{"whole", whole.get(), 0, 1, true},
+               {"mirrored", whole.get(), 1, 0, true},
+               {"cell with a gap", padded.get(), 2 / 20.0f, 18 / 20.0f, true},
+               {"cell beside opaque texels", packed.get(), 1 / 18.0f, 17 / 18.0f, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SkippingAndWhole both({100, 60}, 2);
+    const Vec2 uv[4] = {{k.u0, 1}, {k.u1, 1}, {k.u1, 0}, {k.u0, 0}};
+    for (int n = 0; n < 6; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        quad(c, 0, 0, 100, 60);
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        quad(c, 20 + 0.5f * float(n), 5, 24, 24);  // 48 pixels a side, three a texel
+        r.drawTexturedQuad(*k.texture, c, uv, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+      // The quad's box is 49 x 48 pixels over two frames; its middle's, with a texel and a pixel
+      // all round, less than a fifth of that.
+      if (n > 0) EXPECT_EQ(both.skipping.redrawnPixels() < uint64_t(49 * 48) / 5, k.narrows) << both.skipping.redrawnPixels();
+    }
+  }
+}
+
+// When most of the frame changes under a big opaque panel (the farm under a window), the frame is
+// drawn anew all but the panel's middle; not so when something over the panel changes too. Every
+// frame is that of a whole drawing, also once the panel has gone.
+TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  Image rounded{32, 32, {}};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool corner = (x < 2 || x > 29) && (y < 2 || y > 29);
+      rounded.pixels.push_back(packRGBA(uint8_t(x * 7), uint8_t(y * 7), 90, corner ? 0 : 255));
+    }
+  auto panel = Texture::create(std::move(rounded));
+  struct Case {
+    bool dotOverPanel;
+    Rect panel;  // in points
+    uint64_t keptOut;  // at least this many of its pixels not drawn anew (0: the whole frame is)
+  } cases[] = {{false, {10, 10, 70, 60}, 100 * 80}, {true, {10, 10, 70, 60}, 0}, {false, {-30, -25, 90, 80}, 60 * 60}};
+  for (const Case& k : cases) {
+    const bool dotOverPanel = k.dotOverPanel;
+    SCOPED_TRACE(testing::Message() << dotOverPanel << " at " << k.panel.origin.x);
+    SkippingAndWhole both({100, 80}, 2);
+    for (int n = 0; n < 10; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        for (int i = 0; i < 10; ++i) {  // a still lead
+          quad(c, float(i) * 8, 70, 8, 10);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, 0, 0, 100, 80);  // changes all over every frame
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(100 + n * 10)});
+        quad(c, n < 7 ? k.panel.origin.x : 100.0f, k.panel.origin.y, k.panel.size.width, k.panel.size.height);  // gone from frame 7
+        r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        if (dotOverPanel) {
+          quad(c, 30 + float(n), 30, 4, 4);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        }
+        r.endFrame();
+      }));
+      const uint64_t all = 200 * 160;
+      if (n > 0 && n < 7 && k.keptOut) EXPECT_LE(both.skipping.redrawnPixels(), all - k.keptOut);
+      if (n > 0 && n < 7 && !k.keptOut) EXPECT_EQ(both.skipping.redrawnPixels(), all);
     }
   }
 }

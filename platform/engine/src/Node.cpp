@@ -8,6 +8,7 @@
 
 #include "engine/Action.h"
 #include "engine/Director.h"
+#include "engine/RenderContext.h"
 #include "engine/Scheduler.h"
 #include "engine/SpriteFrame.h"
 #include "engine/TouchDispatcher.h"
@@ -399,6 +400,7 @@ void Node::visit(RenderContext& ctx) { visit(ctx, parent_ ? parent_->nodeToWorld
 void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
   if (!visible_) return;
   world_ = nodeToParentTransform().then(parentToWorld);
+  if (wholePixels_) world_ = ctx.atWholePixels(world_);
   closeHole();
   size_t i = 0;
   // Index walk: drawing does not change the tree, but stay in bounds if it does.

@@ -133,6 +133,27 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
   return j;
 }
 
+// n pixels under a colour of alpha a (solid: its RGB888 pixel), as blendRGB blends each, eight at
+// a time: the colour's part of each sum is the same for every pixel. Returns how many it did (a
+// multiple of eight).
+__attribute__((target("avx2"))) int shadeRowWide(uint32_t* out, int n, uint32_t solid, uint32_t a) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(solid)), zero);
+  const __m256i own = _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(short(a))), _mm256_set1_epi16(128));
+  const __m256i ia = _mm256_set1_epi16(short(255 - a)), rgb = _mm256_set1_epi32(0xffffff);
+  auto blend = [&](__m256i d) {
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), own);
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  };
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
+    const __m256i lo = blend(_mm256_unpacklo_epi8(d, zero)), hi = blend(_mm256_unpackhi_epi8(d, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
+  }
+  return j;
+}
+
 // Asked once, at start-up (the processor's features are read first: this may run before they
 // would be otherwise).
 const bool kWideRows = [] {
@@ -311,6 +332,12 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
 
 namespace {
 
+// An op the same as last frame's changes the same pixels.
+void inheritBox(const SoftwareRenderer::ListedOp& op, const SoftwareRenderer::ListedOp& last) {
+  op.box = last.box;
+  op.boxKnown = last.boxKnown;
+}
+
 bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedOp& b) {
   return a.kind == b.kind && a.texture.get() == b.texture.get() && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
          std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && std::memcmp(a.colors, b.colors, sizeof a.colors) == 0 &&
@@ -319,10 +346,11 @@ bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedO
 
 }  // namespace
 
-// The pixels a quad may cover, within the frame (empty when it lies outside or its corners are
-// not finite): a quad along the axes with its edges on pixel boundaries covers just its box,
-// any other one pixel wider all round.
+// The pixels a quad may change, within the frame (empty when it lies outside or its corners are
+// not finite): a quad along the axes with its edges on pixel boundaries covers just its box, any
+// other one pixel wider all round; a picture's clear texels change none. Worked out once an op.
 SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
+  if (op.boxKnown) return op.box;
   const Vec2* c = op.corners;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (int k = 0; k < 4; ++k) {
@@ -331,12 +359,83 @@ SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
     x1 = std::max(x1, c[k].x);
     y1 = std::max(y1, c[k].y);
   }
-  if (!(x0 <= x1 && y0 <= y1) || x1 < -4 || y1 < -4 || x0 > float(width_) + 4 || y0 > float(height_) + 4) return {0, 0, 0, 0};
-  const bool exact = c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y && x0 == std::floor(x0) &&
-                     x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1);
-  const int grow = exact ? 0 : 1;
-  return {std::max(0, int(std::floor(x0)) - grow), std::max(0, int(std::floor(y0)) - grow),
-          std::min(width_, int(std::ceil(x1)) + 2 * grow), std::min(height_, int(std::ceil(y1)) + 2 * grow)};
+  ClipRect box{0, 0, 0, 0};
+  if (x0 <= x1 && y0 <= y1 && x1 >= -4 && y1 >= -4 && x0 <= float(width_) + 4 && y0 <= float(height_) + 4) {
+    const bool exact = c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y && x0 == std::floor(x0) &&
+                       x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1);
+    const int grow = exact ? 0 : 1;
+    box = {std::max(0, int(std::floor(x0)) - grow), std::max(0, int(std::floor(y0)) - grow),
+           std::min(width_, int(std::ceil(x1)) + 2 * grow), std::min(height_, int(std::ceil(y1)) + 2 * grow)};
+    if (op.kind == ListedOp::Quad && !box.empty()) box = inkPixels(op, box);
+  }
+  op.box = box;
+  op.boxKnown = true;
+  return box;
+}
+
+// A quad along the axes, its texture along them too, changes only the pixels that take a texel
+// not clear: the box narrows to those of its texels (one past its region on each side, which the
+// walk's rounding may reach), mapped to pixels one texel and one pixel wider all round.
+SoftwareRenderer::ClipRect SoftwareRenderer::inkPixels(const ListedOp& op, ClipRect box) const {
+  const Vec2* c = op.corners;
+  const Vec2* uv = op.uv;
+  const Texture& t = *op.texture;
+  if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y) ||
+      !(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady())
+    return box;
+  for (int k = 0; k < 4; ++k)
+    if (!(uv[k].x >= 0 && uv[k].x <= 1 && uv[k].y >= 0 && uv[k].y <= 1)) return box;
+  const int tw = t.pixelsWide(), th = t.pixelsHigh();
+  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))) - 1, 0, tw - 1);
+  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))) + 1, x0 + 1, tw);
+  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))) - 1, 0, th - 1);
+  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))) + 1, y0 + 1, th);
+  const OpaqueKey key{t.serial(), x0, y0, x1, y1};
+  auto known = ink_.find(key);
+  if (known == ink_.end()) {
+    if (ink_.size() > kMostOpaqueRegions) ink_.clear();
+    known = ink_.emplace(key, inkTexels(t, x0, y0, x1, y1)).first;
+  }
+  const PixelRect ink = known->second;
+  if (ink.empty()) return {0, 0, 0, 0};
+  // The pixels along one axis whose centres fall on texel coordinates in [k0 - 1, k1 + 1), for
+  // quad edges pa and pb at texel coordinates ta and tb.
+  auto pixels = [](float pa, float pb, float ta, float tb, int k0, int k1, int& lo, int& hi) {
+    if (!(ta != tb)) return false;
+    const double per = (double(pb) - pa) / (double(tb) - ta);
+    const double e0 = pa + (k0 - 1 - double(ta)) * per, e1 = pa + (k1 + 1 - double(ta)) * per;
+    if (!std::isfinite(e0) || !std::isfinite(e1)) return false;
+    lo = int(std::max(-1.0, std::floor(std::min(e0, e1)) - 1));
+    hi = int(std::min(1e7, std::ceil(std::max(e0, e1)) + 1));
+    return true;
+  };
+  int lo, hi;
+  if (pixels(c[0].x, c[1].x, uv[0].x * float(tw), uv[1].x * float(tw), ink.x0, ink.x1, lo, hi)) {
+    box.x0 = std::max(box.x0, lo);
+    box.x1 = std::min(box.x1, hi);
+  }
+  if (pixels(c[0].y, c[3].y, uv[0].y * float(th), uv[3].y * float(th), ink.y0, ink.y1, lo, hi)) {
+    box.y0 = std::max(box.y0, lo);
+    box.y1 = std::min(box.y1, hi);
+  }
+  return box.empty() ? ClipRect{0, 0, 0, 0} : box;
+}
+
+// The box of the texels not wholly clear in a region (empty when all are).
+SoftwareRenderer::PixelRect SoftwareRenderer::inkTexels(const Texture& t, int x0, int y0, int x1, int y1) {
+  const int tw = t.pixelsWide();
+  const uint32_t* px = t.pixels();
+  PixelRect ink{x1, y1, x0, y0};
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* row = px + size_t(y) * tw;
+    int l = x0;
+    while (l < x1 && row[l] < 0x01000000u) ++l;
+    if (l == x1) continue;
+    int r = x1;
+    while (row[r - 1] < 0x01000000u) --r;
+    ink = {std::min(ink.x0, l), std::min(ink.y0, y), std::max(ink.x1, r), y + 1};
+  }
+  return ink.empty() ? PixelRect{0, 0, 0, 0} : ink;
 }
 
 namespace {
@@ -386,12 +485,30 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
   }
 }
 
-// Past half the frame, one pass over the whole costs less than many over parts.
-void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const {
+// Past half the frame, one pass over the whole costs less than many over parts: the whole frame,
+// or, when not all of it has to be drawn, all of it but the box keepOut (the middle of a window over
+// the farm).
+void SoftwareRenderer::wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut) const {
   uint64_t area = 0;
   for (const PixelRect& r : rects) area += r.area();
   const PixelRect all{0, 0, width_, height_};
-  if (whole || area * 2 > all.area()) rects.assign(1, all);
+  if (!whole && area * 2 <= all.area()) return;
+  rects.assign(1, all);
+  keepOut = {std::max(keepOut.x0, 0), std::max(keepOut.y0, 0), std::min(keepOut.x1, width_), std::min(keepOut.y1, height_)};
+  if (whole || keepOut.empty()) return;
+  rects.clear();
+  for (const PixelRect& r : {PixelRect{0, 0, width_, keepOut.y0}, PixelRect{0, keepOut.y1, width_, height_},
+                             PixelRect{0, keepOut.y0, keepOut.x0, keepOut.y1}, PixelRect{keepOut.x1, keepOut.y0, width_, keepOut.y1}})
+    if (!r.empty()) rects.push_back(r);
+}
+
+// The biggest box of pixels that no op up to lastChanged can show through: an occluder's, listed
+// after it (none: empty).
+SoftwareRenderer::PixelRect SoftwareRenderer::unchangedUnder(size_t lastChanged) const {
+  PixelRect best{0, 0, 0, 0};
+  for (const Occluder& o : occluders_)
+    if (o.op > lastChanged && o.box.area() > best.area()) best = o.box;
+  return best;
 }
 
 // The frame's list against the last one's, op by op. A pixel outside the boxes of the ops that
@@ -413,10 +530,15 @@ void SoftwareRenderer::endFrame() {
   if (!sameLength) changedAt_.assign(ops_.size(), 0);
   bool whole = !sameLength || !(lastClear_ == clear_);
   if (!whole) findOccluders(lead);
+  size_t lastChanged = 0;
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
-    if (sameOp(ops_[i], lastOps_[i])) continue;
+    if (sameOp(ops_[i], lastOps_[i])) {
+      inheritBox(ops_[i], lastOps_[i]);
+      continue;
+    }
     if (ops_[i].kind == ListedOp::PushClip || ops_[i].kind == ListedOp::PopClip) whole = true;
     changedAt_[i] = frameCount_;
+    lastChanged = i;
     for (const ClipRect box : {opBox(ops_[i]), opBox(lastOps_[i])}) {
       // The underlay is mended wherever an op under its place changed; the frame only where the
       // change can be seen.
@@ -426,7 +548,7 @@ void SoftwareRenderer::endFrame() {
   }
   if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
-  wholeWhenLarge(changedRects_, whole);
+  wholeWhenLarge(changedRects_, whole, whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged));
   if (changedRects_.empty()) {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
@@ -602,7 +724,7 @@ size_t SoftwareRenderer::unchangedLead() const {
   if (!haveLast_ || !(lastClear_ == clear_)) return 0;
   const size_t n = std::min(ops_.size(), lastOps_.size());
   size_t i = 0;
-  while (i < n && sameOp(ops_[i], lastOps_[i])) ++i;
+  for (; i < n && sameOp(ops_[i], lastOps_[i]); ++i) inheritBox(ops_[i], lastOps_[i]);
   return i;
 }
 
@@ -706,6 +828,15 @@ void SoftwareRenderer::popClip() {
   ops_.push_back(ListedOp{ListedOp::PopClip, nullptr, {}, {}, {}, {}});
 }
 
+// Pixels run along whole multiples of 1 / scale_ points, and the frame's height is whole pixels, so
+// a point at whole multiples lies on pixel corners both ways.
+Affine SoftwareRenderer::atWholePixels(const Affine& toWorld) const {
+  Affine m = toWorld;
+  m.tx = std::floor(m.tx * scale_ + 0.5f) / scale_;
+  m.ty = std::floor(m.ty * scale_ + 0.5f) / scale_;
+  return std::isfinite(m.tx) && std::isfinite(m.ty) ? m : toWorld;
+}
+
 Rect SoftwareRenderer::visibleWorldRect() const {
   // The listed clips are not applied yet while listing: the frame is the bound then.
   ClipRect c = clips_.empty() || skipUnchanged_ ? ClipRect{0, 0, width_, height_} : clips_.back();
@@ -762,7 +893,11 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
       if (color.a == 255) {
         std::fill(row + wi0, row + wi1, solid);
       } else {
-        for (int i = wi0; i < wi1; ++i) row[i] = blendRGB(row[i], solid, color.a);
+        int i = wi0;
+#if defined(MIREL_AVX2_ROWS)
+        if (kWideRows) i += shadeRowWide(row + wi0, wi1 - wi0, solid, color.a);
+#endif
+        for (; i < wi1; ++i) row[i] = blendRGB(row[i], solid, color.a);
       }
     }
     return true;

@@ -179,6 +179,11 @@ class Node : public fnd::Ref {
   // The node's own content (nothing for a plain node).
   virtual void draw(RenderContext& ctx) {}
   const Affine& worldTransform() const { return world_; }
+  // Drawn with its place moved to the nearest whole pixel: a subtree that glides (a bobbing
+  // bubble) then moves by whole pixels, all of its pictures at once, and changes the frame only
+  // when it has moved a pixel. Drawing only; its place and touches are as they were.
+  void setDrawnAtWholePixels(bool on) { wholePixels_ = on; }
+  bool drawnAtWholePixels() const { return wholePixels_; }
 
   // --- hooks for sprites and progress nodes (used by frame animations and progress actions) ---
   virtual void setDisplayFrame(SpriteFrame* frame) {}
@@ -243,6 +248,7 @@ class Node : public fnd::Ref {
   float scaleX_ = 1, scaleY_ = 1;
   float rotation_ = 0;
   bool visible_ = true;
+  bool wholePixels_ = false;
   bool running_ = false;
   bool paused_ = true;  // timers and actions wait until the node runs
   std::any userData_;

@@ -27,6 +27,10 @@ class RenderContext {
   // The world points drawing can reach now (at most the frame, within the clip), so that a node of
   // thousands of quads may leave out those outside it. Unbounded unless the backend knows better.
   virtual Rect visibleWorldRect() const { return {-1e9f, -1e9f, 2e9f, 2e9f}; }
+
+  // A node's transform to the world with its origin moved to the nearest whole pixel of the
+  // frame (unchanged where the backend has no pixels).
+  virtual Affine atWholePixels(const Affine& toWorld) const { return toWorld; }
 };
 
 }  // namespace eng

@@ -94,6 +94,9 @@ class SoftwareRenderer : public Renderer {
     Vec2 corners[4], uv[4];  // corners in pixels from the frame's top left
     Color4B colors[4];
     Rect clip;
+    // The pixels it may change (opBox), once asked for.
+    mutable PixelRect box{0, 0, 0, 0};
+    mutable bool boxKnown = false;
   };
 
   void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
@@ -101,6 +104,7 @@ class SoftwareRenderer : public Renderer {
   void pushClip(const Rect& worldPoints) override;
   void popClip() override;
   Rect visibleWorldRect() const override;
+  Affine atWholePixels(const Affine& toWorld) const override;
 
   int pixelWidth() const override { return width_; }
   int pixelHeight() const override { return height_; }
@@ -124,8 +128,11 @@ class SoftwareRenderer : public Renderer {
   void pushClipNow(const Rect& worldPoints);
   void popClipNow();
   ClipRect opBox(const ListedOp& op) const;
+  ClipRect inkPixels(const ListedOp& op, ClipRect box) const;
+  static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
-  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole) const;
+  void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
+  PixelRect unchangedUnder(size_t lastChanged) const;
   RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
                         const std::vector<uint32_t>* start);
   void keepUnderlay();
@@ -188,6 +195,8 @@ class SoftwareRenderer : public Renderer {
     }
   };
   std::map<OpaqueKey, Insets> opaque_;
+  // A texture's region of texels and the box of those in it that are not clear (empty: none).
+  mutable std::map<OpaqueKey, PixelRect> ink_;
   uint64_t frameCount_ = 0;  // frames begun
   RenderStats lastStats_;
 };
