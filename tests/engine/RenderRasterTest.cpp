@@ -763,3 +763,37 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
     }
   }
 }
+
+// A scaled quad cut by a clip or by the frame's left edge gives each pixel it still covers the
+// texel it has uncut (drawn 20 pixels further right in a wider frame), the first time it is drawn
+// and once it is drawn from its resampled picture.
+TEST(RenderRaster, AClippedScaledQuadKeepsTheTexelsOfTheWholeQuad) {
+  auto tex = gradientTexture(7, 5);
+  auto draw = [&](SoftwareRenderer& r, float x, float clipFrom) {
+    r.beginFrame({9, 8, 7, 255});
+    Vec2 c[4];
+    quad(c, x, 3.2f, 41.3f, 17.9f);  // 5.9 and 3.58 pixels a texel
+    if (clipFrom > 0) r.pushClip({clipFrom, 0, 100, 30});
+    r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+    if (clipFrom > 0) r.popClip();
+    r.endFrame();
+  };
+  struct Case {
+    float x, clipFrom;
+    int firstShown;  // the first column the cut quad covers
+  } cases[] = {{10.3f, 23.6f, 24}, {10.3f, 37.0f, 37}, {-5.2f, 0, 0}, {-17.6f, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << " clip from " << k.clipFrom);
+    SoftwareRenderer cut({100, 30}, 1), uncut({120, 30}, 1);
+    for (int n = 0; n < 3; ++n) {  // the second drawing on takes the resampled picture
+      SCOPED_TRACE(n);
+      draw(cut, k.x, k.clipFrom);
+      draw(uncut, k.x + 20, 0);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const uint32_t expected = x >= k.firstShown ? uncut.pixel(x + 20, y) : rgb(9, 8, 7);
+          ASSERT_EQ(cut.pixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+  }
+}

@@ -880,8 +880,8 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     ++stats_.culled;
     return true;
   }
-  // The texel walk starts where the clip lets the quad start; only the pixels inside the box drawn
-  // anew (base_) are written, each with the texel the whole frame would give it.
+  // Only the pixels inside the box drawn anew (base_) are written, each with the texel the whole
+  // frame would give it.
   const int wi0 = std::max(i0, base_.x0), wi1 = std::min(i1, base_.x1);
   const int wj0 = std::max(j0, base_.y0), wj1 = std::min(j1, base_.y1);
   if (wi0 >= wi1 || wj0 >= wj1) return true;
@@ -903,11 +903,12 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     return true;
   }
   const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
-  ColumnWalk walk = columnWalk(xa, xb, ua, ub, i0, tex->pixelsWide());
-  // A scaled quad whose walk starts at its own left edge (no clip cuts into it there) is drawn
-  // from its resampled picture once it has one.
+  // The texel walk starts at the quad's own left edge, wherever a clip cuts into it: each pixel
+  // takes the same texel however the quad is clipped, so a scaled quad is drawn from its
+  // resampled picture once it has one, clipped or not.
   const int x0 = firstCovered(xa), y0 = firstCovered(ya);
-  if (walk.dt != 65536 && i0 == x0) {
+  ColumnWalk walk = columnWalk(xa, xb, ua, ub, x0, tex->pixelsWide());
+  if (walk.dt != 65536) {
     const ResampledSprites::Quad q{tex, xa, xb, ya, yb, ua, ub, va, vb, x0, firstCovered(xb), y0, firstCovered(yb)};
     if (const ResampledSprites::Picture* picture = resampled_->find(q, frameCount_)) {
       // One texel a pixel, each row only where its texels are not all clear.
@@ -929,7 +930,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
   }
   const int tw = tex->pixelsWide(), th = tex->pixelsHigh();
   const uint32_t* texels = tex->pixels();
-  const int64_t tx0 = walk.t0 + walk.dt * (wi0 - i0), dtx = walk.dt;
+  const int64_t tx0 = walk.t0 + walk.dt * (wi0 - x0), dtx = walk.dt;
   for (int j = wj0; j < wj1; ++j) {
     const int ty = rowTexel(ya, yb, va, vb, j, th);
     const size_t at = size_t(ty) * tw;
