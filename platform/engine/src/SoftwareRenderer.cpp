@@ -1038,13 +1038,18 @@ void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
 }
 
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
-  Vec2 pixels[4];
-  quadInPixels(corners, pixels);
-  if (!skipUnchanged_) return drawQuadNow(texture, pixels, uv, color);
-  ListedOp op{ListedOp::Quad, fnd::RefPtr<Texture>(const_cast<Texture*>(&texture)), {}, {}, {color}, {}};
-  std::copy(pixels, pixels + 4, op.corners);
+  if (!skipUnchanged_) {
+    Vec2 pixels[4];
+    quadInPixels(corners, pixels);
+    return drawQuadNow(texture, pixels, uv, color);
+  }
+  // Made in place: a farm lists thousands a frame.
+  ListedOp& op = ops_.emplace_back();
+  op.kind = ListedOp::Quad;
+  op.texture = fnd::RefPtr<Texture>(const_cast<Texture*>(&texture));
+  quadInPixels(corners, op.corners);
   std::copy(uv, uv + 4, op.uv);
-  ops_.push_back(std::move(op));
+  op.colors[0] = color;
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
