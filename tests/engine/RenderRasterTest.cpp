@@ -47,6 +47,17 @@ fnd::RefPtr<Texture> gradientTexture(int w, int h) {
   return Texture::create(std::move(img));
 }
 
+// A side x side panel, opaque but for its clear corners of two texels a side.
+fnd::RefPtr<Texture> roundedPanel(int side) {
+  Image img{side, side, {}};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool corner = (x < 2 || x >= side - 2) && (y < 2 || y >= side - 2);
+      img.pixels.push_back(packRGBA(uint8_t(x * 240 / side), uint8_t(y * 240 / side), 90, corner ? 0 : 255));
+    }
+  return Texture::create(std::move(img));
+}
+
 const Vec2 kFullUV[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};  // bl, br, tr, tl: v = 0 is the image's top row
 
 }  // namespace
@@ -531,13 +542,7 @@ TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedr
 TEST(RenderRaster, AChangeUnderABigOpaqueQuadIsNotDrawnAndShowsWhenUncovered) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
-  Image rounded{16, 16, {}};
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      const bool corner = (x < 2 || x > 13) && (y < 2 || y > 13);
-      rounded.pixels.push_back(packRGBA(uint8_t(x * 15), uint8_t(y * 15), 90, corner ? 0 : 255));
-    }
-  auto panel = Texture::create(std::move(rounded));
+  auto panel = roundedPanel(16);
   struct Case {
     bool stretch;
     int stillFrom;  // the frame from which the stretch stops bobbing
@@ -722,13 +727,7 @@ TEST(RenderRaster, AMovingPictureIsDrawnAnewOnlyAboutItsTexelsThatAreNotClear) {
 TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
-  Image rounded{32, 32, {}};
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const bool corner = (x < 2 || x > 29) && (y < 2 || y > 29);
-      rounded.pixels.push_back(packRGBA(uint8_t(x * 7), uint8_t(y * 7), 90, corner ? 0 : 255));
-    }
-  auto panel = Texture::create(std::move(rounded));
+  auto panel = roundedPanel(32);
   struct Case {
     bool dotOverPanel;
     Rect panel;  // in points
