@@ -96,17 +96,32 @@ class Node : public fnd::Ref {
   virtual void setContentSize(Size s);
   Size contentSize() const { return size_; }
   // When true the position is the lower-left corner, whatever the anchor (layers, scenes, menus).
-  void setAnchorAffectsPosition(bool affects) { anchorAffectsPosition_ = affects; }
+  void setAnchorAffectsPosition(bool affects) {
+    anchorAffectsPosition_ = affects;
+    localValid_ = false;
+  }
   bool anchorAffectsPosition() const { return anchorAffectsPosition_; }
-  void setScale(float s) { scaleX_ = scaleY_ = s; }
+  void setScale(float s) {
+    scaleX_ = scaleY_ = s;
+    localValid_ = false;
+  }
   // The common scale; scaleX when the two differ.
   float scale() const { return scaleX_; }
-  void setScaleX(float s) { scaleX_ = s; }
-  void setScaleY(float s) { scaleY_ = s; }
+  void setScaleX(float s) {
+    scaleX_ = s;
+    localValid_ = false;
+  }
+  void setScaleY(float s) {
+    scaleY_ = s;
+    localValid_ = false;
+  }
   float scaleX() const { return scaleX_; }
   float scaleY() const { return scaleY_; }
   // Degrees, clockwise.
-  void setRotation(float degrees) { rotation_ = degrees; }
+  void setRotation(float degrees) {
+    rotation_ = degrees;
+    localValid_ = false;
+  }
   float rotation() const { return rotation_; }
   virtual void setVisible(bool v) { visible_ = v; }
   bool visible() const { return visible_; }
@@ -125,7 +140,12 @@ class Node : public fnd::Ref {
   void removePositionObserver(int token);
 
   // --- geometry ---
-  Affine nodeToParentTransform() const;
+  // Made from the position, anchor, size, scale and rotation when one of them changed since it was
+  // last asked for, else the same value again.
+  Affine nodeToParentTransform() const {
+    if (!localValid_) makeNodeToParentTransform();
+    return local_;
+  }
   Affine parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
   Affine nodeToWorldTransform() const;
   Affine worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
@@ -222,6 +242,7 @@ class Node : public fnd::Ref {
   std::vector<fnd::RefPtr<Node>>::iterator findChild(const Node* child);
   void eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it);
   void closeHole() const;
+  void makeNodeToParentTransform() const;
 
   // A removed child leaves an empty slot (hole_) that the next insertion fills by shifting only the
   // children between the two places; any other use of the children closes it first. So replacing
@@ -250,6 +271,8 @@ class Node : public fnd::Ref {
   std::vector<std::pair<int, PositionObserver>> positionObservers_;
   int nextObserverToken_ = 1;
   Affine world_;
+  mutable Affine local_;  // nodeToParentTransform, while localValid_
+  mutable bool localValid_ = false;
 };
 
 // A node with a colour and opacity of its own (for subclasses that are tintable).

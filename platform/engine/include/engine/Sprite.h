@@ -60,6 +60,10 @@ class Sprite : public Node, public TintState {
 
  private:
   void updateOffset();
+  // The quad in node space, kept until the texture, rectangle, offset or flips change (the texture's
+  // size and scale never do).
+  void makeQuad() const;
+  bool computeQuad(Vec2 corners[4], Vec2 uv[4]) const;
 
   fnd::RefPtr<Texture> texture_;
   fnd::RefPtr<SpriteFrame> frame_;   // the frame shown, when set from one
@@ -68,6 +72,9 @@ class Sprite : public Node, public TintState {
   Vec2 frameOffset_;                 // the frame's offset from centre, points, before flips
   Vec2 offsetPosition_;              // lower-left of the drawn rect inside the content box
   bool flipX_ = false, flipY_ = false;
+  mutable Vec2 quadCorners_[4], quadUV_[4];
+  mutable bool quadDrawable_ = false;
+  mutable bool quadValid_ = false;
 };
 
 // Its sprites must show its texture; one that shows another is still drawn, and logged once.
