@@ -416,11 +416,25 @@ void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
     Node* c = children_[i].get();
     if (!c) continue;
     if (c->z_ >= 0) break;
+    prefetchAfter(i);
     c->visit(ctx, world_);
   }
   draw(ctx);
   for (; i < children_.size(); ++i)
-    if (Node* c = children_[i].get()) c->visit(ctx, world_);
+    if (Node* c = children_[i].get()) {
+      prefetchAfter(i);
+      c->visit(ctx, world_);
+    }
+}
+
+void Node::prefetchAfter(size_t i) const {
+  // Nodes lie all over the heap: the next child's first cache lines are asked for while this one
+  // draws, so the walk does not wait for each node's memory in turn.
+  if (i + 1 >= children_.size()) return;
+  if (const Node* next = children_[i + 1].get()) {
+    __builtin_prefetch(next);
+    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+  }
 }
 
 // --- inspection ---

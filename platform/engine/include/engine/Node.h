@@ -243,18 +243,27 @@ class Node : public fnd::Ref {
   void eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it);
   void closeHole() const;
   void makeNodeToParentTransform() const;
+  void prefetchAfter(size_t i) const;
 
+  // What the draw walk reads of every node each frame comes first, so that it lies in one or two
+  // cache lines (a full farm walks thousands of nodes a frame).
+  //
   // A removed child leaves an empty slot (hole_) that the next insertion fills by shifting only the
   // children between the two places; any other use of the children closes it first. So replacing
   // one child of thousands (the farm's tiles) does not move all the others twice.
   mutable std::vector<fnd::RefPtr<Node>> children_;
   mutable std::ptrdiff_t hole_ = -1;
+  int z_ = 0;
+  bool visible_ = true;
+  mutable bool localValid_ = false;
+  Affine world_;
+  mutable Affine local_;  // nodeToParentTransform, while localValid_
+
   // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
   // tag lookup past a few dozen children, then kept up to date by every change of the children.
   struct TagIndex;
   mutable std::unique_ptr<TagIndex> tagIndex_;
   Node* parent_ = nullptr;
-  int z_ = 0;
   unsigned arrival_ = 0;
   int tag_ = kTagInvalid;
   Vec2 position_;
@@ -263,16 +272,12 @@ class Node : public fnd::Ref {
   bool anchorAffectsPosition_ = true;
   float scaleX_ = 1, scaleY_ = 1;
   float rotation_ = 0;
-  bool visible_ = true;
   bool running_ = false;
   bool paused_ = true;  // timers and actions wait until the node runs
   std::any userData_;
   fnd::RefPtr<fnd::Ref> userObject_;
   std::vector<std::pair<int, PositionObserver>> positionObservers_;
   int nextObserverToken_ = 1;
-  Affine world_;
-  mutable Affine local_;  // nodeToParentTransform, while localValid_
-  mutable bool localValid_ = false;
 };
 
 // A node with a colour and opacity of its own (for subclasses that are tintable).

@@ -65,16 +65,17 @@ class Sprite : public Node, public TintState {
   void makeQuad() const;
   bool computeQuad(Vec2 corners[4], Vec2 uv[4]) const;
 
+  // What draw reads each frame first (together in one or two cache lines with the colour).
   fnd::RefPtr<Texture> texture_;
+  mutable bool quadValid_ = false;
+  mutable bool quadDrawable_ = false;
+  mutable Vec2 quadCorners_[4], quadUV_[4];
   fnd::RefPtr<SpriteFrame> frame_;   // the frame shown, when set from one
   Rect rect_;
   bool rotated_ = false;
   Vec2 frameOffset_;                 // the frame's offset from centre, points, before flips
   Vec2 offsetPosition_;              // lower-left of the drawn rect inside the content box
   bool flipX_ = false, flipY_ = false;
-  mutable Vec2 quadCorners_[4], quadUV_[4];
-  mutable bool quadDrawable_ = false;
-  mutable bool quadValid_ = false;
 };
 
 // Its sprites must show its texture; one that shows another is still drawn, and logged once.
