@@ -542,6 +542,7 @@ void TileMap::visit(RenderContext& ctx, const Affine& parentToWorld) {
       --layersLeft;
       continue;
     }
+    prefetchAfter(i);
     c->visit(ctx, world);
   }
 }

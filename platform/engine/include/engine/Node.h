@@ -234,6 +234,8 @@ class Node : public fnd::Ref {
   void positionDidChange(Vec2 oldPosition);
   // The children as held RefPtrs, for walks that may change the tree.
   std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children(); }
+  // Asks for the memory of the child after the i-th (in drawing order) ahead of its visit.
+  void prefetchAfter(size_t i) const;
 
  private:
   void insertChild(Node* child, int z);
@@ -243,7 +245,6 @@ class Node : public fnd::Ref {
   void eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it);
   void closeHole() const;
   void makeNodeToParentTransform() const;
-  void prefetchAfter(size_t i) const;
 
   // What the draw walk reads of every node each frame comes first, so that it lies in one or two
   // cache lines (a full farm walks thousands of nodes a frame).
