@@ -157,9 +157,9 @@ void ActionManager::update(float dt) {
     Entry* e = entries_[i].get();
     if (e->dead || e->owner->paused) continue;
     float d = book_.stepFor(*e, dt);
-    // The node and the action stay alive to the end of the step, whatever the step's callbacks do.
+    // The node stays alive to the end of the step, whatever the step's callbacks do. The action
+    // (and so every part of it) is held by its entry, which stays in the list until the run is over.
     fnd::RefPtr<Node> holdTarget(e->target);
-    fnd::RefPtr<Action> holdAction(e->action);
     e->action->step(d);
     if (!e->dead && e->action->isDone()) {
       stopEntry(*e);

@@ -10,6 +10,9 @@
 //
 // A sequence splits its time by the ratio of its parts' durations and runs each instant part exactly
 // once when its slot is passed, even within one long frame.
+//
+// Only the action manager steps running actions, and it holds each one (and so its parts) for the
+// whole of its step: an action's own code need not hold itself against a callback that stops it.
 
 #include <memory>
 #include <unordered_map>
