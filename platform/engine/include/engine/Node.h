@@ -246,8 +246,8 @@ class Node : public fnd::Ref {
   void closeHole() const;
   void makeNodeToParentTransform() const;
 
-  // What the draw walk reads of every node each frame comes first, so that it lies in one or two
-  // cache lines (a full farm walks thousands of nodes a frame).
+  // What the draw walk reads of every node each frame comes first (after the vtable pointer and the
+  // count), so that it lies in one or two cache lines: a full farm walks thousands of nodes a frame.
   //
   // A removed child leaves an empty slot (hole_) that the next insertion fills by shifting only the
   // children between the two places; any other use of the children closes it first. So replacing
@@ -255,11 +255,16 @@ class Node : public fnd::Ref {
   mutable std::vector<fnd::RefPtr<Node>> children_;
   mutable std::ptrdiff_t hole_ = -1;
   int z_ = 0;
-  bool visible_ = true;
   mutable bool localValid_ = false;
   Affine world_;
   mutable Affine local_;  // nodeToParentTransform, while localValid_
-
+  bool visible_ = true;
+  bool running_ = false;
+  bool paused_ = true;  // timers and actions wait until the node runs
+  std::any userData_;
+  fnd::RefPtr<fnd::Ref> userObject_;
+  std::vector<std::pair<int, PositionObserver>> positionObservers_;
+  int nextObserverToken_ = 1;
   // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
   // tag lookup past a few dozen children, then kept up to date by every change of the children.
   struct TagIndex;
@@ -273,12 +278,6 @@ class Node : public fnd::Ref {
   bool anchorAffectsPosition_ = true;
   float scaleX_ = 1, scaleY_ = 1;
   float rotation_ = 0;
-  bool running_ = false;
-  bool paused_ = true;  // timers and actions wait until the node runs
-  std::any userData_;
-  fnd::RefPtr<fnd::Ref> userObject_;
-  std::vector<std::pair<int, PositionObserver>> positionObservers_;
-  int nextObserverToken_ = 1;
 };
 
 // A node with a colour and opacity of its own (for subclasses that are tintable).
