@@ -265,19 +265,19 @@ class Node : public fnd::Ref {
   fnd::RefPtr<fnd::Ref> userObject_;
   std::vector<std::pair<int, PositionObserver>> positionObservers_;
   int nextObserverToken_ = 1;
-  // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
-  // tag lookup past a few dozen children, then kept up to date by every change of the children.
-  struct TagIndex;
-  mutable std::unique_ptr<TagIndex> tagIndex_;
-  Node* parent_ = nullptr;
-  unsigned arrival_ = 0;
-  int tag_ = kTagInvalid;
   Vec2 position_;
   Vec2 anchor_;
   Size size_;
   bool anchorAffectsPosition_ = true;
   float scaleX_ = 1, scaleY_ = 1;
   float rotation_ = 0;
+  Node* parent_ = nullptr;
+  unsigned arrival_ = 0;
+  int tag_ = kTagInvalid;
+  // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
+  // tag lookup past a few dozen children, then kept up to date by every change of the children.
+  struct TagIndex;
+  mutable std::unique_ptr<TagIndex> tagIndex_;
 };
 
 // A node with a colour and opacity of its own (for subclasses that are tintable).
