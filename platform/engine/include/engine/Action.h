@@ -121,6 +121,7 @@ class ActionManager {
   void pruneIfWorthIt();
   // Marks an entry stopped (pruned later) and stops its action.
   void stopEntry(Entry& e);
+  void prefetchAfter(size_t i, size_t count) const;
 
   std::vector<std::shared_ptr<Entry>> entries_;
   // Each target's running actions and paused flag.
