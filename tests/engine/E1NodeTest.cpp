@@ -1,11 +1,14 @@
 // Scene-graph rules: drawing order, tags, geometry, lifecycle.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "HeadlessScene.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
+#include "engine/RenderContext.h"
 
 using namespace eng;
 
@@ -26,6 +29,14 @@ struct Recorder : Node {
 };
 
 using NodeTest = testsupport::PhoneDirectorTest;
+
+// A backend that draws nothing, for walks that only compute transforms.
+struct NoDrawing : RenderContext {
+  void drawTexturedQuad(const Texture&, const Vec2[4], const Vec2[4], Color4B) override {}
+  void fillQuad(const Vec2[4], const Color4B[4]) override {}
+  void pushClip(const Rect&) override {}
+  void popClip() override {}
+};
 
 std::vector<int> tags(const Node& n) {
   std::vector<int> out;
@@ -141,6 +152,49 @@ TEST_F(NodeTest, GeometryWithAnchorScaleAndRotation) {
   EXPECT_EQ(layer->convertToWorldSpace({0, 0}), Vec2(5, 7));
   EXPECT_EQ(layer->anchorPoint(), Vec2(0.5f, 0.5f));
   EXPECT_EQ(layer->contentSize(), Size(480, 320));
+}
+
+// The transform to the parent is kept between changes: every property it is made of must make it
+// anew, to the same value a node given that property from the start has.
+TEST_F(NodeTest, TransformToTheParentFollowsEveryPropertyChange) {
+  struct Case {
+    const char* what;
+    std::function<void(Node&)> change;
+  };
+  const Case cases[] = {
+      {"position", [](Node& n) { n.setPosition({7.25f, -3.5f}); }},
+      {"anchor", [](Node& n) { n.setAnchorPoint({0.25f, 1}); }},
+      {"size", [](Node& n) { n.setContentSize({13, 9}); }},
+      {"scale", [](Node& n) { n.setScale(1.5f); }},
+      {"scale x", [](Node& n) { n.setScaleX(-1); }},
+      {"scale y", [](Node& n) { n.setScaleY(0.75f); }},
+      {"rotation", [](Node& n) { n.setRotation(33); }},
+      {"anchor not for position", [](Node& n) { n.setAnchorAffectsPosition(false); }},
+  };
+  auto start = [](Node& n) {
+    n.setContentSize({40, 20});
+    n.setAnchorPoint({0.5f, 0.5f});
+    n.setPosition({10, 10});
+    n.setRotation(10);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto kept = Node::create();
+    start(*kept);
+    const Affine before = kept->nodeToParentTransform();
+    c.change(*kept);
+    auto fresh = Node::create();
+    start(*fresh);
+    c.change(*fresh);
+    EXPECT_FALSE(kept->nodeToParentTransform() == before);
+    EXPECT_TRUE(kept->nodeToParentTransform() == fresh->nodeToParentTransform());
+    // The draw walk uses the same transform.
+    auto scene = Node::create();
+    scene->addChild(kept);
+    NoDrawing ctx;
+    scene->visit(ctx, Affine::identity());
+    EXPECT_TRUE(kept->worldTransform() == fresh->nodeToParentTransform());
+  }
 }
 
 TEST_F(NodeTest, PositionObserverSeesEveryChange) {

@@ -1,6 +1,8 @@
 // Sprites, frames, labels and progress bars drawn by the software renderer, checked against
 // pictures the tests build themselves.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "HeadlessScene.h"
@@ -117,6 +119,57 @@ TEST_F(RenderSprite, DisplayFrameSwapsPictureAndSize) {
   FrameCache::shared().addSpriteFrame(b, "b.png");
   EXPECT_EQ(s->dumpJson()["frame"], "b.png");
   FrameCache::shared().removeSpriteFrameByName("b.png");
+}
+
+// A sprite keeps its quad between changes: each change of what it shows must make it anew, to the
+// quad of a sprite made that way from the start, and draw it so.
+TEST_F(RenderSprite, KeptQuadFollowsEveryChangeOfThePicture) {
+  auto sheet = Texture::create(picture(8, 8), 1, "sheet.png");
+  auto other = Texture::create(picture(4, 2), 2, "other@2x.png");
+  auto frame = SpriteFrame::create(sheet.get(), Rect(1, 2, 3, 4), true, {1, 0}, {6, 6});
+  struct Case {
+    const char* what;
+    std::function<void(Sprite&)> change;
+  };
+  const Case cases[] = {
+      {"flip x", [](Sprite& s) { s.setFlipX(true); }},
+      {"flip y", [](Sprite& s) { s.setFlipY(true); }},
+      {"rectangle", [](Sprite& s) { s.setTextureRect(Rect(2, 2, 5, 3)); }},
+      {"frame", [&](Sprite& s) { s.setDisplayFrame(frame.get()); }},
+      {"texture", [&](Sprite& s) { s.setTexture(other.get()); }},
+  };
+  struct Recorder : RenderContext {
+    std::vector<Vec2> corners, uv;
+    void drawTexturedQuad(const Texture&, const Vec2 c[4], const Vec2 t[4], Color4B) override {
+      corners.assign(c, c + 4);
+      uv.assign(t, t + 4);
+    }
+    void fillQuad(const Vec2[4], const Color4B[4]) override {}
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto kept = Sprite::createWithTexture(sheet.get(), Rect(0, 0, 4, 4));
+    Recorder before;
+    kept->visit(before, Affine::identity());
+    c.change(*kept);
+    auto fresh = Sprite::createWithTexture(sheet.get(), Rect(0, 0, 4, 4));
+    c.change(*fresh);
+    Vec2 keptCorners[4], keptUV[4], freshCorners[4], freshUV[4];
+    ASSERT_TRUE(kept->quad(keptCorners, keptUV));
+    ASSERT_TRUE(fresh->quad(freshCorners, freshUV));
+    Recorder after;
+    kept->visit(after, Affine::identity());
+    ASSERT_EQ(after.corners.size(), 4u);
+    EXPECT_FALSE(after.corners == before.corners && after.uv == before.uv);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(keptCorners[i], freshCorners[i]) << i;
+      EXPECT_EQ(keptUV[i], freshUV[i]) << i;
+      EXPECT_EQ(after.corners[i], kept->worldTransform().apply(freshCorners[i])) << i;
+      EXPECT_EQ(after.uv[i], freshUV[i]) << i;
+    }
+  }
 }
 
 TEST_F(RenderSprite, LabelRendersANewTextureOnEveryChange) {

@@ -148,6 +148,18 @@ void ActionManager::pruneIfWorthIt() {
 
 void ActionManager::prune() { book_.prune(entries_); }
 
+// Entries, their records, nodes and actions lie all over the heap: the entry two ahead and what the
+// next one points at are asked for early, so a step does not wait for each one's memory in turn.
+void ActionManager::prefetchAfter(size_t i, size_t count) const {
+  if (i + 2 < count) __builtin_prefetch(entries_[i + 2].get());
+  if (i + 1 < count) {
+    const Entry* next = entries_[i + 1].get();
+    __builtin_prefetch(next->owner);
+    __builtin_prefetch(next->target);
+    __builtin_prefetch(next->action.get());
+  }
+}
+
 void ActionManager::update(float dt) {
   book_.beginUpdate();
   // Actions started during this run wait for the next frame. Nothing is pruned while updating, so
@@ -155,11 +167,12 @@ void ActionManager::update(float dt) {
   const size_t count = entries_.size();
   for (size_t i = 0; i < count; ++i) {
     Entry* e = entries_[i].get();
+    prefetchAfter(i, count);
     if (e->dead || e->owner->paused) continue;
     float d = book_.stepFor(*e, dt);
-    // The node and the action stay alive to the end of the step, whatever the step's callbacks do.
+    // The node stays alive to the end of the step, whatever the step's callbacks do. The action
+    // (and so every part of it) is held by its entry, which stays in the list until the run is over.
     fnd::RefPtr<Node> holdTarget(e->target);
-    fnd::RefPtr<Action> holdAction(e->action);
     e->action->step(d);
     if (!e->dead && e->action->isDone()) {
       stopEntry(*e);

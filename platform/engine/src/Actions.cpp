@@ -410,7 +410,6 @@ void Sequence::update(float t) {
   if (!target_) return;
   double now = static_cast<double>(t) * duration_;
   if (t >= 1) now = duration_;
-  fnd::RefPtr<Sequence> hold(this);
   while (current_ < parts_.size()) {
     FiniteTimeAction* part = parts_[current_].get();
     if (!currentStarted_) {
@@ -477,7 +476,6 @@ void Spawn::startWithTarget(Node* target) {
 
 void Spawn::update(float t) {
   if (!target_) return;
-  fnd::RefPtr<Spawn> hold(this);
   double now = static_cast<double>(t) * duration_;
   for (size_t i = 0; i < parts_.size(); ++i) {
     if (done_[i]) continue;
@@ -531,7 +529,6 @@ void Repeat::startWithTarget(Node* target) {
 
 void Repeat::update(float t) {
   if (!target_) return;
-  fnd::RefPtr<Repeat> hold(this);
   double d = std::max(0.0f, inner_->duration());
   double now = t >= 1 ? static_cast<double>(duration_) : static_cast<double>(t) * duration_;
   while (count_ < times_) {
@@ -585,7 +582,6 @@ void RepeatForever::startWithTarget(Node* target) {
 
 void RepeatForever::step(float dt) {
   if (!target_) return;
-  fnd::RefPtr<RepeatForever> hold(this);
   inner_->step(dt);
   if (isStopped()) return;
   // Carry the time past the end of a round into the next; a zero-length round runs once a frame.

@@ -252,6 +252,7 @@ void Node::setPosition(Vec2 p) {
   if (p == position_) return;
   Vec2 old = position_;
   position_ = p;
+  localValid_ = false;
   positionDidChange(old);
 }
 
@@ -276,13 +277,19 @@ void Node::removePositionObserver(int token) {
   std::erase_if(positionObservers_, [&](auto& o) { return o.first == token; });
 }
 
-void Node::setAnchorPoint(Vec2 anchor) { anchor_ = anchor; }
+void Node::setAnchorPoint(Vec2 anchor) {
+  anchor_ = anchor;
+  localValid_ = false;
+}
 
-void Node::setContentSize(Size s) { size_ = s; }
+void Node::setContentSize(Size s) {
+  size_ = s;
+  localValid_ = false;
+}
 
 // --- geometry ---
 
-Affine Node::nodeToParentTransform() const {
+void Node::makeNodeToParentTransform() const {
   Vec2 ap = anchorPointInPoints();
   // Scale and rotate about the anchor point; the anchor sits at the position, or (for nodes that
   // ignore their anchor for position) the lower-left corner does.
@@ -290,7 +297,8 @@ Affine Node::nodeToParentTransform() const {
   Affine m = Affine::translation(-ap.x, -ap.y);
   if (scaleX_ != 1 || scaleY_ != 1) m = m.then(Affine::scaling(scaleX_, scaleY_));
   if (rotation_ != 0) m = m.then(Affine::rotation(rotation_));
-  return m.then(Affine::translation(at.x, at.y));
+  local_ = m.then(Affine::translation(at.x, at.y));
+  localValid_ = true;
 }
 
 Affine Node::nodeToWorldTransform() const {
@@ -403,15 +411,31 @@ void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
   if (wholePixels_) world_ = ctx.atWholePixels(world_);
   closeHole();
   size_t i = 0;
-  // Index walk: drawing does not change the tree, but stay in bounds if it does.
-  for (; i < children_.size() && children_[i]->z_ < 0; ++i) {
-    fnd::RefPtr<Node> c = children_[i];
-    if (c) c->visit(ctx, world_);
+  // Index walk: drawing does not change the tree, but stay in bounds if it does. Plain pointers: a
+  // child taken out while the walk goes on stays alive to the end of the frame (the director keeps
+  // it), so the walk needs no count of its own.
+  for (; i < children_.size(); ++i) {
+    Node* c = children_[i].get();
+    if (!c) continue;
+    if (c->z_ >= 0) break;
+    prefetchAfter(i);
+    c->visit(ctx, world_);
   }
   draw(ctx);
-  for (; i < children_.size(); ++i) {
-    fnd::RefPtr<Node> c = children_[i];
-    if (c) c->visit(ctx, world_);
+  for (; i < children_.size(); ++i)
+    if (Node* c = children_[i].get()) {
+      prefetchAfter(i);
+      c->visit(ctx, world_);
+    }
+}
+
+void Node::prefetchAfter(size_t i) const {
+  // Nodes lie all over the heap: the next child's first cache lines are asked for while this one
+  // draws, so the walk does not wait for each node's memory in turn.
+  if (i + 1 >= children_.size()) return;
+  if (const Node* next = children_[i + 1].get()) {
+    __builtin_prefetch(next);
+    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
   }
 }
 

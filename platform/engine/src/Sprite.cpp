@@ -1,5 +1,7 @@
 #include "engine/Sprite.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/RenderContext.h"
@@ -48,7 +50,10 @@ fnd::RefPtr<Sprite> Sprite::createWithTexture(Texture* texture, Rect rect) {
   return s;
 }
 
-void Sprite::setTexture(Texture* texture) { texture_ = texture; }
+void Sprite::setTexture(Texture* texture) {
+  texture_ = texture;
+  quadValid_ = false;
+}
 
 void Sprite::setTextureRect(Rect rect) { setTextureRect(rect, false, rect.size); }
 
@@ -60,6 +65,7 @@ void Sprite::setTextureRect(Rect rect, bool rotated, Size untrimmed) {
 }
 
 void Sprite::updateOffset() {
+  quadValid_ = false;
   Size cs = contentSize();
   offsetPosition_ = {(flipX_ ? -frameOffset_.x : frameOffset_.x) + (cs.width - rect_.size.width) / 2,
                      (flipY_ ? -frameOffset_.y : frameOffset_.y) + (cs.height - rect_.size.height) / 2};
@@ -104,6 +110,19 @@ void Sprite::setFlipY(bool flip) {
 }
 
 bool Sprite::quad(Vec2 corners[4], Vec2 uv[4]) const {
+  if (!quadValid_) makeQuad();
+  if (!quadDrawable_) return false;
+  std::copy(quadCorners_, quadCorners_ + 4, corners);
+  std::copy(quadUV_, quadUV_ + 4, uv);
+  return true;
+}
+
+void Sprite::makeQuad() const {
+  quadValid_ = true;
+  quadDrawable_ = computeQuad(quadCorners_, quadUV_);
+}
+
+bool Sprite::computeQuad(Vec2 corners[4], Vec2 uv[4]) const {
   if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
   float x0 = offsetPosition_.x, y0 = offsetPosition_.y;
   float x1 = x0 + rect_.size.width, y1 = y0 + rect_.size.height;
@@ -135,11 +154,12 @@ bool Sprite::quad(Vec2 corners[4], Vec2 uv[4]) const {
 
 void Sprite::draw(RenderContext& ctx) {
   if (opacity_ == 0) return;
-  Vec2 corners[4], uv[4];
-  if (!quad(corners, uv)) return;
+  if (!quadValid_) makeQuad();
+  if (!quadDrawable_) return;
   const Affine& m = worldTransform();
-  for (auto& c : corners) c = m.apply(c);
-  ctx.drawTexturedQuad(*texture_, corners, uv, {color_.r, color_.g, color_.b, opacity_});
+  Vec2 corners[4];
+  for (int i = 0; i < 4; ++i) corners[i] = m.apply(quadCorners_[i]);
+  ctx.drawTexturedQuad(*texture_, corners, quadUV_, {color_.r, color_.g, color_.b, opacity_});
 }
 
 void Sprite::describe(nlohmann::json& out) const {

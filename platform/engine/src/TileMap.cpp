@@ -519,16 +519,32 @@ Vec2 TileMap::positionAt(Vec2 tile) const {
 
 void TileMap::visit(RenderContext& ctx, const Affine& parentToWorld) {
   if (!visible()) return;
-  Affine world = nodeToParentTransform().then(parentToWorld);
-  // The layers first, then everything else added to the map in its own z order.
-  auto kids = childrenSnapshot();
-  auto isLayer = [this](Node* n) {
+  const Affine world = nodeToParentTransform().then(parentToWorld);
+  // The layers first, then everything else added to the map in its own z order. The map holds
+  // thousands of children: they are walked in place by index (a child taken out meanwhile stays
+  // alive to the end of the frame), and once every layer has been met no child is asked whether it
+  // is one.
+  auto isLayer = [this](const Node* n) {
     return std::any_of(layers_.begin(), layers_.end(), [n](const auto& l) { return l.get() == n; });
   };
-  for (auto& c : kids)
-    if (isLayer(c.get())) c->visit(ctx, world);
-  for (auto& c : kids)
-    if (!isLayer(c.get())) c->visit(ctx, world);
+  const std::vector<fnd::RefPtr<Node>>& kids = children();
+  size_t layersLeft = layers_.size();
+  for (size_t i = 0; i < kids.size() && layersLeft > 0; ++i)
+    if (Node* c = kids[i].get(); c && isLayer(c)) {
+      --layersLeft;
+      c->visit(ctx, world);
+    }
+  layersLeft = layers_.size();
+  for (size_t i = 0; i < kids.size(); ++i) {
+    Node* c = kids[i].get();
+    if (!c) continue;
+    if (layersLeft > 0 && isLayer(c)) {
+      --layersLeft;
+      continue;
+    }
+    prefetchAfter(i);
+    c->visit(ctx, world);
+  }
 }
 
 void TileMap::describe(nlohmann::json& out) const {

@@ -10,6 +10,9 @@
 //
 // A sequence splits its time by the ratio of its parts' durations and runs each instant part exactly
 // once when its slot is passed, even within one long frame.
+//
+// Only the action manager steps running actions, and it holds each one (and so its parts) for the
+// whole of its step: an action's own code need not hold itself against a callback that stops it.
 
 #include <memory>
 #include <unordered_map>
@@ -118,6 +121,7 @@ class ActionManager {
   void pruneIfWorthIt();
   // Marks an entry stopped (pruned later) and stops its action.
   void stopEntry(Entry& e);
+  void prefetchAfter(size_t i, size_t count) const;
 
   std::vector<std::shared_ptr<Entry>> entries_;
   // Each target's running actions and paused flag.

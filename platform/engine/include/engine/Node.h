@@ -96,17 +96,32 @@ class Node : public fnd::Ref {
   virtual void setContentSize(Size s);
   Size contentSize() const { return size_; }
   // When true the position is the lower-left corner, whatever the anchor (layers, scenes, menus).
-  void setAnchorAffectsPosition(bool affects) { anchorAffectsPosition_ = affects; }
+  void setAnchorAffectsPosition(bool affects) {
+    anchorAffectsPosition_ = affects;
+    localValid_ = false;
+  }
   bool anchorAffectsPosition() const { return anchorAffectsPosition_; }
-  void setScale(float s) { scaleX_ = scaleY_ = s; }
+  void setScale(float s) {
+    scaleX_ = scaleY_ = s;
+    localValid_ = false;
+  }
   // The common scale; scaleX when the two differ.
   float scale() const { return scaleX_; }
-  void setScaleX(float s) { scaleX_ = s; }
-  void setScaleY(float s) { scaleY_ = s; }
+  void setScaleX(float s) {
+    scaleX_ = s;
+    localValid_ = false;
+  }
+  void setScaleY(float s) {
+    scaleY_ = s;
+    localValid_ = false;
+  }
   float scaleX() const { return scaleX_; }
   float scaleY() const { return scaleY_; }
   // Degrees, clockwise.
-  void setRotation(float degrees) { rotation_ = degrees; }
+  void setRotation(float degrees) {
+    rotation_ = degrees;
+    localValid_ = false;
+  }
   float rotation() const { return rotation_; }
   virtual void setVisible(bool v) { visible_ = v; }
   bool visible() const { return visible_; }
@@ -125,7 +140,12 @@ class Node : public fnd::Ref {
   void removePositionObserver(int token);
 
   // --- geometry ---
-  Affine nodeToParentTransform() const;
+  // Made from the position, anchor, size, scale and rotation when one of them changed since it was
+  // last asked for, else the same value again.
+  Affine nodeToParentTransform() const {
+    if (!localValid_) makeNodeToParentTransform();
+    return local_;
+  }
   Affine parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
   Affine nodeToWorldTransform() const;
   Affine worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
@@ -219,6 +239,8 @@ class Node : public fnd::Ref {
   void positionDidChange(Vec2 oldPosition);
   // The children as held RefPtrs, for walks that may change the tree.
   std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children(); }
+  // Asks for the memory of the child after the i-th (in drawing order) ahead of its visit.
+  void prefetchAfter(size_t i) const;
 
  private:
   void insertChild(Node* child, int z);
@@ -227,26 +249,20 @@ class Node : public fnd::Ref {
   std::vector<fnd::RefPtr<Node>>::iterator findChild(const Node* child);
   void eraseChild(std::vector<fnd::RefPtr<Node>>::iterator it);
   void closeHole() const;
+  void makeNodeToParentTransform() const;
 
+  // What the draw walk reads of every node each frame comes first (after the vtable pointer and the
+  // count), so that it lies in one or two cache lines: a full farm walks thousands of nodes a frame.
+  //
   // A removed child leaves an empty slot (hole_) that the next insertion fills by shifting only the
   // children between the two places; any other use of the children closes it first. So replacing
   // one child of thousands (the farm's tiles) does not move all the others twice.
   mutable std::vector<fnd::RefPtr<Node>> children_;
   mutable std::ptrdiff_t hole_ = -1;
-  // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
-  // tag lookup past a few dozen children, then kept up to date by every change of the children.
-  struct TagIndex;
-  mutable std::unique_ptr<TagIndex> tagIndex_;
-  Node* parent_ = nullptr;
   int z_ = 0;
-  unsigned arrival_ = 0;
-  int tag_ = kTagInvalid;
-  Vec2 position_;
-  Vec2 anchor_;
-  Size size_;
-  bool anchorAffectsPosition_ = true;
-  float scaleX_ = 1, scaleY_ = 1;
-  float rotation_ = 0;
+  mutable bool localValid_ = false;
+  Affine world_;
+  mutable Affine local_;  // nodeToParentTransform, while localValid_
   bool visible_ = true;
   bool wholePixels_ = false;
   bool running_ = false;
@@ -255,7 +271,19 @@ class Node : public fnd::Ref {
   fnd::RefPtr<fnd::Ref> userObject_;
   std::vector<std::pair<int, PositionObserver>> positionObservers_;
   int nextObserverToken_ = 1;
-  Affine world_;
+  Vec2 position_;
+  Vec2 anchor_;
+  Size size_;
+  bool anchorAffectsPosition_ = true;
+  float scaleX_ = 1, scaleY_ = 1;
+  float rotation_ = 0;
+  Node* parent_ = nullptr;
+  unsigned arrival_ = 0;
+  int tag_ = kTagInvalid;
+  // Children by tag, for nodes with many children (the farm map holds thousands): made by the first
+  // tag lookup past a few dozen children, then kept up to date by every change of the children.
+  struct TagIndex;
+  mutable std::unique_ptr<TagIndex> tagIndex_;
 };
 
 // A node with a colour and opacity of its own (for subclasses that are tintable).

@@ -60,8 +60,16 @@ class Sprite : public Node, public TintState {
 
  private:
   void updateOffset();
+  // The quad in node space, kept until the texture, rectangle, offset or flips change (the texture's
+  // size and scale never do).
+  void makeQuad() const;
+  bool computeQuad(Vec2 corners[4], Vec2 uv[4]) const;
 
+  // What draw reads each frame first (together in one or two cache lines with the colour).
   fnd::RefPtr<Texture> texture_;
+  mutable bool quadValid_ = false;
+  mutable bool quadDrawable_ = false;
+  mutable Vec2 quadCorners_[4], quadUV_[4];
   fnd::RefPtr<SpriteFrame> frame_;   // the frame shown, when set from one
   Rect rect_;
   bool rotated_ = false;
