@@ -405,8 +405,9 @@ SoftwareRenderer::ClipRect SoftwareRenderer::inkPixels(const ListedOp& op, ClipR
     const double per = (double(pb) - pa) / (double(tb) - ta);
     const double e0 = pa + (k0 - 1 - double(ta)) * per, e1 = pa + (k1 + 1 - double(ta)) * per;
     if (!std::isfinite(e0) || !std::isfinite(e1)) return false;
-    lo = int(std::max(-1.0, std::floor(std::min(e0, e1)) - 1));
-    hi = int(std::min(1e7, std::ceil(std::max(e0, e1)) + 1));
+    // Kept within reach of an int: the box they narrow lies within the frame.
+    lo = int(std::clamp(std::floor(std::min(e0, e1)) - 1, -1.0, 1e7));
+    hi = int(std::clamp(std::ceil(std::max(e0, e1)) + 1, -1.0, 1e7));
     return true;
   };
   int lo, hi;
