@@ -133,6 +133,13 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
   return j;
 }
 
+// Sixteen 16-bit lanes of pixels times 255 - a, plus the colour's own part (times a, plus 128 for
+// the rounding), each divided by 255 as div255 divides.
+__attribute__((target("avx2"))) inline __m256i shade16(__m256i d, __m256i ia, __m256i own) {
+  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), own);
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
 // n pixels under a colour of alpha a (solid: its RGB888 pixel), as blendRGB blends each, eight at
 // a time: the colour's part of each sum is the same for every pixel. Returns how many it did (a
 // multiple of eight).
@@ -141,14 +148,10 @@ __attribute__((target("avx2"))) int shadeRowWide(uint32_t* out, int n, uint32_t 
   const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(solid)), zero);
   const __m256i own = _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(short(a))), _mm256_set1_epi16(128));
   const __m256i ia = _mm256_set1_epi16(short(255 - a)), rgb = _mm256_set1_epi32(0xffffff);
-  auto blend = [&](__m256i d) {
-    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), own);
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
-  };
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
-    const __m256i lo = blend(_mm256_unpacklo_epi8(d, zero)), hi = blend(_mm256_unpackhi_epi8(d, zero));
+    const __m256i lo = shade16(_mm256_unpacklo_epi8(d, zero), ia, own), hi = shade16(_mm256_unpackhi_epi8(d, zero), ia, own);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
   }
   return j;
