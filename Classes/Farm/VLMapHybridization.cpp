@@ -16,11 +16,13 @@ constexpr const char* kRingBack = "hybrid_loading_bubble.png";
 constexpr const char* kBeanBubble = "hybrid_bean_bubble.png";
 constexpr const char* kIdleBubble = "speech_bubble_hybrid02.png";
 
-fnd::RefPtr<eng::Action> bobbing() {
+// Sets a node bobbing up and down for ever, drawn a whole pixel at a time.
+void bob(eng::Node* node) {
   auto up = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, 8}));
   fnd::RefPtr<eng::ActionInterval> down = fnd::RefPtr<eng::ActionInterval>(
       dynamic_cast<eng::ActionInterval*>(up->reverse().get()));
-  return eng::RepeatForever::create(down ? eng::Sequence::create({up, down}) : eng::Sequence::create({up}));
+  node->setDrawnAtWholePixels(true);
+  node->runAction(eng::RepeatForever::create(down ? eng::Sequence::create({up, down}) : eng::Sequence::create({up})).get());
 }
 }  // namespace
 
@@ -56,10 +58,7 @@ void VLMapUtility::putHybridizationBubble(TileData& r, AnimationDeco* s, const c
   const eng::Vec2 at = positionAt(t);
   item->setPosition(at.x, s->position().y + 140);
   menu->addChild(item.get(), calcDepth(t), tag);
-  if (bobs) {
-    item->setDrawnAtWholePixels(true);
-    item->runAction(bobbing().get());
-  }
+  if (bobs) bob(item.get());
 }
 
 void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
@@ -81,8 +80,7 @@ void VLMapUtility::hybridizationDecoCheck(AnimationDeco* s) {
       back->setPosition(made->contentSize().width / 2, made->contentSize().height / 2);
       made->addChild(back.get(), -1);
       s->addChild(made.get(), 20, kHybridRingTag);
-      made->setDrawnAtWholePixels(true);
-      made->runAction(bobbing().get());
+      bob(made.get());
       putHybridizationBubble(*rec, s, kBeanBubble, false);
       ring = made.get();
     }

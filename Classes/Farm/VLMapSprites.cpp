@@ -27,11 +27,13 @@ const eng::Vec2 kRabbitTile{36, 31};
 
 double unit() { return cry::Random::shared().randomUnit(); }
 
-// Up by 8 points over 0.7 s and back, eased, for ever.
-fnd::RefPtr<eng::Action> bob() {
+// Sets a bubble bobbing: up by 8 points over 0.7 s and back, eased, for ever, drawn a whole pixel
+// at a time.
+void bob(eng::Node* bubble) {
   auto up = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, 8}));
   auto down = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, -8}));
-  return eng::RepeatForever::create(eng::Sequence::create({up, down}));
+  bubble->setDrawnAtWholePixels(true);
+  bubble->runAction(eng::RepeatForever::create(eng::Sequence::create({up, down})).get());
 }
 
 // How high a crop's bubble stands above its field, by the crop's id range.
@@ -60,8 +62,7 @@ void putPlainBubble(AnimationDeco* sprite, eng::Sprite* bubble, eng::Vec2 at) {
   while (sprite->getChildByTag(kBubbleChildTag)) sprite->removeChildByTag(kBubbleChildTag);
   bubble->setPosition(at);
   sprite->addChild(bubble, kBubbleChildZ, kBubbleChildTag);
-  bubble->setDrawnAtWholePixels(true);
-  bubble->runAction(bob().get());
+  bob(bubble);
 }
 
 // A flying decoration's movement pattern by item id: a glide (a straight move) or hops; the
@@ -186,8 +187,7 @@ void VLMapUtility::addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* p
   item->setUserObject(fnd::RefPtr<fnd::Ref>(&tile));
   item->setPosition(positionAt(t) + eng::Vec2(0, rise));
   menu->addChild(item.get(), calcDepth(t), tag);
-  item->setDrawnAtWholePixels(true);
-  item->runAction(bob().get());
+  bob(item.get());
 }
 
 void VLMapUtility::cropBubble(TileData& field, AnimationDeco* sprite) {

@@ -288,6 +288,22 @@ void texelSpan(uint32_t* row, int n, const uint32_t* trow, const Runs& runs, boo
 
 inline int firstCovered(float edge) { return int(std::ceil(edge - 0.5f)); }
 
+// Whether four corners (bl, br, tr, tl) make a rectangle along the axes.
+template <typename Point>
+bool alongAxes(const Point* v) {
+  return v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y;
+}
+
+// The texel columns [x0, x1) and rows [y0, y1) of a tw x th texture that texture coordinates along
+// the axes span, `grow` more on each side, within the texture.
+SoftwareRenderer::PixelRect texelRegion(const Vec2 uv[4], int tw, int th, int grow) {
+  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))) - grow, 0, tw - 1);
+  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))) + grow, x0 + 1, tw);
+  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))) - grow, 0, th - 1);
+  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))) + grow, y0 + 1, th);
+  return {x0, y0, x1, y1};
+}
+
 inline uint8_t toByte(float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 }  // namespace
@@ -364,7 +380,7 @@ SoftwareRenderer::ClipRect SoftwareRenderer::opBox(const ListedOp& op) const {
   }
   ClipRect box{0, 0, 0, 0};
   if (x0 <= x1 && y0 <= y1 && x1 >= -4 && y1 >= -4 && x0 <= float(width_) + 4 && y0 <= float(height_) + 4) {
-    const bool exact = c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y && x0 == std::floor(x0) &&
+    const bool exact = alongAxes(c) && x0 == std::floor(x0) &&
                        x1 == std::floor(x1) && y0 == std::floor(y0) && y1 == std::floor(y1);
     const int grow = exact ? 0 : 1;
     box = {std::max(0, int(std::floor(x0)) - grow), std::max(0, int(std::floor(y0)) - grow),
@@ -383,21 +399,16 @@ SoftwareRenderer::ClipRect SoftwareRenderer::inkPixels(const ListedOp& op, ClipR
   const Vec2* c = op.corners;
   const Vec2* uv = op.uv;
   const Texture& t = *op.texture;
-  if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y) ||
-      !(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady())
-    return box;
+  if (!alongAxes(c) || !alongAxes(uv) || !t.pixelsReady()) return box;
   for (int k = 0; k < 4; ++k)
     if (!(uv[k].x >= 0 && uv[k].x <= 1 && uv[k].y >= 0 && uv[k].y <= 1)) return box;
   const int tw = t.pixelsWide(), th = t.pixelsHigh();
-  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))) - 1, 0, tw - 1);
-  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))) + 1, x0 + 1, tw);
-  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))) - 1, 0, th - 1);
-  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))) + 1, y0 + 1, th);
-  const OpaqueKey key{t.serial(), x0, y0, x1, y1};
+  const PixelRect region = texelRegion(uv, tw, th, 1);
+  const OpaqueKey key{t.serial(), region.x0, region.y0, region.x1, region.y1};
   auto known = ink_.find(key);
   if (known == ink_.end()) {
     if (ink_.size() > kMostOpaqueRegions) ink_.clear();
-    known = ink_.emplace(key, inkTexels(t, x0, y0, x1, y1)).first;
+    known = ink_.emplace(key, inkTexels(t, region.x0, region.y0, region.x1, region.y1)).first;
   }
   const PixelRect ink = known->second;
   if (ink.empty()) return {0, 0, 0, 0};
@@ -600,7 +611,7 @@ void SoftwareRenderer::findOccluders(size_t from) {
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
     if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
     const Vec2* c = op.corners;
-    if (!(c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y)) continue;
+    if (!alongAxes(c)) continue;
     PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
                 firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
     if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
@@ -628,12 +639,9 @@ bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
 bool SoftwareRenderer::opaqueMiddle(const ListedOp& op, PixelRect& r) {
   const Texture& t = *op.texture;
   const Vec2* uv = op.uv;
-  if (!(uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) || !t.pixelsReady()) return false;
+  if (!alongAxes(uv) || !t.pixelsReady()) return false;
   const int tw = t.pixelsWide(), th = t.pixelsHigh();
-  const int x0 = std::clamp(int(std::floor(std::min(uv[0].x, uv[1].x) * float(tw))), 0, tw - 1);
-  const int x1 = std::clamp(int(std::ceil(std::max(uv[0].x, uv[1].x) * float(tw))), x0 + 1, tw);
-  const int y0 = std::clamp(int(std::floor(std::min(uv[0].y, uv[3].y) * float(th))), 0, th - 1);
-  const int y1 = std::clamp(int(std::ceil(std::max(uv[0].y, uv[3].y) * float(th))), y0 + 1, th);
+  const auto [x0, y0, x1, y1] = texelRegion(uv, tw, th, 0);
   const OpaqueKey key{t.serial(), x0, y0, x1, y1};
   auto known = opaque_.find(key);
   if (known == opaque_.end()) {
@@ -808,7 +816,7 @@ bool SoftwareRenderer::coversFrame(const ListedOp& op) const {
   if (c.a != 255 || !(op.colors[1] == c && op.colors[2] == c && op.colors[3] == c)) return false;
   Vec2 v[4];
   std::copy(op.corners, op.corners + 4, v);
-  if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
+  if (!alongAxes(v)) return false;
   const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
   const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
   return firstCovered(x0) <= 0 && firstCovered(x1) >= width_ && firstCovered(y0) <= 0 && firstCovered(y1) >= height_;
@@ -870,7 +878,7 @@ void SoftwareRenderer::popClipNow() {
 // Axis-aligned quads whose texture coordinates run along the axes (the common sprite): a plain
 // row walk with fixed-point texel steps. Returns false when the quad is not of that kind.
 bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Color4B color) {
-  if (!(v[0].x == v[3].x && v[1].x == v[2].x && v[0].y == v[1].y && v[2].y == v[3].y)) return false;
+  if (!alongAxes(v)) return false;
   if (tex && !(v[0].u == v[3].u && v[1].u == v[2].u && v[0].v == v[1].v && v[2].v == v[3].v)) return false;
   float xa = v[0].x, xb = v[1].x, ua = v[0].u, ub = v[1].u;
   float ya = v[0].y, yb = v[3].y, va = v[0].v, vb = v[3].v;
@@ -1028,7 +1036,7 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
 // pixels, so a frame where nothing moved by a whole pixel is the same frame.
 void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
   for (int k = 0; k < 4; ++k) out[k] = toPixels(corners[k]);
-  if (!(out[0].x == out[3].x && out[1].x == out[2].x && out[0].y == out[1].y && out[2].y == out[3].y)) return;
+  if (!alongAxes(out)) return;
   for (int k = 0; k < 4; ++k) {
     // Far beyond the frame a float no longer holds the boundary; such a quad is culled anyway.
     if (!(std::fabs(out[k].x) < 1e6f && std::fabs(out[k].y) < 1e6f)) return;
