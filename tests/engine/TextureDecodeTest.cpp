@@ -237,6 +237,27 @@ TEST(TextureDecode, DeclaredSizesAreBoundedBeforeDecoding) {
   EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size())));
 }
 
+// A PNG chunk whose length runs past the end of the file (the library would read on over data
+// that is not there, for minutes) is refused before decoding; the file as written decodes.
+TEST(TextureDecode, APngChunkRunningPastTheFileIsRefused) {
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(writeTestPNG(dir / "dot.png", {1, 2, 3, 4}, 1, 1));
+  const std::string good = testsupport::readFile(dir / "dot.png");
+  auto decodes = [](const std::string& bytes) {
+    return eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())).has_value();
+  };
+  EXPECT_TRUE(decodes(good));
+  for (const uint32_t length : {0x7fffffffu, uint32_t(good.size())}) {
+    SCOPED_TRACE(length);
+    std::string bad = good;  // the chunk after the header's (at byte 33) made longer than the file
+    for (int k = 0; k < 4; ++k) bad[33 + k] = char(length >> (24 - 8 * k));
+    EXPECT_FALSE(decodes(bad));
+  }
+  // A 400 x 280 picture of 1,466 bytes whose image data claims 14 MB: decoding it took over a
+  // minute.
+  EXPECT_FALSE(decodes(testsupport::readFile(testsupport::testData("images/idat-past-the-end.png"))));
+}
+
 // Every layout the decoder converts by a loop of its own gives, for every value of its bytes that
 // a small image can hold, the pixels of the per-channel walk, in both header versions and in a
 // CCZ container.

@@ -297,10 +297,29 @@ std::optional<std::pair<uint64_t, uint64_t>> declaredSize(std::span<const uint8_
   return std::nullopt;
 }
 
+// Whether every chunk of a PNG file lies within it. The PNG library reads on past the end of a
+// chunk whose length runs beyond the file, over data that is not there: a damaged file of a few
+// bytes can hold it for minutes.
+bool pngChunksFit(std::span<const uint8_t> b) {
+  if (b.size() < 8 || b[0] != 0x89 || b[1] != 'P') return true;  // not a PNG file
+  size_t i = 8;
+  while (i + 8 <= b.size()) {
+    const uint64_t length = be32(b.data() + i);
+    if (length > b.size() - i - 8 || b.size() - i - 8 - length < 4) return false;  // data and CRC
+    if (std::memcmp(b.data() + i + 4, "IEND", 4) == 0) return true;
+    i += 12 + size_t(length);
+  }
+  return true;
+}
+
 std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_view name) {
   const auto size = declaredSize(bytes);
   if (!size) {
     fnd::logError(kTag, "cannot decode image ", name, ": not a PNG or JPEG file");
+    return std::nullopt;
+  }
+  if (!pngChunksFit(bytes)) {
+    fnd::logError(kTag, "cannot decode image ", name, ": a chunk runs past the end of the file");
     return std::nullopt;
   }
   if (size->first == 0 || size->second == 0 || size->first > kMaxImageSide || size->second > kMaxImageSide ||
