@@ -258,6 +258,16 @@ TEST(TextureDecode, APngChunkRunningPastTheFileIsRefused) {
   EXPECT_FALSE(decodes(testsupport::readFile(testsupport::testData("images/idat-past-the-end.png"))));
 }
 
+// A file is decoded only as the format its header declares: a damaged JPEG header followed by a
+// drawing in SVG text is refused, not drawn by another reader (whose handling of such files
+// leaks).
+TEST(TextureDecode, AFileIsReadOnlyAsTheFormatItsHeaderDeclares) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                          "<rect width='4' height='4' fill='red'/></svg>";
+  const std::string bytes = std::string("\xff\xd8\xff\xc5\xc5\x01\x01\x01\x01\x16", 10) + svg;
+  EXPECT_FALSE(eng::decodeImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+}
+
 // Every layout the decoder converts by a loop of its own gives, for every value of its bytes that
 // a small image can hold, the pixels of the per-channel walk, in both header versions and in a
 // CCZ container.

@@ -263,12 +263,20 @@ void initImageLibrary() {
 constexpr uint64_t kMaxImageSide = 8192;
 constexpr uint64_t kMaxImagePixels = 4096ull * 4096ull;
 
-// The size a PNG or JPEG file declares, read from its header before anything is decoded; nothing
-// for any other format (the image library is handed only these two) or a damaged header.
-std::optional<std::pair<uint64_t, uint64_t>> declaredSize(std::span<const uint8_t> b) {
+// What a PNG or JPEG file declares in its header: its format, as the image library's reader of
+// it, and its size.
+struct DeclaredImage {
+  SDL_Surface* (*load)(SDL_RWops*);
+  uint64_t width, height;
+};
+
+// The format and size a PNG or JPEG file declares, read from its header before anything is
+// decoded; nothing for any other format (the image library is handed only these two) or a damaged
+// header.
+std::optional<DeclaredImage> declaredImage(std::span<const uint8_t> b) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 24 && std::memcmp(b.data(), png, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0)
-    return std::pair<uint64_t, uint64_t>{be32(b.data() + 16), be32(b.data() + 20)};
+    return DeclaredImage{IMG_LoadPNG_RW, be32(b.data() + 16), be32(b.data() + 20)};
   if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     // Markers up to the first frame header (SOF0-SOF15 but DHT, JPG and DAC).
     size_t i = 2;
@@ -288,7 +296,7 @@ std::optional<std::pair<uint64_t, uint64_t>> declaredSize(std::span<const uint8_
       if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
         if (i + 9 > b.size()) return std::nullopt;
         const uint64_t h = uint64_t(b[i + 5]) << 8 | b[i + 6], w = uint64_t(b[i + 7]) << 8 | b[i + 8];
-        return std::pair<uint64_t, uint64_t>{w, h};
+        return DeclaredImage{IMG_LoadJPG_RW, w, h};
       }
       if (m == 0xDA || m == 0xD9) return std::nullopt;  // scan data or the end before any frame header
       i += 2 + len;
@@ -313,7 +321,7 @@ bool pngChunksFit(std::span<const uint8_t> b) {
 }
 
 std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_view name) {
-  const auto size = declaredSize(bytes);
+  const auto size = declaredImage(bytes);
   if (!size) {
     fnd::logError(kTag, "cannot decode image ", name, ": not a PNG or JPEG file");
     return std::nullopt;
@@ -322,15 +330,19 @@ std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_v
     fnd::logError(kTag, "cannot decode image ", name, ": a chunk runs past the end of the file");
     return std::nullopt;
   }
-  if (size->first == 0 || size->second == 0 || size->first > kMaxImageSide || size->second > kMaxImageSide ||
-      size->first * size->second > kMaxImagePixels) {
-    fnd::logError(kTag, "cannot decode image ", name, ": its size ", size->first, " x ", size->second, " is too large");
+  if (size->width == 0 || size->height == 0 || size->width > kMaxImageSide || size->height > kMaxImageSide ||
+      size->width * size->height > kMaxImagePixels) {
+    fnd::logError(kTag, "cannot decode image ", name, ": its size ", size->width, " x ", size->height, " is too large");
     return std::nullopt;
   }
   initImageLibrary();
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return std::nullopt;
-  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+  // Decoded by the reader of the format its header declares: left to guess, the image library tries
+  // every reader it has, and a damaged JPEG header followed by "<svg" reaches its SVG reader, which
+  // leaks.
+  SDL_Surface* loaded = size->load(rw);
+  SDL_RWclose(rw);
   if (!loaded) {
     fnd::logError(kTag, "cannot decode image ", name, ": ", IMG_GetError());
     return std::nullopt;
