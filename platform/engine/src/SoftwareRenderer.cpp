@@ -875,11 +875,13 @@ void SoftwareRenderer::popClip() {
 }
 
 // Pixels run along whole multiples of 1 / scale_ points, and the frame's height is whole pixels, so
-// a point at whole multiples lies on pixel corners both ways.
-Affine SoftwareRenderer::atWholePixels(const Affine& toWorld) const {
+// a point at whole multiples lies on pixel corners both ways; a step of a whole number of pixels
+// does too.
+Affine SoftwareRenderer::atWhole(const Affine& toWorld, bool points) const {
+  const float steps = points && scale_ >= 2 ? scale_ / std::floor(scale_) : scale_;  // steps a point
   Affine m = toWorld;
-  m.tx = std::floor(m.tx * scale_ + 0.5f) / scale_;
-  m.ty = std::floor(m.ty * scale_ + 0.5f) / scale_;
+  m.tx = std::floor(m.tx * steps + 0.5f) / steps;
+  m.ty = std::floor(m.ty * steps + 0.5f) / steps;
   return std::isfinite(m.tx) && std::isfinite(m.ty) ? m : toWorld;
 }
 

@@ -104,7 +104,7 @@ class SoftwareRenderer : public Renderer {
   void pushClip(const Rect& worldPoints) override;
   void popClip() override;
   Rect visibleWorldRect() const override;
-  Affine atWholePixels(const Affine& toWorld) const override;
+  Affine atWhole(const Affine& toWorld, bool points) const override;
 
   int pixelWidth() const override { return width_; }
   int pixelHeight() const override { return height_; }
