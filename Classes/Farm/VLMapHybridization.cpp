@@ -16,12 +16,12 @@ constexpr const char* kRingBack = "hybrid_loading_bubble.png";
 constexpr const char* kBeanBubble = "hybrid_bean_bubble.png";
 constexpr const char* kIdleBubble = "speech_bubble_hybrid02.png";
 
-// Sets a node bobbing up and down for ever, drawn a whole pixel at a time.
+// Sets a node bobbing up and down for ever, drawn a whole point at a time.
 void bob(eng::Node* node) {
   auto up = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, 8}));
   fnd::RefPtr<eng::ActionInterval> down = fnd::RefPtr<eng::ActionInterval>(
       dynamic_cast<eng::ActionInterval*>(up->reverse().get()));
-  node->setDrawnAtWholePixels(true);
+  node->setDrawnAtWholePoints(true);
   node->runAction(eng::RepeatForever::create(down ? eng::Sequence::create({up, down}) : eng::Sequence::create({up})).get());
 }
 }  // namespace

@@ -27,12 +27,12 @@ const eng::Vec2 kRabbitTile{36, 31};
 
 double unit() { return cry::Random::shared().randomUnit(); }
 
-// Sets a bubble bobbing: up by 8 points over 0.7 s and back, eased, for ever, drawn a whole pixel
+// Sets a bubble bobbing: up by 8 points over 0.7 s and back, eased, for ever, drawn a whole point
 // at a time.
 void bob(eng::Node* bubble) {
   auto up = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, 8}));
   auto down = eng::EaseSineInOut::create(eng::MoveBy::create(0.7f, {0, -8}));
-  bubble->setDrawnAtWholePixels(true);
+  bubble->setDrawnAtWholePoints(true);
   bubble->runAction(eng::RepeatForever::create(eng::Sequence::create({up, down})).get());
 }
 

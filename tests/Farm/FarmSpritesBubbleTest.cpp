@@ -75,7 +75,7 @@ TEST_F(Bubbles, CakeCropBubbleSitsOnTheFieldAndIsNotTappable) {
   EXPECT_TRUE(shows(bubble, "speech_bubble.png"));
   EXPECT_TRUE(shows(iconOf(bubble), "cake_birthdaycake.png"));
   EXPECT_FLOAT_EQ(iconOf(bubble)->scale(), 0.42f);
-  EXPECT_TRUE(bubble->drawnAtWholePixels());  // it bobs a whole pixel at a time
+  EXPECT_TRUE(bubble->drawnAtWholePoints());  // it bobs a whole point at a time
   // A touch on it does not start a menu touch: the field itself takes the tap.
   touch(eng::TouchPhase::Began, centreOf(bubble));
   EXPECT_FALSE(mapU->bubbleMenu() && static_cast<eng::Menu*>(mapU->bubbleMenu())->isTracking());
@@ -96,7 +96,7 @@ TEST_F(Bubbles, PastryCropGetsATappableBubble122Above) {
   EXPECT_NE(item->selectedImage(), item->normalImage());
   EXPECT_TRUE(shows(iconOf(item->selectedImage()), "pastry_cherrytart.png"));
   // It bobs, a whole pixel at a time, and a touch on it is taken by the bubble menu.
-  EXPECT_TRUE(item->drawnAtWholePixels());
+  EXPECT_TRUE(item->drawnAtWholePoints());
   advance(0.7);
   EXPECT_NEAR(item->position().y, mapU->positionAt(kField).y + 122 + 8, 0.3);
   auto* menu = static_cast<eng::Menu*>(mapU->bubbleMenu());

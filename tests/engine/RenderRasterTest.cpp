@@ -495,43 +495,98 @@ TEST(RenderRaster, AStillLeadDrawnOnceGivesTheFramesOfAWholeRedraw) {
   }
 }
 
-// A long stretch of ops that keep changing (bubbles bobbing over a crowded farm) drawn over ops of
-// which a few change now and then: the picture under the stretch is kept and mended where those
-// change, and every frame keeps the pixels of a whole drawing, also when an op of the lead changes,
-// when a clip opens under the stretch and when the list grows.
+namespace {
+
+// Frame n of a long stretch of ops that keep changing (bubbles bobbing over a crowded farm) drawn
+// over ops of which a few change now and then: a lead of tiles, one of which moves in frame 11, a
+// clip opening under the stretch, and one more op from frame 14.
+void stretchFrame(SoftwareRenderer& r, int n, const Texture& ground, const Texture& dot) {
+  r.beginFrame({9, 8, 7, 255});
+  Vec2 c[4];
+  for (int i = 0; i < 12; ++i) {  // the lead; one tile moves in frame 11
+    quad(c, float(i % 4) * 20 + (i == 2 && n == 11 ? 1.5f : 0), float(i / 4) * 20, 21, 21);
+    r.drawTexturedQuad(ground, c, kFullUV, {255, 255, 255, 255});
+  }
+  r.pushClip({4, 4, 70, 50});
+  for (int i = 0; i < 30; ++i) {  // under the stretch: every seventh steps on its own frames
+    const bool steps = i % 7 == 0 && n % 3 == i % 3;
+    quad(c, float(i % 10) * 8 + (steps ? 0.8f * float(n) : 0), float(i / 10) * 15 + 3, 6.5f, 9.3f);
+    r.drawTexturedQuad(ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 190)});
+  }
+  r.popClip();
+  for (int i = 0; i < 80; ++i) {  // the stretch: each bobs by its own part of a pixel a frame
+    const float bob = 2.5f * std::sin(0.4f * float(n) + 0.3f * float(i));
+    quad(c, float(i % 16) * 5 + 0.5f, float(i / 16) * 11 + 2 + bob, 4.6f, 5.3f);
+    r.drawTexturedQuad(dot, c, kFullUV, {255, 240, 255, 220});
+  }
+  if (n >= 14) {  // one more op at the end: the list is longer
+    quad(c, 30, 20, 3, 3);
+    r.drawTexturedQuad(dot, c, kFullUV, {255, 255, 255, 255});
+  }
+  r.endFrame();
+}
+
+}  // namespace
+
+// The picture under a long changing stretch is kept and mended where the ops under it change, and
+// every frame keeps the pixels of a whole drawing, also when an op of the lead changes, when a clip
+// opens under the stretch and when the list grows.
 TEST(RenderRaster, ALongChangingStretchOverAFewChangesGivesTheFramesOfAWholeRedraw) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
   SkippingAndWhole both({80, 60}, 2);
-  auto frame = [&](SoftwareRenderer& r, int n) {
-    r.beginFrame({9, 8, 7, 255});
-    Vec2 c[4];
-    for (int i = 0; i < 12; ++i) {  // the lead; one tile moves in frame 11
-      quad(c, float(i % 4) * 20 + (i == 2 && n == 11 ? 1.5f : 0), float(i / 4) * 20, 21, 21);
-      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
-    }
-    r.pushClip({4, 4, 70, 50});
-    for (int i = 0; i < 30; ++i) {  // under the stretch: every seventh steps on its own frames
-      const bool steps = i % 7 == 0 && n % 3 == i % 3;
-      quad(c, float(i % 10) * 8 + (steps ? 0.8f * float(n) : 0), float(i / 10) * 15 + 3, 6.5f, 9.3f);
-      r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, uint8_t(i % 2 ? 255 : 190)});
-    }
-    r.popClip();
-    for (int i = 0; i < 80; ++i) {  // the stretch: each bobs by its own part of a pixel a frame
-      const float bob = 2.5f * std::sin(0.4f * float(n) + 0.3f * float(i));
-      quad(c, float(i % 16) * 5 + 0.5f, float(i / 16) * 11 + 2 + bob, 4.6f, 5.3f);
-      r.drawTexturedQuad(*dot, c, kFullUV, {255, 240, 255, 220});
-    }
-    if (n >= 14) {  // one more op at the end: the list is longer
-      quad(c, 30, 20, 3, 3);
-      r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
-    }
-    r.endFrame();
-  };
   for (int n = 0; n < 20; ++n) {
     SCOPED_TRACE(n);
-    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { stretchFrame(r, n, *ground, *dot); }));
   }
+}
+
+// A frame drawn into outside pixels (a window's, whose rows may be longer than the frame) is the
+// frame drawn into the renderer's own, through every change of where it is drawn: pixels handed
+// over with the frame so far, pixels that hold something else (the next frame is drawn whole),
+// and back to its own. What lies past the frame's rows is never written.
+TEST(RenderRaster, AFrameDrawnIntoOutsidePixelsIsTheFrameDrawnIntoItsOwn) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  SkippingAndWhole both({80, 60}, 2);
+  const int w = both.skipping.pixelWidth(), h = both.skipping.pixelHeight();
+  const size_t pitch = size_t(w) + 7;
+  constexpr uint32_t kPast = 0xabcdef;
+  // Outside pixels: rows of `inside`, then kPast past each row's end.
+  auto outsidePixels = [&](uint32_t inside) {
+    std::vector<uint32_t> v(pitch * size_t(h), kPast);
+    for (size_t y = 0; y < size_t(h); ++y) std::fill_n(v.begin() + ptrdiff_t(y * pitch), w, inside);
+    return v;
+  };
+  std::vector<uint32_t> first = outsidePixels(0), second = outsidePixels(0x123456);
+  struct Move {
+    int atFrame;
+    uint32_t* into;
+    bool keep;
+  };
+  // Into the first, kept; into the second, which holds other pixels, not kept; into the first
+  // again with the second's frame; back to the renderer's own.
+  const std::vector<Move> moves{{2, first.data(), true}, {7, second.data(), false}, {11, first.data(), true}, {16, nullptr, true}};
+  size_t next = 0;
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    if (next < moves.size() && moves[next].atFrame == n) {
+      both.skipping.drawInto(moves[next].into, pitch, moves[next].keep);
+      ++next;
+    }
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { stretchFrame(r, n, *ground, *dot); }));
+    const uint32_t* at = both.skipping.frameBuffer();
+    EXPECT_EQ(both.skipping.drawsIntoOutsidePixels(), at == first.data() || at == second.data());
+    for (const std::vector<uint32_t>* outside : {&first, &second}) {
+      if (at != outside->data()) continue;
+      EXPECT_EQ(both.skipping.framePitch(), pitch);
+      bool untouched = true;
+      for (size_t y = 0; y < size_t(h); ++y)
+        for (size_t x = size_t(w); x < pitch; ++x) untouched = untouched && (*outside)[y * pitch + x] == kPast;
+      EXPECT_TRUE(untouched) << "a pixel past the frame's rows was written";
+    }
+  }
+  EXPECT_FALSE(both.skipping.drawsIntoOutsidePixels());
 }
 
 // A change wholly under the opaque middle of a big quad drawn after it (a panel with rounded,

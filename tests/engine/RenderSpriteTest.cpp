@@ -316,17 +316,20 @@ TEST_F(RenderSprite, BatchDrawsItsSpritesAndReportsAStrangeTexture) {
   EXPECT_EQ(errors.size(), 1u);
 }
 
-// A node drawn at whole pixels draws its subtree as if it stood at the nearest whole pixel: its
-// pictures move together, a pixel at a time, and its place (for touches) stays where it is.
+// A node drawn at whole pixels (or points) draws its subtree as if it stood at the nearest whole
+// pixel (or point): its pictures move together, a step at a time, and its place (for touches)
+// stays where it is.
 TEST_F(RenderSprite, ANodeDrawnAtWholePixelsMovesItsPicturesTogetherByWholePixels) {
   auto tex = Texture::create(picture(3, 2));
-  auto frame = [&](float x, float y, bool whole) {
+  enum Snap { None, Pixels, Points };
+  auto frame = [&](float x, float y, Snap snap) {
     SoftwareRenderer r({30, 12}, 2);
     r.beginFrame({0, 0, 0, 255});
     auto scene = Scene::create();
     auto holder = Node::create();
     holder->setPosition(x, y);
-    holder->setDrawnAtWholePixels(whole);
+    if (snap == Pixels) holder->setDrawnAtWholePixels(true);
+    if (snap == Points) holder->setDrawnAtWholePoints(true);
     auto a = Sprite::createWithTexture(tex.get()), b = Sprite::createWithTexture(tex.get());
     a->setScale(1.7f);
     b->setPosition(4.15f, 1.2f);
@@ -337,11 +340,15 @@ TEST_F(RenderSprite, ANodeDrawnAtWholePixelsMovesItsPicturesTogetherByWholePixel
     EXPECT_EQ(holder->nodeToWorldTransform().tx, x);
     return r.captureRGBA();
   };
-  // Two pixels a point: each place is drawn as at the nearest half point.
-  for (const auto& [x, nearest] : std::vector<std::pair<float, float>>{{5.0f, 5.0f}, {5.1f, 5.0f}, {5.2f, 5.0f}, {5.3f, 5.5f},
-                                                                      {5.6f, 5.5f}, {5.8f, 6.0f}, {11.9f, 12.0f}}) {
-    SCOPED_TRACE(x);
-    EXPECT_TRUE(frame(x, 3.3f, true) == frame(nearest, 3.5f, false));
+  // Two pixels a point: each place is drawn as at the nearest half point, or the nearest point.
+  struct Case {
+    float x, pixel, point;
+  };
+  for (const Case& c : std::vector<Case>{{5.0f, 5.0f, 5.0f}, {5.1f, 5.0f, 5.0f}, {5.2f, 5.0f, 5.0f}, {5.3f, 5.5f, 5.0f},
+                                         {5.6f, 5.5f, 6.0f}, {5.8f, 6.0f, 6.0f}, {11.9f, 12.0f, 12.0f}}) {
+    SCOPED_TRACE(c.x);
+    EXPECT_TRUE(frame(c.x, 3.3f, Pixels) == frame(c.pixel, 3.5f, None));
+    EXPECT_TRUE(frame(c.x, 3.3f, Points) == frame(c.point, 3.0f, None));
   }
-  EXPECT_FALSE(frame(5.3f, 3.3f, false) == frame(5.5f, 3.5f, false));  // without it, a part pixel shows
+  EXPECT_FALSE(frame(5.3f, 3.3f, None) == frame(5.5f, 3.5f, None));  // without it, a part pixel shows
 }

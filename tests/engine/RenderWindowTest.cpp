@@ -224,7 +224,39 @@ TEST_F(RenderWindow, AResizedWindowShowsTheWholeFrameScaledToFit) {
     SDL_Surface* surface = SDL_GetWindowSurface(shown);
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->w, w * scale);
+    // At the frame's size the frame is drawn into the window's own pixels; at another, it is scaled.
+    EXPECT_EQ(window.frameRenderer().drawsIntoOutsidePixels(), scale == 1);
     // Nearest texels at twice the size: every other window pixel is the frame's.
     EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
   }
+}
+
+// A window that changes size while its scene is stopped (the game in the background) still shows
+// the last frame, drawn into its old pixels, scaled to fit; and the frame once it runs again.
+TEST_F(RenderWindow, AWindowResizedWhileStoppedShowsItsLastFrame) {
+  Director::shared().runWithScene(movingScene());
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  ASSERT_TRUE(window.frameRenderer().drawsIntoOutsidePixels());
+  const std::vector<uint8_t> last = window.readWindowPixels();
+  const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
+  SDL_Window* shown = nullptr;
+  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
+    ASSERT_LT(id, 16u) << "no window";
+    shown = SDL_GetWindowFromID(id);
+  }
+  Director::shared().stopAnimation();
+  SDL_SetWindowSize(shown, w * 2, h * 2);
+  ASSERT_NE(SDL_GetWindowSurface(shown), nullptr);  // the old surface is gone from here on
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  EXPECT_FALSE(window.frameRenderer().drawsIntoOutsidePixels());
+  EXPECT_EQ(window.frameRenderer().captureRGBA(), last);
+  EXPECT_EQ(window.readWindowPixels(), last);
+  Director::shared().startAnimation();
+  SDL_SetWindowSize(shown, w, h);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  EXPECT_TRUE(window.frameRenderer().drawsIntoOutsidePixels());
+  EXPECT_NE(window.readWindowPixels(), last);  // the sprite moved on
+  EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
 }

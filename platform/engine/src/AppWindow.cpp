@@ -102,6 +102,11 @@ struct AppWindow::Impl {
   bool direct = false;
   SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
   SDL_Surface* frame = nullptr;    // the frame's pixels as a surface, to scale from
+  // The window surface (and its pixels) the frame is drawn straight into; null: none.
+  SDL_Surface* drawnInto = nullptr;
+  void* drawnPixels = nullptr;
+  bool keepsPixels = false;  // the video driver's window surfaces keep their pixels from update to update
+  SDL_EventFilter watch = nullptr;  // watchWindowEvents, while it is told of events
   bool logged = false;
 };
 
@@ -149,7 +154,17 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     // On the processor, SDL's renderer would only copy the frame once more (into its texture,
     // then the whole of it into the window): the frame goes into the window's pixels instead.
     impl_->direct = SDL_GetWindowSurface(impl_->window) != nullptr;
-    if (impl_->direct) return true;
+    if (impl_->direct) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const std::string_view d = driver ? driver : "";
+      impl_->keepsPixels = d == "x11" || d == "dummy" || d == "offscreen";
+      impl_->watch = [](void* self, SDL_Event* e) {
+        watchWindowEvents(self, e);
+        return 1;
+      };
+      SDL_AddEventWatch(impl_->watch, this);
+      return true;
+    }
     fnd::logInfo(kTag, "the window has no pixels of its own (", SDL_GetError(), "); presenting through SDL's renderer");
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -164,6 +179,9 @@ bool AppWindow::open(const std::string& title, float windowScale) {
 bool AppWindow::isOpen() const { return impl_->window != nullptr; }
 
 void AppWindow::close() {
+  takeFrameBack();
+  if (impl_->watch) SDL_DelEventWatch(impl_->watch, this);
+  impl_->watch = nullptr;
   if (impl_->frame) SDL_FreeSurface(impl_->frame);
   impl_->frame = nullptr;
   impl_->shownOn = nullptr;
@@ -213,6 +231,7 @@ bool AppWindow::runFrame(double dt) {
   ensureRenderer();
   Director& d = Director::shared();
   if (d.isAnimating()) {
+    if (impl_->direct) drawIntoWindow();
     renderer_->beginFrame({0, 0, 0, 255});
     d.tick(dt, renderer_.get());
     renderer_->endFrame();
@@ -349,12 +368,13 @@ void AppWindow::present() {
   }
   // Only the pixels drawn anew go to the texture (all of them when it is new or the window asks).
   if (!impl_->uploaded) {
-    SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), w * 4);
+    SDL_UpdateTexture(impl_->texture, nullptr, renderer_->frameBuffer(), int(renderer_->framePitch() * 4));
     impl_->uploaded = true;
   } else if (renderer_->frameChanged()) {
     for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
       SDL_Rect box{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
-      SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(r.y0) * w + r.x0, w * 4);
+      SDL_UpdateTexture(impl_->texture, &box, renderer_->frameBuffer() + size_t(r.y0) * renderer_->framePitch() + r.x0,
+                        int(renderer_->framePitch() * 4));
     }
   }
   // SDL's software renderer keeps the window's pixels from present to present: when the frame
@@ -374,6 +394,39 @@ void AppWindow::present() {
   needsPresent_ = false;
 }
 
+// Without a GPU, while the window's pixels have the frame's size and layout and keep them from
+// update to update, the frame is drawn straight into them: showing it then copies nothing.
+void AppWindow::drawIntoWindow() {
+  SDL_Surface* s = impl_->keepsPixels ? SDL_GetWindowSurface(impl_->window) : nullptr;
+  const bool fits = s && s->w == renderer_->pixelWidth() && s->h == renderer_->pixelHeight() &&
+                    s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s) && s->pitch % 4 == 0;
+  SDL_Surface* into = fits ? s : nullptr;
+  const bool drawing = renderer_->drawsIntoOutsidePixels();
+  if (drawing == (into != nullptr) && into == impl_->drawnInto && (!into || into->pixels == impl_->drawnPixels)) return;
+  // Drawn into a surface SDL has replaced since, the last frame is gone: the next is drawn whole.
+  renderer_->drawInto(into ? static_cast<uint32_t*>(into->pixels) : nullptr, into ? size_t(into->pitch / 4) : 0, !drawing);
+  impl_->drawnInto = into;
+  impl_->drawnPixels = into ? into->pixels : nullptr;
+}
+
+// The frame goes back into the renderer's own pixels, copied from the window surface it was drawn
+// into (still alive: SDL only marks it stale until the surface is asked for again).
+void AppWindow::takeFrameBack() {
+  if (impl_->drawnInto && renderer_ && renderer_->drawsIntoOutsidePixels()) renderer_->drawInto(nullptr, 0, true);
+  impl_->drawnInto = nullptr;
+  impl_->drawnPixels = nullptr;
+}
+
+// Told of every event as SDL queues it: a window that changed size has a stale surface from then
+// on, which SDL frees when it is next asked for, so the frame is taken out of it at once.
+void AppWindow::watchWindowEvents(void* self, const void* event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  auto* window = static_cast<AppWindow*>(self);
+  if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) &&
+      window->impl_->window && e.window.windowID == SDL_GetWindowID(window->impl_->window))
+    window->takeFrameBack();
+}
+
 // The frame into the window's own pixels: where it changed when the window is the frame's size
 // (the pixels elsewhere are the last frame's), else the whole frame scaled to fit, bars around.
 void AppWindow::presentDirect() {
@@ -386,6 +439,7 @@ void AppWindow::presentDirect() {
     return;
   }
   const int w = renderer_->pixelWidth(), h = renderer_->pixelHeight();
+  const bool drawnIn = renderer_->drawsIntoOutsidePixels() && surface == impl_->drawnInto;
   if (impl_->texW != w || impl_->texH != h) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(impl_->window, &ww, &wh);
@@ -395,10 +449,10 @@ void AppWindow::presentDirect() {
     if (impl_->frame) SDL_FreeSurface(impl_->frame);
     impl_->frame = nullptr;
   }
-  if (!impl_->frame || impl_->frame->pixels != renderer_->frameBuffer()) {
+  if (!drawnIn && (!impl_->frame || impl_->frame->pixels != renderer_->frameBuffer())) {
     if (impl_->frame) SDL_FreeSurface(impl_->frame);
-    impl_->frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(renderer_->frameBuffer()), w, h, 32, w * 4,
-                                                      SDL_PIXELFORMAT_RGB888);
+    impl_->frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(renderer_->frameBuffer()), w, h, 32,
+                                                      int(renderer_->framePitch() * 4), SDL_PIXELFORMAT_RGB888);
     if (!impl_->frame) {
       fnd::logError(kTag, "cannot wrap the frame: ", SDL_GetError());
       return;
@@ -415,10 +469,12 @@ void AppWindow::presentDirect() {
       for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
     const bool same = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     for (SDL_Rect r : rects) {
+      if (drawnIn) continue;  // the window's pixels are the frame
       if (same) {
         const uint32_t* from = renderer_->frameBuffer();
+        const size_t pitch = renderer_->framePitch();
         for (int y = r.y; y < r.y + r.h; ++y)
-          std::copy_n(from + size_t(y) * w + r.x, r.w, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + r.x);
+          std::copy_n(from + size_t(y) * pitch + r.x, r.w, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + r.x);
       } else {
         SDL_Rect to = r;
         SDL_BlitSurface(impl_->frame, &r, surface, &to);

@@ -408,7 +408,7 @@ void Node::visit(RenderContext& ctx) { visit(ctx, parent_ ? parent_->nodeToWorld
 void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
   if (!visible_) return;
   world_ = nodeToParentTransform().then(parentToWorld);
-  if (wholePixels_) world_ = ctx.atWholePixels(world_);
+  if (snap_ != Snap::None) world_ = ctx.atWhole(world_, snap_ == Snap::Points);
   closeHole();
   size_t i = 0;
   // Index walk: drawing does not change the tree, but stay in bounds if it does. Plain pointers: a

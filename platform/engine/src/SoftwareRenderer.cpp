@@ -313,6 +313,8 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
       height_(std::max(1, int(std::lround(points.height * contentScale)))),
       scale_(contentScale > 0 ? contentScale : 1),
       frame_(size_t(width_) * size_t(height_), 0),
+      out_(frame_.data()),
+      outPitch_(size_t(width_)),
       base_{0, 0, width_, height_},
       changedRects_(1, PixelRect{0, 0, width_, height_}),
       resampled_(std::make_unique<ResampledSprites>()) {}
@@ -320,6 +322,34 @@ SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
 SoftwareRenderer::~SoftwareRenderer() = default;
 SoftwareRenderer::SoftwareRenderer(SoftwareRenderer&&) noexcept = default;
 SoftwareRenderer& SoftwareRenderer::operator=(SoftwareRenderer&&) noexcept = default;
+
+void SoftwareRenderer::drawInto(uint32_t* pixels, size_t pitch, bool keep) {
+  if (!pixels) pitch = size_t(width_);
+  if (pixels == out_ && pitch == outPitch_) return;
+  if (pitch < size_t(width_)) {
+    fnd::logError(kTag, "cannot draw into rows of ", pitch, " pixels for a frame ", width_, " wide");
+    return;
+  }
+  const Pixels before = frameTarget();
+  if (pixels) {
+    out_ = pixels;
+    outPitch_ = pitch;
+  } else {
+    frame_.assign(size_t(width_) * size_t(height_), 0);
+    out_ = frame_.data();
+    outPitch_ = size_t(width_);
+  }
+  if (keep)
+    for (int y = 0; y < height_; ++y) std::copy_n(before.at + size_t(y) * before.pitch, width_, row(y));
+  freshTarget_ = freshTarget_ || !keep;
+  // The renderer's own pixels are not needed while it draws into outside ones.
+  if (pixels) std::vector<uint32_t>().swap(frame_);
+}
+
+SoftwareRenderer::Pixels SoftwareRenderer::ownPixels(std::vector<uint32_t>& v) const {
+  v.resize(size_t(width_) * size_t(height_));
+  return {v.data(), size_t(width_)};
+}
 
 void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   skipUnchanged_ = on;
@@ -343,9 +373,10 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
     return;
   }
   const uint32_t v = framePixel(clear);
-  std::fill(frame_.begin(), frame_.end(), v);
+  for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, v);
   stats_ = {};
   changed_ = true;
+  freshTarget_ = false;
   changedRects_.assign(1, {0, 0, width_, height_});
 }
 
@@ -543,7 +574,7 @@ void SoftwareRenderer::endFrame() {
   if (lead < backdropOps_) backdropOps_ = 0;  // an op the backdrop holds has changed
   const bool sameLength = haveLast_ && lastOps_.size() == ops_.size();
   if (!sameLength) changedAt_.assign(ops_.size(), 0);
-  bool whole = !sameLength || !(lastClear_ == clear_);
+  bool whole = !sameLength || !(lastClear_ == clear_) || freshTarget_;
   if (!whole) findOccluders(lead);
   size_t lastChanged = 0;
   for (size_t i = lead; i < ops_.size() && !whole; ++i) {
@@ -568,7 +599,7 @@ void SoftwareRenderer::endFrame() {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
     if (underlayOps_ && !underRects_.empty())
-      drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdropOps_ ? &backdrop_ : nullptr);
+      drawRange(ownPixels(underlay_), underRects_, backdropOps_, underlayOps_, backdropOps_ ? &backdrop_ : nullptr);
     changed_ = false;
     stats_ = lastStats_;
     lastOps_.swap(ops_);
@@ -580,16 +611,16 @@ void SoftwareRenderer::endFrame() {
   if (lead < kBackdropLeastOps) leadLow_ = SIZE_MAX;
   else leadLow_ = std::min(leadLow_, lead);
   if (backdropOps_ == 0 && haveLast_ && lead >= kBackdropLeastOps && lead < ops_.size()) {
-    backdropStats_ = drawRange(backdrop_, {PixelRect{0, 0, width_, height_}}, 0, leadLow_, nullptr);
+    backdropStats_ = drawRange(ownPixels(backdrop_), {PixelRect{0, 0, width_, height_}}, 0, leadLow_, nullptr);
     backdropOps_ = leadLow_;
   }
   if (!whole) keepUnderlay();
   const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
   if (underlayOps_) {
-    if (!underRects_.empty()) drawRange(underlay_, underRects_, backdropOps_, underlayOps_, backdrop);
-    stats_ = addStats(underlayStats_, drawRange(frame_, changedRects_, underlayOps_, ops_.size(), &underlay_));
+    if (!underRects_.empty()) drawRange(ownPixels(underlay_), underRects_, backdropOps_, underlayOps_, backdrop);
+    stats_ = addStats(underlayStats_, drawRange(frameTarget(), changedRects_, underlayOps_, ops_.size(), &underlay_));
   } else {
-    stats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{}, drawRange(frame_, changedRects_, backdropOps_, ops_.size(), backdrop));
+    stats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{}, drawRange(frameTarget(), changedRects_, backdropOps_, ops_.size(), backdrop));
   }
   lastOps_.swap(ops_);
   ops_.clear();
@@ -597,6 +628,7 @@ void SoftwareRenderer::endFrame() {
   lastStats_ = stats_;
   haveLast_ = true;
   changed_ = true;
+  freshTarget_ = false;
 }
 
 // The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
@@ -727,7 +759,7 @@ void SoftwareRenderer::keepUnderlay() {
   if (place == 0) return;
   const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
   underlayStats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{},
-                            drawRange(underlay_, {PixelRect{0, 0, width_, height_}}, backdropOps_, place, backdrop));
+                            drawRange(ownPixels(underlay_), {PixelRect{0, 0, width_, height_}}, backdropOps_, place, backdrop));
 }
 
 // How many leading ops of the frame's list are those of the last frame's (none after a change of
@@ -747,18 +779,19 @@ RenderStats SoftwareRenderer::addStats(RenderStats a, RenderStats b) { return {a
 // drawn into each box its own box reaches, the clips applied as they were listed. Returns the
 // ops' stats: each op counts once (culled when it reaches no pixel drawn anew), as in a frame
 // drawn whole.
-RenderStats SoftwareRenderer::drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin,
-                                        size_t end, const std::vector<uint32_t>* start) {
-  target.resize(size_t(width_) * size_t(height_));
-  frame_.swap(target);
+RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
+                                        const std::vector<uint32_t>* start) {
+  const Pixels outer{out_, outPitch_};
+  out_ = target.at;
+  outPitch_ = target.pitch;
   const uint32_t v = framePixel(clear_);
   for (const PixelRect& r : boxes)
     for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* row = &frame_[size_t(y) * width_ + r.x0];
-      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, row);
-      else std::fill_n(row, r.x1 - r.x0, v);
+      uint32_t* to = row(y) + r.x0;
+      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, to);
+      else std::fill_n(to, r.x1 - r.x0, v);
     }
-  const RenderStats outer = stats_;
+  const RenderStats outerStats = stats_;
   stats_ = {};
   clips_.clear();
   // The ops before the range are drawn already; their clips still hold for the ops in it.
@@ -805,8 +838,9 @@ RenderStats SoftwareRenderer::drawRange(std::vector<uint32_t>& target, const std
   base_ = {0, 0, width_, height_};
   clips_.clear();
   const RenderStats drawn = stats_;
-  stats_ = outer;
-  frame_.swap(target);
+  stats_ = outerStats;
+  out_ = outer.at;
+  outPitch_ = outer.pitch;
   return drawn;
 }
 
@@ -841,11 +875,13 @@ void SoftwareRenderer::popClip() {
 }
 
 // Pixels run along whole multiples of 1 / scale_ points, and the frame's height is whole pixels, so
-// a point at whole multiples lies on pixel corners both ways.
-Affine SoftwareRenderer::atWholePixels(const Affine& toWorld) const {
+// a point at whole multiples lies on pixel corners both ways; a step of a whole number of pixels
+// does too.
+Affine SoftwareRenderer::atWhole(const Affine& toWorld, bool points) const {
+  const float steps = points && scale_ >= 2 ? scale_ / std::floor(scale_) : scale_;  // steps a point
   Affine m = toWorld;
-  m.tx = std::floor(m.tx * scale_ + 0.5f) / scale_;
-  m.ty = std::floor(m.ty * scale_ + 0.5f) / scale_;
+  m.tx = std::floor(m.tx * steps + 0.5f) / steps;
+  m.ty = std::floor(m.ty * steps + 0.5f) / steps;
   return std::isfinite(m.tx) && std::isfinite(m.ty) ? m : toWorld;
 }
 
@@ -901,7 +937,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     if (color.a == 0) return true;
     const uint32_t solid = framePixel(color);
     for (int j = wj0; j < wj1; ++j) {
-      uint32_t* row = &frame_[size_t(j) * width_];
+      uint32_t* row = this->row(j);
       if (color.a == 255) {
         std::fill(row + wi0, row + wi1, solid);
       } else {
@@ -932,7 +968,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
         const int a = std::max(wi0, x0 + span.first), b = std::min(wi1, x0 + span.last);
         if (a >= b) continue;
         const uint32_t* trow = p.pixels() + size_t(r) * pw;
-        uint32_t* row = &frame_[size_t(j) * width_];
+        uint32_t* row = this->row(j);
         auto runs = [&p, r] { return p.rowRuns(r); };
         if (plain) texelSpan<true>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
         else texelSpan<false>(row + a, b - a, trow, runs, false, pw, int64_t(a - x0) << 16, 65536, color);
@@ -947,7 +983,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
     const int ty = rowTexel(ya, yb, va, vb, j, th);
     const size_t at = size_t(ty) * tw;
     const uint32_t* trow = texels + at;
-    uint32_t* row = &frame_[size_t(j) * width_];
+    uint32_t* row = this->row(j);
     auto runs = [tex, ty] { return tex->rowRuns(ty); };
     if (plain) texelSpan<true>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
     else texelSpan<false>(row + wi0, wi1 - wi0, trow, runs, true, tw, tx0, dtx, color);
@@ -1001,7 +1037,7 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
     }
     if (empty || lo >= hi) continue;
     int s0 = std::max(i0, int(std::floor(lo))), s1 = std::min(i1, int(std::ceil(hi)) + 1);
-    uint32_t* row = &frame_[size_t(j) * width_];
+    uint32_t* row = this->row(j);
     for (int i = s0; i < s1; ++i) {
       float px = i + 0.5f;
       float wc = eab.at(px, py), wa = ebc.at(px, py), wb = eca.at(px, py);
@@ -1099,13 +1135,17 @@ void SoftwareRenderer::fillQuadNow(const Vec2 corners[4], const Color4B colors[4
 }
 
 std::vector<uint8_t> SoftwareRenderer::captureRGBA() const {
-  std::vector<uint8_t> out(frame_.size() * 4);
-  for (size_t i = 0; i < frame_.size(); ++i) {
-    uint32_t p = frame_[i];
-    out[i * 4 + 0] = uint8_t(p >> 16);
-    out[i * 4 + 1] = uint8_t(p >> 8);
-    out[i * 4 + 2] = uint8_t(p);
-    out[i * 4 + 3] = 255;
+  std::vector<uint8_t> out(size_t(width_) * size_t(height_) * 4);
+  uint8_t* to = out.data();
+  for (int y = 0; y < height_; ++y) {
+    const uint32_t* from = row(y);
+    for (int x = 0; x < width_; ++x, to += 4) {
+      const uint32_t p = from[x];
+      to[0] = uint8_t(p >> 16);
+      to[1] = uint8_t(p >> 8);
+      to[2] = uint8_t(p);
+      to[3] = 255;
+    }
   }
   return out;
 }

@@ -69,6 +69,9 @@ class AppWindow {
   void present();
   void presentDirect();
   void ensureRenderer();
+  void drawIntoWindow();
+  void takeFrameBack();
+  static void watchWindowEvents(void* self, const void* event);
 
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SoftwareRenderer> renderer_;

@@ -199,11 +199,16 @@ class Node : public fnd::Ref {
   // The node's own content (nothing for a plain node).
   virtual void draw(RenderContext& ctx) {}
   const Affine& worldTransform() const { return world_; }
-  // Drawn with its place moved to the nearest whole pixel: a subtree that glides (a bobbing
-  // bubble) then moves by whole pixels, all of its pictures at once, and changes the frame only
-  // when it has moved a pixel. Drawing only; its place and touches are as they were.
-  void setDrawnAtWholePixels(bool on) { wholePixels_ = on; }
-  bool drawnAtWholePixels() const { return wholePixels_; }
+  // Drawn with its place moved to the nearest whole pixel: a subtree that glides then moves by
+  // whole pixels, all of its pictures at once, and changes the frame only when it has moved a
+  // pixel. Drawing only; its place and touches are as they were.
+  void setDrawnAtWholePixels(bool on) { snap_ = on ? Snap::Pixels : Snap::None; }
+  bool drawnAtWholePixels() const { return snap_ == Snap::Pixels; }
+  // The same at whole points (whole pixels where a point is less than two): for ambient motion (a
+  // bobbing bubble) that need not be finer than the scene's own unit, so that a frame at two
+  // pixels a point changes half as often.
+  void setDrawnAtWholePoints(bool on) { snap_ = on ? Snap::Points : Snap::None; }
+  bool drawnAtWholePoints() const { return snap_ == Snap::Points; }
 
   // --- hooks for sprites and progress nodes (used by frame animations and progress actions) ---
   virtual void setDisplayFrame(SpriteFrame* frame) {}
@@ -264,7 +269,7 @@ class Node : public fnd::Ref {
   Affine world_;
   mutable Affine local_;  // nodeToParentTransform, while localValid_
   bool visible_ = true;
-  bool wholePixels_ = false;
+  enum class Snap : uint8_t { None, Pixels, Points } snap_ = Snap::None;
   bool running_ = false;
   bool paused_ = true;  // timers and actions wait until the node runs
   std::any userData_;

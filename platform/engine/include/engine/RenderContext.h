@@ -29,8 +29,9 @@ class RenderContext {
   virtual Rect visibleWorldRect() const { return {-1e9f, -1e9f, 2e9f, 2e9f}; }
 
   // A node's transform to the world with its origin moved to the nearest whole pixel of the
-  // frame (unchanged where the backend has no pixels).
-  virtual Affine atWholePixels(const Affine& toWorld) const { return toWorld; }
+  // frame, or with `points` to the nearest whole point where a point is two pixels or more
+  // (unchanged where the backend has no pixels).
+  virtual Affine atWhole(const Affine& toWorld, bool points) const { return toWorld; }
 };
 
 }  // namespace eng

@@ -104,7 +104,7 @@ class SoftwareRenderer : public Renderer {
   void pushClip(const Rect& worldPoints) override;
   void popClip() override;
   Rect visibleWorldRect() const override;
-  Affine atWholePixels(const Affine& toWorld) const override;
+  Affine atWhole(const Affine& toWorld, bool points) const override;
 
   int pixelWidth() const override { return width_; }
   int pixelHeight() const override { return height_; }
@@ -114,8 +114,16 @@ class SoftwareRenderer : public Renderer {
   RenderStats stats() const override { return stats_; }
 
   // Pixel (x, y) from the top left as 0x00RRGGBB.
-  uint32_t pixel(int x, int y) const { return frame_[size_t(y) * width_ + x]; }
-  const uint32_t* frameBuffer() const { return frame_.data(); }
+  uint32_t pixel(int x, int y) const { return out_[size_t(y) * outPitch_ + x]; }
+  // The frame's pixels, framePitch() pixels from one row to the next.
+  const uint32_t* frameBuffer() const { return out_; }
+  size_t framePitch() const { return outPitch_; }
+  // From the next frame on, the frame is drawn into `pixels` (the frame's size, rows `pitch`
+  // pixels apart, 0x00RRGGBB), which the caller keeps alive and leaves alone while they are the
+  // frame; null takes the renderer's own pixels again. With `keep` the pixels of the frame so far
+  // are copied over (both must still be alive); without it the next frame is drawn whole.
+  void drawInto(uint32_t* pixels, size_t pitch, bool keep);
+  bool drawsIntoOutsidePixels() const { return out_ != frame_.data(); }
 
  private:
   using ClipRect = PixelRect;
@@ -133,7 +141,15 @@ class SoftwareRenderer : public Renderer {
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
   void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
   PixelRect unchangedUnder(size_t lastChanged) const;
-  RenderStats drawRange(std::vector<uint32_t>& target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
+  // Pixels drawn into: the first, and how many pixels from one row to the next.
+  struct Pixels {
+    uint32_t* at;
+    size_t pitch;
+  };
+  Pixels frameTarget() const { return {out_, outPitch_}; }
+  Pixels ownPixels(std::vector<uint32_t>& v) const;
+  uint32_t* row(int y) const { return out_ + size_t(y) * outPitch_; }
+  RenderStats drawRange(Pixels target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
                         const std::vector<uint32_t>* start);
   void keepUnderlay();
   void findOccluders(size_t from);
@@ -155,7 +171,10 @@ class SoftwareRenderer : public Renderer {
 
   int width_, height_;
   float scale_;
-  std::vector<uint32_t> frame_;
+  std::vector<uint32_t> frame_;  // the renderer's own pixels (none while it draws into outside ones)
+  uint32_t* out_;               // the pixels drawn into: frame_'s, or outside pixels
+  size_t outPitch_;
+  bool freshTarget_ = false;    // the pixels drawn into hold no frame yet
   std::vector<ClipRect> clips_;
   RenderStats stats_;
   ClipRect base_;  // the clip under all others: the frame, or the box drawn anew
