@@ -104,9 +104,8 @@ struct AppWindow::Impl {
   SDL_Surface* frame = nullptr;    // the frame's pixels as a surface, to scale from
   // The window surface (and its pixels) the frame is drawn straight into; null: none.
   SDL_Surface* drawnInto = nullptr;
-  void* drawnPixels = nullptr;
   bool keepsPixels = false;  // the video driver's window surfaces keep their pixels from update to update
-  SDL_EventFilter watch = nullptr;  // watchWindowEvents, while it is told of events
+  SDL_EventFilter watch = nullptr;  // told of every event as SDL queues it, while the window is open
   bool logged = false;
 };
 
@@ -158,8 +157,14 @@ bool AppWindow::open(const std::string& title, float windowScale) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const std::string_view d = driver ? driver : "";
       impl_->keepsPixels = d == "x11" || d == "dummy" || d == "offscreen";
+      // A window that changed size has a stale surface from then on, which SDL frees when it is
+      // next asked for: the frame is taken out of it at once, as SDL queues the event.
       impl_->watch = [](void* self, SDL_Event* e) {
-        watchWindowEvents(self, e);
+        auto* window = static_cast<AppWindow*>(self);
+        if (e->type == SDL_WINDOWEVENT &&
+            (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e->window.event == SDL_WINDOWEVENT_RESIZED) &&
+            window->impl_->window && e->window.windowID == SDL_GetWindowID(window->impl_->window))
+          window->takeFrameBack();
         return 1;
       };
       SDL_AddEventWatch(impl_->watch, this);
@@ -401,12 +406,11 @@ void AppWindow::drawIntoWindow() {
   const bool fits = s && s->w == renderer_->pixelWidth() && s->h == renderer_->pixelHeight() &&
                     s->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(s) && s->pitch % 4 == 0;
   SDL_Surface* into = fits ? s : nullptr;
-  const bool drawing = renderer_->drawsIntoOutsidePixels();
-  if (drawing == (into != nullptr) && into == impl_->drawnInto && (!into || into->pixels == impl_->drawnPixels)) return;
-  // Drawn into a surface SDL has replaced since, the last frame is gone: the next is drawn whole.
-  renderer_->drawInto(into ? static_cast<uint32_t*>(into->pixels) : nullptr, into ? size_t(into->pitch / 4) : 0, !drawing);
+  // From the renderer's own pixels the frame so far is copied over; drawn into a surface SDL has
+  // replaced since, the last frame is gone and the next is drawn whole.
+  renderer_->drawInto(into ? static_cast<uint32_t*>(into->pixels) : nullptr, into ? size_t(into->pitch / 4) : 0,
+                      !renderer_->drawsIntoOutsidePixels());
   impl_->drawnInto = into;
-  impl_->drawnPixels = into ? into->pixels : nullptr;
 }
 
 // The frame goes back into the renderer's own pixels, copied from the window surface it was drawn
@@ -414,17 +418,6 @@ void AppWindow::drawIntoWindow() {
 void AppWindow::takeFrameBack() {
   if (impl_->drawnInto && renderer_ && renderer_->drawsIntoOutsidePixels()) renderer_->drawInto(nullptr, 0, true);
   impl_->drawnInto = nullptr;
-  impl_->drawnPixels = nullptr;
-}
-
-// Told of every event as SDL queues it: a window that changed size has a stale surface from then
-// on, which SDL frees when it is next asked for, so the frame is taken out of it at once.
-void AppWindow::watchWindowEvents(void* self, const void* event) {
-  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
-  auto* window = static_cast<AppWindow*>(self);
-  if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) &&
-      window->impl_->window && e.window.windowID == SDL_GetWindowID(window->impl_->window))
-    window->takeFrameBack();
 }
 
 // The frame into the window's own pixels: where it changed when the window is the frame's size
@@ -468,18 +461,19 @@ void AppWindow::presentDirect() {
     else if (renderer_->frameChanged())
       for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
     const bool same = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    for (SDL_Rect r : rects) {
-      if (drawnIn) continue;  // the window's pixels are the frame
-      if (same) {
-        const uint32_t* from = renderer_->frameBuffer();
-        const size_t pitch = renderer_->framePitch();
-        for (int y = r.y; y < r.y + r.h; ++y)
-          std::copy_n(from + size_t(y) * pitch + r.x, r.w, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + r.x);
-      } else {
-        SDL_Rect to = r;
-        SDL_BlitSurface(impl_->frame, &r, surface, &to);
+    // Drawn into the window's pixels, the frame is there already: they are only shown.
+    if (!drawnIn)
+      for (SDL_Rect r : rects) {
+        if (same) {
+          const uint32_t* from = renderer_->frameBuffer();
+          const size_t pitch = renderer_->framePitch();
+          for (int y = r.y; y < r.y + r.h; ++y)
+            std::copy_n(from + size_t(y) * pitch + r.x, r.w, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch) + r.x);
+        } else {
+          SDL_Rect to = r;
+          SDL_BlitSurface(impl_->frame, &r, surface, &to);
+        }
       }
-    }
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
     return;
   }

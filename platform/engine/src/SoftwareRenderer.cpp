@@ -324,8 +324,8 @@ SoftwareRenderer::SoftwareRenderer(SoftwareRenderer&&) noexcept = default;
 SoftwareRenderer& SoftwareRenderer::operator=(SoftwareRenderer&&) noexcept = default;
 
 void SoftwareRenderer::drawInto(uint32_t* pixels, size_t pitch, bool keep) {
+  if (pixels ? pixels == out_ && pitch == outPitch_ : !drawsIntoOutsidePixels()) return;  // drawn there already
   if (!pixels) pitch = size_t(width_);
-  if (pixels == out_ && pitch == outPitch_) return;
   if (pitch < size_t(width_)) {
     fnd::logError(kTag, "cannot draw into rows of ", pitch, " pixels for a frame ", width_, " wide");
     return;

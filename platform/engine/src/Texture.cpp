@@ -305,11 +305,10 @@ std::optional<DeclaredImage> declaredImage(std::span<const uint8_t> b) {
   return std::nullopt;
 }
 
-// Whether every chunk of a PNG file lies within it. The PNG library reads on past the end of a
-// chunk whose length runs beyond the file, over data that is not there: a damaged file of a few
-// bytes can hold it for minutes.
+// Whether every chunk of a PNG file (its signature read already) lies within it. The PNG library
+// reads on past the end of a chunk whose length runs beyond the file, over data that is not there:
+// a damaged file of a few bytes can hold it for minutes.
 bool pngChunksFit(std::span<const uint8_t> b) {
-  if (b.size() < 8 || b[0] != 0x89 || b[1] != 'P') return true;  // not a PNG file
   size_t i = 8;
   while (i + 8 <= b.size()) {
     const uint64_t length = be32(b.data() + i);
@@ -326,7 +325,7 @@ std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_v
     fnd::logError(kTag, "cannot decode image ", name, ": not a PNG or JPEG file");
     return std::nullopt;
   }
-  if (!pngChunksFit(bytes)) {
+  if (size->load == IMG_LoadPNG_RW && !pngChunksFit(bytes)) {
     fnd::logError(kTag, "cannot decode image ", name, ": a chunk runs past the end of the file");
     return std::nullopt;
   }

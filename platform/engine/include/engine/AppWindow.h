@@ -71,7 +71,6 @@ class AppWindow {
   void ensureRenderer();
   void drawIntoWindow();
   void takeFrameBack();
-  static void watchWindowEvents(void* self, const void* event);
 
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SoftwareRenderer> renderer_;
