@@ -134,7 +134,7 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
   const std::string full = script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n";
   const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full);
   ASSERT_EQ(r.status, 0) << r.log;
-  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height);
+  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height, picture.string());
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
 }
 
@@ -199,7 +199,11 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
       SCOPED_TRACE(step.name);
       const fs::path dump = shots / (std::string(step.name) + ".json");
       ASSERT_TRUE(fs::exists(dump));
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height);
+      // The step's picture is numbered in the walk ("09_land_bought.png").
+      std::string shot;
+      for (const auto& f : fs::directory_iterator(shots))
+        if (f.path().extension() == ".png" && f.path().stem().string().ends_with(std::string("_") + step.name)) shot = f.path().string();
+      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height, shot);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
     }
   }
