@@ -275,7 +275,8 @@ double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min
 // label as wide as it is high, most of the pixels round the glyphs (taken from the screen as it
 // was drawn) differ from the text's colour. Black text on a black silhouette has none that do.
 constexpr double kReadableContrast = 2.0;
-std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, const std::string& screenshot, float width, float height) {
+std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures,
+                                           const std::string& screenshot, float width, float height) {
   std::ifstream in(screenshot, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::optional<eng::Image> image = eng::decodeImage(bytes, screenshot);
@@ -284,6 +285,12 @@ std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, con
   std::vector<std::string> faults;
   for (const Shown& a : labels) {
     if (a.turned) continue;
+    // Text scrolling under a picture drawn over its list (an edge, a scroll hint) is read once
+    // it is scrolled clear.
+    if (a.view != -1 && std::any_of(pictures.begin(), pictures.end(), [&](const Shown& p) {
+          return p.view != a.view && p.order > a.order && overlap(p.box, a.box);
+        }))
+      continue;
     const double text = luminance(a.color[0], a.color[1], a.color[2]);
     const Box b = intersection(a.box, {0, 0, width, height});
     if (b.w <= 1 || b.h <= 1) continue;
@@ -362,13 +369,14 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
     }
   }
   // A picture drawn over another's drawing hides it (a tick over the item it marks): a badge may
-  // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures.
+  // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures; a
+  // faded picture under another is a watermark.
   auto light = [](const std::string& kind) {
     return kind == "glow" || kind == "sparkle" || kind == "puff" || kind.rfind("fade", 0) == 0 || kind == "backdrop";
   };
   for (const Shown& q : pictures)
     for (const Shown& p : pictures)
-      if (p.order < q.order && !light(q.kind) && !light(p.kind) && p.text != q.text)
+      if (p.order < q.order && p.opaque && !light(q.kind) && !light(p.kind) && p.text != q.text)
         for (const Box& under : p.drawings)
           for (const Box& over : q.drawings)
             if (overlap(under, over) && area(intersection(under, over)) > 0.5 * area(under))
@@ -380,7 +388,7 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
         faults.push_back("the button " + walk.buttons[i].name + " " + describe(walk.buttons[i].box) + " overlaps the button " +
                          walk.buttons[j].name + " " + describe(walk.buttons[j].box));
   if (!screenshot.empty())
-    for (const std::string& f : readabilityFaults(labels, screenshot, screenWidth, screenHeight)) faults.push_back(f);
+    for (const std::string& f : readabilityFaults(labels, pictures, screenshot, screenWidth, screenHeight)) faults.push_back(f);
   for (const Belongs& b : boxes) {
     auto label = std::find_if(labels.begin(), labels.end(), [&](const Shown& s) { return s.text.rfind(b.label, 0) == 0; });
     if (label == labels.end()) {
