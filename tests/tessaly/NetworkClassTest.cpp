@@ -204,20 +204,34 @@ TEST_F(NetworkClassTest, AvailabilityAndChangeNotice) {
 // Registration
 
 TEST_F(NetworkClassTest, RegistrationRequestAndReplyRule) {
+  const std::string longest(64, 'Q');
   struct Case {
     TestGameServer::Reply reply;
     bool accepted;
+    const char* logged;  // in an error line, when the reply is refused so
   } cases[] = {
-      {{200, "QWERTY", {}, 0}, true},   {{200, "qwerty", {}, 0}, false}, {{200, "QWE1TY", {}, 0}, false},
-      {{200, "QW RTY", {}, 0}, false},  {{200, "", {}, 0}, false},       {{200, "error", {}, 0}, false},
-      {{500, "QWERTY", {}, 0}, false},  {{200, "\xff\xfe", {}, 0}, false},
+      {{200, "QWERTY", {}, 0}, true, nullptr},   {{200, "qwerty", {}, 0}, false, nullptr},
+      {{200, "QWE1TY", {}, 0}, false, nullptr},  {{200, "QW RTY", {}, 0}, false, nullptr},
+      {{200, "", {}, 0}, false, nullptr},        {{200, "error", {}, 0}, false, nullptr},
+      {{500, "QWERTY", {}, 0}, false, nullptr},  {{200, "\xff\xfe", {}, 0}, false, nullptr},
+      {{200, longest, {}, 0}, true, nullptr},
+      // Longer than a player's record keeps: every later request would carry it.
+      {{200, longest + "Q", {}, 0}, false, "65 letters, more than the 64"},
+      {{200, std::string(1000000, 'A'), {}, 0}, false, "1000000 letters, more than the 64"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body.substr(0, 70));
     player_.UserCode = std::nullopt;
     server_.setReply("/registration2/uuid", c.reply);
-    EXPECT_EQ(net_->requestMyCode(), c.accepted) << c.reply.body;
-    EXPECT_EQ(player_.UserCode, c.accepted ? std::optional<std::string>("QWERTY") : std::nullopt) << c.reply.body;
+    testsupport::LogCapture log;
+    EXPECT_EQ(net_->requestMyCode(), c.accepted);
+    // Compared, not printed: a refused reply may be a megabyte long.
+    EXPECT_TRUE(player_.UserCode == (c.accepted ? std::optional<std::string>(c.reply.body) : std::nullopt));
+    if (!c.logged) continue;
+    EXPECT_TRUE(log.contains(fnd::LogLevel::Error, c.logged));
   }
+  server_.setReply("/registration2/uuid", "QWERTY");
+  ASSERT_TRUE(net_->requestMyCode());
   expectSigned(server_.last(), "/registration2/uuid?uuid=0F8E3C1A-5B2D-4E6F-9A7B-1C2D3E4F5A6B&mac=" + mac_ +
                                    "&oudid=OUDID0123&os=6.1&lang=zh-Hans&country=JP&model=iPhone5%2C2");
 }
