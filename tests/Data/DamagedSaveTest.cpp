@@ -202,6 +202,12 @@ std::vector<Case> cases() {
        Load::Partly, "\"Gold\"", gold(0), true, true, "\"Gold\" holds a text"},
       {"Lv with a fraction", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeDouble("Lv", 3.75); })),
        Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true, "\"Lv\" holds the number 3.75"},
+      // Archived as a 64-bit integer, but held in 32 bits: a wider value is refused, not wrapped.
+      {"Lv of 2^31", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeInt64("Lv", int64_t{1} << 31); })),
+       Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true,
+       "\"Lv\" holds the integer 2147483648"},
+      {"Lv of 2^32 + 7", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeInt64("Lv", (int64_t{1} << 32) + 7); })),
+       Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true, "\"Lv\" holds the integer"},
       {"tutorial as a text",
        bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeObject("tutorial", fnd::Value("yes")); })),
        Load::Partly, "\"tutorial\"", [](const UserData& r) { EXPECT_FALSE(r.tutorialFinished()); }, true, true,

@@ -126,7 +126,7 @@ TEST_F(RecordTest, StoredZeroOnlyReplacedInTheFiveMembers) {
 
 TEST_F(RecordTest, ArchiveKindsReadBack) {
   auto r = loadPartial([](fnd::KeyedArchiver& a) {
-    a.encodeInt64("Lv", (int64_t{1} << 32) + 7);  // only the low 32 bits count
+    a.encodeInt64("Lv", 7);  // archived as a 64-bit integer (a wider value is refused: DamagedSave)
     a.encodeDouble("lastRebootMilSec", 1699999999.75);
     a.encodeFloat("appvermemory", 1.5f);
     a.encodeInt64("Gold", int64_t{5} << 33);

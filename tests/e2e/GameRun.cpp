@@ -99,9 +99,19 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
   testsupport::writeFile(settings_, s.dump(2));
 }
 
+void GameRun::setEnvironment(const std::string& name, const std::string& value) {
+  testsupport::writeFile(folder_ / ("env-" + name + ".txt"), value);
+  environment_[name] = value;
+}
+
 std::string GameRun::command(const std::string& arguments) const {
+  std::string environment;
+  for (const auto& [name, value] : environment_)
+    environment += name + "=\"$(cat '" + (folder_ / ("env-" + name + ".txt")).string() + "')\" ";
   return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
-         (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") + "'" + std::string(MIREL_BINARY_DIR) +
+         environment +
+         (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") +
+         (timeLimit_ > 0 ? "timeout -s KILL " + std::to_string(timeLimit_) + " " : "") + "'" + std::string(MIREL_BINARY_DIR) +
          "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;
 }
 
