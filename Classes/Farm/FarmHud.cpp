@@ -256,7 +256,7 @@ void FarmHud::statusMake() {
     }
     window->addChild(icon.get(), 1);
 
-    auto name = blackLabel(d.farmName(), 9.5f);
+    auto name = blackLabel(VLUtil::farmNameOrDefault(d.farmName()), 9.5f);
     name->setAnchorPoint({0, 1});
     name->setPosition(36, ws.height - 2);
     name->fitInto({ws.width - 40, 10});

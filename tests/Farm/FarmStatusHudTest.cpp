@@ -65,6 +65,12 @@ class FarmStatusDuringTutorial : public FarmStatusHud {
   bool tutorialFinished() const override { return false; }
 };
 
+// A save whose farm name is the default name's text key, as a record made without the game's
+// texts holds it, or empty.
+class FarmStatusWithoutAName : public FarmStatusHud, public ::testing::WithParamInterface<const char*> {
+  void prepare(UserData& d) override { d.setFarmName(GetParam()); }
+};
+
 }  // namespace
 
 TEST_F(FarmStatusDuringTutorial, NoHudAndNoStatusWindowEvenWhenAsked) {
@@ -105,6 +111,14 @@ TEST_F(FarmStatusHud, AfterTheTutorialEveryButtonStandsInItsPlace) {
   EXPECT_EQ(statusLabel(61)->string(), std::to_string(data().mushroomMirel()) + "/" + std::to_string(user->satchelCapacity()));
   EXPECT_EQ(statusLabel(99)->string(), data().farmName());
 }
+
+TEST_P(FarmStatusWithoutAName, TheNamePlaqueShowsTheDefaultNameNeverAKey) {
+  finishOpening();
+  ASSERT_TRUE(statusLabel(99));
+  EXPECT_EQ(statusLabel(99)->string(), fnd::localized("fa1_text2"));
+  EXPECT_NE(statusLabel(99)->string(), "fa1_text2");
+}
+INSTANTIATE_TEST_SUITE_P(KeyOrEmpty, FarmStatusWithoutAName, ::testing::Values("fa1_text2", ""));
 
 TEST_F(FarmStatusHud, ASecondWindowMakeAddsNoDuplicatesAndMovesNothing) {
   finishOpening();
