@@ -295,19 +295,15 @@ void VLPlistClass::nkoDownload(NKOurlDownload* d, const NKOException& exception)
 }
 
 int64_t VLPlistClass::currentLastId(const std::string& name) const {
-  // The copy in use, read as the loader reads it (enciphered or plain), so an older download
-  // never replaces a newer stored copy.
-  std::optional<fnd::Array> rows;
-  std::filesystem::path stored = storedPath(name);
-  if (fnd::files::exists(stored)) rows = readTableFile(stored);
-  if (!rows) {
-    if (auto p = packagePath(name + ".plist")) {
-      if (auto bytes = fnd::files::readAll(*p)) rows = plainArray(*bytes);
-    }
-  }
-  if (!rows) {
-    if (auto p = packagePath(name + ".dat")) rows = readTableFile(*p);
-  }
+  // A stored copy counts as 0, whatever it holds: every valid download replaces it, so a
+  // corrected table reaches the player even when its last id is not higher, and no stored last
+  // id (however large) keeps the next table out. Before the first download the package's plain
+  // table is the one to beat.
+  if (fnd::files::exists(storedPath(name))) return 0;
+  auto p = packagePath(name + ".plist");
+  if (!p) return 0;
+  auto bytes = fnd::files::readAll(*p);
+  std::optional<fnd::Array> rows = bytes ? plainArray(*bytes) : std::nullopt;
   if (!rows || rows->empty()) return 0;
   return rows->back().get("id").longLongValue();
 }

@@ -257,12 +257,15 @@ int runGame(const GameOptions& options) {
   // script move, from a fixed start, and the random service starts from a fixed seed: the same
   // script makes the same save and the same pictures on any machine. --clock starts that clock
   // elsewhere (at the system's time, for a run against a real server, which checks the requests'
-  // time stamps). In the window the system clock and the system's entropy serve.
+  // time stamps). With the real clock the random service starts from the system's entropy, as in
+  // the window: a run against a real server is no replay, and two fresh installs must not share
+  // one device id (the UUID is drawn from the service).
   std::optional<eng::HeadlessClock> clock;
   if (headless) {
     const double start = options.clockNow ? fnd::Clock::shared().now().unix() : options.clockStart.value_or(kHeadlessStartUnix);
     clock.emplace(std::make_shared<fnd::ManualClock>(fnd::Date::fromUnix(start)));
-    cry::Random::shared().seed(kHeadlessRandomSeed);
+    if (options.clockNow) cry::Random::shared().seedFromEntropy();
+    else cry::Random::shared().seed(kHeadlessRandomSeed);
     cry::drawUuidsFromRandom(true);
   }
   eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());

@@ -121,7 +121,10 @@ std::string GameOptions::usage() {
          "moves only with the frames and the script's advance; the random draws start from a fixed\n"
          "seed, so one script gives the same save and pictures on every machine (with the same TZ\n"
          "and LANG and the fixed clock). A run against a real server wants --clock now: requests\n"
-         "are signed with the game's time.\n"
+         "are signed with the game's time, and the random draws start from the system's entropy.\n"
+         "The device id (the UUID a fresh install makes and registers) is one of those draws: the\n"
+         "same fixed id on every headless install with the fixed clock or --clock TIME, a random one\n"
+         "of its own with --clock now and in the window.\n"
          "\nScript commands (--script FILE):\n" +
          eng::ScriptDriver::syntax();
 }

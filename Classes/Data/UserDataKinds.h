@@ -244,8 +244,9 @@ struct Int64 : detail::NativeInteger<int64_t, false, false> {};
 struct Int64Clamp : detail::NativeInteger<int64_t, true, false> {};
 struct Int64Observed : detail::NativeInteger<int64_t, true, true> {};
 // Held as a 32-bit integer; written sign-extended as a 64-bit one. A stored value beyond 32 bits
-// is refused like any 32-bit member's, not wrapped into a different level.
-struct LvInt : detail::Integer<int32_t, false, false> {
+// is refused like any 32-bit member's, not wrapped into a different level. Its changes are
+// reported to observers.
+struct LvInt : detail::Integer<int32_t, false, true> {
   static constexpr const char* name = "int as int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
   template <typename S>

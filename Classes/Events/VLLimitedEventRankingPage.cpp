@@ -192,8 +192,7 @@ void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
     cell.addChild(icon.get(), 1);
   }
   const std::string code = row.get("code").isNull() ? std::string() : row.get("code").stringValue();
-  std::string name = row.get("name").isNull() ? std::string() : row.get("name").stringValue();
-  if (name.empty() || name == "NULL") name = fnd::localized("fa1_text2");
+  const std::string name = VLUtil::farmNameOrDefault(row.get("name").isNull() ? std::string() : row.get("name").stringValue());
   cell.addChild(rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? 20.0f : 28.0f}).get(), 1);
   if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, 12}).get(), 1);
   cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {friendsfarm_ ? 360.0f : 460.0f, 20}).get(), 1);

@@ -148,6 +148,10 @@ class VLUtil : public VLUtilRules {
   static std::optional<fnd::Date> dateFromNSString(std::string_view text);
   // The end (UTCDate(start) + hours) as "yyyy/MM/dd" for Japanese, else "MM/dd/yyyy".
   static std::string stringOfEndDateWithStartDate(fnd::Date gameLocalStart, int hours);
+  // A farm's name as a player reads it: the localized default name (text "fa1_text2") for no
+  // name, an empty one, the server's "NULL" or the default name's text key itself (which a
+  // record made without the game's texts holds), so no key ever reaches the screen.
+  static std::string farmNameOrDefault(std::string_view name);
   // The time left until start + hours, e.g. "1d 1h 1m 1s"; never below zero.
   static std::string stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart, int hours);
   // The server's clock from the "Date" of a HEAD of "tm.dat" on the static host (10 s); nothing on

@@ -105,15 +105,49 @@ TEST_F(VLPlistClassTest, DownloadIsPromotedOnlyWhenItsLastIdIsHigher) {
   }
 }
 
-TEST_F(VLPlistClassTest, VersionCheckReadsAnEncipheredStoredCopy) {
+// A stored copy counts as last id 0, whatever it holds, so every valid download replaces it: a
+// corrected table (a fixed price, a withdrawn row) reaches the player even when its last id is
+// not higher, and a table whose last id is absurd never locks out the ones after it.
+TEST_F(VLPlistClassTest, EveryValidDownloadReplacesAStoredCopy) {
+  const int64_t absurd = INT64_MAX;
+  auto table = [](int64_t last, const std::string& mark) {
+    fnd::Array out = rows({1}, mark);
+    out.push_back(fnd::Value::dict({{"id", last}, {"name_en", "last" + mark}, {"padding", std::string(40, 'x')}}));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stored;
+    int64_t served;
+  };
+  const Case cases[] = {
+      {"an enciphered stored copy, a lower download", enciphered(table(9, " stored")), 7},
+      {"an equal download", enciphered(table(9, " stored")), 9},
+      {"a plain stored copy with an absurd last id", plainXml(table(absurd, " stored")), 3},
+      {"an enciphered stored copy with an absurd last id", enciphered(table(absurd, " stored")), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(documents_);
+    VLPlistClass store(options());
+    write(store.storedPath("Sales"), c.stored);
+    serve("Sales", enciphered(table(c.served, " served")));
+    refresh(store);
+    auto rows = store.loadPlistArray("Sales");
+    EXPECT_EQ(lastId(rows), c.served);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->back().get("name_en").stringValue(), "last served");
+    EXPECT_FALSE(std::filesystem::exists(store.temporaryPath("Sales")));
+  }
+  // A download with an absurd last id is taken, and the next one still replaces it.
+  std::filesystem::remove_all(documents_);
   VLPlistClass store(options());
-  write(store.storedPath("Sales"), enciphered(rows({1, 9}, " stored")));
-  serve("Sales", enciphered(rows({1, 7}, " older")));
+  serve("Sales", enciphered(table(absurd, " absurd")));
   refresh(store);
-  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 9);  // the older download did not replace it
-  serve("Sales", enciphered(rows({1, 10}, " newer")));
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), absurd);
+  serve("Sales", enciphered(table(4, " after")));
   refresh(store);
-  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 10);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 4);
 }
 
 TEST_F(VLPlistClassTest, ErrorPageIsNeverATable) {

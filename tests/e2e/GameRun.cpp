@@ -211,6 +211,18 @@ const nlohmann::json* findKind(const nlohmann::json& node, const std::string& ki
   return nullptr;
 }
 
+std::string statusFigure(const nlohmann::json& dump, int tag) {
+  // The status layer (scene child 80) holds the window (20), which holds the figures.
+  auto child = [](const nlohmann::json* node, int t) -> const nlohmann::json* {
+    if (!node || !node->contains("children")) return nullptr;
+    for (const auto& c : (*node)["children"])
+      if (c.value("tag", 0) == t) return &c;
+    return nullptr;
+  };
+  const nlohmann::json* figure = child(child(child(findKind(dump, "VLTileBaseClass"), 80), 20), tag);
+  return figure ? figure->value("text", "") : "";
+}
+
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {
   if (node.is_object()) {
     auto t = node.find("text");

@@ -120,6 +120,9 @@ std::filesystem::path keptPicture(const std::string& name);
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
 // The first node of that kind in a scene dump (depth first), whatever its tag, or null.
 const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind);
+// The text of a figure of the farm's status window in a scene dump (tag 4 coins, 5 level, 6
+// jewels), "" when the window or the figure is missing.
+std::string statusFigure(const nlohmann::json& dump, int tag);
 // The first label of a scene dump (depth first) showing exactly this text, or null.
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text);
 std::string fileText(const std::filesystem::path& path);
