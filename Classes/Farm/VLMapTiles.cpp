@@ -22,6 +22,16 @@ constexpr int kBubbleChildTag = 0;
 std::string keyOf(int tag) { return std::to_string(tag); }
 double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeIntervalSinceNow() : 0.0; }
 fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
+
+// A tile's sprite for its state and picture name: an animated decoration loops its frames, a
+// character its own animation; every other state shows the frame or file of the name.
+fnd::RefPtr<AnimationDeco> tilePicture(TileState state, const std::string& name) {
+  switch (state) {
+    case TileState::AnimatedDecoration: return AnimationDeco::initWithFileName(name);
+    case TileState::CharacterDecoration: return AnimationDeco::initCharacterAnimationWithFileName(name);
+    default: return AnimationDeco::animationDecoWithFile(name);
+  }
+}
 }  // namespace
 
 std::string VLMapUtility::fileNameFromID(int id, TileState state) const {
@@ -325,7 +335,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, TileState g, int id, b
     s = VLPoppingMushroom::mushroomWithType(id);
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
   } else {
-    s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+    s = tilePicture(g, fileNameFromID(id, g));
   }
   s->setFlipX(rec->flip());
   setupPathCost(*rec);
@@ -383,7 +393,7 @@ void VLMapUtility::tileUpdate(TileData& r, TileState g, int id) {
     if (old) old->removeFromParent();
     return;
   }
-  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+  auto s = tilePicture(g, fileNameFromID(id, g));
   s->setOpacity(g == TileState::Reserved ? 124 : 255);
   if (g == TileState::ExpansionBlock) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
@@ -541,7 +551,7 @@ void VLMapUtility::putTile(TileData& r) {
   } else if (g == TileState::ExpansionBlock) {
     s = AnimationDeco::animationDecoWithFile("expandable.png");
   } else {
-    s = AnimationDeco::animationDecoWithFile(name);
+    s = tilePicture(g, name);
   }
   if (g == TileState::ExpansionBlock) {
     if (r.level() != 0) return;
