@@ -115,6 +115,10 @@ void AnimationDeco::loopFrames(const std::vector<eng::SpriteFrame*>& frames, flo
   runAction(forever.get());
 }
 
+bool AnimationDeco::hasFrameAnimation(std::string_view name) {
+  return !name.empty() && eng::FrameCache::shared().spriteFrameByName(VLUtil::HDFile(std::string(name) + "_1"));
+}
+
 fnd::RefPtr<AnimationDeco> AnimationDeco::initWithFileName(std::string_view name) {
   if (name.empty()) return placeholder(name);
   auto deco = fnd::makeRef<AnimationDeco>();
