@@ -562,10 +562,12 @@ void VLMapUtility::putTile(TileData& r) {
   }
   if (g == TileState::Market) {
     if (r.level() != 0) return;
+    // Both pictures cover the market's 6 x 6 block from the tile three up and left of the piece
+    // (the discovered market's piece is M, one tile below its block's centre); the fog stands 40
+    // points higher.
     const bool discovered = r.ID() != 0;
     eng::Vec2 pos = positionAt({t.x - 3, t.y - 3});
     if (!discovered) pos = pos + eng::Vec2(0, 40);
-    if (discovered) pos = positionAt({t.x - 2, t.y - 2});
     if (x - y < 0) {
       r.setFlip(true);
       s->setFlipX(true);

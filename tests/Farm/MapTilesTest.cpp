@@ -118,6 +118,33 @@ TEST_F(MapTiles, MarketDiscovery) {
   EXPECT_EQ(mapU->cell(40, 44), 0);
 }
 
+TEST_F(MapTiles, ADiscoveredMarketsPictureStaysWhereItWasDiscoveredAfterAReload) {
+  mapU->defaultExpandableTile();
+  mapU->removeExpandableBlock({34, 28});
+  mapU->unlockMarket(*at(*mapU, 28, 28));
+  const int tag = int(mapU->tileTagByTilePosition({29, 29}));
+  eng::Node* discovered = mapU->mapChild(tag);
+  ASSERT_NE(discovered, nullptr);
+  // The picture covers the market's 6 x 6 block, drawn from the tile three up and left of M.
+  EXPECT_EQ(discovered->position(), mapU->positionAt({26, 26}));
+  const int z = discovered->zOrder();
+
+  // The same records drawn on a new map, as after a restart.
+  auto map2 = eng::TileMap::createWithXML(farmTmx());
+  ASSERT_TRUE(map2);
+  scene->addChild(map2.get());
+  auto reloaded = VLMapUtility::initWithMap(map2.get(), user.get(), tables);
+  ASSERT_TRUE(reloaded);
+  reloaded->loadTiles();
+  eng::Node* drawn = reloaded->mapChild(tag);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->position(), mapU->positionAt({26, 26}));
+  EXPECT_EQ(drawn->zOrder(), z);
+  // The other three pieces draw nothing of their own.
+  for (auto [x, y] : {std::pair{27, 29}, {27, 27}, {29, 27}})
+    EXPECT_EQ(reloaded->mapChild(int(reloaded->tileTagByTilePosition({float(x), float(y)}))), nullptr) << x << "," << y;
+}
+
 TEST_F(MapTiles, APlantGrowsInThirdsThenItsCrops) {
   auto r = mapU->tileMake(mapU->positionAt({40, 40}), 11, 120, false);
   ASSERT_TRUE(r);
