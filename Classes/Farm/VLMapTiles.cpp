@@ -546,7 +546,7 @@ void VLMapUtility::putTile(TileData& r) {
   if (g == TileState::Mushroom) {
     s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
   } else if (g == TileState::Market) {
-    s = AnimationDeco::animationDecoWithFile(marketImageName(r.ID()));
+    s = marketPicture(r.ID());
     if (r.ID() == 0) s->setScale(2);
   } else if (g == TileState::ExpansionBlock) {
     s = AnimationDeco::animationDecoWithFile("expandable.png");

@@ -1,6 +1,7 @@
 // What the farm map draws for its tiles, on a real farm scene built from the game's own tables and
 // sprite sheets: animated decorations and characters placed with the tool bar's accept button show
-// their looping frames, and show them again when the farm is rebuilt from the saved records.
+// their looping frames, and show them again when the farm is rebuilt from the saved records; a
+// market found by a tap plays its discovery puff.
 #include "support/FarmSceneFixture.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Util/AnimationDeco.h"
+#include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
 namespace {
@@ -116,4 +118,39 @@ TEST_F(MapTilePictures, AnimatedDecorationsAndCharactersShowLoopingFramesWhenPla
   finishOpening();
   for (size_t i = 0; i < spots.size(); ++i)
     expectAnimatedPicture(spots[i], placements[i].state, placements[i].id, "after a reload");
+}
+
+// A market found by a tap plays its discovery puff where its fog stood, above everything on the
+// map: the "market_poof" frames while it fades out, then it leaves the map.
+TEST_F(MapTilePictures, ADiscoveredMarketPlaysItsPuffAndLeaves) {
+  finishOpening();
+  VLMapUtility& m = map();
+  m.removeExpandableBlock({34, 28});
+  TileData* fog = m.tileDataByTilePosition({28, 28});
+  ASSERT_NE(fog, nullptr);
+  farm->selectMarket(fog);
+  ASSERT_EQ(data().discoveredMarket().size(), 1u);
+  auto puffOnMap = [&]() -> eng::Sprite* {
+    for (auto& c : farm->map()->children())
+      if (c->zOrder() == VLMapUtility::calcDepth({108, 108})) return dynamic_cast<eng::Sprite*>(c.get());
+    return nullptr;
+  };
+  auto shows = [](eng::Sprite* s, const char* frame) {
+    return s->showsFrame(eng::FrameCache::shared().spriteFrameByName(frame));
+  };
+  fnd::RefPtr<eng::Sprite> puff(puffOnMap());
+  ASSERT_NE(puff, nullptr);
+  EXPECT_EQ(puff->position(), m.positionAt({25, 25}));
+  EXPECT_FLOAT_EQ(puff->scale(), 2.0f);
+  stepFrames(1);
+  EXPECT_TRUE(shows(puff.get(), "market_poof01.png"));
+  advance(0.3);
+  EXPECT_TRUE(shows(puff.get(), "market_poof03.png"));
+  EXPECT_LT(puff->opacity(), 128);
+  advance(0.25);
+  EXPECT_EQ(puff->parent(), nullptr);
+  EXPECT_EQ(puffOnMap(), nullptr);
+  // The fog sheet it dropped is loaded again for the next fogged market the map draws.
+  auto fog2 = VLMapUtility::marketPicture(0);
+  EXPECT_TRUE(shows(fog2.get(), "marketAndFog.png"));
 }
