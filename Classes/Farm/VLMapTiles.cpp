@@ -7,6 +7,7 @@
 
 #include "Farm/LimitedEventSale.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
 #include "engine/Director.h"
@@ -31,6 +32,14 @@ fnd::RefPtr<AnimationDeco> tilePicture(TileState state, const std::string& name)
     case TileState::CharacterDecoration: return AnimationDeco::initCharacterAnimationWithFileName(name);
     default: return AnimationDeco::animationDecoWithFile(name);
   }
+}
+
+// Whether tilePicture has something to show for a stored tile: an animated decoration's frames or
+// still picture, any other state's picture.
+bool tilePictureExists(TileState state, const std::string& name) {
+  if (state == TileState::AnimatedDecoration && !AnimationDeco::isStillPicture(name))
+    return AnimationDeco::hasFrameAnimation(name);
+  return VLUtil::existCheck(name);
 }
 }  // namespace
 
@@ -539,9 +548,15 @@ void VLMapUtility::putTile(TileData& r) {
   }
   std::string name;
   if (g != TileState::ExpansionBlock && g != TileState::Mushroom) name = fileNameFromID(r.ID(), g);
-  if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom && g != TileState::Market &&
-      name.empty())
+  // A picture the package lacks leaves the record undrawn (it keeps its cells): no sprite, so no
+  // timer or bubble over an empty cell. Characters are drawn whatever their picture; blocks,
+  // markets and mushrooms draw pictures of their own.
+  if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom &&
+      g != TileState::Market && !tilePictureExists(g, name)) {
+    fnd::logWarning("VLMapUtility", "tile (", x, ", ", y, ") of item ", r.ID(), " in state ", toInt(g), ": no picture \"",
+                    name, "\"; not drawn");
     return;
+  }
   fnd::RefPtr<AnimationDeco> s;
   if (g == TileState::Mushroom) {
     s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
