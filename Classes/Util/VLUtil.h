@@ -95,8 +95,9 @@ class VLUtil : public VLUtilRules {
   static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
 
   // --- item, market, face and card pictures, icons and buttons ---
-  // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package);
-  // the "0.png" placeholder for an empty name or a picture found nowhere.
+  // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package),
+  // else the decoration's frame animation of the name; the "0.png" placeholder for an empty name
+  // or a picture found nowhere.
   static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
   // "new_icon_v1.png" blinking forever (fade out 0.5 s, wait 0.2 s, fade in 0.5 s).
   static fnd::RefPtr<eng::Sprite> createNewIconWithAction();
