@@ -181,7 +181,16 @@ void VLLimitedEventLayerTeamResult::requestEventStatusComplete(const std::option
     claimFailed("limited_event12", "limited_event40", true);
     return;
   }
-  previousEventInfo_ = *reply;
+  // The claim keeps the tiers it is paid from; the rest of the record stays out of the save, whose
+  // loader takes only so much.
+  fnd::Dict tiers;
+  for (int i = 1; i <= 6; ++i)
+    for (const char* field : {"reward_rank_", "reward_jewel_", "reward_deko_"}) {
+      const std::string key = field + std::to_string(i);
+      if (const fnd::Value& v = reply->get(key); !v.isNull()) tiers.set(fnd::Value(key), v);
+    }
+  if (const fnd::Value& id = reply->get("event_id"); !id.isNull()) tiers.set(fnd::Value("event_id"), id);
+  previousEventInfo_ = fnd::Value(std::move(tiers));
   endNowLoading();
   enableLayer();
   claiming_ = false;

@@ -119,6 +119,7 @@ struct Outcome {
   double seconds = 0;
   std::string log;
   nlohmann::json save, screen;
+  uintmax_t saveBytes = 0;
 };
 
 class HostileEventServer : public ::testing::Test {
@@ -166,6 +167,7 @@ class HostileEventServer : public ::testing::Test {
     o.status = r.status;
     o.log = r.log;
     o.save = game.saveDump();
+    o.saveBytes = fs::file_size(game.savePath());
     o.screen = e2e::dumpOf(screen);
     return o;
   }
@@ -284,6 +286,29 @@ TEST_F(HostileEventServer, AClaimPaysOnlyATierWithinItsBoundsAndOnlyForARank) {
           {"a stalled own rank", "/event2/rank_my", stalled(), kJewels, kDamage, false, "own event rank refused",
            "Connection error", 2},
       });
+}
+
+// The claim is recorded in the save with the tiers it was paid from; the rest of the record (here
+// most of a megabyte the server may send with it) stays out, so claims cannot grow the save past
+// what its loader takes.
+TEST_F(HostileEventServer, AClaimKeepsOnlyTheTiersOfItsRecordInTheSave) {
+  const std::string padding(900 << 10, 'x');
+  const Case bulky{"an event record with 900 KB more",
+                   "/event2/event",
+                   body(list("{ event_id = 9; story = \"" + padding +
+                             "\"; reward_rank_1 = 2; reward_jewel_1 = 50; reward_rank_2 = 11; reward_jewel_2 = 20; }")),
+                   kJewels + 20,
+                   kDamage,
+                   true};
+  const Outcome o = run(Flow::Claim, bulky);
+  record(Flow::Claim, bulky, o);
+  ASSERT_EQ(o.status, 0) << o.log;
+  EXPECT_EQ(o.save.value("Jewel", -1), kJewels + 20);
+  const nlohmann::json claim = o.save["eventReceivedData"][std::to_string(kPreviousEvent)];
+  EXPECT_EQ(claim["rank"], 7);
+  EXPECT_EQ(claim["rewardInfo"]["reward_jewel_2"], "20") << claim.dump().substr(0, 400);
+  EXPECT_FALSE(claim["rewardInfo"].contains("story"));
+  EXPECT_LT(o.saveBytes, 100000u);
 }
 
 TEST_F(HostileEventServer, AHugeRankingIsShownOrRefusedWithinTheTimeOut) {
