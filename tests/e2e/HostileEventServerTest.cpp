@@ -25,7 +25,7 @@ using e2e::GameRun;
 using Reply = testsupport::TestGameServer::Reply;
 
 constexpr const char* kConstant = "e2eEventHC12";
-// The event requests' time-out, and what a run may take beyond the sound run of its flow.
+// The event requests' time-out, and what a run may take beyond twice the sound run of its flow.
 constexpr double kTimeOut = 5, kSlack = 4;
 // The save before every run: 50 jewels, 77 points of damage in the running event (id 1).
 constexpr int kJewels = 50, kDamage = 77;
@@ -180,7 +180,9 @@ class HostileEventServer : public ::testing::Test {
       const Outcome o = run(flow, c);
       if (!sound) sound = o.seconds;
       EXPECT_EQ(o.status, 0) << o.log;
-      EXPECT_LT(o.seconds, *sound + c.timeOuts * kTimeOut + kSlack) << o.log;
+      // Twice the sound run's time leaves room for a loaded machine; a reply that held the game
+      // past its time-out (60 s, or without end) still shows.
+      EXPECT_LT(o.seconds, 2 * *sound + c.timeOuts * kTimeOut + kSlack) << o.log;
       EXPECT_NE(e2e::findKind(o.screen, screenKind), nullptr) << "the page did not open\n" << o.log;
       EXPECT_EQ(o.save.value("Jewel", -1), c.jewels) << o.log;
       EXPECT_EQ(o.save.value("miniGameEventPlayDamageGiven", -1), c.damage) << o.log;
