@@ -448,13 +448,15 @@ TEST_F(DamagedSave, AHugeMemberIsRefusedWithoutBuildingIt) {
                 return SaveFile::write(path, *r, User::cipherKey().reveal());
               }),
               0);
-    const double peak = grownMegabytesOf([&] {
+    const double grown = grownMegabytesOf([&] {
       testsupport::LogCapture quiet;
       auto user = User::init();
       return c.refused(*user->status()) && user->status()->Gold() == 4321;
     });
-    ASSERT_GE(peak, 0) << "the load failed or kept the member";
-    EXPECT_LT(peak, 150);
+    ASSERT_GE(grown, 0) << "the load failed or kept the member";
+    // Reading and deciphering the file take about twice its size (some 100 MB for the farm name);
+    // the member built on top of them would take 50 MB more.
+    EXPECT_LT(grown, 140);
     EXPECT_EQ(keptAside().size(), 1u);
   }
 }
