@@ -30,6 +30,8 @@ constexpr double kTimeOut = 5, kSlack = 4;
 // The save before every run: 50 jewels, 77 points of damage in the running event (id 1).
 constexpr int kJewels = 50, kDamage = 77;
 constexpr int kPreviousEvent = 9;
+// The player's rank the save holds before every run.
+constexpr int kRanking = 12;
 
 std::string hashOf(const std::string& text) { return *tessaly::eventHash(text + kConstant); }
 
@@ -100,7 +102,11 @@ constexpr const char* kOpenPastResults = "tap 376 140\nsettle 20\nwait 1\n";  //
 constexpr const char* kClaimReward = "tap 342 32\nsettle 20\nwait 1\n";       // the result page's reward button
 constexpr const char* kOpenRanking = "tap 398 214\nsettle 20\nwait 1\n";      // the result page's ranking button
 
-enum class Flow { Entry, TopPage, Claim, Ranking };
+// A paper-toss event round: the start dialog's OK, the 30 s of the round without a throw, then the
+// result popup, whose result and own-rank requests are answered.
+constexpr const char* kPlayPaperTossRound = "frames 5\ntap 240 110\nwait 2\nadvance 30\nframes 60\nsettle 20\nwait 1\n";
+
+enum class Flow { Entry, TopPage, Claim, Ranking, Round };
 
 struct Case {
   const char* what;
@@ -140,7 +146,9 @@ class HostileEventServer : public ::testing::Test {
                                        " --set invitationNotificationCount=1 --set decoNotificationCount=1"
                                        " --set miniGameEventCurrentId=1 --set limitedEventWebViewPopupCount=1"
                                        " --set firstEventPlay=1 --set miniGameEventPlayDamageGiven=" +
-                                       std::to_string(kDamage)));
+                                       std::to_string(kDamage) +
+                                       " --set limitedEventRanking=" + std::to_string(kRanking) +
+                                       " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'"));
     testsupport::TestGameServer& server = game.gameServer();
     server.setReply("/event2/getCurrentEvent", currentEvent());
     server.setReply("/event2/point", list(ownRow("rank = 7; point = 930;")));
@@ -148,10 +156,11 @@ class HostileEventServer : public ::testing::Test {
     server.setReply("/event2/rank_all", rows(10, "{ rank = 1; code = QWERTY; name = Top; icon = 1; point = 999; }"));
     server.setReply("/event2/event", eventRecord());
     server.setReply("/event2/getProperty", property("5"));
+    server.setReply("/event2/result", list("{ result = SUCCESS; }"));
     if (*c.path) server.setReply(c.path, c.reply);
 
     const fs::path screen = dir.path() / "screen.json";
-    std::string script = std::string("frames 120\n") + kOpenEvents;
+    std::string script = flow == Flow::Round ? kPlayPaperTossRound : std::string("frames 120\n") + kOpenEvents;
     if (flow == Flow::TopPage) script += kOpenTopPage;
     if (flow == Flow::Claim || flow == Flow::Ranking) script += kOpenPastResults;
     if (flow == Flow::Claim) script += kClaimReward;
@@ -162,7 +171,8 @@ class HostileEventServer : public ::testing::Test {
 
     Outcome o;
     const auto started = std::chrono::steady_clock::now();
-    const e2e::RunResult r = game.run("--farm --clock 2026-01-01T00:00:00Z --script '" + file.string() + "'");
+    const e2e::RunResult r = game.run(std::string(flow == Flow::Round ? "--minigame 4" : "--farm") +
+                                      " --clock 2026-01-01T00:00:00Z --script '" + file.string() + "'");
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     o.status = r.status;
     o.log = r.log;
@@ -195,7 +205,7 @@ class HostileEventServer : public ::testing::Test {
   }
 
   static void record(Flow flow, const Case& c, const Outcome& o) {
-    static const char* names[] = {"entry", "top page", "claim", "ranking"};
+    static const char* names[] = {"entry", "top page", "claim", "ranking", "round"};
     std::printf("[ case ] %s / %s: %.1f s, jewels %d, points %d\n", names[int(flow)], c.what, o.seconds,
                 o.save.value("Jewel", -1), o.save.value("miniGameEventPlayDamageGiven", -1));
   }
@@ -330,6 +340,55 @@ TEST_F(HostileEventServer, AHugeRankingIsShownOrRefusedWithinTheTimeOut) {
             {"an endless ranking", "/event2/rank_all", endless(), kJewels, kDamage, false, "event ranking refused",
              "Connection error", 1},
         });
+}
+
+// A round's result is booked (the cool-down starts) only when the server accepts it, and the own
+// rank of its popup is taken only within its bounds.
+TEST_F(HostileEventServer, ARoundIsBookedOnlyForAnAcceptedResult) {
+  struct RoundCase {
+    Case c;
+    bool booked;
+    int ranking;
+  };
+  const RoundCase cases[] = {
+      {{"a sound server", "", {}}, true, 7},
+      {{"a refused result", "/event2/result", body("not match"), kJewels, kDamage, false, "not match"}, false, 7},
+      {{"a result that is not SUCCESS", "/event2/result", body(list("{ result = FAILED; }")), kJewels, kDamage, false,
+        "result is not SUCCESS"},
+       false,
+       7},
+      {{"a stalled result", "/event2/result", stalled(), kJewels, kDamage, false, "event result refused", "", 1},
+       false,
+       7},
+      {{"an endless result", "/event2/result", endless(), kJewels, kDamage, false, "event result refused", "", 1},
+       false,
+       7},
+      {{"an own rank beyond 32 bits", "/event2/rank_my", body(list(ownRow("rank = 4294967297; point = 930;"))), kJewels,
+        kDamage, false, "rank is 4294967297, beyond"},
+       true,
+       kRanking},
+      {{"an own rank with a wrong hash", "/event2/rank_my", body(list(ownRow("rank = 1; point = 930;", false))),
+        kJewels, kDamage, false, "own entry fails its hash"},
+       true,
+       kRanking},
+  };
+  std::optional<double> sound;
+  for (const RoundCase& rc : cases) {
+    const Case& c = rc.c;
+    SCOPED_TRACE(c.what);
+    const Outcome o = run(Flow::Round, c);
+    if (!sound) sound = o.seconds;
+    record(Flow::Round, c, o);
+    EXPECT_EQ(o.status, 0) << o.log;
+    EXPECT_LT(o.seconds, 2 * *sound + c.timeOuts * kTimeOut + kSlack) << o.log;
+    EXPECT_NE(e2e::findKind(o.screen, "GameOver"), nullptr) << "the round did not end\n" << o.log;
+    EXPECT_EQ(o.save.value("Jewel", -1), kJewels);
+    EXPECT_EQ(o.save.value("miniGameEventPlayDamageGiven", -1), kDamage);
+    const std::string previous = o.save.value("limitedEventPreviousDate", std::string());
+    EXPECT_EQ(previous.rfind("2026-01-01", 0) == 0, rc.booked) << previous;
+    EXPECT_EQ(o.save.value("limitedEventRanking", -1), rc.ranking);
+    if (*c.logged) EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;
+  }
 }
 
 }  // namespace
