@@ -2,10 +2,10 @@
 // 127.0.0.1 whose limited-event replies are forged, malformed, stalled or endless. A player opens
 // the event pages with taps: the entry page (the current event), the top page (points, own rank,
 // the paid play's window), the previous event's result and its reward claim (own rank, the event's
-// reward tiers) and the ranking. Each case changes one reply of an otherwise sound server; what the
-// save holds afterwards, what the log says and how long the run took are checked: a reply beyond
-// its bounds pays nothing, a stalled or endless one holds the game no longer than the request's
-// time-out, and the save keeps what it had.
+// reward tiers) and the ranking; a paper-toss event round submits its result. Each case changes one
+// reply of an otherwise sound server; what the save holds afterwards, what the log says and how
+// long the run took are checked: a reply beyond its bounds pays nothing, a stalled or endless one
+// holds the game no longer than the request's time-out, and the save keeps what it had.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -198,8 +198,12 @@ class HostileEventServer : public ::testing::Test {
       EXPECT_EQ(o.save.value("miniGameEventPlayDamageGiven", -1), c.damage) << o.log;
       const nlohmann::json claims = o.save.value("eventReceivedData", nlohmann::json::object());
       EXPECT_EQ(claims.contains(std::to_string(kPreviousEvent)), c.claimed) << claims.dump();
-      if (*c.logged) EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;
-      if (*c.shown) EXPECT_NE(e2e::labelWithText(o.screen, c.shown), nullptr) << "not shown: " << c.shown;
+      if (*c.logged) {
+        EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;
+      }
+      if (*c.shown) {
+        EXPECT_NE(e2e::labelWithText(o.screen, c.shown), nullptr) << "not shown: " << c.shown;
+      }
       record(flow, c, o);
     }
   }
@@ -387,7 +391,9 @@ TEST_F(HostileEventServer, ARoundIsBookedOnlyForAnAcceptedResult) {
     const std::string previous = o.save.value("limitedEventPreviousDate", std::string());
     EXPECT_EQ(previous.rfind("2026-01-01", 0) == 0, rc.booked) << previous;
     EXPECT_EQ(o.save.value("limitedEventRanking", -1), rc.ranking);
-    if (*c.logged) EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;
+    if (*c.logged) {
+      EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;
+    }
   }
 }
 
