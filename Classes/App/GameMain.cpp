@@ -1,5 +1,6 @@
 #include "App/GameMain.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppPorts.h"
@@ -156,6 +158,21 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
     eng::ScriptHooks hooks;
     hooks.stepFrames = [&](int n) { step(n); };
     hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
+    // Requests run in real time while headless frames run as fast as they can: settling runs
+    // frames, a moment apart, until no transfer or background job is left and the main queue is
+    // empty, so that a script sees the replies of what it opened.
+    hooks.settle = [&](double seconds) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      int quiet = 0;
+      while (quiet < 3 && std::chrono::steady_clock::now() < giveUp) {
+        step(1);
+        const bool busy = fnd::URLSession::transfersInFlight() > 0 || fnd::dispatch::backgroundJobsInFlight() > 0 ||
+                          fnd::RunLoop::main().pending() > 0;
+        quiet = busy ? 0 : quiet + 1;
+        if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      step(1);
+    };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
     hooks.typeKey = [](const std::string& key) {
