@@ -99,8 +99,8 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
   testsupport::writeFile(settings_, s.dump(2));
 }
 
-std::string GameRun::command(const std::string& arguments) const {
-  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
+std::string GameRun::command(const std::string& arguments, const std::string& prefix) const {
+  return "cd '" + folder_.string() + "' && " + prefix + "TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
          (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") + "'" + std::string(MIREL_BINARY_DIR) +
          "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;
 }
@@ -112,6 +112,16 @@ RunResult GameRun::run(const std::string& arguments) {
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.log = fileText(out);
   return r;
+}
+
+pid_t GameRun::start(const std::string& arguments, const std::string& environment) {
+  const std::string line = command(arguments, "exec env " + environment + " ") + " >'" + gameLogPath().string() + "' 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t bytes) {

@@ -1,0 +1,77 @@
+// The game as a desktop player meets it: the farm in a real window on a virtual X server, driven
+// by the server's own mouse and key events, checked through the save and the window's pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "GameRun.h"
+#include "TestSupport.h"
+#include "WindowSession.h"
+
+namespace e2e {
+namespace {
+
+// The phone's farm, 480 x 320 points, shown at two pixels a point in a 960 x 640 window.
+constexpr const char* kDevice = "phone-retina";
+constexpr float kPointsWide = 480, kPointsHigh = 320;
+// Head-up display places in points (origin bottom left): the status window and the shop button;
+// in the status menu, the rename item.
+constexpr std::pair<float, float> kStatusWindow{75, 280}, kShopButton{451, 29}, kRenameItem{182.4f, 90};
+
+// Where a game point is in a window of that size: the picture as large as fits, centred, bars around.
+std::pair<int, int> windowPixel(std::pair<float, float> point, int width, int height) {
+  const float scale = std::min(width / kPointsWide, height / kPointsHigh);
+  const float left = (width - kPointsWide * scale) / 2, top = (height - kPointsHigh * scale) / 2;
+  return {int(std::lround(left + point.first * scale)), int(std::lround(top + (kPointsHigh - point.second) * scale))};
+}
+
+class WindowGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb and xdotool are not installed (make deps)";
+    run_.setDevice(kDevice);
+    run_.makeSave(quietFarmSave());
+  }
+
+  // The farm in a window on `display`, settled; its picture.
+  WindowPicture openFarm(WindowGame& game) {
+    EXPECT_FALSE(game.waitForWindow().empty()) << game.log();
+    EXPECT_TRUE(game.waitForLog("the player's farm opens")) << game.log();
+    WindowPicture farm = game.settledPicture();
+    EXPECT_FALSE(farm.pixels.empty()) << "the farm did not settle";
+    return farm;
+  }
+
+  testsupport::ScratchDir scratch_;
+  GameRun run_{scratch_.path()};
+};
+
+// A new farm name typed on the keyboard: the letters and BackSpace edit the field, Return ends the
+// rename popup and closes the menu, and the name is in the save written at the normal close.
+TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowGame game(run_, display, "--farm --window");
+  WindowPicture farm = openFarm(game);
+  ASSERT_EQ(farm.width, 960);
+  auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
+  ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
+  WindowPicture menu = game.capture();
+  auto [rx, ry] = windowPixel(kRenameItem, farm.width, farm.height);
+  game.click(rx, ry);
+  ASSERT_TRUE(game.waitForChange(menu, 0.1)) << "the rename popup did not open";
+  WindowPicture popup = game.capture();
+  game.key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");  // "My Farm" gone
+  game.type("Clovex");
+  game.key("BackSpace");
+  game.type("r");
+  game.key("Return");
+  EXPECT_TRUE(game.waitForChange(popup, 0.3)) << "Return did not end the rename popup";
+  EXPECT_EQ(game.terminate(), 0) << game.log();
+  EXPECT_EQ(run_.saveDump().value("farmName", ""), "Clover");
+}
+
+}  // namespace
+}  // namespace e2e
