@@ -73,5 +73,31 @@ TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
   EXPECT_EQ(run_.saveDump().value("farmName", ""), "Clover");
 }
 
+// A window made another size shows the farm as large as fits with bars around it; a click on a
+// head-up display button where the button now is opens its window, whether the frame goes straight
+// into the window's pixels or through SDL's renderer.
+TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
+  struct Case {
+    int width, height;
+    const char* environment;
+  } cases[] = {{1200, 800, ""}, {1280, 600, ""}, {1280, 600, "SDL_RENDER_DRIVER=software"}};
+  for (const Case& c : cases) {
+    const int width = c.width, height = c.height;
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + c.environment);
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1600, 1000);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window", c.environment);
+    openFarm(game);
+    game.resize(width, height);
+    WindowPicture resized = game.settledPicture();
+    ASSERT_EQ(resized.width, width);
+    ASSERT_EQ(resized.height, height);
+    auto [x, y] = windowPixel(kShopButton, width, height);
+    EXPECT_TRUE(game.clickUntilChange(x, y, resized, 0.3)) << "the shop did not open";
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+}
+
 }  // namespace
 }  // namespace e2e

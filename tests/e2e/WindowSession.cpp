@@ -124,10 +124,11 @@ bool WindowPicture::writeBMP(const std::string& path) const {
   return ok;
 }
 
-WindowGame::WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments)
+WindowGame::WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments,
+                       const std::string& environment)
     : run_(run), display_(display) {
   // The test programs run with SDL's dummy video and as headless; the game here has the display.
-  pid_ = run_.start(arguments, "-u SDL_VIDEODRIVER -u MIREL_HEADLESS DISPLAY=" + display.name());
+  pid_ = run_.start(arguments, "-u SDL_VIDEODRIVER -u MIREL_HEADLESS DISPLAY=" + display.name() + " " + environment);
 }
 
 WindowGame::~WindowGame() {

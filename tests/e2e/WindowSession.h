@@ -45,8 +45,9 @@ struct WindowPicture {
 
 class WindowGame {
  public:
-  // build/mirel `arguments` as GameRun runs it, in a window on `display`, in the background.
-  WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments);
+  // build/mirel `arguments` as GameRun runs it, in a window on `display`, in the background, with
+  // env(1)'s words `environment` ("SDL_RENDER_DRIVER=software").
+  WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments, const std::string& environment = "");
   ~WindowGame();  // a game still running is killed
   WindowGame(const WindowGame&) = delete;
   WindowGame& operator=(const WindowGame&) = delete;

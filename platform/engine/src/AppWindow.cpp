@@ -88,6 +88,17 @@ void fittingWindowSize(int& w, int& h) {
   h = std::max(1, int(std::lround(fh)));
 }
 
+// Where a frame of frameW x frameH pixels is shown in outW x outH pixels: as large as fits in its
+// aspect, centred (bars fill the rest).
+SDL_Rect pictureIn(int outW, int outH, int frameW, int frameH) {
+  if (outW == frameW && outH == frameH) return {0, 0, frameW, frameH};
+  const double fit = std::min(double(outW) / frameW, double(outH) / frameH);
+  SDL_Rect to{0, 0, std::max(1, int(std::lround(frameW * fit))), std::max(1, int(std::lround(frameH * fit)))};
+  to.x = (outW - to.w) / 2;
+  to.y = (outH - to.h) / 2;
+  return to;
+}
+
 }  // namespace
 
 struct AppWindow::Impl {
@@ -260,9 +271,8 @@ void AppWindow::pumpEvents() {
 void AppWindow::handleEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   EngineView& view = Director::shared().view();
-  float scale = renderer_ ? renderer_->contentScale() : 1;
   Size win = Director::shared().winSize();
-  auto mousePoint = [&](int x, int y) { return Vec2{float(x) / scale, float(y) / scale}; };
+  auto mousePoint = [&](float x, float y) { return viewPoint(x, y); };
   // Ctrl + drag pinches: a second finger mirrored about the window centre.
   auto mirrored = [&](Vec2 p) { return Vec2{win.width - p.x, win.height - p.y}; };
   auto call = [](const std::function<void()>& f) { if (f) f(); };
@@ -335,7 +345,9 @@ void AppWindow::handleEvent(const void* raw) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      Vec2 p{e.tfinger.x * win.width, e.tfinger.y * win.height};
+      int ww = 0, wh = 0;
+      if (impl_->window) SDL_GetWindowSize(impl_->window, &ww, &wh);
+      Vec2 p = viewPoint(e.tfinger.x * float(ww), e.tfinger.y * float(wh));
       auto it = fingerIds_.find(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         if (it == fingerIds_.end()) it = fingerIds_.emplace(e.tfinger.fingerId, nextFingerId_++).first;
@@ -348,6 +360,24 @@ void AppWindow::handleEvent(const void* raw) {
     }
     default: break;
   }
+}
+
+Vec2 AppWindow::viewPoint(float x, float y) const {
+  const Size win = Director::shared().winSize();
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  if (impl_->window) {
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(impl_->window, &pw, &ph);
+  }
+  const int fw = renderer_ ? renderer_->pixelWidth() : int(win.width), fh = renderer_ ? renderer_->pixelHeight() : int(win.height);
+  if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) {
+    const float scale = renderer_ ? renderer_->contentScale() : 1;
+    return {x / scale, y / scale};
+  }
+  // Window coordinates to the window's pixels, then into the picture as it is shown.
+  const float px = x * float(pw) / float(ww), py = y * float(ph) / float(wh);
+  const SDL_Rect pic = pictureIn(pw, ph, fw, fh);
+  return {(px - float(pic.x)) * win.width / float(pic.w), (py - float(pic.y)) * win.height / float(pic.h)};
 }
 
 void AppWindow::present() {
@@ -365,7 +395,6 @@ void AppWindow::present() {
     impl_->texH = h;
     impl_->uploaded = false;
     impl_->cleared = false;
-    SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
       return;
@@ -394,7 +423,8 @@ void AppWindow::present() {
     SDL_RenderClear(impl_->renderer);
     impl_->cleared = keepsPixels && covered;
   }
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  const SDL_Rect to = pictureIn(ow, oh, w, h);
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &to);
   SDL_RenderPresent(impl_->renderer);
   needsPresent_ = false;
 }
@@ -478,10 +508,7 @@ void AppWindow::presentDirect() {
     return;
   }
   // Another size (the window resized): the frame as large as fits, in its aspect.
-  const double fit = std::min(double(surface->w) / w, double(surface->h) / h);
-  SDL_Rect to{0, 0, std::max(1, int(std::lround(w * fit))), std::max(1, int(std::lround(h * fit)))};
-  to.x = (surface->w - to.w) / 2;
-  to.y = (surface->h - to.h) / 2;
+  SDL_Rect to = pictureIn(surface->w, surface->h, w, h);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_BlitScaled(impl_->frame, nullptr, surface, &to);
   SDL_UpdateWindowSurface(impl_->window);
@@ -506,7 +533,8 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   if (!impl_->renderer || !impl_->texture) return {};
   int w = impl_->texW, h = impl_->texH;
   SDL_RenderClear(impl_->renderer);
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  SDL_Rect frame{0, 0, w, h};
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &frame);
   std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
   SDL_Rect all{0, 0, w, h};
   if (SDL_RenderReadPixels(impl_->renderer, &all, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4) != 0) {

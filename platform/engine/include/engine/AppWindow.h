@@ -66,6 +66,9 @@ class AppWindow {
   struct Impl;
   void pumpEvents();
   void handleEvent(const void* event);
+  // A point of the window (SDL's window coordinates) in the engine view's points, through the
+  // scale and offset the picture is shown with.
+  Vec2 viewPoint(float x, float y) const;
   void present();
   void presentDirect();
   void ensureRenderer();
