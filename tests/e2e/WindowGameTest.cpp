@@ -99,5 +99,25 @@ TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
   }
 }
 
+// The window taken away under the game (its X window destroyed, or the X server gone): the game
+// saves as on the normal close and ends cleanly.
+TEST_F(WindowGameTest, AWindowTakenAwayUnderTheGameLeavesTheSaveWritten) {
+  for (bool serverGone : {false, true}) {
+    SCOPED_TRACE(serverGone ? "the X server gone" : "the window destroyed");
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1280, 800);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window");
+    openFarm(game);
+    // The save on disk goes: only a save at the close brings it back.
+    std::filesystem::remove(run_.savePath());
+    if (serverGone) display.kill();
+    else game.destroyWindow();
+    EXPECT_EQ(game.waitForExit(), 0) << game.log();
+    ASSERT_TRUE(std::filesystem::exists(run_.savePath())) << game.log();
+    EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -11,6 +11,7 @@
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
 #include "foundation/Log.h"
+#include "X11Watch.h"
 
 namespace eng {
 namespace {
@@ -144,6 +145,7 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
+  x11::watch(impl_->window);
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.
@@ -202,14 +204,18 @@ void AppWindow::close() {
   impl_->frame = nullptr;
   impl_->shownOn = nullptr;
   impl_->direct = false;
-  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
-  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  // A window or display lost under the game is not taken down again: the server has nothing of
+  // it left, and SDL's video stays up to the process's end.
+  const bool lost = x11::lost();
+  if (impl_->texture && !lost) SDL_DestroyTexture(impl_->texture);
+  if (impl_->renderer && !lost) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window && !lost) SDL_DestroyWindow(impl_->window);
   impl_->texture = nullptr;
   impl_->renderer = nullptr;
   impl_->window = nullptr;
-  if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (impl_->videoStarted && !lost) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   impl_->videoStarted = false;
+  x11::unwatch();
 }
 
 void AppWindow::ensureRenderer() { matchDirector(renderer_, true); }
@@ -242,6 +248,11 @@ int AppWindow::run() {
 
 bool AppWindow::runFrame(double dt) {
   pumpEvents();
+  if (x11::lost() && !quit_) {
+    // The window or its display went away under the game: it ends as on a normal close.
+    if (hooks_.willTerminate) hooks_.willTerminate();
+    quit_ = true;
+  }
   if (quit_) return false;
   wheelPinch_.update(Director::shared().view(), Director::shared().totalTime());
   ensureRenderer();
@@ -263,6 +274,7 @@ bool AppWindow::runFrame(double dt) {
 void AppWindow::pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    x11::see(e);
     if (listener_ && listener_(&e)) continue;
     handleEvent(&e);
   }
