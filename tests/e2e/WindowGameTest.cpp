@@ -102,12 +102,17 @@ TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
 // The window taken away under the game (its X window destroyed, or the X server gone): the game
 // saves as on the normal close and ends cleanly.
 TEST_F(WindowGameTest, AWindowTakenAwayUnderTheGameLeavesTheSaveWritten) {
-  for (bool serverGone : {false, true}) {
-    SCOPED_TRACE(serverGone ? "the X server gone" : "the window destroyed");
+  struct Case {
+    bool serverGone;
+    const char* environment;
+  } cases[] = {{false, ""}, {true, ""}, {false, "SDL_RENDER_DRIVER=software"}};
+  for (const Case& c : cases) {
+    const bool serverGone = c.serverGone;
+    SCOPED_TRACE(std::string(serverGone ? "the X server gone " : "the window destroyed ") + c.environment);
     run_.makeSave(quietFarmSave());
     VirtualDisplay display(1280, 800);
     ASSERT_FALSE(display.name().empty());
-    WindowGame game(run_, display, "--farm --window");
+    WindowGame game(run_, display, "--farm --window", c.environment);
     openFarm(game);
     // The save on disk goes: only a save at the close brings it back.
     std::filesystem::remove(run_.savePath());

@@ -145,7 +145,6 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
-  x11::watch(impl_->window);
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.
@@ -181,6 +180,7 @@ bool AppWindow::open(const std::string& title, float windowScale) {
         return 1;
       };
       SDL_AddEventWatch(impl_->watch, this);
+      x11::watch(impl_->window);
       return true;
     }
     fnd::logInfo(kTag, "the window has no pixels of its own (", SDL_GetError(), "); presenting through SDL's renderer");
@@ -191,6 +191,8 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
+  // Watched once the renderer is made: making one may replace the window's X window.
+  x11::watch(impl_->window);
   return true;
 }
 
