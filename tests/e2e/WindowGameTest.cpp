@@ -55,7 +55,7 @@ TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
   ASSERT_FALSE(display.name().empty());
   WindowGame game(run_, display, "--farm --window");
   WindowPicture farm = openFarm(game);
-  ASSERT_EQ(farm.width, 960);
+  ASSERT_FALSE(farm.pixels.empty());
   auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
   ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
   WindowPicture menu = game.capture();
@@ -121,6 +121,32 @@ TEST_F(WindowGameTest, AWindowTakenAwayUnderTheGameLeavesTheSaveWritten) {
     EXPECT_EQ(game.waitForExit(), 0) << game.log();
     ASSERT_TRUE(std::filesystem::exists(run_.savePath())) << game.log();
     EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
+  }
+}
+
+// The window opens as large as fits the screen with room left for a title bar and a panel, in
+// the game's aspect, and asks the window manager to keep that aspect and at least the game's size
+// in points.
+TEST_F(WindowGameTest, TheWindowFitsTheScreenAndAsksForTheGamesAspect) {
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+  } cases[] = {{1280, 800, 1056, 704}, {1920, 1080, 1476, 984}, {800, 600, 756, 504}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + " x " + std::to_string(c.screenHeight));
+    VirtualDisplay display(c.screenWidth, c.screenHeight);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window");
+    ASSERT_FALSE(game.waitForWindow().empty()) << game.log();
+    ASSERT_TRUE(game.waitForLog("window of")) << game.log();
+    const WindowPicture shown = game.capture();
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    const WindowGame::SizeHints hints = game.sizeHints();
+    EXPECT_EQ(hints.minWidth, 480);
+    EXPECT_EQ(hints.minHeight, 320);
+    EXPECT_EQ(hints.aspectWidth * 320, hints.aspectHeight * 480);
+    EXPECT_GT(hints.aspectWidth, 0);
+    EXPECT_EQ(game.terminate(), 0) << game.log();
   }
 }
 

@@ -181,6 +181,29 @@ WindowPicture WindowGame::capture() const {
   return picture;
 }
 
+WindowGame::SizeHints WindowGame::sizeHints() const {
+  SizeHints out;
+  Display* x = window_.empty() ? nullptr : XOpenDisplay(display_.name().c_str());
+  if (!x) return out;
+  auto old = XSetErrorHandler(ignoreXError);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(x, std::strtoul(window_.c_str(), nullptr, 10), &hints, &supplied)) {
+    if (hints.flags & PMinSize) {
+      out.minWidth = hints.min_width;
+      out.minHeight = hints.min_height;
+    }
+    if ((hints.flags & PAspect) && hints.min_aspect.x == hints.max_aspect.x && hints.min_aspect.y == hints.max_aspect.y) {
+      out.aspectWidth = hints.min_aspect.x;
+      out.aspectHeight = hints.min_aspect.y;
+    }
+  }
+  XSync(x, False);
+  XSetErrorHandler(old);
+  XCloseDisplay(x);
+  return out;
+}
+
 WindowPicture WindowGame::settledPicture(double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   WindowPicture last = capture();

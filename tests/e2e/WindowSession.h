@@ -68,6 +68,12 @@ class WindowGame {
   bool clickUntilChange(int x, int y, const WindowPicture& from, double share, int tries = 4);
 
   WindowPicture capture() const;
+  // The sizes the window asks the window manager for (WM_NORMAL_HINTS): the least size and the
+  // aspect (0 where not asked for).
+  struct SizeHints {
+    int minWidth = 0, minHeight = 0, aspectWidth = 0, aspectHeight = 0;
+  };
+  SizeHints sizeHints() const;
   // A left click at window pixel (x, y); keys typed and pressed as the keyboard sends them.
   void click(int x, int y);
   void type(const std::string& text);

@@ -73,15 +73,20 @@ bool mayHaveGPU() {
 #endif
 }
 
-// The window's first size: the game's frame at the device's full pixel density, made smaller
-// (keeping its aspect) until it fits the display's usable area with a margin.
+// Room left on the screen beside the window: borders, a title bar and a panel (when the display
+// does not already leave out the panel from its usable area).
+constexpr int kRoomBeside = 32, kRoomAbove = 96;
+
+// The window's first size: the game's frame as large as fits the display's usable area with room
+// left for the window's title bar and a panel, in the game's aspect (the frame's full pixel size
+// when the display's size is unknown).
 void fittingWindowSize(int& w, int& h) {
   const DeviceProfile& p = Director::shared().profile();
   const float density = p.retinaCapable ? p.contentScale : 1.0f;
   float fw = p.points.width * density, fh = p.points.height * density;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    const float fit = std::min({1.0f, 0.9f * float(usable.w) / fw, 0.9f * float(usable.h) / fh});
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
+    const float fit = std::min(float(usable.w - kRoomBeside) / fw, float(usable.h - kRoomAbove) / fh);
     fw *= fit;
     fh *= fit;
   }
@@ -145,6 +150,10 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
+  // A window manager offers sizes of the game's aspect, no smaller than its size in points.
+  const Size points = Director::shared().profile().points;
+  SDL_SetWindowMinimumSize(impl_->window, int(points.width), int(points.height));
+  x11::setSizeHints(impl_->window, int(points.width), int(points.height), int(points.width), int(points.height));
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.

@@ -30,7 +30,8 @@ Watched watched;
 // An error that the watched window is no window (or drawable) means it is gone; once it is, every later error on its
 // display is the same loss seen again. Other errors go to the handler that was there before.
 int onError(Display* display, XErrorEvent* error) {
-  const bool gone = (error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == watched.window;
+  const bool gone = error->resourceid == watched.window &&
+                    (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch);
   if (watched.lost || (display == watched.display && gone)) {
     if (!watched.lost) fnd::logWarning(kTag, "the window was destroyed under the game");
     watched.lost = true;
