@@ -11,6 +11,7 @@
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
 #include "foundation/Log.h"
+#include "FrameScale.h"
 #include "X11Watch.h"
 
 namespace eng {
@@ -79,13 +80,15 @@ constexpr int kRoomBeside = 32, kRoomAbove = 96;
 
 // The window's first size: the game's frame as large as fits the display's usable area with room
 // left for the window's title bar and a panel, in the game's aspect (the frame's full pixel size
-// when the display's size is unknown).
+// when the display's size is unknown, or for SDL's drivers without a screen: dummy, offscreen).
 void fittingWindowSize(int& w, int& h) {
   const DeviceProfile& p = Director::shared().profile();
   const float density = p.retinaCapable ? p.contentScale : 1.0f;
   float fw = p.points.width * density, fh = p.points.height * density;
+  const char* video = SDL_GetCurrentVideoDriver();
+  const bool screen = !video || (std::string_view(video) != "dummy" && std::string_view(video) != "offscreen");
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
+  if (screen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
     const float fit = std::min(float(usable.w - kRoomBeside) / fw, float(usable.h - kRoomAbove) / fh);
     fw *= fit;
     fh *= fit;
@@ -410,6 +413,8 @@ void AppWindow::present() {
   if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Shown at another size than its own, the frame is filtered, not taken by nearest pixel.
+    if (impl_->texture) SDL_SetTextureScaleMode(impl_->texture, SDL_ScaleModeLinear);
     // Said when the frame's size is known (the director may change its density after the window opens).
     int ww = 0, wh = 0;
     SDL_GetWindowSize(impl_->window, &ww, &wh);
@@ -530,11 +535,35 @@ void AppWindow::presentDirect() {
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
     return;
   }
-  // Another size (the window resized): the frame as large as fits, in its aspect.
-  SDL_Rect to = pictureIn(surface->w, surface->h, w, h);
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_BlitScaled(impl_->frame, nullptr, surface, &to);
-  SDL_UpdateWindowSurface(impl_->window);
+  // Another size (the window resized): the frame as large as fits, in its aspect, filtered; only
+  // the window pixels that the frame's changes reach are scaled anew.
+  const SDL_Rect to = pictureIn(surface->w, surface->h, w, h);
+  const bool xrgb = (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                    !SDL_MUSTLOCK(surface) && surface->pitch % 4 == 0;
+  if (!xrgb) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitScaled(impl_->frame, nullptr, surface, const_cast<SDL_Rect*>(&to));
+    SDL_UpdateWindowSurface(impl_->window);
+    return;
+  }
+  const PixelBox box{to.x, to.y, to.w, to.h};
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  const size_t pitch = size_t(surface->pitch / 4);
+  if (fresh) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, box);
+    SDL_UpdateWindowSurface(impl_->window);
+    return;
+  }
+  if (!renderer_->frameChanged()) return;
+  std::vector<SDL_Rect> rects;
+  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+    const PixelBox reach = scaledReach(r.x0, r.y0, r.x1, r.y1, w, h, box);
+    if (reach.w <= 0 || reach.h <= 0) continue;
+    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, reach);
+    rects.push_back({reach.x, reach.y, reach.w, reach.h});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
 }
 
 std::vector<uint8_t> AppWindow::readWindowPixels() {
