@@ -227,6 +227,8 @@ int runWindow(const GameOptions& options) {
   if (!window.open("mirel")) return -1;
   window.setHooks({[&] { app.resignActive(); }, [&] { app.becomeActive(); }, [&] { app.enterBackground(); },
                    [&] { app.enterForeground(); }, [&] { app.terminate(); }});
+  // The keyboard types into the text field being edited.
+  ui::EngineHostView::shared().attachWindow(window);
   app.launch();
   if (options.debugPanel) openDebugPanel();
   int status = window.run();

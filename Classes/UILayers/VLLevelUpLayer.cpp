@@ -6,6 +6,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Farm/FarmSprites.h"
+#include "engine/Resources.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "Util/VLUtil.h"
 #include "User.h"
@@ -293,8 +294,10 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
       if (!VLUtil::existCheck(thumb)) return;
       pic = AnimationDeco::initWithFileName(thumb);
     } else {
+      // The engine's sprite of a loose file, else the picture as the game finds it (most items'
+      // pictures are frames of a sheet, for which there is no file to look for).
       const std::string file = row.get("anime3_file").stringValue();
-      pic = eng::Sprite::createWithFile(file);
+      if (eng::resolveResource(file)) pic = eng::Sprite::createWithFile(file);
       if (!pic) pic = picture(file);
     }
     if (flatLarge) {

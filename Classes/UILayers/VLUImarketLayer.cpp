@@ -180,6 +180,8 @@ void VLUImarketLayer::buildWindow() {
   arrowR_->setPosition({origin_.x + 0.954f * frame_.width, origin_.y + 0.4375f * frame_.height});
   addChild(arrowR_, 9);
   sway(arrowR_.get(), 4);
+  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
+  addChild(hintGuard_);
 
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});

@@ -486,3 +486,27 @@ TEST(MarketPrices, SalePricesFollowSinglePrecision) {
 }
 
 }  // namespace
+
+// The scroll hints are pictures over the cards: a tap on one reaches no card beneath it, locked
+// (decorations) or not (crops).
+TEST_F(MarketWindow, ATapOnAScrollHintReachesNoCardBeneath) {
+  finishOpening();
+  data().setUnlockAll(false);
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  for (int tab : {0, 3}) {
+    SCOPED_TRACE(tab);
+    m->reloadTab(tab);
+    stepFrames(2);
+    eng::Sprite* hint = m->arrowRight();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    const size_t before = farm->childrenCount() + m->childrenCount();
+    const eng::Vec2 at = hint->convertToWorldSpace({hint->contentSize().width / 2, hint->contentSize().height / 2});
+    tapAt(at);
+    advance(0.5);
+    EXPECT_EQ(farm->childrenCount() + m->childrenCount(), before) << "a window opened";
+    EXPECT_EQ(m->unlockDecoID(), 0);
+    EXPECT_EQ(user->actionMode(), 0);
+  }
+}

@@ -9,6 +9,10 @@
 #include "services/Application.h"
 #include "foundation/Str.h"
 #include "foundation/Bundle.h"
+#include "TestSupport.h"
+#include "engine/Sprite.h"
+
+#include <functional>
 
 namespace {
 
@@ -217,3 +221,50 @@ TEST_F(LevelUpPopup, RatingIsOfferedAfterLevels8_13And17UntilAccepted) {
 }
 
 }  // namespace
+
+// Every item card of the package's market shows its picture, whether the item's picture is a
+// loose file or a frame of a sheet, and a picture that is there is never reported as missing: at
+// one pixel a point as headless runs start, and at two as the window does.
+class MarketItemCards : public LevelUpPopup {
+ protected:
+  void everyCardShowsItsPicture() {
+    fnd::Array items;
+    for (const fnd::Value& row : plist->getPlistArray("MarketSdMirel")) {
+      const int sd = row.get("sd_type").intValue();
+      if (sd != 1 && sd != 4 && sd != 5) items.push_back(row);
+    }
+    ASSERT_GT(items.size(), 10u);
+    data().setLv(2);
+    testsupport::LogCapture log;
+    auto p = VLLevelUpLayer::layerWithLayer(farm.get(), items);
+    scene->addChild(p.get(), 500);
+    stepFrames(2);
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(items[i].get("anime3_file").stringValue());
+      fnd::RefPtr<eng::TableViewCell> made = p->table(*p->tableView(), unsigned(i));
+      ASSERT_NE(made, nullptr);
+      const eng::Sprite* picture = nullptr;
+      std::function<void(const eng::Node*)> find = [&](const eng::Node* n) {
+        for (const auto& c : n->children()) {
+          if (auto* sprite = dynamic_cast<const eng::Sprite*>(c.get()); sprite && c->zOrder() == 10 && !picture)
+            picture = sprite;
+          find(c.get());
+        }
+      };
+      find(made.get());
+      ASSERT_NE(picture, nullptr) << "no picture on the card";
+      EXPECT_NE(picture->texture(), nullptr) << "the card's picture has no texture";
+      EXPECT_GT(picture->contentSize().width, 0) << "the card's picture is empty";
+    }
+    EXPECT_FALSE(log.contains(fnd::LogLevel::Warning, "image not found"));
+    EXPECT_FALSE(log.contains(fnd::LogLevel::Warning, "no sprite frame"));
+  }
+};
+
+class MarketItemCardsAtTwoPixels : public MarketItemCards {
+ protected:
+  const char* device() const override { return "phone-retina"; }
+};
+
+TEST_F(MarketItemCards, EveryCardShowsItsPictureWithoutAMissingImage) { everyCardShowsItsPicture(); }
+TEST_F(MarketItemCardsAtTwoPixels, EveryCardShowsItsPictureWithoutAMissingImage) { everyCardShowsItsPicture(); }

@@ -104,12 +104,12 @@ void GameRun::setEnvironment(const std::string& name, const std::string& value) 
   environment_[name] = value;
 }
 
-std::string GameRun::command(const std::string& arguments) const {
+std::string GameRun::command(const std::string& arguments, const std::string& prefix) const {
   std::string environment;
   for (const auto& [name, value] : environment_)
     environment += name + "=\"$(cat '" + (folder_ / ("env-" + name + ".txt")).string() + "')\" ";
-  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
-         environment +
+  return "cd '" + folder_.string() + "' && " + prefix +
+         "TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " + environment +
          (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") +
          (timeLimit_ > 0 ? "timeout -s KILL " + std::to_string(timeLimit_) + " " : "") + "'" + std::string(MIREL_BINARY_DIR) +
          "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;
@@ -122,6 +122,16 @@ RunResult GameRun::run(const std::string& arguments) {
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.log = fileText(out);
   return r;
+}
+
+pid_t GameRun::start(const std::string& arguments, const std::string& environment) {
+  const std::string line = command(arguments, "exec env " + environment + " ") + " >'" + gameLogPath().string() + "' 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t bytes) {

@@ -5,6 +5,7 @@
 // three servers; what the servers received, the save (through mirelctl) and the pictures are
 // there to look at afterwards.
 #include <httplib.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -86,6 +87,11 @@ class GameRun {
   // The same with every file the game writes limited to `bytes` (the process's file-size limit);
   // its output comes through a pipe, which the limit does not cut.
   RunResult runWithFileSizeLimit(const std::string& arguments, uint64_t bytes);
+  // The same started in the background, with `environment` (env(1)'s words: "-u NAME", "NAME=value")
+  // changed for it; its output
+  // goes to the run's game.log (gameLogPath). The process is the game's own (-1 when none started).
+  pid_t start(const std::string& arguments, const std::string& environment);
+  std::filesystem::path gameLogPath() const { return folder_ / "game.log"; }
   // Runs the game with a script written to a file of the run's folder, started past the title on
   // the farm (`--farm`).
   RunResult runScript(const std::string& script);
@@ -102,7 +108,8 @@ class GameRun {
   nlohmann::json saveDump();
 
  private:
-  std::string command(const std::string& arguments) const;
+  // The shell line of a run; `prefix` goes before the environment's assignments.
+  std::string command(const std::string& arguments, const std::string& prefix = "") const;
   std::filesystem::path folder_, home_, settings_;
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;
