@@ -84,6 +84,8 @@ const FarmScreen kFarmScreens[] = {
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
     {"bean_pot_list", -1, "wait 1\ntapc 115 215\nwait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
+     " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
