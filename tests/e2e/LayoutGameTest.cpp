@@ -56,6 +56,12 @@ struct FarmScreen {
 // The farm save of the window rows: level 5, coins and jewels to spend.
 constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
 
+// The four pieces of a found market (the farm's first), and a player who sold there before.
+const std::vector<GameRun::Tile> kMarket = {{1, 24, 42, 40, 0}, {1, 24, 40, 40, 1}, {1, 24, 40, 38, 2}, {1, 24, 42, 38, 3}};
+constexpr const char* kBakeSaleSave =
+    " --set bakeSaleTutorialFinished=1 --set 'foodPossession={\"101\":5,\"102\":0,\"103\":12}'"
+    " --set 'marketUnlock={\"101\":true,\"102\":true,\"103\":true}'";
+
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
@@ -86,6 +92,8 @@ const FarmScreen kFarmScreens[] = {
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
     {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
      " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    // The bake sale of the first market found, with sweets held and one held none of.
+    {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
