@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Data/TileData.h"
+#include "Data/UserData.h"
 #include "GameRun.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
@@ -51,6 +52,7 @@ struct FarmScreen {
   const char* save = "";
   const char* arguments = "";
   std::vector<GameRun::Tile> tiles = {};
+  void (*edit)(UserData&) = nullptr;  // what the save holds beyond its "--set" fields
 };
 
 // The farm save of the window rows: level 5, coins and jewels to spend.
@@ -61,6 +63,21 @@ const std::vector<GameRun::Tile> kMarket = {{1, 24, 42, 40, 0}, {1, 24, 40, 40, 
 constexpr const char* kBakeSaleSave =
     " --set bakeSaleTutorialFinished=1 --set 'foodPossession={\"101\":5,\"102\":0,\"103\":12}'"
     " --set 'marketUnlock={\"101\":true,\"102\":true,\"103\":true}'";
+
+// A running sale of three market items at 30% off, from the game's start to a day later; the
+// newest sale of the game's table is taken before (so the farm does not replace it).
+constexpr const char* kSaleSave = " --set saleDate=2026-12-21T00:00:00Z";
+void runningSale(UserData& record) {
+  const fnd::Date start = fnd::Date::fromUnix(1370077500);
+  fnd::Dict sale;
+  sale.set("updated_at", fnd::Value(start - 3600));
+  sale.set("finish", fnd::Value(start + 86400));
+  sale.set("sale_type", fnd::Value(2));
+  sale.set("sale_percentage", fnd::Value(300));
+  for (auto [key, id] : {std::pair{"sale_id1", 403}, {"sale_id2", 406}, {"sale_id3", 416}}) sale.set(key, fnd::Value(id));
+  record.saleInfo().clear();
+  record.saleInfo().push_back(fnd::Value(sale));
+}
 
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
@@ -92,6 +109,8 @@ const FarmScreen kFarmScreens[] = {
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
     {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
      " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    // The sale popup, opened from the roulette hub's sale card.
+    {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
     // The bake sale of the first market found, with sweets held and one held none of.
     {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
 };
@@ -190,6 +209,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
       std::string script = "frames 120\n";
+      if (screen.edit) game.editSave(screen.edit);
       if (!screen.tiles.empty()) {
         // A first run lays the new farm out and saves it; the tiles join that save.
         ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
