@@ -38,8 +38,8 @@ constexpr int kYesTag = 12, kNoTag = 13;
 
 // A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
 // dump at that width), then the script lines that follow it. Their taps are points of the
-// narrower phone; a "tapc" is a tap on a window centred on the screen (moved by half the extra
-// width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
+// narrower phone; a "tapc" (a "dragc") is a tap (a drag) on a window centred on the screen (moved
+// by half the extra width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
 // it). A screen that needs its own player (a popup the farm opens by itself) names the save's
 // extra fields and the game's extra arguments (its clock). A screen opened from something on the
 // farm names the tiles put there; the first of them is tapped in place of a HUD button.
@@ -109,6 +109,11 @@ const FarmScreen kFarmScreens[] = {
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
     {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
      " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    // A due fountain pays the xp that takes a level-2 player to level 3: the level-up popup with a
+    // chapter, jewels, a crop, decorations and a flying friend.
+    {"level_up_rewards", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {}, " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}},
+    {"level_up_rewards_scrolled", -1, "wait 1\ntap 240 250\nwait 3\ndragc 380 85 160 85 20\nwait 2\n", "VLLevelUpLayer", {},
+     " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}},
     // The sale popup, opened from the roulette hub's sale card.
     {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
     // The bake sale of the first market found, with sweets held and one held none of.
@@ -170,6 +175,11 @@ std::string centredTaps(const std::string& lines, float extra) {
     float x = 0, y = 0;
     if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra / 2) + " " + std::to_string(y);
     if (std::sscanf(line.c_str(), "tapr %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra) + " " + std::to_string(y);
+    float x2 = 0, y2 = 0;
+    int frames = 0;
+    if (std::sscanf(line.c_str(), "dragc %f %f %f %f %d", &x, &y, &x2, &y2, &frames) == 5)
+      line = "drag " + std::to_string(x + extra / 2) + " " + std::to_string(y) + " " + std::to_string(x2 + extra / 2) + " " +
+             std::to_string(y2) + " " + std::to_string(frames);
     out += line + "\n";
   }
   return out;
