@@ -331,6 +331,12 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   Walk walk;
   collect(*top, true, false, -1, View{screen}, walk);
   faults = walk.faults;
+  // A window's face (an opaque panel or board) hides what was drawn before it within its box: the
+  // farm under the quest list is not seen, so it is not checked.
+  for (const Shown& w : std::vector<Shown>(walk.pictures))
+    if (w.opaque && (w.kind == "panel" || w.kind == "board"))
+      for (std::vector<Shown>* shown : {&walk.labels, &walk.pictures})
+        std::erase_if(*shown, [&](const Shown& s) { return s.order < w.order && inside(s.box, w.box); });
   const std::vector<Shown>& labels = walk.labels;
   const std::vector<Shown>& pictures = walk.pictures;
   // Whether a picture drawn between `below` and the label holds the label whole: it covers what
