@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,3 +294,60 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
 }
 
 }  // namespace
+
+// The full farm of the benchmarks, every field ripe under its bubble: a crop bought in the market
+// is carried over them by the placement cursor, whose picture of the crop is half-transparent;
+// nothing of the map is drawn over it and no bubble shows through it.
+TEST(LayoutGame, ThePlacementCursorDrawsAboveTheFullFarmsBubbles) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const fs::path writer = fs::path(MIREL_BINARY_DIR) / "bench" / "full_farm_save";
+  if (!fs::exists(writer)) GTEST_SKIP() << "bench/full_farm_save is not built";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    ASSERT_EQ(std::system(("'" + writer.string() + "' '" + game.home().string() + "' >/dev/null 2>&1").c_str()), 0);
+    game.editSave([](UserData& record) { record.setGold(5000); });
+    const fs::path dump = pictures() / (std::string("full_farm_placing-") + device.name + ".json");
+    const fs::path picture = pictures() / (std::string("full_farm_placing-") + device.name + ".png");
+    // The version gift's OK, the shop button, the first card.
+    const float extra = device.width - 480;
+    const auto r = game.runScript("frames 120\ntap " + std::to_string(240 + extra / 2) + " 110\nframes 30\ntap " +
+                                  std::to_string(452 + extra) + " 28\nframes 40\ntap " + std::to_string(70 + extra / 2) +
+                                  " 133\nframes 30\nscreenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    const nlohmann::json* cursor = e2e::findNode(scene, "SelectorAnimations", 14);
+    ASSERT_NE(cursor, nullptr) << "no placement cursor";
+    const nlohmann::json* preview = e2e::findNode(*cursor, "Sprite", 2);
+    ASSERT_NE(preview, nullptr) << "the cursor shows no picture of the crop";
+    const auto box = preview->at("box");
+    // The map's pictures in drawing order; those after the cursor, and the bubbles before it, must
+    // keep off its picture.
+    std::vector<std::string> over;
+    bool after = false;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+      if (&node == cursor) {
+        after = true;
+        return;
+      }
+      if (!node.value("visible", true)) return;
+      const std::string frame = node.value("frame", node.value("image", ""));
+      if ((after || frame == "speech_bubble.png") && !frame.empty() && node.contains("box")) {
+        const auto& b = node["box"];
+        const double x = std::max(b[0].get<double>(), box[0].get<double>());
+        const double y = std::max(b[1].get<double>(), box[1].get<double>());
+        const double w = std::min(b[0].get<double>() + b[2].get<double>(), box[0].get<double>() + box[2].get<double>()) - x;
+        const double h = std::min(b[1].get<double>() + b[3].get<double>(), box[1].get<double>() + box[3].get<double>()) - y;
+        if (w > 1 && h > 1) over.push_back(frame);
+      }
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    const nlohmann::json* map = e2e::findKind(scene, "TileMap");
+    ASSERT_NE(map, nullptr);
+    walk(*map);
+    EXPECT_TRUE(over.empty()) << over.size() << " pictures drawn over the cursor, the first " << (over.empty() ? "" : over[0]);
+  }
+}
