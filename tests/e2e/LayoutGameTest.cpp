@@ -92,6 +92,9 @@ const FarmScreen kFarmScreens[] = {
     {"hud_buttons", -1, "", "Menu#76", {}},
     {"first_purchase", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {{"A shining gift", "", -1, "notification_menu2.png"}}},
     {"jewel_shop", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\n", "VLUIjewelLayer", {}},
+    // Its cards dragged to the last, which must then stand whole.
+    {"jewel_shop_scrolled", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\ndragc 400 130 100 130 20\nwait 2\n",
+     "VLUIjewelLayer", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
     {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
