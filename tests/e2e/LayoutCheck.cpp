@@ -336,7 +336,12 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   for (const Shown& w : std::vector<Shown>(walk.pictures))
     if (w.opaque && (w.kind == "panel" || w.kind == "board"))
       for (std::vector<Shown>* shown : {&walk.labels, &walk.pictures})
-        std::erase_if(*shown, [&](const Shown& s) { return s.order < w.order && inside(s.box, w.box); });
+        std::erase_if(*shown, [&](const Shown& s) {
+          // A picture whose drawing lies under the board is hidden, whatever its clear margins.
+          const bool drawnUnder = !s.drawings.empty() && std::all_of(s.drawings.begin(), s.drawings.end(),
+                                                                      [&](const Box& d) { return inside(d, w.box); });
+          return s.order < w.order && (inside(s.box, w.box) || drawnUnder);
+        });
   const std::vector<Shown>& labels = walk.labels;
   const std::vector<Shown>& pictures = walk.pictures;
   // Whether a picture drawn between `below` and the label holds the label whole: it covers what

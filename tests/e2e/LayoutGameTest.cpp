@@ -142,6 +142,8 @@ const TutorialStep kTutorialSteps[] = {
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
     {"quest_list", "VLUIQuestLayer", {}},
     {"quest_read", "VLUIQuestLayer", {{"Well read!", "", -1, "crop_status.png"}, {"50", "", -1, "crop_status.png"}}},
+    // The banner of the quest just done, over the open quest list.
+    {"last_quest_done", "VLTileBaseClass", {{"Quest complete!", "", -1, "quest_complete.png"}}},
     {"level_up", "VLLevelUpLayer", {{"Level up!", "", -1, "levelup.png"}, {"Level 2", "", -1, "levelup.png"}, {"Jewels", "", -1, "levelup.png"}}},
     {"closing_story", "StoryPopup", {}},
 };
