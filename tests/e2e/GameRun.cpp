@@ -11,7 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "Data/SaveFile.h"
+#include "Data/TileData.h"
+#include "Data/UserData.h"
 #include "Mirelctl.h"
+#include "User.h"
 #include "TestSupport.h"
 
 // The game-server stand-in of the client's own tests, compiled into this program here.
@@ -191,6 +195,36 @@ nlohmann::json GameRun::saveDump() {
   auto dump = testsupport::runMirelctl("save dump '" + savePath().string() + "'", true);
   EXPECT_EQ(dump.status, 0) << dump.out;
   return dump.status == 0 ? nlohmann::json::parse(dump.out, nullptr, false) : nlohmann::json();
+}
+
+void GameRun::editSave(const std::function<void(UserData&)>& change) {
+  const std::string bytes = fileText(savePath());
+  SaveFile::ReadResult read =
+      SaveFile::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, User::cipherKey().reveal());
+  ASSERT_TRUE(read.record) << read.error;
+  change(*read.record);
+  ASSERT_TRUE(SaveFile::write(savePath(), *read.record, User::cipherKey().reveal()));
+}
+
+void GameRun::addTiles(const std::vector<Tile>& tiles) {
+  // The headless game's clock starts here.
+  const fnd::Date start = fnd::Date::fromUnix(1370077500);
+  editSave([&](UserData& record) {
+    for (const Tile& tile : tiles) {
+      auto t = fnd::makeRef<TileData>();
+      t->setID(tile.id);
+      t->setGID(tile.gid);
+      t->setSize(22);
+      t->setX(tile.x);
+      t->setY(tile.y);
+      t->setLevel(tile.level);
+      if (tile.secondsToGo >= 0) {
+        t->setTime(start + tile.secondsToGo);
+        t->setTimeLeft(tile.secondsToGo);
+      }
+      record.Tiles().set(fnd::Value(TileData::tileKey(tile.x, tile.y)), fnd::Value(t));
+    }
+  });
 }
 
 bool haveBinaries() {

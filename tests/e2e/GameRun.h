@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../tessaly/support/TestGameServer.h"
+
+class UserData;
 
 namespace e2e {
 
@@ -106,6 +109,15 @@ class GameRun {
   void setSetting(const std::string& key, const nlohmann::json& value);
   // The save as "mirelctl save dump" gives it.
   nlohmann::json saveDump();
+  // Tiles put into the save as the farm would place them (the save must exist).
+  struct Tile {
+    int id, gid, x, y, level = 0;
+    int secondsToGo = -1;  // a decoration's timer: due this many seconds after the game's start; -1 none
+  };
+  void addTiles(const std::vector<Tile>& tiles);
+  // The save read, changed by `change` and written back (for what "--set" cannot say, such as
+  // dates inside a list).
+  void editSave(const std::function<void(UserData&)>& change);
 
  private:
   // The shell line of a run; `prefix` goes before the environment's assignments.
