@@ -288,6 +288,7 @@ void VivavIzazid::eventWinReward() {
     fnd::RefPtr<eng::Sprite> background = VLUtil::ccSpriteWithFile("background01.jpg");
     if (background) {
       background->setPosition(myWinSize_.width / 2, myWinSize_.height / 2);
+      VLUtil::coverWindow(*background);
       storyLayer->addChild(background.get(), -3);
     }
     popup->addChild(storyLayer.get(), 256);

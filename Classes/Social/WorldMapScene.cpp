@@ -152,6 +152,7 @@ void WorldMapScene::buildMap() {
   addChild(mapNode_.get(), 1, 1);
   if (bg) {
     bg->setPosition(ms.width / 2, ms.height / 2);
+    VLUtil::coverWindow(*bg, g);
     mapNode_->addChild(bg.get(), 1);
   }
   mapBaseLayer_ = eng::Node::create();

@@ -93,6 +93,11 @@ class VLUtil : public VLUtilRules {
                                                    eng::Color3B borderColor, float fontSize);
   // The scale that fits the sprite's longer side into size.
   static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
+  // Scales a screen's backdrop, keeping its shape, so that centred in the window it covers the
+  // whole window, at every width the game supports (the 480-point pictures of the phone and the
+  // wider phone's 568 points alike); `parentScale` is the scale of the node it is drawn in. Its
+  // content size, which the screen lays its buttons out on, stays. Gives the scale set.
+  static float coverWindow(eng::Node& backdrop, float parentScale = 1);
 
   // --- item, market, face and card pictures, icons and buttons ---
   // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package);
