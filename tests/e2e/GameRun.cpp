@@ -141,10 +141,12 @@ RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t b
   return r;
 }
 
-RunResult GameRun::runScript(const std::string& script) {
+RunResult GameRun::runScript(const std::string& script) { return runScript(script, ""); }
+
+RunResult GameRun::runScript(const std::string& script, const std::string& arguments) {
   const fs::path file = folder_ / "play.txt";
   testsupport::writeFile(file, script);
-  return run("--farm --script '" + file.string() + "'");
+  return run("--farm " + arguments + " --script '" + file.string() + "'");
 }
 
 RunResult GameRun::runTitleScript(const std::string& script) {

@@ -84,6 +84,8 @@ class GameRun {
   // Runs the game with a script written to a file of the run's folder, started past the title on
   // the farm (`--farm`).
   RunResult runScript(const std::string& script);
+  // The same with more arguments before the script's (such as "--clock TIME").
+  RunResult runScript(const std::string& script, const std::string& arguments);
   // The same, started on the title as a player's game starts.
   RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
