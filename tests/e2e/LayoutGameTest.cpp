@@ -69,6 +69,7 @@ const FarmScreen kFarmScreens[] = {
     {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
+    {"world_map", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // The farm's own offer to a player who never paid, a week after the first start.
     {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
      " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
@@ -161,6 +162,10 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     GameRun game(dir.path());
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave(5, kFarmFields));
+    // The world map's lists: no farms to show yet.
+    game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/friendlist", "error:no_friend");
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);
