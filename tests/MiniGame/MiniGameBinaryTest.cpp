@@ -50,6 +50,43 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
   EXPECT_EQ(testsupport::readFile(log).find("no picture"), std::string::npos) << testsupport::readFile(log);
 }
 
+// A fresh player holds no sweets: a normal round from the command line is not opened to end at once
+// with every plate empty; the log says what the round needs. A player holding a pastry and a sweet
+// but other cakes than the chosen one plays on the cake held.
+TEST(MiniGameBinary, ARoundFromTheCommandLineNeedsACakeAPastryAndASweetHeld) {
+  struct Case {
+    const char* stock;
+    bool opens;
+  };
+  for (const Case& c : {Case{"", false}, Case{" --set 'foodPossession={\"201\":4,\"301\":4}'", false},
+                        Case{" --set 'foodPossession={\"102\":4,\"201\":4,\"301\":4}'", true}}) {
+    SCOPED_TRACE(c.stock);
+    testsupport::ScratchDir scratch;
+    const fs::path home = scratch / "home", dump = scratch / "round.json", script = scratch / "round.txt";
+    fs::create_directories(home / "Documents");
+    auto made = testsupport::runMirelctl("save new '" + (home / "Documents" / "settings.dat").string() +
+                                             "' --set tutorialFinished=1" + c.stock,
+                                         true);
+    ASSERT_EQ(made.status, 0) << made.out;
+    testsupport::writeFile(script, "frames 5\ntap 240 110\nwait 2\ndump " + dump.string() + "\n");
+    const fs::path log = scratch / "log.txt";
+    const std::string command = "'" + std::string(MIREL_BINARY_DIR) + "/mirel' --minigame 0 --script '" + script.string() +
+                                "' --home '" + home.string() + "' >'" + log.string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::readFile(log);
+    const std::string round = testsupport::readFile(dump), text = testsupport::readFile(log);
+    EXPECT_EQ(round.find("Out of snacks!"), std::string::npos);
+    EXPECT_EQ(round.find("\"GameOver\""), std::string::npos);
+    if (c.opens) {
+      EXPECT_NE(round.find("\"VivavIzazid\""), std::string::npos) << text;
+      EXPECT_NE(round.find("\"text\": \"4\""), std::string::npos) << "the plates hold the stock";
+    } else {
+      EXPECT_EQ(round.find("\"VivavIzazid\""), std::string::npos);
+      EXPECT_NE(text.find("Bring at least one cake, one pastry and one sweet."), std::string::npos) << text;
+    }
+  }
+}
+
 // The event rounds of both games from the command line: the event record is read before the
 // round's foods, so each opens on its three event snacks, not on the error screen.
 TEST(MiniGameBinary, EventRoundsFromTheCommandLineOpenOnTheEventsFoods) {
