@@ -126,6 +126,14 @@ void openMiniGame(int type) {
       for (const fnd::Value& id : *chosen.array())
         holdsChosen = holdsChosen && user->status()->foodPossession().get(fnd::Value(std::to_string(id.intValue()))).intValue() > 0;
     if (!holdsChosen) user->setSelectedFood(fnd::Value::array({held[0], held[1], held[2]}));
+    // The stock before the round, as the food selection keeps it: the result counts the foods
+    // thrown from it, and the regret pill gives it back.
+    fnd::Dict stock;
+    for (const fnd::Value& id : *user->selectedFood().array()) {
+      const fnd::Value key(std::to_string(id.intValue()));
+      stock.set(key, fnd::Value(user->status()->foodPossession().get(key).intValue()));
+    }
+    user->setRegretDrug(fnd::Value(std::move(stock)));
   }
   eng::Director& director = eng::Director::shared();
   fnd::RefPtr<eng::Scene> round =

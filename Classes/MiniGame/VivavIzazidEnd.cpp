@@ -157,6 +157,7 @@ void VivavIzazid::buildResultCards(GameOver& result, int unlocked, int* bestComb
     card->setMyParentNode(guest);
     card->setPosition(W * float(i + 1) / 4, 0.55f * H);
     card->setParameterForResultScreen(guest->maxHP(), guest->currentHP());
+    VLUtil::writeCardName(*card, guest->charaId());
     card_.push_back(card);
     if (gameType_ == 0 && st) {
       const fnd::Value key(idKey(guest->charaId()));

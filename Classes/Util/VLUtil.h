@@ -122,6 +122,9 @@ class VLUtil : public VLUtilRules {
   static fnd::RefPtr<eng::Sprite> faceImage(int charaId, std::string* name = nullptr);
   // A character's card (the frame its "card_sprite_file" names); null for an unknown id.
   static fnd::RefPtr<eng::Sprite> cardImage(int charaId);
+  // Writes the character's name (in the player's language) on a card's name strip, the band
+  // across the card's lower part, shrunk to fit it; nothing for an unknown id.
+  static void writeCardName(eng::Node& card, int charaId);
   // A yellow button picture with the text on it, stretched to 1.2 x the text width.
   static fnd::RefPtr<eng::Node> createSpriteWithLabel(const std::string& text);
 
