@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kLog = "crossbreeding";
 const eng::Color3B kGrey{166, 166, 166}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+// The screen's words stand on a pale sky: dark brown, ringed in white.
+const eng::Color3B kInk{84, 48, 24};
 constexpr int kTutorialCropA = 101, kTutorialCropB = 102;
 // The slot prompts and the list's arrows at the size the screen is laid out for.
 constexpr eng::Size kPromptSize{96, 96};
@@ -212,7 +214,7 @@ void VLUIHybridizationLayer::initwindow() {
   const eng::Vec2 origin{win.width / 2 - W / 2, win.height / 2 - H / 2};
   auto at = [&](float x, float y) { return eng::Vec2{origin.x + x, origin.y + y}; };
 
-  if (auto title = VLUtil::borderingText(fnd::localized("hybrid12"), kWhite, kBlack, 28)) {
+  if (auto title = VLUtil::borderingText(fnd::localized("hybrid12"), kInk, kWhite, 28)) {
     title->setPosition({0.5f * W, 0.9125f * H});
     panel_->addChild(title, 53);
   }
@@ -264,7 +266,7 @@ void VLUIHybridizationLayer::initwindow() {
     if (glowing->contentSize().width > 0) glowing->setScale(s.width / glowing->contentSize().width);
     glowing->setPosition({s.width / 2, s.height / 2});
     item->addChild(glowing.get(), 0);
-    auto text = storewin::label(fnd::localized("hybrid10"), {120, 16}, 12, kWhite);
+    auto text = storewin::label(fnd::localized("hybrid10"), {120, 16}, 12, kInk);
     text->setPosition({s.width / 2, s.height / 2});
     item->addChild(text.get(), 1);
     menu->addChild(item.get(), 1);
@@ -309,8 +311,8 @@ void VLUIHybridizationLayer::makeList() {
   const eng::Size win = VLUtil::winSize();
   const float W = panel_->contentSize().width, H = panel_->contentSize().height;
   const eng::Vec2 origin{win.width / 2 - W / 2, win.height / 2 - H / 2};
-  // The strip is laid out 480 points across and as tall as the list's cells.
-  auto strip = fitted("icon_slider.png", {480, 60});
+  // The strip is drawn 480 points across, so that it keeps its edges sharp when laid out.
+  auto strip = fitted("crop_list_strip.png", {480, 60});
   strip->setPosition({0.5f * W, 0.175f * H});
   strip->setScaleX(W / 480);
   panel_->addChild(strip, 53);

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr eng::Color3B kBlack{0, 0, 0};
+// Where a timed decoration's ornament stands in its panel.
+constexpr float kTimedOrnamentX = 274;
 
 fnd::RefPtr<eng::TextLabel> text(const std::string& s, float size) {
   auto l = eng::TextLabel::create(s, VLUtil::defaultFontName(), size);
@@ -75,8 +77,9 @@ bool VLUIInfoWindow::initFunctionWindowWithLayer(VLTileBaseClass* farm, VLMapUti
   UserLanguage* lang = user->language();
   const bool timed = tables.itemInt(id, "seconds") >= 1;
   if (auto picture = VLUtil::animationDecoWithFile(tables.itemString(id, "thmb_file"))) {
+    // Its box ends where the name and the countdown begin.
     picture->setScale(0.54f);
-    picture->setPosition({62, 49});
+    picture->setPosition({46, 49});
     p->addChild(picture.get(), 1, 1);
   }
   const std::string name = tables.itemString(id, lang ? lang->name() : "name_en");
@@ -93,11 +96,13 @@ bool VLUIInfoWindow::initFunctionWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     addCountdown(p, 102);
     if (code == 1) addSprite(p, "xp_small.png", {93, 34});
     else addSprite(p, "coin_small.png", {95, 32});
-    addSprite(p, "vert_fleuron_1.png", {win.width * 0.5f, win.height * 0.156f}, 0.8f);
+    // The ornament parts the countdown, which may read "Reward 100  23h:59m:59s", from the
+    // description; both stand right of the longest countdown, in the panel at any screen width.
+    addSprite(p, "vert_fleuron_1.png", {kTimedOrnamentX, win.height * 0.156f}, 0.8f);
   }
   auto description = box(tables.itemString(id, lang ? lang->description() : "description_en"), {145, 60}, eng::VAlign::Top);
   description->setAnchorPoint({0, 1});
-  description->setPosition({timed ? 230.0f : 215.0f, 53});
+  description->setPosition({timed ? kTimedOrnamentX + 14 : 215.0f, 53});
   p->addChild(description.get(), 1);
   finishOpening(p, kPanelTag, timed, false);
   saveGame();  // what the tap paid just before the window opened

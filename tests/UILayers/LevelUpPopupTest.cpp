@@ -157,7 +157,7 @@ TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFar
   shoot("progression_levelup.png");
   {
     // Colours of the picture: the popup's gold face, the soft ends' gold and the white reward text.
-    constexpr uint32_t kGold = 0xffcf4a, kCardCream = 0xfbe3b4, kWhiteText = 0xffffff, kOutline = 0x5a3a28;
+    constexpr uint32_t kGold = 0xffcf4a, kCardCream = 0xfbe3b4, kBlackText = 0x000000, kOutline = 0x5a3a28;
     ASSERT_EQ(eng::Director::shared().winSize().width, 480);
     // The level-up picture covers the window: its face runs to the window's edges, so the strip and its
     // arrows, placed from the picture's corner, stay on it.
@@ -166,10 +166,10 @@ TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFar
     // The strip's ends fade into the face: no card-like panel stands at its left end.
     EXPECT_GT(share({137, 30, 10, 90}, kGold), 0.9) << "the strip's left end is not the face's gold";
     EXPECT_LT(share({136, 25, 44, 100}, kCardCream), 0.02) << "an opaque panel covers the strip's left end";
-    // The jewel reward's white "+n" is drawn, not hidden under the strip's ends.
+    // The jewel reward's "+n" is drawn, dark on the card under the heart, not hidden under the strip's ends.
     ASSERT_GE(p->dataSource().size(), 2u);
     const eng::Rect gain = farmshot::worldBox(findTag(p, VLLevelUpLayer::kGainTag));
-    EXPECT_GT(share(gain, kWhiteText), 0.002) << "no reward text on the jewel card";
+    EXPECT_GT(share(gain, kBlackText), 0.002) << "no reward text on the jewel card";
     // The right arrow points right: the outline of its head lies in the arrow's right half.
     const eng::Rect r = farmshot::worldBox(p->arrowR());
     const eng::Rect upperLeft{r.origin.x, r.origin.y + r.size.height * 0.72f, r.size.width * 0.5f, r.size.height * 0.2f};

@@ -6,12 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Data/SaveFile.h"
 #include "Data/TileData.h"
-#include "Data/UserData.h"
 #include "GameRun.h"
 #include "TestSupport.h"
-#include "User.h"
 
 namespace {
 
@@ -19,17 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string kFarmSave = e2e::farmSave(8, " --set alreadyHybrid=1");
 constexpr int kPotX = 42, kPotY = 40, kScreenTag = 89;
-
-void addTile(UserData& d, int id, int gid, int x, int y, int level) {
-  auto t = fnd::makeRef<TileData>();
-  t->setID(id);
-  t->setGID(gid);
-  t->setSize(22);
-  t->setX(x);
-  t->setY(y);
-  t->setLevel(level);
-  d.Tiles().set(fnd::Value(TileData::tileKey(x, y)), fnd::Value(t));
-}
 
 std::string middleOf(const nlohmann::json& node) {
   const auto& b = node.at("box");
@@ -45,14 +31,7 @@ TEST(CrossBreedingGame, TheBeanPotOpensTheScreenAndAFreeMixIsSaved) {
   // A first run lays out the new farm (land and tree) and saves it when it goes to the background;
   // the bean pot and two cake fields at level 10 and 20 then join that save.
   ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
-  const std::string bytes = e2e::fileText(game.savePath());
-  SaveFile::ReadResult read =
-      SaveFile::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, User::cipherKey().reveal());
-  ASSERT_TRUE(read.record) << read.error;
-  addTile(*read.record, 404, 10, kPotX, kPotY, 0);
-  addTile(*read.record, 102, 17, 36, 36, 10);
-  addTile(*read.record, 103, 17, 38, 36, 20);
-  ASSERT_TRUE(SaveFile::write(game.savePath(), *read.record, User::cipherKey().reveal()));
+  game.addTiles({{404, 10, kPotX, kPotY}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}});
 
   const fs::path farm = dir.path() / "farm.json";
   ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);

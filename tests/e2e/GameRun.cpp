@@ -11,7 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "Data/SaveFile.h"
+#include "Data/TileData.h"
+#include "Data/UserData.h"
 #include "Mirelctl.h"
+#include "User.h"
 #include "TestSupport.h"
 
 // The game-server stand-in of the client's own tests, compiled into this program here.
@@ -171,6 +175,30 @@ nlohmann::json GameRun::saveDump() {
   auto dump = testsupport::runMirelctl("save dump '" + savePath().string() + "'", true);
   EXPECT_EQ(dump.status, 0) << dump.out;
   return dump.status == 0 ? nlohmann::json::parse(dump.out, nullptr, false) : nlohmann::json();
+}
+
+void GameRun::addTiles(const std::vector<Tile>& tiles) {
+  const std::string bytes = fileText(savePath());
+  SaveFile::ReadResult read =
+      SaveFile::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, User::cipherKey().reveal());
+  ASSERT_TRUE(read.record) << read.error;
+  // The headless game's clock starts here.
+  const fnd::Date start = fnd::Date::fromUnix(1370077500);
+  for (const Tile& tile : tiles) {
+    auto t = fnd::makeRef<TileData>();
+    t->setID(tile.id);
+    t->setGID(tile.gid);
+    t->setSize(22);
+    t->setX(tile.x);
+    t->setY(tile.y);
+    t->setLevel(tile.level);
+    if (tile.secondsToGo >= 0) {
+      t->setTime(fnd::Date::fromUnix(start.unix() + tile.secondsToGo));
+      t->setTimeLeft(tile.secondsToGo);
+    }
+    read.record->Tiles().set(fnd::Value(TileData::tileKey(tile.x, tile.y)), fnd::Value(t));
+  }
+  ASSERT_TRUE(SaveFile::write(savePath(), *read.record, User::cipherKey().reveal()));
 }
 
 bool haveBinaries() {

@@ -95,6 +95,12 @@ class GameRun {
   void setSetting(const std::string& key, const nlohmann::json& value);
   // The save as "mirelctl save dump" gives it.
   nlohmann::json saveDump();
+  // Tiles put into the save as the farm would place them (the save must exist).
+  struct Tile {
+    int id, gid, x, y, level = 0;
+    int secondsToGo = -1;  // a decoration's timer: due this many seconds after the game's start; -1 none
+  };
+  void addTiles(const std::vector<Tile>& tiles);
 
  private:
   std::string command(const std::string& arguments) const;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/TileData.h"
 #include "GameRun.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
@@ -39,7 +40,8 @@ constexpr int kYesTag = 12, kNoTag = 13;
 // narrower phone; a "tapc" is a tap on a window centred on the screen (moved by half the extra
 // width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
 // it). A screen that needs its own player (a popup the farm opens by itself) names the save's
-// extra fields and the game's extra arguments (its clock).
+// extra fields and the game's extra arguments (its clock). A screen opened from something on the
+// farm names the tiles put there; the first of them is tapped in place of a HUD button.
 struct FarmScreen {
   const char* name;
   int hudButton;  // -1: none, the farm itself
@@ -48,6 +50,7 @@ struct FarmScreen {
   std::vector<Belongs> boxes;
   const char* save = "";
   const char* arguments = "";
+  std::vector<GameRun::Tile> tiles = {};
 };
 
 // The farm save of the window rows: level 5, coins and jewels to spend.
@@ -73,6 +76,17 @@ const FarmScreen kFarmScreens[] = {
     // The farm's own offer to a player who never paid, a week after the first start.
     {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
      " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
+    // Decorations' windows: a coin decoration half through its hour, one with no period, a character.
+    {"deco_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{403, 10, 42, 40, 0, 1800}}},
+    {"deco_window_untimed", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{408, 10, 42, 40}}},
+    {"chara_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{500, 22, 42, 40, 0, 1800}}},
+    // The bean pot's screen, then its two slots' crop lists.
+    {"bean_pot", -1, "wait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
+     {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    {"bean_pot_list", -1, "wait 1\ntapc 115 215\nwait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
+     {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
+     " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
@@ -173,6 +187,19 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
       std::string script = "frames 120\n";
+      if (!screen.tiles.empty()) {
+        // A first run lays the new farm out and saves it; the tiles join that save.
+        ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
+        game.addTiles(screen.tiles);
+        const fs::path placed = dir.path() / "placed.json";
+        ASSERT_EQ(game.runScript("frames 120\ndump " + placed.string() + "\n").status, 0);
+        const GameRun::Tile& first = screen.tiles.front();
+        const nlohmann::json placedDump = e2e::dumpOf(placed);
+        const nlohmann::json* tile = e2e::findNode(placedDump, "AnimationDeco", TileData::tileTag(first.x, first.y));
+        if (!tile) tile = e2e::findNode(placedDump, "Sprite", TileData::tileTag(first.x, first.y));
+        ASSERT_NE(tile, nullptr) << "no tile " << first.id << " on the farm";
+        script += "tap " + e2e::middleOf(*tile) + "\n";
+      }
       if (screen.hudButton != -1) {
         const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
         ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
