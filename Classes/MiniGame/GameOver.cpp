@@ -156,8 +156,8 @@ void GameOver::makePopUp() {
   if (!win_) {
     fnd::RefPtr<eng::ImageMenuItem> pill = makeButton("help_butt.png", 0.64f, 0.55f, &GameOver::confirmToUseRegretPill);
     pill->setPosition(at(0.48f, 0.3f));
-    addText(pill.get(), fnd::localized("mini_text3"), 14,
-            {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
+    pillWords_ = addText(pill.get(), fnd::localized("mini_text3"), 14,
+                         {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
     // The jewel the pill costs sits on the button's face, before its words.
     fnd::RefPtr<eng::Sprite> heart = VLUtil::pictureOrEmpty("heart_small.png");
     heart->setPosition(at(0.3f, 0.3f));
@@ -225,6 +225,8 @@ void GameOver::regretButtonStatesUpdate() {
     if (regretCount(user_, id) - possession(st, id) > 0) any = true;
   recoverButton_->setEnabled(any);
   recoverButton_->setColor(any ? eng::Color3B{255, 255, 255} : kDisabledTint);
+  // Dark words on the blue face; pale ones on the darkened face of a pill that has nothing to give back.
+  if (pillWords_) pillWords_->setColor(any ? eng::Color3B{0, 0, 0} : eng::Color3B{210, 210, 210});
 }
 
 void GameOver::confirmToUseRegretPill() {

@@ -53,6 +53,9 @@ struct FarmScreen {
   std::vector<GameRun::Tile> tiles = {};
 };
 
+// The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
+constexpr const char* kMiniGameStock = " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'";
+
 // The farm save of the window rows: level 5, coins and jewels to spend.
 constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
 
@@ -73,6 +76,10 @@ const FarmScreen kFarmScreens[] = {
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
     {"world_map", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
+    // A snack-toss round from the command line: its result when the clock runs out, and its card.
+    {"minigame_result", -1, "tapc 240 110\nwait 31\n", "GameOver", {}, kMiniGameStock, "--minigame 0"},
+    {"minigame_card", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1.5\n", "GameOver",
+     {{"Snacks back", "ImageMenuItem", -1, ""}}, kMiniGameStock, "--minigame 0"},
     // The farm's own offer to a player who never paid, a week after the first start.
     {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
      " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
