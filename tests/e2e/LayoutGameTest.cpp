@@ -77,6 +77,7 @@ const FarmScreen kFarmScreens[] = {
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
     {"world_map", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // A snack-toss round from the command line, its result when the clock runs out, and its card.
+    {"minigame_start", -1, "", "VLUIConfirmLayer", {}, kMiniGameStock, "--minigame 0"},
     {"minigame_round", -1, "tapc 240 110\nwait 1\n", "VivavIzazid", {}, kMiniGameStock, "--minigame 0"},
     {"minigame_result", -1, "tapc 240 110\nwait 31\n", "GameOver", {}, kMiniGameStock, "--minigame 0"},
     {"minigame_card", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1.5\n", "GameOver",
