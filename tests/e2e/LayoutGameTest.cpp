@@ -54,7 +54,9 @@ struct FarmScreen {
 };
 
 // The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
-constexpr const char* kMiniGameStock = " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'";
+constexpr const char* kMiniGameStock =
+    " --set Gold=500 --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}' --set 'marketUnlock={\"101\":true,\"201\":true,\"301\":true}'"
+    " --set 'charaUnlockStatus={\"501\":1,\"502\":1,\"503\":1}'";
 
 // The farm save of the window rows: level 5, coins and jewels to spend.
 constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
@@ -80,6 +82,10 @@ const FarmScreen kFarmScreens[] = {
     {"minigame_start", -1, "", "VLUIConfirmLayer", {}, kMiniGameStock, "--minigame 0"},
     {"minigame_round", -1, "tapc 240 110\nwait 1\n", "VivavIzazid", {}, kMiniGameStock, "--minigame 0"},
     {"minigame_result", -1, "tapc 240 110\nwait 31\n", "GameOver", {}, kMiniGameStock, "--minigame 0"},
+    // From the result's card, replay, the first stage and its go arrow: the food selection.
+    {"minigame_foods", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1\ntapc 232 72\nwait 1\ntapc 240 211\nwait 2\ntapc 67 190\nwait 1\ntapc 414 58\nwait 1\n",
+     "FoodAmmoSelection", {{"Cakes", "", -1, "tab_red.png"}, {"Sweets", "", -1, "tab_purple.png"}, {"Pastries", "", -1, "tab_black.png"}},
+     kMiniGameStock, "--minigame 0"},
     {"minigame_card", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1.5\n", "GameOver",
      {{"Snacks back", "ImageMenuItem", -1, ""}}, kMiniGameStock, "--minigame 0"},
     // The farm's own offer to a player who never paid, a week after the first start.
