@@ -31,7 +31,7 @@ const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
 
 // HUD buttons and windows, by tag.
 constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71,
-              kJewelButtonTag = 32;
+              kJewelButtonTag = 32, kMiniGameButtonTag = 53;
 // A confirmation's two buttons.
 constexpr int kYesTag = 12, kNoTag = 13;
 
@@ -77,6 +77,8 @@ const FarmScreen kFarmScreens[] = {
     {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
+    // The mini-game's button before a market is found: the dialog says what opens it.
+    {"minigame_locked", kMiniGameButtonTag, "wait 1\n", "VLUIConfirmLayer", {{"Buy land until you find a market", "", -1, "notification_menu.png"}}},
     {"world_map", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // A snack-toss round from the command line, its result when the clock runs out, and its card.
     {"minigame_start", -1, "", "VLUIConfirmLayer", {}, kMiniGameStock, "--minigame 0"},
