@@ -52,6 +52,7 @@ void SelectorAnimations::replaceGrid(const char* picture) {
 
 void SelectorAnimations::hide() {
   runAction(eng::Hide::create().get());
+  if (onCarrying) onCarrying(false);
   if (eng::Node* arrow = getChildByTag(kArrowTag)) arrow->setVisible(false);
 }
 
@@ -62,6 +63,7 @@ void SelectorAnimations::setNormalMode() {
   tint(getChildByTag(kGridTag), kTintOK);
   removeChildByTag(kPreviewTag);
   if (eng::Node* arrow = getChildByTag(kArrowTag)) arrow->setVisible(false);
+  if (onCarrying) onCarrying(false);
 }
 
 void SelectorAnimations::setScaleMode(int size) {
@@ -91,6 +93,7 @@ void SelectorAnimations::putPreview(fnd::RefPtr<eng::Sprite> preview, float rais
   preview->setPosition(0, raise);
   addChild(preview.get(), kPreviewZ, kPreviewTag);
   preview->runAction(eng::FlipX::create(flipOn_).get());
+  if (onCarrying) onCarrying(true);
   if (eng::Node* arrow = getChildByTag(kArrowTag)) arrow->setVisible(true);
 }
 

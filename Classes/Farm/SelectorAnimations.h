@@ -3,6 +3,7 @@
 // that follows the chosen tile, a move arrow, and a translucent preview of what is being placed,
 // tinted to say whether it fits.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ class SelectorAnimations : public eng::Sprite {
   bool initialFlip() const { return initialFlip_; }
   void setInitialFlip(bool on) { initialFlip_ = on; }
   const char* kindName() const override { return "SelectorAnimations"; }
+  // Told true when the cursor starts carrying a picture of what is placed, false when it stops:
+  // the farm keeps its bubbles out of the way of the half-transparent picture meanwhile.
+  std::function<void(bool carrying)> onCarrying;
 
  private:
   static fnd::RefPtr<eng::Sprite> pictureOrEmpty(const std::string& name);

@@ -172,6 +172,15 @@ void VLMapUtility::deleteAnimationDecos() {
 
 // ---- bubbles --------------------------------------------------------------------------------
 
+void VLMapUtility::setBubblesShown(bool shown) {
+  if (eng::Node* menu = bubbleMenu()) menu->setVisible(shown);
+  if (!map_) return;
+  // A tile's sprite holds its plain bubble under that tag; nothing else of the map is touched.
+  for (const auto& node : map_->children())
+    if (auto* sprite = dynamic_cast<AnimationDeco*>(node.get()))
+      if (eng::Node* bubble = sprite->getChildByTag(kBubbleChildTag)) bubble->setVisible(shown);
+}
+
 void VLMapUtility::addBubbleItem(TileData& tile, eng::Node* normal, eng::Node* pressed, float rise, bool crop) {
   eng::Node* menu = bubbleMenu();
   if (!menu || !normal) return;

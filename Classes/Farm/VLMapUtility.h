@@ -63,6 +63,8 @@ class VLMapUtility : public fnd::Ref {
   User* user() const { return user_; }
   const FarmTables& tables() const { return *tables_; }
   eng::Node* bubbleMenu() const;
+  // Shows or hides every bubble of the map (the tappable ones and those on the tiles' sprites).
+  void setBubblesShown(bool shown);
   // The map's child with a tag (tile sprites are found through an index of those added here).
   eng::Node* mapChild(int tag) const;
   void addToMap(eng::Node* child, int z, int tag);

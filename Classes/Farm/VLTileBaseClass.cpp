@@ -238,6 +238,10 @@ bool VLTileBaseClass::init() {
     return false;
   }
   ctx_.mapU_->setMainScene(this);
+  // The picture the cursor carries is drawn half-transparent: the bubbles stand aside meanwhile.
+  ctx_.waku_->onCarrying = lifetime_.guard([this](bool carrying) {
+    if (ctx_.mapU_) ctx_.mapU_->setBubblesShown(!carrying);
+  });
   // A bought expansion block advances the land-expansion quests.
   ctx_.mapU_->onLandExpanded = [] { VLUtil::questCheck(0, QuestType::ExpandLand); };
   step("mapModel");

@@ -23,6 +23,8 @@ namespace {
 constexpr std::array<const char*, 12> kNumerals{"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
 const eng::Color3B kBlack{0, 0, 0}, kTitleColor{96, 56, 24};
 constexpr float kNameHeight = 20;
+// The longest side of an item card's picture, and the least of a flying friend's.
+constexpr float kCardPictureMax = 72, kFlyingPictureMin = 48;
 
 using storewin::label;
 using storewin::picture;
@@ -307,7 +309,14 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
     }
     if (sd == 0 || sd == 7) pic->setPosition({73, 62});
   }
-  if (pic) card->addChild(pic, 10);
+  if (!pic) return;
+  // Within its card, clear of its neighbours and the strip's arrows; a flying friend's small
+  // animation is drawn as large as the other cards' pictures.
+  const eng::Size size = pic->contentSize();
+  const float longest = std::max(size.width, size.height) * pic->scale();
+  if (longest > kCardPictureMax) pic->setScale(pic->scale() * kCardPictureMax / longest);
+  else if (sd == 5 && longest > 0 && longest < kFlyingPictureMin) pic->setScale(pic->scale() * kFlyingPictureMin / longest);
+  card->addChild(pic, 10);
 }
 
 void VLLevelUpLayer::finishLevelUp() {

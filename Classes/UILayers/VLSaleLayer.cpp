@@ -29,7 +29,11 @@ constexpr eng::Size kPanelSize{115, 157};
 constexpr int kPanelZ = 33, kBadgeZ = 60;
 constexpr int kItemPictureMax = 80;
 constexpr int kJewelShopZ = 4, kJewelShopTag = 48;
-const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0};
+const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kTitleRed{200, 40, 40};
+// A market item's badge sits on its picture's upper right corner, clear of the price row and the
+// name; its words are sized to stay on it.
+constexpr eng::Vec2 kMarketBadgeAt{92, 100};
+constexpr float kBadgeFontSize = 13;
 
 using storewin::label;
 using storewin::picture;
@@ -88,9 +92,11 @@ bool VLSaleLayer::initWithLayer(VLUILayer* opener) {
     });
     go->setPosition(jewels ? eng::Vec2(0.7875f * kContainerW, 0.78125f * kContainerH)
                            : eng::Vec2(0.78f * kContainerW, 0.76875f * kContainerH));
+    // The words stay on the round button, where white reads on its red.
     auto text = label(fnd::localized("sa_text3") + "\n" + fnd::localized("sa_text4"), {100, 40}, 14, kWhite);
     const eng::Size gs = go->contentSize();
     text->setPosition({gs.width / 2, gs.height / 2});
+    text->fitInto({gs.width - 6, gs.height - 10});
     go->addChild(text, 5);
     menu->addChild(go);
   }
@@ -104,7 +110,8 @@ bool VLSaleLayer::initWithLayer(VLUILayer* opener) {
     buildMarketPanels(record, percentage, badge);
   }
 
-  auto title = label("Sale!", {150, 30}, 20, kWhite);
+  // Red on the pale sky of the background, where white would not show.
+  auto title = label("Sale!", {150, 30}, 20, kTitleRed);
   title->setPosition({0.28f * kContainerW, 0.8125f * kContainerH});
   container_->addChild(title, kPanelZ);
 
@@ -215,10 +222,11 @@ void VLSaleLayer::buildMarketPanels(const fnd::Value& record, int percentage, in
     prices_[i] = salePrice(cost, percentage);
     auto price = label(std::to_string(prices_[i]), {120, 30}, 24, kBlack);
     if (prices_[i] > 999) price->setScale(0.8f);
-    price->setPosition({50, 25});
+    // Right of the cost icon.
+    price->setPosition({64, 25});
     panel->addChild(price, 2);
     auto rate = genRateIconM(badge);
-    rate->setPosition({105, 20});
+    rate->setPosition(kMarketBadgeAt);
     panel->addChild(rate, kBadgeZ);
     if (auto item = VLUtil::marketSprite(id)) {
       // 1.13 times the picture, but never wider or taller than the panel's picture area.
@@ -254,7 +262,7 @@ fnd::RefPtr<eng::Sprite> VLSaleLayer::rateIcon(int percent, float textOffset) {
   auto icon = picture("sale_percent_icon.png");
   icon->setScale(1.2f);
   const eng::Size s = icon->contentSize();
-  if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {percent}), kWhite, kBlack, 20)) {
+  if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {percent}), kWhite, kBlack, kBadgeFontSize)) {
     text->setPosition({s.width / 2 + textOffset, s.height / 2});
     icon->addChild(text, 1);
   }

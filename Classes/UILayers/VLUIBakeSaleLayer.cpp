@@ -19,7 +19,11 @@
 namespace {
 
 constexpr const char* kTabPictures[3] = {"red_tab.png", "purple_tab.png", "greeny_tab.png"};
+// Each tab's key, in its page's colour, and the word on it.
+constexpr const char* kTabKeys[3] = {"bake_tab_red.png", "bake_tab_purple.png", "bake_tab_green.png"};
+constexpr const char* kTabWords[3] = {"bake_tab1", "bake_tab2", "bake_tab3"};
 constexpr float kHoldInterval = 0.2f;
+constexpr uint8_t kNoneHeldOpacity = 110;
 constexpr float kValueRowY = 60;  // the sale value's row, from the sale panel's bottom
 constexpr double kFastAfter = 3.0;
 const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kBoost{242, 169, 42}, kGrey{180, 180, 180};
@@ -142,7 +146,8 @@ void VLUIBakeSaleLayer::buildWindow() {
   coinLabel_ = label(std::to_string(d ? d->Gold() : 0), {100, 20}, 11, kBlack, eng::HAlign::Left);
   coinLabel_->setPosition({147, 21.5f});
   banner->addChild(coinLabel_, 1);
-  shadowed(banner.get(), fnd::localized(fnd::str::format("bake0%d", {marketID_ + 2})), 14, {120, 18}, {136, 54}, 1);
+  // Right of the market's picture, within the ribbon.
+  shadowed(banner.get(), fnd::localized(fnd::str::format("bake0%d", {marketID_ + 2})), 14, {106, 18}, {150, 54}, 1);
   if (auto image = VLUtil::marketImage(marketID_)) {
     if (image->contentSize().height > 0) image->setScale(70 / image->contentSize().height);
     image->setPosition({0.1886f * banner->contentSize().width, banner->contentSize().height / 2});
@@ -196,8 +201,16 @@ void VLUIBakeSaleLayer::buildWindow() {
   const eng::Size ts = tabPictures_[0]->contentSize();
   const eng::Vec2 tbl{0.739f * win.width - ts.width / 2, 0};
   for (int t = 0; t < 3; ++t) {
+    // The item's picture is its tab key along the page's top edge, with the tab's word.
     auto hit = eng::Sprite::create();
     hit->setContentSize({80, 44});
+    auto key = picture(kTabKeys[t]);
+    key->setPosition({40, 14});
+    hit->addChild(key, 0);
+    auto word = label(fnd::localized(kTabWords[t]), {72, 16}, 12, kWhite);
+    word->setPosition({40, 14});
+    word->fitInto({72, 16});
+    hit->addChild(word, 1);
     auto item = eng::ImageMenuItem::create(hit.get(), nullptr, [this, t](eng::MenuItem*) { pushTab(t); });
     item->setContentSize({80, 44});
     item->setPosition({tbl.x + 0.159f * ts.width + 84.f * float(t), tbl.y + 0.921f * ts.height});
@@ -279,7 +292,8 @@ fnd::RefPtr<eng::TableViewCell> VLUIBakeSaleLayer::table(eng::TableView& table, 
     const fnd::Value food = list[i];
     const int id = food.get("id").intValue();
     const int count = held(id);
-    const eng::Vec2 at{35 + 80 * float(k), 40};
+    // The picture stands over its count.
+    const eng::Vec2 at{35 + 80 * float(k), 50};
     auto pic = picture(food.get("sprite_file").stringValue());
     pic->setScale(0.75f);
     pic->setPosition(at);
@@ -299,7 +313,10 @@ fnd::RefPtr<eng::TableViewCell> VLUIBakeSaleLayer::table(eng::TableView& table, 
         cell->addChild(glow, 4);
       }
     } else {
+      // Greyed as a disabled button's picture is, and faded, so that on the coloured page it
+      // reads as a sweet there is none of.
       pic->setColor(kGrey);
+      pic->setOpacity(kNoneHeldOpacity);
       pressed->setColor(kGrey);
       tap = [](eng::MenuItem*) {};
     }
@@ -307,7 +324,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIBakeSaleLayer::table(eng::TableView& table, 
     item->setContentSize(size);
     item->setPosition(at);
     menu->addChild(item);
-    shadowed(cell.get(), fnd::str::format("\xC3\x97%d", {count}), 18, {100, 24}, {at.x - 15, 22}, 6, eng::HAlign::Right);
+    shadowed(cell.get(), fnd::str::format("\xC3\x97%d", {count}), 16, {70, 20}, {at.x, 12}, 6);
   }
   if (d && !d->bakeSaleTutorialFinished() && index == 0 && currentTab_ == 0 && !getChildByTag(kSellPointerTag)) {
     tutorialArrow_ = VLUtil::arrowSpriteWithAction(false, true);

@@ -152,14 +152,20 @@ void VLUIQuestLayer::buildWindow() {
   bottom->setPosition({win.width / 2 - s.width * 0.014f, win.height / 2 - s.height * 0.42f});
   addChild(bottom, 3);
 
+  // On the board's heading band in its upper left corner, clear of the quest-complete banner that
+  // drops over the screen's middle when a quest is done with the list open.
   const std::string title = fnd::localized("q_text1");
-  auto shadow = eng::TextLabel::create(title, VLUtil::defaultFontName(), 30);
+  const eng::Vec2 heading{s.width * 0.1325f, s.height * 0.86f};
+  const eng::Size band{s.width * 0.175f, s.height * 0.13f};
+  auto shadow = eng::TextLabel::create(title, VLUtil::defaultFontName(), 26);
   shadow->setColor(kBlack);
-  shadow->setPosition({s.width * 0.665f + 1, s.height * 0.82f - 1});
+  shadow->setPosition({heading.x + 1, heading.y - 1});
+  shadow->fitInto(band);
   background_->addChild(shadow, 1);
-  auto text = eng::TextLabel::create(title, VLUtil::defaultFontName(), 30);
+  auto text = eng::TextLabel::create(title, VLUtil::defaultFontName(), 26);
   text->setColor(kWhite);
-  text->setPosition({s.width * 0.665f, s.height * 0.82f});
+  text->setPosition(heading);
+  text->fitInto(band);
   background_->addChild(text, 2);
 
   arrowU_ = picture("up_arrow.png");

@@ -99,7 +99,7 @@ TEST_P(InfoWindowPicture, TheWindowOverTheFarm) {
 INSTANTIATE_TEST_SUITE_P(Kinds, InfoWindowPicture,
                          ::testing::Values(Shot{"info_crop.png", 6, 102, 15, {{0.733f, 0.55f}, {}, false}},
                                            Shot{"info_bigmushroom.png", 20, 422, 88, {}},
-                                           Shot{"info_function_deco.png", 10, 403, 15, {{}, {240, 320 * 0.156f}, false}},
+                                           Shot{"info_function_deco.png", 10, 403, 15, {{}, {274, 320 * 0.156f}, false}},
                                            Shot{"info_character.png", 22, 500, 15, {{0.5f, 0.55f}, {}, false}},
                                            Shot{"info_expansion.png", 23, 0, 15, {{0.245f, 0.53f}, {}, false}}),
                          [](const auto& info) {

@@ -112,6 +112,32 @@ TEST_F(LevelUpPopup, TheTitleTheLevelAndEveryCardsNameAreShown) {
   }
 }
 
+// A floor piece drawn wider than a card and a flying friend's small animation: each picture keeps
+// within its card, and the flying friend is drawn as large as a card's pictures are.
+TEST_F(LevelUpPopup, EveryItemCardsPictureFitsItsCard) {
+  auto row = [](int id, int sd, const char* thumb, const char* anime3) {
+    return fnd::Value::dict({{"id", id}, {"sd_type", sd}, {"size_type", 0}, {"tall_item", 0}, {"thmb_file", thumb},
+                             {"anime3_file", anime3}, {"name_en", "Item"}});
+  };
+  const fnd::Array cards{row(420, 13, "deco_checkcarpet.png", "deco_checkcarpet.png"), row(762, 5, "fly_ladybird", "")};
+  data().setLv(3);
+  auto p = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  scene->addChild(p.get(), 500);
+  stepFrames(2);
+  for (unsigned i = 0; i < cards.size(); ++i) {
+    SCOPED_TRACE(i);
+    eng::Node* card = p->tableView()->cellAtIndex(i) ? p->tableView()->cellAtIndex(i)->getChildByTag(VLLevelUpLayer::kCardTag) : nullptr;
+    ASSERT_NE(card, nullptr);
+    eng::Node* picture = nullptr;
+    for (const auto& child : card->children())
+      if (child->zOrder() == 10) picture = child.get();
+    ASSERT_NE(picture, nullptr);
+    const eng::Size shown{picture->contentSize().width * picture->scale(), picture->contentSize().height * picture->scale()};
+    EXPECT_LE(std::max(shown.width, shown.height), 72.5f);
+    EXPECT_GE(std::max(shown.width, shown.height), 47.5f);
+  }
+}
+
 TEST_F(LevelUpPopup, AnEvenLevelWithoutJewelOrItemsShowsAnEmptyStrip) {
   stub.rows["XpLvMirel"] = {fnd::Value::dict({{"id", 4}, {"jewel", 0}})};
   stub.rows["MarketSdMirel"] = {};

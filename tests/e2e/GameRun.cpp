@@ -177,28 +177,34 @@ nlohmann::json GameRun::saveDump() {
   return dump.status == 0 ? nlohmann::json::parse(dump.out, nullptr, false) : nlohmann::json();
 }
 
-void GameRun::addTiles(const std::vector<Tile>& tiles) {
+void GameRun::editSave(const std::function<void(UserData&)>& change) {
   const std::string bytes = fileText(savePath());
   SaveFile::ReadResult read =
       SaveFile::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, User::cipherKey().reveal());
   ASSERT_TRUE(read.record) << read.error;
+  change(*read.record);
+  ASSERT_TRUE(SaveFile::write(savePath(), *read.record, User::cipherKey().reveal()));
+}
+
+void GameRun::addTiles(const std::vector<Tile>& tiles) {
   // The headless game's clock starts here.
   const fnd::Date start = fnd::Date::fromUnix(1370077500);
-  for (const Tile& tile : tiles) {
-    auto t = fnd::makeRef<TileData>();
-    t->setID(tile.id);
-    t->setGID(tile.gid);
-    t->setSize(22);
-    t->setX(tile.x);
-    t->setY(tile.y);
-    t->setLevel(tile.level);
-    if (tile.secondsToGo >= 0) {
-      t->setTime(fnd::Date::fromUnix(start.unix() + tile.secondsToGo));
-      t->setTimeLeft(tile.secondsToGo);
+  editSave([&](UserData& record) {
+    for (const Tile& tile : tiles) {
+      auto t = fnd::makeRef<TileData>();
+      t->setID(tile.id);
+      t->setGID(tile.gid);
+      t->setSize(22);
+      t->setX(tile.x);
+      t->setY(tile.y);
+      t->setLevel(tile.level);
+      if (tile.secondsToGo >= 0) {
+        t->setTime(start + tile.secondsToGo);
+        t->setTimeLeft(tile.secondsToGo);
+      }
+      record.Tiles().set(fnd::Value(TileData::tileKey(tile.x, tile.y)), fnd::Value(t));
     }
-    read.record->Tiles().set(fnd::Value(TileData::tileKey(tile.x, tile.y)), fnd::Value(t));
-  }
-  ASSERT_TRUE(SaveFile::write(savePath(), *read.record, User::cipherKey().reveal()));
+  });
 }
 
 bool haveBinaries() {

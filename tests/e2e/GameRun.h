@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../tessaly/support/TestGameServer.h"
+
+class UserData;
 
 namespace e2e {
 
@@ -101,6 +104,9 @@ class GameRun {
     int secondsToGo = -1;  // a decoration's timer: due this many seconds after the game's start; -1 none
   };
   void addTiles(const std::vector<Tile>& tiles);
+  // The save read, changed by `change` and written back (for what "--set" cannot say, such as
+  // dates inside a list).
+  void editSave(const std::function<void(UserData&)>& change);
 
  private:
   std::string command(const std::string& arguments) const;

@@ -331,6 +331,17 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   Walk walk;
   collect(*top, true, false, -1, View{screen}, walk);
   faults = walk.faults;
+  // A window's face (an opaque panel or board) hides what was drawn before it within its box: the
+  // farm under the quest list is not seen, so it is not checked.
+  for (const Shown& w : std::vector<Shown>(walk.pictures))
+    if (w.opaque && (w.kind == "panel" || w.kind == "board"))
+      for (std::vector<Shown>* shown : {&walk.labels, &walk.pictures})
+        std::erase_if(*shown, [&](const Shown& s) {
+          // A picture whose drawing lies under the board is hidden, whatever its clear margins.
+          const bool drawnUnder = !s.drawings.empty() && std::all_of(s.drawings.begin(), s.drawings.end(),
+                                                                      [&](const Box& d) { return inside(d, w.box); });
+          return s.order < w.order && (inside(s.box, w.box) || drawnUnder);
+        });
   const std::vector<Shown>& labels = walk.labels;
   const std::vector<Shown>& pictures = walk.pictures;
   // Whether a picture drawn between `below` and the label holds the label whole: it covers what

@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Data/TileData.h"
+#include "Data/UserData.h"
 #include "GameRun.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
@@ -37,8 +39,8 @@ constexpr int kYesTag = 12, kNoTag = 13;
 
 // A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
 // dump at that width), then the script lines that follow it. Their taps are points of the
-// narrower phone; a "tapc" is a tap on a window centred on the screen (moved by half the extra
-// width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
+// narrower phone; a "tapc" (a "dragc") is a tap (a drag) on a window centred on the screen (moved
+// by half the extra width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
 // it). A screen that needs its own player (a popup the farm opens by itself) names the save's
 // extra fields and the game's extra arguments (its clock). A screen opened from something on the
 // farm names the tiles put there; the first of them is tapped in place of a HUD button.
@@ -51,6 +53,7 @@ struct FarmScreen {
   const char* save = "";
   const char* arguments = "";
   std::vector<GameRun::Tile> tiles = {};
+  void (*edit)(UserData&) = nullptr;  // what the save holds beyond its "--set" fields
 };
 
 // The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
@@ -60,6 +63,27 @@ constexpr const char* kMiniGameStock =
 
 // The farm save of the window rows: level 5, coins and jewels to spend.
 constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
+
+// The four pieces of a found market (the farm's first), and a player who sold there before.
+const std::vector<GameRun::Tile> kMarket = {{1, 24, 42, 40, 0}, {1, 24, 40, 40, 1}, {1, 24, 40, 38, 2}, {1, 24, 42, 38, 3}};
+constexpr const char* kBakeSaleSave =
+    " --set bakeSaleTutorialFinished=1 --set 'foodPossession={\"101\":5,\"102\":0,\"103\":12}'"
+    " --set 'marketUnlock={\"101\":true,\"102\":true,\"103\":true}'";
+
+// A running sale of three market items at 30% off, from the game's start to a day later; the
+// newest sale of the game's table is taken before (so the farm does not replace it).
+constexpr const char* kSaleSave = " --set saleDate=2026-12-21T00:00:00Z";
+void runningSale(UserData& record) {
+  const fnd::Date start = fnd::Date::fromUnix(1370077500);
+  fnd::Dict sale;
+  sale.set("updated_at", fnd::Value(start - 3600));
+  sale.set("finish", fnd::Value(start + 86400));
+  sale.set("sale_type", fnd::Value(2));
+  sale.set("sale_percentage", fnd::Value(300));
+  for (auto [key, id] : {std::pair{"sale_id1", 403}, {"sale_id2", 406}, {"sale_id3", 416}}) sale.set(key, fnd::Value(id));
+  record.saleInfo().clear();
+  record.saleInfo().push_back(fnd::Value(sale));
+}
 
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
@@ -73,6 +97,9 @@ const FarmScreen kFarmScreens[] = {
     {"hud_buttons", -1, "", "Menu#76", {}},
     {"first_purchase", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {{"A shining gift", "", -1, "notification_menu2.png"}}},
     {"jewel_shop", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\n", "VLUIjewelLayer", {}},
+    // Its cards dragged to the last, which must then stand whole.
+    {"jewel_shop_scrolled", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\ndragc 400 130 100 130 20\nwait 2\n",
+     "VLUIjewelLayer", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
     {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
@@ -104,6 +131,15 @@ const FarmScreen kFarmScreens[] = {
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
     {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
      " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+    // A due fountain pays the xp that takes a level-2 player to level 3: the level-up popup with a
+    // chapter, jewels, a crop, decorations and a flying friend.
+    {"level_up_rewards", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {}, " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}},
+    {"level_up_rewards_scrolled", -1, "wait 1\ntap 240 250\nwait 3\ndragc 380 85 160 85 20\nwait 2\n", "VLLevelUpLayer", {},
+     " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}},
+    // The sale popup, opened from the roulette hub's sale card.
+    {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
+    // The bake sale of the first market found, with sweets held and one held none of.
+    {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
@@ -124,6 +160,8 @@ const TutorialStep kTutorialSteps[] = {
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
     {"quest_list", "VLUIQuestLayer", {}},
     {"quest_read", "VLUIQuestLayer", {{"Well read!", "", -1, "crop_status.png"}, {"50", "", -1, "crop_status.png"}}},
+    // The banner of the quest just done, over the open quest list.
+    {"last_quest_done", "VLTileBaseClass", {{"Quest complete!", "", -1, "quest_complete.png"}}},
     {"level_up", "VLLevelUpLayer", {{"Level up!", "", -1, "levelup.png"}, {"Level 2", "", -1, "levelup.png"}, {"Jewels", "", -1, "levelup.png"}}},
     {"closing_story", "StoryPopup", {}},
 };
@@ -161,6 +199,11 @@ std::string centredTaps(const std::string& lines, float extra) {
     float x = 0, y = 0;
     if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra / 2) + " " + std::to_string(y);
     if (std::sscanf(line.c_str(), "tapr %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra) + " " + std::to_string(y);
+    float x2 = 0, y2 = 0;
+    int frames = 0;
+    if (std::sscanf(line.c_str(), "dragc %f %f %f %f %d", &x, &y, &x2, &y2, &frames) == 5)
+      line = "drag " + std::to_string(x + extra / 2) + " " + std::to_string(y) + " " + std::to_string(x2 + extra / 2) + " " +
+             std::to_string(y2) + " " + std::to_string(frames);
     out += line + "\n";
   }
   return out;
@@ -204,6 +247,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
       std::string script = "frames 120\n";
+      if (screen.edit) game.editSave(screen.edit);
       if (!screen.tiles.empty()) {
         // A first run lays the new farm out and saves it; the tiles join that save.
         ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
@@ -277,3 +321,60 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
 }
 
 }  // namespace
+
+// The full farm of the benchmarks, every field ripe under its bubble: a crop bought in the market
+// is carried over them by the placement cursor, whose picture of the crop is half-transparent;
+// nothing of the map is drawn over it and no bubble shows through it.
+TEST(LayoutGame, ThePlacementCursorDrawsAboveTheFullFarmsBubbles) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const fs::path writer = fs::path(MIREL_BINARY_DIR) / "bench" / "full_farm_save";
+  if (!fs::exists(writer)) GTEST_SKIP() << "bench/full_farm_save is not built";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    ASSERT_EQ(std::system(("'" + writer.string() + "' '" + game.home().string() + "' >/dev/null 2>&1").c_str()), 0);
+    game.editSave([](UserData& record) { record.setGold(5000); });
+    const fs::path dump = pictures() / (std::string("full_farm_placing-") + device.name + ".json");
+    const fs::path picture = pictures() / (std::string("full_farm_placing-") + device.name + ".png");
+    // The version gift's OK, the shop button, the first card.
+    const float extra = device.width - 480;
+    const auto r = game.runScript("frames 120\ntap " + std::to_string(240 + extra / 2) + " 110\nframes 30\ntap " +
+                                  std::to_string(452 + extra) + " 28\nframes 40\ntap " + std::to_string(70 + extra / 2) +
+                                  " 133\nframes 30\nscreenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    const nlohmann::json* cursor = e2e::findNode(scene, "SelectorAnimations", 14);
+    ASSERT_NE(cursor, nullptr) << "no placement cursor";
+    const nlohmann::json* preview = e2e::findNode(*cursor, "Sprite", 2);
+    ASSERT_NE(preview, nullptr) << "the cursor shows no picture of the crop";
+    const auto box = preview->at("box");
+    // The map's pictures in drawing order; those after the cursor, and the bubbles before it, must
+    // keep off its picture.
+    std::vector<std::string> over;
+    bool after = false;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+      if (&node == cursor) {
+        after = true;
+        return;
+      }
+      if (!node.value("visible", true)) return;
+      const std::string frame = node.value("frame", node.value("image", ""));
+      if ((after || frame == "speech_bubble.png") && !frame.empty() && node.contains("box")) {
+        const auto& b = node["box"];
+        const double x = std::max(b[0].get<double>(), box[0].get<double>());
+        const double y = std::max(b[1].get<double>(), box[1].get<double>());
+        const double w = std::min(b[0].get<double>() + b[2].get<double>(), box[0].get<double>() + box[2].get<double>()) - x;
+        const double h = std::min(b[1].get<double>() + b[3].get<double>(), box[1].get<double>() + box[3].get<double>()) - y;
+        if (w > 1 && h > 1) over.push_back(frame);
+      }
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    const nlohmann::json* map = e2e::findKind(scene, "TileMap");
+    ASSERT_NE(map, nullptr);
+    walk(*map);
+    EXPECT_TRUE(over.empty()) << over.size() << " pictures drawn over the cursor, the first " << (over.empty() ? "" : over[0]);
+  }
+}
