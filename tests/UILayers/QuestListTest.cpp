@@ -149,8 +149,8 @@ TEST_F(QuestList, PictureOfFourQuests) {
   {
     constexpr uint32_t kFace = 0xfbe3b4, kRim = 0xd9a762, kBand = 0x5a3a28, kWhiteText = 0xffffff;
     ASSERT_EQ(eng::Director::shared().winSize().width, 480);
-    // The white title stands on a dark band, not on the cream face.
-    const eng::Rect title{262, 242, 100, 28};
+    // The white title stands on a dark band in the board's upper left corner, not on the cream face.
+    const eng::Rect title{44, 254, 70, 28};
     EXPECT_GT(share(title, kBand), 0.3) << "the white title has no dark ground";
     EXPECT_GT(share(title, kWhiteText), 0.05) << "the title is not drawn";
     EXPECT_LT(share(title, kFace), 0.05);
