@@ -1,5 +1,6 @@
 #include "App/GameMain.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,6 +111,32 @@ void openMiniGame(int type) {
   // The foods' and guests' pictures, which the farm has loaded when it builds the lists.
   MySingleTon::loadAllTexture();
   MiniGameRoster::build(user, type != 0);
+  // The rounds thrown from the player's stock (normal and event snack toss) need a cake, a pastry
+  // and a sweet, as the stage and event pages ask before they open one: without them the round
+  // would end at once with every plate empty.
+  if (type == 0 || type == 1) {
+    if (const char* missing = MiniGameRoster::missingFoodGroup(*user, *user->status())) {
+      fnd::logError("mirel", "the mini-game round is not opened: ", fnd::localized(missing), ". ",
+                    fnd::localized("mini_text48"), " (harvest them on the farm first)");
+      return;
+    }
+    // The foods thrown: the chosen ones while the player holds them, else the first held of each kind.
+    const std::array<int, 3> held = MiniGameRoster::firstHeldFoods(*user, *user->status());
+    const fnd::Value chosen = user->selectedFood();
+    bool holdsChosen = chosen.array() && chosen.array()->size() == 3;
+    if (holdsChosen)
+      for (const fnd::Value& id : *chosen.array())
+        holdsChosen = holdsChosen && user->status()->foodPossession().get(fnd::Value(std::to_string(id.intValue()))).intValue() > 0;
+    if (!holdsChosen) user->setSelectedFood(fnd::Value::array({held[0], held[1], held[2]}));
+    // The stock before the round, as the food selection keeps it: the result counts the foods
+    // thrown from it, and the regret pill gives it back.
+    fnd::Dict stock;
+    for (const fnd::Value& id : *user->selectedFood().array()) {
+      const fnd::Value key(std::to_string(id.intValue()));
+      stock.set(key, fnd::Value(user->status()->foodPossession().get(key).intValue()));
+    }
+    user->setRegretDrug(fnd::Value(std::move(stock)));
+  }
   eng::Director& director = eng::Director::shared();
   fnd::RefPtr<eng::Scene> round =
       VivavIzazid::isPaperTossType(type) ? PaperToss::sceneWithType(type) : VivavIzazid::sceneWithType(type);

@@ -105,7 +105,7 @@ fnd::RefPtr<CustomCell> DebugViewController::cellForRow(unsigned section, unsign
   fnd::RefPtr<CustomCell> cell;
   if (section == 0 && row == 7) {
     auto seg = fnd::makeRef<CustomSegmentCell>(pad);
-    seg->setItems({"本番", "1", "2", "3"});
+    seg->setItems({"Live", "1", "2", "3"});
     cell = seg;
   } else if (section == 0) {
     cell = fnd::makeRef<CustomSwitchCell>(pad);
@@ -118,8 +118,8 @@ fnd::RefPtr<CustomCell> DebugViewController::cellForRow(unsigned section, unsign
   } else if (section == 1) {
     auto seg = fnd::makeRef<CustomSegmentCell>(pad);
     if (row == 1) seg->setItems({"-10", "-1", "+1", "+10"});
-    else if (row == 3) seg->setItems({"-1万", "-1000", "-100", "+100", "+1000", "+1万", "+10万"});
-    else seg->setItems({"-1000", "-100", "-10", "+10", "+100", "+1000", "+1万"});
+    else if (row == 3) seg->setItems({"-10000", "-1000", "-100", "+100", "+1000", "+10000", "+100000"});
+    else seg->setItems({"-1000", "-100", "-10", "+10", "+100", "+1000", "+10000"});
     cell = seg;
   } else {
     auto button = fnd::makeRef<CustomButtonCell>(pad);

@@ -40,6 +40,7 @@ bool EventPage::initFrame(VLUILayer* opener, const std::string& backgroundName, 
   base_->setPosition(win.width / 2, win.height / 2);
   addChild(base_.get(), 0);
   background_->setPosition(size.width / 2, size.height / 2);
+  if (!VLUtil::isPad()) VLUtil::coverWindow(*background_);
   base_->addChild(background_.get(), 0);
   menu_ = eng::Menu::create();
   menu_->setPosition(0, 0);

@@ -9,6 +9,7 @@
 #include "Data/UserLanguage.h"
 #include "Events/VLLimitedEventRankingPage.h"
 #include "MiniGame/MiniGameLinks.h"
+#include "MiniGame/MiniGameRoster.h"
 #include "MiniGame/MyFood.h"
 #include "MiniGame/PaperToss.h"
 #include "MiniGame/ShadedLabelTTF.h"
@@ -363,15 +364,8 @@ void VLLimitedEventLayerTop::goPushed(bool paperToss) {
   User* user = VLUtil::sharedUser();
   UserData* st = VLUtil::sharedUserData();
   if (!user || !st || !popupMenu_ || !popupMenu_->isEnabled()) return;
-  int owned[3] = {0, 0, 0};  // ids 100-199, 200-299, the others
-  for (const auto& s : user->allFood()) {
-    const auto* food = dynamic_cast<const MyFood*>(s.get());
-    if (!food || st->foodPossession().get(fnd::Value(std::to_string(food->foodId()))).intValue() <= 0) continue;
-    const int id = food->foodId();
-    ++owned[id >= 100 && id <= 199 ? 0 : id >= 200 && id <= 299 ? 1 : 2];
-  }
+  const char* missing = MiniGameRoster::missingFoodGroup(*user, *st);
   play("button_tap1.caf");
-  const char* missing = owned[0] == 0 ? "mini_text45" : owned[1] == 0 ? "mini_text47" : owned[2] == 0 ? "mini_text46" : nullptr;
   if (missing) {
     popupMessage(fnd::localized(missing), fnd::localized("mini_text48"));
     return;

@@ -72,7 +72,8 @@ void VLTileBaseClass::miniGameCallback() {
   eng::AudioEngine::shared().playEffect("button_tap1.caf");
   UserData& d = *ctx_.user_->status();
   if (d.discoveredMarket().empty() && !d.minigameDebug()) {
-    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n136title"), fnd::localized("n136content"));
+    // Until a market is found the mini-game stays shut; the dialog says what opens it.
+    auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n136title"), fnd::localized("n136minigame"));
     dialog->setOKCallback(VLSelector());
     addChild(dialog.get(), kDialogZ, kDialogTag);
     return;

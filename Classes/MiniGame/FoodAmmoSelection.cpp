@@ -15,6 +15,8 @@
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
 #include "engine/SpriteFrame.h"
+#include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -80,6 +82,16 @@ bool FoodAmmoSelection::initScene(int gameType) {
   tabs_[1]->setPosition(W / 2, tabY);
   tabs_[2]->setPosition(W / 2 + 1.03125f * tab.width, tabY);
   for (const auto& t : tabs_) addChild(t.get(), kTabZ);
+  // Each tab names its kind of food, in the order of the tabs' colours.
+  static constexpr const char* kTabWords[] = {"mini_tab_cakes", "mini_tab_sweets", "mini_tab_pastries"};
+  for (int c = 0; c < kCategories; ++c) {
+    const eng::Size ts = tabs_[size_t(c)]->contentSize();
+    auto word = eng::TextLabel::create(fnd::localized(kTabWords[c]), VLUtil::defaultFontName(), 14);
+    word->fitInto({ts.width * 0.8f, ts.height * 0.5f});
+    word->setColor({255, 255, 255});
+    word->setPosition(ts.width / 2, ts.height * 0.42f);
+    tabs_[size_t(c)]->addChild(word.get(), 1);
+  }
 
   // Cards, each category's in the order of the player's food list.
   if (user_)
@@ -98,9 +110,6 @@ bool FoodAmmoSelection::initScene(int gameType) {
       const int c = food->categoryId() == 0 || food->categoryId() == 1 ? food->categoryId() : 2;
       auto card = MyInfoWindow::create();
       card->initParameter(fnd::RefPtr<MySprite>(food), 0, "food_menu_red.png", MyInfoWindow::kFoodCard);
-      if (!card->locked())
-        for (const auto& child : card->children())
-          if (child->contentSize().height > 60) child->setScale(0.86f);
       rows_[size_t(c)].addObject(card);
     }
   auto probe = MyInfoWindow::create();

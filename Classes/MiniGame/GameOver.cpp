@@ -26,6 +26,9 @@
 #include "tessaly/NetworkClass.h"
 
 namespace {
+
+// What the regret pill costs: the confirmation names the price it takes.
+constexpr int kRegretPillJewels = 1;
 constexpr const char* kLogTag = "MiniGame";
 constexpr eng::Color3B kDisabledTint{80, 80, 80};
 // The result card's buttons, under the pictures that sit on them.
@@ -153,14 +156,12 @@ void GameOver::makePopUp() {
   if (!win_) {
     fnd::RefPtr<eng::ImageMenuItem> pill = makeButton("help_butt.png", 0.64f, 0.55f, &GameOver::confirmToUseRegretPill);
     pill->setPosition(at(0.48f, 0.3f));
-    addText(pill.get(), fnd::localized("mini_text3"), 14,
-            {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
-    // The two jewels the pill costs sit on the button's face, either side of its word.
-    for (float fx : {0.3f, 0.66f}) {
-      fnd::RefPtr<eng::Sprite> heart = VLUtil::pictureOrEmpty("heart_small.png");
-      heart->setPosition(at(fx, 0.3f));
-      card_->addChild(heart.get(), kCardMenuZ + 1);
-    }
+    pillWords_ = addText(pill.get(), fnd::localized("mini_text3"), 14,
+                         {pill->contentSize().width / 2, pill->contentSize().height / 2}, {0.5f, 0.5f}, {0, 0, 0});
+    // The jewel the pill costs sits on the button's face, before its words.
+    fnd::RefPtr<eng::Sprite> heart = VLUtil::pictureOrEmpty("heart_small.png");
+    heart->setPosition(at(0.3f, 0.3f));
+    card_->addChild(heart.get(), kCardMenuZ + 1);
     recoverButton_ = pill;
     menu_->addChild(pill.get());
     regretButtonStatesUpdate();
@@ -224,6 +225,8 @@ void GameOver::regretButtonStatesUpdate() {
     if (regretCount(user_, id) - possession(st, id) > 0) any = true;
   recoverButton_->setEnabled(any);
   recoverButton_->setColor(any ? eng::Color3B{255, 255, 255} : kDisabledTint);
+  // Dark words on the blue face; pale ones on the darkened face of a pill that has nothing to give back.
+  if (pillWords_) pillWords_->setColor(any ? eng::Color3B{0, 0, 0} : eng::Color3B{210, 210, 210});
 }
 
 void GameOver::confirmToUseRegretPill() {
@@ -231,7 +234,7 @@ void GameOver::confirmToUseRegretPill() {
   setIsInputEnabled(false);
   if (menu_) menu_->setEnabled(false);
   auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized("mini_text27"),
-                                                 fnd::str::format(fnd::localized("mini_text28"), {2}));
+                                                 fnd::str::format(fnd::localized("mini_text28"), {kRegretPillJewels}));
   dialog->setIsYesNoLabel(true);
   dialog->setSwapOkCancelPosition(true);
   dialog->setOkCancelCallback(this, &GameOver::regretDrugCallBack, &GameOver::enableInputAndregretButtonStatesUpdate);
@@ -245,7 +248,7 @@ void GameOver::regretDrugCallBack() {
     return;
   }
   play("use_heart.caf");
-  st->setJewel(st->Jewel() - 1);
+  st->setJewel(st->Jewel() - kRegretPillJewels);
   if (user_ && user_->regretDrug().dict())
     for (const auto& [key, count] : *user_->regretDrug().dict()) {
       st->foodPossession().set(fnd::Value(key.stringValue()), fnd::Value(count.intValue()));

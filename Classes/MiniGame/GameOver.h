@@ -101,6 +101,7 @@ class GameOver : public VLUILayer {
   eng::Size myWinsize_;
   fnd::RefPtr<eng::Menu> menu_, menu2_;
   fnd::RefPtr<eng::MenuItem> arrow_, recoverButton_, nextButton_, replayButton_, farmButton_;
+  eng::TextLabel* pillWords_ = nullptr;  // the regret pill's words, a child of its picture
   fnd::RefPtr<eng::Sprite> card_;
   float tempVolume_ = 0;
   int targetJewelTab_ = 0;

@@ -54,7 +54,7 @@ bool MiniGameMainMenuLayer::initWithLayer(VLTileBaseClass* farm) {
   const float bgHeight = background->contentSize().height;
   const float fit = bgHeight > 0 ? H / bgHeight : 1;
   background->setPosition(W / 2, H / 2);
-  background->setScale(fit);
+  VLUtil::coverWindow(*background);
   addChild(background.get(), 0);
 
   auto playItem = selection::pictureButton(pictures.play, 1.1f, {-4, -4}, [this](eng::MenuItem*) { startMiniGameCallback(); });

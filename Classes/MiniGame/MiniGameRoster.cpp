@@ -18,6 +18,28 @@ std::pair<int, int> MiniGameRoster::invitationPrice(const UserData& status, cons
   return {row.get("invitation_coin").intValue(), row.get("invitation_heart").intValue()};
 }
 
+namespace {
+
+int foodGroupOf(int id) { return id >= 100 && id <= 199 ? 0 : id >= 200 && id <= 299 ? 1 : 2; }
+
+}  // namespace
+
+std::array<int, 3> MiniGameRoster::firstHeldFoods(const User& user, const UserData& status) {
+  std::array<int, 3> first{};
+  for (const auto& s : user.allFood()) {
+    const auto* food = dynamic_cast<const MyFood*>(s.get());
+    if (!food || status.foodPossession().get(fnd::Value(std::to_string(food->foodId()))).intValue() <= 0) continue;
+    int& slot = first[size_t(foodGroupOf(food->foodId()))];
+    if (slot == 0) slot = food->foodId();
+  }
+  return first;
+}
+
+const char* MiniGameRoster::missingFoodGroup(const User& user, const UserData& status) {
+  const std::array<int, 3> held = firstHeldFoods(user, status);
+  return held[0] == 0 ? "mini_text45" : held[1] == 0 ? "mini_text47" : held[2] == 0 ? "mini_text46" : nullptr;
+}
+
 void MiniGameRoster::build(User* user, bool eventRunning) {
   if (!user || !user->status()) return;
   DataTableSource* tables = VLUtil::sharedPlist();

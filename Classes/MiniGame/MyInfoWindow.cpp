@@ -1,10 +1,14 @@
 #include "MiniGame/MyInfoWindow.h"
 
+#include "Data/DataTableSource.h"
 #include "Data/UserData.h"
+#include "Data/UserLanguage.h"
 #include "MiniGame/MyFood.h"
 #include "MiniGame/SelectionScreens.h"
+#include "User.h"
 #include "Util/VLUtil.h"
 #include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
 
 fnd::RefPtr<MyInfoWindow> MyInfoWindow::create() {
   auto card = fnd::makeRef<MyInfoWindow>();
@@ -28,6 +32,18 @@ bool MyInfoWindow::isUnlocked(int foodId) {
   return unlock.get(fnd::Value(foodId)).boolValue() || unlock.get(fnd::Value(std::to_string(foodId))).boolValue();
 }
 
+namespace {
+
+// The food's name in the player's language (its item row's name column).
+std::string foodName(int foodId) {
+  DataTableSource* tables = VLUtil::sharedPlist();
+  User* user = VLUtil::sharedUser();
+  if (!tables) return "";
+  return tables->getMarketkeyvalueByID(foodId, user && user->language() ? user->language()->name() : "name_en").stringValue();
+}
+
+}  // namespace
+
 bool MyInfoWindow::initParameter(fnd::RefPtr<MySprite> item, int, const std::string& spriteFile, int type) {
   initWithSpriteFrameName(spriteFile);
   childItem_ = std::move(item);
@@ -37,10 +53,14 @@ bool MyInfoWindow::initParameter(fnd::RefPtr<MySprite> item, int, const std::str
   const float w = size.width, h = size.height;
   if (food && isUnlocked(food->foodId())) {
     food->removeFromParentAndCleanup(false);
-    food->setPosition(0.5f * w, 0.6f * h);
+    // The picture's window holds the food over its stars (left) and its amount (right); the name
+    // strip below holds its name.
+    food->setPosition(0.5f * w, 0.67f * h);
+    food->setScale(VLUtil::autoScaleSprite(food, 48));
     addChild(food, 1);
     fnd::RefPtr<eng::Sprite> stars = selection::picture(starsFor(food->exactMatchBonus()));
-    stars->setPosition(0.5f * w, 0.25f * h);
+    stars->setScale(VLUtil::autoScaleSprite(stars.get(), 18));
+    stars->setPosition(0.3f * w, 0.37f * h);
     addChild(stars.get(), 1);
     stars_ = stars.get();
     const int owned = food->getFoodAmount();
@@ -49,15 +69,16 @@ bool MyInfoWindow::initParameter(fnd::RefPtr<MySprite> item, int, const std::str
     // The grey copy goes first, so the amount itself is drawn over it.
     auto shade = eng::TextLabel::create(text, font, 14);
     shade->setAnchorPoint({1, 0});
-    shade->setPosition(0.75f * w + 0.5f, 0.36f * h - 0.5f);
+    shade->setPosition(0.8f * w + 0.5f, 0.3f * h - 0.5f);
     shade->setColor({80, 80, 80});
     addChild(shade.get(), 1);
     auto amount = eng::TextLabel::create(text, font, 14);
     amount->setAnchorPoint({1, 0});
-    amount->setPosition(0.75f * w, 0.36f * h);
+    amount->setPosition(0.8f * w, 0.3f * h);
     amount->setColor(owned < 1 ? eng::Color3B{255, 0, 0} : eng::Color3B{0, 0, 0});
     addChild(amount.get(), 1);
     amount_ = amount.get();
+    VLUtil::writeOnCardStrip(*this, foodName(food->foodId()));
   } else {
     locked_ = true;
     setColor(kLockedTint);
@@ -65,6 +86,7 @@ bool MyInfoWindow::initParameter(fnd::RefPtr<MySprite> item, int, const std::str
     mark->setScale(0.5f);
     mark->setPosition(0.5f * w, 0.6f * h);
     addChild(mark.get(), 1);
+    VLUtil::writeOnCardStrip(*this, fnd::localized("button21_LOCKED"));
   }
   return true;
 }

@@ -24,7 +24,7 @@ float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tabl
   const float h = background->contentSize().height;
   const float scale = h > 0 ? win.height / h : 1;
   background->setPosition(win.width / 2, win.height / 2);
-  background->setScale(scale);
+  VLUtil::coverWindow(*background);
   on.addChild(background.get(), backgroundZ, backgroundTag);
   fnd::RefPtr<eng::Sprite> table = picture("table01.png");
   table->setAnchorPoint({0.5f, 0});

@@ -11,6 +11,7 @@
 #include "InAppPurchaseClient.h"
 #include "MiniGame/FoodAmmoSelection.h"
 #include "MiniGame/MiniGameLinks.h"
+#include "MiniGame/MiniGameRoster.h"
 #include "MiniGame/MyFood.h"
 #include "MiniGame/MySingleTon.h"
 #include "MiniGame/SelectionScreens.h"
@@ -352,15 +353,9 @@ void StageSelection::cancelSelectionCallBack() {
 void StageSelection::goNextSceneCallBack() {
   if (left_) return;
   const int price = stagePrice(selectedStageIndex_);
-  std::array<int, 3> owned{};  // 100-199, 200-299, the others
-  if (user_)
-    for (const auto& s : user_->allFood())
-      if (auto* food = dynamic_cast<MyFood*>(s.get()); food && food->getFoodAmount() > 0) {
-        const int id = food->foodId();
-        ++owned[id >= 100 && id <= 199 ? 0 : (id >= 200 && id <= 299 ? 1 : 2)];
-      }
+  const UserData* status = user_ ? user_->status() : nullptr;
+  const char* missing = user_ && status ? MiniGameRoster::missingFoodGroup(*user_, *status) : "mini_text45";
   play("button_tap1.caf");
-  const char* missing = owned[0] == 0 ? "mini_text45" : owned[1] == 0 ? "mini_text47" : owned[2] == 0 ? "mini_text46" : nullptr;
   if (missing) {
     messageWindowMake(missing, "mini_text48");
     return;

@@ -140,7 +140,7 @@ bool VivavIzazid::initScene(int gameType) {
   fnd::RefPtr<eng::Sprite> background = VLUtil::pictureOrEmpty("background01.jpg");
   const float s = background->contentSize().height > 0 ? H / background->contentSize().height : 1;
   background->setPosition(W / 2, H / 2);
-  background->setScale(s);
+  VLUtil::coverWindow(*background);
   addChild(background.get(), kBackgroundTag, kBackgroundTag);
   fnd::RefPtr<eng::Sprite> tablePicture = VLUtil::pictureOrEmpty("table01.png");
   tablePicture->setAnchorPoint({0.5f, 0});
@@ -447,6 +447,7 @@ void VivavIzazid::makeInternalErrorHandler() {
   myWinSize_ = win;
   fnd::RefPtr<eng::Sprite> background = VLUtil::pictureOrEmpty("background01.jpg");
   background->setPosition(win.width / 2, win.height / 2);
+  VLUtil::coverWindow(*background);
   addChild(background.get(), -3);
   auto label = ShadedLabelTTF::shadedlabelShadedWithString("Internal Error Occured", VLUtil::defaultFontName(), 24, {0, 0, 0});
   label->setPosition(win.width / 2, win.height / 2);

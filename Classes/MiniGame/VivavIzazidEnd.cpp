@@ -157,6 +157,7 @@ void VivavIzazid::buildResultCards(GameOver& result, int unlocked, int* bestComb
     card->setMyParentNode(guest);
     card->setPosition(W * float(i + 1) / 4, 0.55f * H);
     card->setParameterForResultScreen(guest->maxHP(), guest->currentHP());
+    VLUtil::writeCardName(*card, guest->charaId());
     card_.push_back(card);
     if (gameType_ == 0 && st) {
       const fnd::Value key(idKey(guest->charaId()));
@@ -288,6 +289,7 @@ void VivavIzazid::eventWinReward() {
     fnd::RefPtr<eng::Sprite> background = VLUtil::ccSpriteWithFile("background01.jpg");
     if (background) {
       background->setPosition(myWinSize_.width / 2, myWinSize_.height / 2);
+      VLUtil::coverWindow(*background);
       storyLayer->addChild(background.get(), -3);
     }
     popup->addChild(storyLayer.get(), 256);

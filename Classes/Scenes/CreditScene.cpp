@@ -59,6 +59,7 @@ bool CreditScene::init() {
   addChild(page.get(), 1, kNodeTag);
   fnd::RefPtr<eng::Sprite> picture = storewin::picture("credits.jpg");
   picture->setPosition({w / 2, h / 2});
+  VLUtil::coverWindow(*picture);
   page->addChild(picture.get(), 0);
 
   auto act = [this](void (CreditScene::*op)()) {

@@ -142,7 +142,7 @@ void OpeningScene::build() {
   fnd::RefPtr<eng::Sprite> background = storewin::picture("background.jpg");
   const float backgroundHeight = background->contentSize().height > 0 ? background->contentSize().height : win.height;
   background->setPosition({win.width / 2, win.height / 2});
-  background->setScale(win.height / backgroundHeight);
+  VLUtil::coverWindow(*background);
   addChild(background.get(), 0);
 
   const TitlePictures pictures = picturesFor(user && user->language() ? user->language()->name() : std::string());

@@ -58,6 +58,7 @@ bool OptionScene::init() {
   addChild(content.get(), 0);
   fnd::RefPtr<eng::Sprite> picture = storewin::picture("options_menu.jpg");
   picture->setPosition({w / 2, h / 2});
+  VLUtil::coverWindow(*picture);
   content->addChild(picture.get(), 0);
 
   fnd::RefPtr<eng::TextLabel> title = blackLabel(fnd::localized("option"), 18);

@@ -64,7 +64,7 @@ bool TransitionScene::initScene() {
   const float bgHeight = background->contentSize().height > 0 ? background->contentSize().height : h;
   const float bgScale = h / bgHeight;
   background->setPosition({w / 2, h / 2});
-  background->setScale(bgScale);
+  VLUtil::coverWindow(*background);
   addChild(background.get(), 1);
 
   fnd::RefPtr<eng::Sprite> sign = VLUtil::ccSpriteDirectWithFile("going_down.png");

@@ -42,6 +42,7 @@ fnd::RefPtr<eng::Node> addScreenBase(eng::Node& layer, eng::Color4B color, eng::
   if (background)
     if (auto back = VLUtil::ccSpriteWithFile(background)) {
       back->setPosition(240, 160);
+      if (!VLUtil::isPad()) VLUtil::coverWindow(*back);
       bg->addChild(back.get(), 0, 1);
     }
   return bg;

@@ -143,6 +143,7 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   auto back = VLUtil::ccSpriteWithFile("friends_search_BG.jpg");
   if (!back) back = social::picture("option.png");
   back->setPosition(240, 160);
+  if (!VLUtil::isPad()) VLUtil::coverWindow(*back);
   bg_->addChild(back.get(), 0);
   labelTotalInvitation_ = eng::TextLabel::create("----", {300, 26}, eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 18);
   labelTotalInvitation_->setColor({0, 0, 0});

@@ -152,6 +152,7 @@ void WorldMapScene::buildMap() {
   addChild(mapNode_.get(), 1, 1);
   if (bg) {
     bg->setPosition(ms.width / 2, ms.height / 2);
+    VLUtil::coverWindow(*bg, g);
     mapNode_->addChild(bg.get(), 1);
   }
   mapBaseLayer_ = eng::Node::create();
@@ -191,8 +192,9 @@ void WorldMapScene::buildMap() {
   menuLabel_->setPosition(ps.width / 2, ps.height / 2);
   menuLabel_->setScale(1 / g);
   plate->addChild(menuLabel_.get(), 1);
+  // The caption stands above the plate, on the map's pale backdrop: dark, to be read there.
   auto caption = eng::TextLabel::create(fnd::localized("social01"), VLUtil::defaultFontName(), 16 * g);
-  caption->setColor({255, 255, 255});
+  caption->setColor({70, 40, 30});
   caption->setAnchorPoint({0.5f, 0});
   caption->setPosition(ps.width / 2, ps.height / 2 + 3);
   caption->setScale(1 / g);
@@ -222,8 +224,11 @@ void WorldMapScene::buildMap() {
       if (i < 3) (this->*ops[i])();
     });
     b->setPosition(146 + 70.0f * i, 30);
-    auto text = eng::TextLabel::create(fnd::localized(fnd::str::format("map_text%d", {i + 2})), eng::Size(100 * g, 40 * g),
+    // The caption keeps to the button's face, clear of its rim.
+    const eng::Size face{std::max(b->contentSize().width - 10, 10.0f), std::max(b->contentSize().height * 0.5f, 10.0f)};
+    auto text = eng::TextLabel::create(fnd::localized(fnd::str::format("map_text%d", {i + 2})), eng::Size(face.width * g, face.height * g),
                                        eng::HAlign::Center, eng::VAlign::Center, VLUtil::defaultFontName(), 14 * g);
+    text->fitInto({face.width * g, face.height * g});
     text->setColor({0, 0, 0});
     text->setAnchorPoint({0.5f, 0.6f});
     text->setPosition(b->contentSize().width / 2, b->contentSize().height / 2);

@@ -184,6 +184,7 @@ void CharacterGallaryScene::buildScreen() {
   addChild(content_, 1, kContentTag);
   auto back = storewin::picture("credits.jpg");
   back->setPosition({w / 2, h / 2});
+  if (!pad) VLUtil::coverWindow(*back);
   content_->addChild(back, -1);
 
   panelSize_ = {0.292f * w, 0.53125f * h};

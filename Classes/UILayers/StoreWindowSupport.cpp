@@ -121,15 +121,29 @@ ShopWindow addShopWindow(eng::Node& layer, int backgroundTag) {
   const bool pad = VLUtil::isPad();
   layer.addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
   ShopWindow w;
-  w.background = picture("shop_background.jpg");
+  auto backdrop = picture("shop_background.jpg");
+  const eng::Size bs = backdrop->contentSize();
+  w.background = eng::Node::create();
+  w.background->setContentSize(bs);
+  w.background->setAnchorPoint({0.5f, 0.5f});
   w.background->setPosition({win.width / 2, win.height / 2});
+  backdrop->setPosition({bs.width / 2, bs.height / 2});
+  if (!pad) VLUtil::coverWindow(*backdrop);
+  w.background->addChild(backdrop, 0);
   if (backgroundTag >= 0) layer.addChild(w.background, 1, backgroundTag);
   else layer.addChild(w.background, 1);
-  const eng::Size bs = w.background->contentSize();
   w.frame = pad ? bs : win;
   w.origin = pad ? eng::Vec2(win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2) : eng::Vec2();
   w.borders = addShopBorders(layer, w.origin, w.frame, 4);
   return w;
+}
+
+eng::Vec2 exitCorner(const ShopWindow& window) {
+  const eng::Vec2 page = window.background->position() - eng::Vec2{window.background->contentSize().width / 2,
+                                                                   window.background->contentSize().height / 2};
+  // The frame's top band is as thick as its side bands.
+  const float band = window.borders.right + 2;
+  return {window.origin.x + window.frame.width - band - page.x, window.origin.y + window.frame.height - band - page.y};
 }
 
 fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit) {

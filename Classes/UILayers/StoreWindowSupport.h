@@ -49,16 +49,20 @@ struct ShopBorders {
 };
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z);
 // The window the jewel shop and the roulettes share: across the window a dimming on a pad or a
-// plain cream on a phone (whose window may be wider than the background) at z 0,
-// "shop_background.jpg" centred at z 1 (with the tag), and the shop frame at z 4, around the
-// background on a pad and along the window's edges on a phone.
+// plain cream on a phone at z 0; at z 1 (with the tag) the page the window's content stands on,
+// the size of "shop_background.jpg" at the window's centre, holding that picture, which covers
+// the whole window on a phone of any width; and the shop frame at z 4, around the page on a pad
+// and along the window's edges on a phone.
 struct ShopWindow {
-  fnd::RefPtr<eng::Sprite> background;
+  fnd::RefPtr<eng::Node> background;
   eng::Vec2 origin;  // the frame's lower-left corner on the layer
   eng::Size frame;
   ShopBorders borders;
 };
 ShopWindow addShopWindow(eng::Node& layer, int backgroundTag = -1);
+// Where a window's exit button (anchor 1, 1) stands on its page: just inside the frame's top-right
+// corner, clear of the frame drawn over the page.
+eng::Vec2 exitCorner(const ShopWindow& window);
 // The market picture of an item ("thmb_file"), its longer side fitted to `fit` points; an empty
 // sprite for an unknown item.
 fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit);

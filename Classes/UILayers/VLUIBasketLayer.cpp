@@ -109,13 +109,27 @@ void VLUIBasketLayer::deferredInit() { setIsInputEnabled(true); }
 
 void VLUIBasketLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
-  background_ = picture("shop_background.jpg");
+  const bool pad = VLUtil::isPad();
+  // The page the banner, tabs and arrows stand on: the backdrop's size at the window's centre; the
+  // backdrop itself covers the whole window on a phone, as the market's does.
+  auto back = picture("shop_background.jpg");
+  const eng::Size bs = back->contentSize();
+  background_ = eng::Node::create();
+  background_->setContentSize(bs);
+  background_->setAnchorPoint({0.5f, 0.5f});
   background_->setPosition({win.width / 2, win.height / 2});
   addChild(background_, 1, kBackgroundTag);
-  const eng::Size bs = background_->contentSize();
-  const eng::Vec2 o{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
+  back->setPosition({bs.width / 2, bs.height / 2});
+  if (!pad) VLUtil::coverWindow(*back);
+  background_->addChild(back, 0);
+  const eng::Vec2 pageOrigin{win.width / 2 - bs.width / 2, win.height / 2 - bs.height / 2};
+  // The frame: round the page on a pad, along the window's edges on a phone.
+  const eng::Size frame = pad ? bs : win;
+  const eng::Vec2 o = pad ? pageOrigin : eng::Vec2();
+  frame_ = frame;
+  origin_ = o;
 
-  const storewin::ShopBorders borders = storewin::addShopBorders(*this, o, bs, 4);
+  const storewin::ShopBorders borders = storewin::addShopBorders(*this, o, frame, 4);
   const float lw = borders.left, rw = borders.right;
   auto banner = picture("top_banner2.png");
   banner->setPosition({bs.width / 2, 0.74f * bs.height});
@@ -140,12 +154,13 @@ void VLUIBasketLayer::buildWindow() {
   tabMenu_[0]->selected();
 
   arrowL_ = picture("back01.png");
-  arrowL_->setPosition({0.052f * bs.width, 0.4375f * bs.height});
+  const float dx = o.x - pageOrigin.x;  // the frame's left edge on the page
+  arrowL_->setPosition({dx + 0.052f * frame.width, 0.4375f * bs.height});
   arrowL_->setVisible(false);
   background_->addChild(arrowL_, 140);
   sway(arrowL_.get(), -4);
   arrowR_ = picture("next01.png");
-  arrowR_->setPosition({0.954f * bs.width, 0.4375f * bs.height});
+  arrowR_->setPosition({dx + 0.954f * frame.width, 0.4375f * bs.height});
   background_->addChild(arrowR_, 140);
   sway(arrowR_.get(), 4);
 
@@ -154,12 +169,12 @@ void VLUIBasketLayer::buildWindow() {
   addChild(closeMenu, 50);
   auto close = storewin::button("exit_button.png", 1.0f, 1.1f, [this](eng::MenuItem*) { finishLayer(); });
   close->setAnchorPoint({1, 1});
-  close->setPosition({o.x + bs.width - 8, o.y + bs.height - 7});
+  close->setPosition({o.x + frame.width - 8, o.y + frame.height - 7});
   closeMenu->addChild(close);
 
   statusUpdate();
 
-  tableView_ = eng::TableView::create(this, {bs.width - lw - rw, kCellSize.height});
+  tableView_ = eng::TableView::create(this, {frame.width - lw - rw, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
   tableView_->setDelegate(this);
   tableView_->setPosition({o.x + lw, 0.203f * win.height});
@@ -226,9 +241,8 @@ void VLUIBasketLayer::statusUpdate() {
   if (statusBar_) statusBar_->removeFromParentAndCleanup(true);
   statusBar_ = VLUtil::marketStatusBar();
   if (!statusBar_ || !background_) return;
-  const eng::Size win = VLUtil::winSize(), bs = background_->contentSize();
   statusBar_->setAnchorPoint({0, 1});
-  statusBar_->setPosition({win.width / 2 - bs.width / 2 + 8, win.height / 2 + bs.height / 2 - 8});
+  statusBar_->setPosition({origin_.x + 8, origin_.y + frame_.height - 8});
   addChild(statusBar_, kStatusBarZ);
 }
 

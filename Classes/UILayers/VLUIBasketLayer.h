@@ -84,4 +84,7 @@ class VLUIBasketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowL_, arrowR_, statusBar_;
   fnd::RefPtr<eng::Node> background_;
+  // The shop frame's size and lower-left corner on the layer (the window on a phone).
+  eng::Size frame_;
+  eng::Vec2 origin_;
 };

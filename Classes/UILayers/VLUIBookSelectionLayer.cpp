@@ -92,6 +92,7 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
   content_->setPosition({win.width / 2, win.height / 2});
   addChild(content_, kContentZ);
   back->setPosition({w / 2, h / 2});
+  if (!pad) VLUtil::coverWindow(*back);
   content_->addChild(back, 2);
   auto fleuron = storewin::picture("book_fleuron.png");
   fleuron->setPosition({0.5f * w, 0.75f * h});

@@ -72,7 +72,7 @@ bool VLUIFlyingDecoInventoryLayer::initWithLayer(VLUILayer* opener, VLTileBaseCl
   inner->setContentSize({win.width, bs.height});
   outer->addChild(inner, 2);
   back->setPosition({win.width / 2, bs.height / 2});
-  if (bs.width > 0) back->setScaleX(win.width / bs.width);
+  VLUtil::coverWindow(*back);
   inner->addChild(back, 3);
   auto header = picture("friend_UI.png");
   header->setColor({130, 100, 50});

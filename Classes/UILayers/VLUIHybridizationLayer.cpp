@@ -208,6 +208,7 @@ void VLUIHybridizationLayer::initwindow() {
   panel_->setPosition({win.width / 2, win.height / 2});
   addChild(panel_, 51, kPanelTag);
   backdrop->setPosition({size.width / 2, size.height / 2});
+  if (!VLUtil::isPad()) VLUtil::coverWindow(*backdrop);
   panel_->addChild(backdrop, 0);
   const float W = size.width, H = size.height;
   const eng::Vec2 origin{win.width / 2 - W / 2, win.height / 2 - H / 2};

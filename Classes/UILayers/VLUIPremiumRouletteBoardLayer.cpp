@@ -143,7 +143,8 @@ fnd::RefPtr<eng::ImageMenuItem> VLUIPremiumRouletteBoardLayer::buyButton(
 void VLUIPremiumRouletteBoardLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
-  background_ = storewin::addShopWindow(*this).background;
+  const storewin::ShopWindow window = storewin::addShopWindow(*this);
+  background_ = window.background;
   const eng::Size bs = background_->contentSize();
   const float bw = bs.width, bh = bs.height;
 
@@ -175,10 +176,10 @@ void VLUIPremiumRouletteBoardLayer::buildWindow() {
   _mainMenu = eng::Menu::create();
   _mainMenu->setPosition({0, 0});
   background_->addChild(_mainMenu, 15);
-  // The exit button stands at the background's top-right corner on every device.
+  // The exit button stands in the frame's top-right corner.
   exitButton_ = pressButton("exit_button.png", 1.05f, {-2, -2}, [this](eng::MenuItem*) { quitLayer(); });
   exitButton_->setAnchorPoint({1, 1});
-  exitButton_->setPosition({bw - 8, bh - 7});
+  exitButton_->setPosition(storewin::exitCorner(window));
   _mainMenu->addChild(exitButton_.get());
 
   auto five = buyButton("roulette_05.png", VLLotteryDraw::fivePrice(box), fnd::localized("roulette_text36"),

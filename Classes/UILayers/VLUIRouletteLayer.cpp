@@ -106,7 +106,8 @@ bool VLUIRouletteLayer::initWithLayer(VLUILayer* opener) {
 void VLUIRouletteLayer::buildWindow() {
   const eng::Size win = VLUtil::winSize();
   const bool pad = VLUtil::isPad();
-  fnd::RefPtr<eng::Sprite> background = storewin::addShopWindow(*this, kBackgroundTag).background;
+  const storewin::ShopWindow window = storewin::addShopWindow(*this, kBackgroundTag);
+  fnd::RefPtr<eng::Node> background = window.background;
   const eng::Size bs = background->contentSize();
 
   auto panel = picture("dialogue_window.png");
@@ -117,10 +118,10 @@ void VLUIRouletteLayer::buildWindow() {
   _menu = eng::Menu::create();
   _menu->setPosition({0, 0});
   background->addChild(_menu, 25);
-  // At the background's top-right corner on every device, as on the boards.
+  // In the frame's top-right corner, as on the boards.
   auto exit = storewin::button("exit_button.png", 1.0f, 1.05f, [this](eng::MenuItem*) { quitLayer(); });
   exit->setAnchorPoint({1, 1});
-  exit->setPosition({bs.width - 8, bs.height - 7});
+  exit->setPosition(storewin::exitCorner(window));
   _menu->addChild(exit.get());
 
   auto title = label(fnd::localized("roulette_text1"), {150, 30}, 18, kBlack);

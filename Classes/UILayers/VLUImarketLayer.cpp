@@ -159,6 +159,7 @@ void VLUImarketLayer::buildWindow() {
   addChild(eng::ColorLayer::create(pad ? eng::Color4B{0, 0, 0, 135} : eng::Color4B{234, 240, 206, 255}), 0);
   background_ = picture("shop_background.jpg");
   background_->setPosition({win.width / 2, win.height / 2});
+  if (!pad) VLUtil::coverWindow(*background_);
   addChild(background_, 1, kBackgroundTag);
   const eng::Size bs = background_->contentSize();
   frame_ = pad ? bs : win;

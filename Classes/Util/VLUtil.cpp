@@ -205,6 +205,15 @@ float VLUtil::autoScaleSprite(const eng::Sprite* sprite, int maxSize) {
   return longer > maxSize ? float(maxSize) / longer : 1.0f;
 }
 
+float VLUtil::coverWindow(eng::Node& backdrop, float parentScale) {
+  const eng::Size s = backdrop.contentSize();
+  const eng::Size win = winSize();
+  if (s.width <= 0 || s.height <= 0 || parentScale <= 0) return backdrop.scale();
+  const float scale = std::max(win.width / s.width, win.height / s.height) / parentScale;
+  backdrop.setScale(scale);
+  return scale;
+}
+
 // --- popups ---
 
 fnd::RefPtr<eng::Sequence> VLUtil::popupAppearAction(eng::ActionPtr then) {

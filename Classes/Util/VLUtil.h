@@ -93,6 +93,11 @@ class VLUtil : public VLUtilRules {
                                                    eng::Color3B borderColor, float fontSize);
   // The scale that fits the sprite's longer side into size.
   static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
+  // Scales a screen's backdrop, keeping its shape, so that centred in the window it covers the
+  // whole window, at every width the game supports (the 480-point pictures of the phone and the
+  // wider phone's 568 points alike); `parentScale` is the scale of the node it is drawn in. Its
+  // content size, which the screen lays its buttons out on, stays. Gives the scale set.
+  static float coverWindow(eng::Node& backdrop, float parentScale = 1);
 
   // --- item, market, face and card pictures, icons and buttons ---
   // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package),
@@ -118,6 +123,11 @@ class VLUtil : public VLUtilRules {
   static fnd::RefPtr<eng::Sprite> faceImage(int charaId, std::string* name = nullptr);
   // A character's card (the frame its "card_sprite_file" names); null for an unknown id.
   static fnd::RefPtr<eng::Sprite> cardImage(int charaId);
+  // Writes the character's name (in the player's language) on a card's name strip, the band
+  // across the card's lower part, shrunk to fit it; nothing for an unknown id.
+  static void writeCardName(eng::Node& card, int charaId);
+  // Writes a text on a card's name strip (white, shrunk to fit it), as writeCardName does.
+  static void writeOnCardStrip(eng::Node& card, const std::string& text);
   // A yellow button picture with the text on it, stretched to 1.2 x the text width.
   static fnd::RefPtr<eng::Node> createSpriteWithLabel(const std::string& text);
 

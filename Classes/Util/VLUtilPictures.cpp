@@ -192,6 +192,23 @@ fnd::RefPtr<eng::Sprite> VLUtil::cardImage(int charaId) {
   return ccSpriteDirectWithFile(row->get("card_sprite_file").stringValue());
 }
 
+void VLUtil::writeCardName(eng::Node& card, int charaId) {
+  std::string name;
+  if (!faceImage(charaId, &name) || name.empty()) return;
+  writeOnCardStrip(card, name);
+}
+
+void VLUtil::writeOnCardStrip(eng::Node& card, const std::string& text) {
+  if (text.empty()) return;
+  const eng::Size c = card.contentSize();
+  // The strip: 80 % of the card's width, 15 % of its height, its middle 16.5 % above the bottom.
+  auto label = eng::TextLabel::create(text, VLUtil::defaultFontName(), 12);
+  label->fitInto({c.width * 0.74f, c.height * 0.13f});
+  label->setColor({255, 255, 255});
+  label->setPosition({c.width / 2, c.height * 0.165f});
+  card.addChild(label.get(), 2);
+}
+
 fnd::RefPtr<eng::Node> VLUtil::createSpriteWithLabel(const std::string& text) {
   auto node = eng::Node::create();
   node->setAnchorPoint({0, 0});

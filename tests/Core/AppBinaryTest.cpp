@@ -70,7 +70,8 @@ TEST(AppBinary, HelpListsTheOptionsAndBadOptionsFail) {
   if (!binary()) GTEST_SKIP() << "the game binary is not built";
   std::string out;
   ASSERT_EQ(run("--help", &out), 0);
-  for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--farm", "--home", "--settings", "--help"})
+  for (const char* option : {"--headless", "--frames", "--screenshot", "--script", "--farm", "--home", "--settings", "--help",
+                             "MIREL_DEVICE=phone|phone-retina|phone-568", "MIREL_HOME"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
   EXPECT_EQ(run("--frames"), 2);
   EXPECT_EQ(run("--frames -3"), 2);

@@ -24,7 +24,7 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
                                        true);
   ASSERT_EQ(made.status, 0) << made.out;
   const fs::path flight = scratch / "flight.png", during = scratch / "during.json", after = scratch / "after.json";
-  const fs::path script = scratch / "round.txt";
+  const fs::path card = scratch / "card.json", script = scratch / "round.txt";
   testsupport::writeFile(script, "frames 5\n"
                                  "tap 240 110\n"  // the start dialog's OK
                                  "wait 1\n"
@@ -33,7 +33,10 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
                                  "screenshot " + flight.string() + "\n"
                                  "dump " + during.string() + "\n"
                                  "wait 31\n"
-                                 "dump " + after.string() + "\n");
+                                 "dump " + after.string() + "\n"
+                                 "tap 456 24\n"  // the result's arrow: the card
+                                 "wait 1.5\n"
+                                 "dump " + card.string() + "\n");
   const fs::path log = scratch / "log.txt";
   const std::string command = "'" + std::string(MIREL_BINARY_DIR) + "/mirel' --minigame 0 --script '" + script.string() +
                               "' --home '" + home.string() + "' >'" + log.string() + "' 2>&1";
@@ -46,8 +49,53 @@ TEST(MiniGameBinary, AScriptedRoundFromTheCommandLine) {
   EXPECT_EQ(dumpDuring.find("\"GameOver\""), std::string::npos);
   EXPECT_NE(dumpAfter.find("\"GameOver\""), std::string::npos);
   EXPECT_NE(testsupport::readFile(log).find("stopped with -4"), std::string::npos);
+  // The result says the round is lost, and each guest's card carries the guest's name.
+  EXPECT_NE(dumpAfter.find("You lost this round."), std::string::npos);
+  for (const char* guest : {"\"March Hare\"", "\"Dormouse\"", "\"Hatter\""}) EXPECT_NE(dumpAfter.find(guest), std::string::npos) << guest;
+  // After a lost round the card offers the regret pill by what it does.
+  EXPECT_NE(testsupport::readFile(card).find("\"Snacks back\""), std::string::npos);
+  // One cake of nine was thrown, nothing else: the card counts the foods thrown, none negative.
+  EXPECT_NE(testsupport::readFile(card).find("\"\u00d71\""), std::string::npos);
+  EXPECT_EQ(testsupport::readFile(card).find("\u00d7-"), std::string::npos);
   // The foods, the guests and the start dialog's frame are on sheets the round has loaded.
   EXPECT_EQ(testsupport::readFile(log).find("no picture"), std::string::npos) << testsupport::readFile(log);
+}
+
+// A fresh player holds no sweets: a normal round from the command line is not opened to end at once
+// with every plate empty; the log says what the round needs. A player holding a pastry and a sweet
+// but other cakes than the chosen one plays on the cake held.
+TEST(MiniGameBinary, ARoundFromTheCommandLineNeedsACakeAPastryAndASweetHeld) {
+  struct Case {
+    const char* stock;
+    bool opens;
+  };
+  for (const Case& c : {Case{"", false}, Case{" --set 'foodPossession={\"201\":4,\"301\":4}'", false},
+                        Case{" --set 'foodPossession={\"102\":4,\"201\":4,\"301\":4}'", true}}) {
+    SCOPED_TRACE(c.stock);
+    testsupport::ScratchDir scratch;
+    const fs::path home = scratch / "home", dump = scratch / "round.json", script = scratch / "round.txt";
+    fs::create_directories(home / "Documents");
+    auto made = testsupport::runMirelctl("save new '" + (home / "Documents" / "settings.dat").string() +
+                                             "' --set tutorialFinished=1" + c.stock,
+                                         true);
+    ASSERT_EQ(made.status, 0) << made.out;
+    testsupport::writeFile(script, "frames 5\ntap 240 110\nwait 2\ndump " + dump.string() + "\n");
+    const fs::path log = scratch / "log.txt";
+    const std::string command = "'" + std::string(MIREL_BINARY_DIR) + "/mirel' --minigame 0 --script '" + script.string() +
+                                "' --home '" + home.string() + "' >'" + log.string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::readFile(log);
+    const std::string round = testsupport::readFile(dump), text = testsupport::readFile(log);
+    EXPECT_EQ(round.find("Out of snacks!"), std::string::npos);
+    EXPECT_EQ(round.find("\"GameOver\""), std::string::npos);
+    if (c.opens) {
+      EXPECT_NE(round.find("\"VivavIzazid\""), std::string::npos) << text;
+      EXPECT_NE(round.find("\"text\": \"4\""), std::string::npos) << "the plates hold the stock";
+    } else {
+      EXPECT_EQ(round.find("\"VivavIzazid\""), std::string::npos);
+      EXPECT_NE(text.find("Bring at least one cake, one pastry and one sweet."), std::string::npos) << text;
+    }
+  }
 }
 
 // The event rounds of both games from the command line: the event record is read before the

@@ -165,13 +165,13 @@ TEST_F(MiniGameScreenshotTest, ResultPopup) {
     EXPECT_GT(share(sr, middle, kButtonBlue), 0.3);
     EXPECT_EQ(share(sr, middle, kStrongRed), 0);
   }
-  // The regret pill's two jewels sit whole on its face: drawn over it, and none of their pink
-  // beside the button.
+  // The regret pill shows the one jewel it costs, whole on its face before its words: drawn over
+  // it, no second jewel after the words, and none of its pink beside the button.
   const eng::Size c = card->contentSize();
-  for (float fx : {0.3f, 0.66f}) {
-    const eng::Vec2 at = card->convertToWorldSpace({c.width * fx, c.height * 0.3f});
-    EXPECT_GT(share(sr, {at.x - 8, at.y - 8, 16, 16}, kJewelBlue), 0.15) << fx;
-  }
+  const eng::Vec2 jewel = card->convertToWorldSpace({c.width * 0.3f, c.height * 0.3f});
+  EXPECT_GT(share(sr, {jewel.x - 8, jewel.y - 8, 16, 16}, kJewelBlue), 0.15);
+  const eng::Vec2 after = card->convertToWorldSpace({c.width * 0.66f, c.height * 0.3f});
+  EXPECT_EQ(share(sr, {after.x - 8, after.y - 8, 16, 16}, kJewelBlue), 0);
   const eng::Rect pill = screenBox(over->recoverButton());
   for (float x : {pill.origin.x - 8, pill.origin.x + pill.size.width})
     EXPECT_EQ(share(sr, {x, pill.origin.y, 8, pill.size.height}, kJewelBlue), 0) << x;

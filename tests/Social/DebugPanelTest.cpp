@@ -57,7 +57,7 @@ TEST_F(DebugPanel, SwitchesStepsAndSlidersEditTheRecord) {
   EXPECT_FALSE(data().timeCheatOff());
   data().setGold(500);
   panel->resetScreen();
-  cell<CustomSegmentCell>(1, 3)->select(0);  // -1万
+  cell<CustomSegmentCell>(1, 3)->select(0);  // -10000
   EXPECT_EQ(data().Gold(), 0);
   EXPECT_EQ(cell<CustomSliderCell>(1, 2)->valueText(), "0");
   EXPECT_EQ(cell<CustomSegmentCell>(1, 3)->selectedIndex(), -1);

@@ -33,7 +33,7 @@ const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
 
 // HUD buttons and windows, by tag.
 constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71,
-              kJewelButtonTag = 32;
+              kJewelButtonTag = 32, kMiniGameButtonTag = 53;
 // A confirmation's two buttons.
 constexpr int kYesTag = 12, kNoTag = 13;
 
@@ -55,6 +55,11 @@ struct FarmScreen {
   std::vector<GameRun::Tile> tiles = {};
   void (*edit)(UserData&) = nullptr;  // what the save holds beyond its "--set" fields
 };
+
+// The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
+constexpr const char* kMiniGameStock =
+    " --set Gold=500 --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}' --set 'marketUnlock={\"101\":true,\"201\":true,\"301\":true}'"
+    " --set 'charaUnlockStatus={\"501\":1,\"502\":1,\"503\":1}'";
 
 // The farm save of the window rows: level 5, coins and jewels to spend.
 constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
@@ -99,6 +104,19 @@ const FarmScreen kFarmScreens[] = {
     {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
+    // The mini-game's button before a market is found: the dialog says what opens it.
+    {"minigame_locked", kMiniGameButtonTag, "wait 1\n", "VLUIConfirmLayer", {{"Buy land until you find a market", "", -1, "notification_menu.png"}}},
+    {"world_map", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
+    // A snack-toss round from the command line, its result when the clock runs out, and its card.
+    {"minigame_start", -1, "", "VLUIConfirmLayer", {}, kMiniGameStock, "--minigame 0"},
+    {"minigame_round", -1, "tapc 240 110\nwait 1\n", "VivavIzazid", {}, kMiniGameStock, "--minigame 0"},
+    {"minigame_result", -1, "tapc 240 110\nwait 31\n", "GameOver", {}, kMiniGameStock, "--minigame 0"},
+    // From the result's card, replay, the first stage and its go arrow: the food selection.
+    {"minigame_foods", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1\ntapc 232 72\nwait 1\ntapc 240 211\nwait 2\ntapc 67 190\nwait 1\ntapc 414 58\nwait 1\n",
+     "FoodAmmoSelection", {{"Cakes", "", -1, "tab_red.png"}, {"Sweets", "", -1, "tab_purple.png"}, {"Pastries", "", -1, "tab_black.png"}},
+     kMiniGameStock, "--minigame 0"},
+    {"minigame_card", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1.5\n", "GameOver",
+     {{"Snacks back", "ImageMenuItem", -1, ""}}, kMiniGameStock, "--minigame 0"},
     // The farm's own offer to a player who never paid, a week after the first start.
     {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
      " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
@@ -218,6 +236,10 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     GameRun game(dir.path());
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave(5, kFarmFields));
+    // The world map's lists: no farms to show yet.
+    game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/friendlist", "error:no_friend");
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);
