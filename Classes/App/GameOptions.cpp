@@ -117,18 +117,12 @@ std::string GameOptions::usage() {
          "  --help                this text\n"
          "In the window: the left mouse button is a finger (press, drag, lift); the wheel pinches\n"
          "(zooms) about the pointer; Ctrl + left drag pinches with a second finger mirrored about\n"
-         "the window's centre. The window opens as large as fits the screen with room left for a
-"
-         "title bar and a panel, in the game's aspect; resized, the picture keeps that aspect.
-"
-         "The screen: MIREL_DEVICE=phone|phone-retina|phone-568 chooses a phone of 480 x 320 points
-"
-         "at one or two pixels a point, or the wider phone of 568 x 320 points at two (the default is
-"
-         "phone-retina); pad and pad-retina are the 1024 x 768 tablet. MIREL_HOME chooses the data
-"
-         "folder as --home does.
-"
+         "the window's centre. The window opens as large as fits the screen with room left for a\n"
+         "title bar and a panel, in the game's aspect; resized, the picture keeps that aspect.\n"
+         "The screen: MIREL_DEVICE=phone|phone-retina|phone-568 chooses a phone of 480 x 320 points\n"
+         "at one or two pixels a point, or the wider phone of 568 x 320 points at two (the default is\n"
+         "phone-retina); pad and pad-retina are the 1024 x 768 tablet. MIREL_HOME chooses the data\n"
+         "folder as --home does.\n"
          "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n"
          "Headless, the game's clock starts at 2013-06-01 09:05:00 UTC (or where --clock says) and\n"
          "moves only with the frames and the script's advance; the random draws start from a fixed\n"
