@@ -165,14 +165,28 @@ TEST_F(MiniGameScreenshotTest, ResultPopup) {
     EXPECT_GT(share(sr, middle, kButtonBlue), 0.3);
     EXPECT_EQ(share(sr, middle, kStrongRed), 0);
   }
-  // The regret pill shows the one jewel it costs, whole on its face before its words: drawn over
-  // it, no second jewel after the words, and none of its pink beside the button.
-  const eng::Size c = card->contentSize();
-  const eng::Vec2 jewel = card->convertToWorldSpace({c.width * 0.3f, c.height * 0.3f});
-  EXPECT_GT(share(sr, {jewel.x - 8, jewel.y - 8, 16, 16}, kJewelBlue), 0.15);
-  const eng::Vec2 after = card->convertToWorldSpace({c.width * 0.66f, c.height * 0.3f});
-  EXPECT_EQ(share(sr, {after.x - 8, after.y - 8, 16, 16}, kJewelBlue), 0);
+  // The regret pill shows the one jewel it costs, whole on its face before its words: one picture
+  // of the card lies inside the pill, left of its words, and none of the jewel's blue shows beside
+  // the button. (The pill's own face is blue too, so the jewel is found as a picture.)
   const eng::Rect pill = screenBox(over->recoverButton());
+  const eng::Node* words = nullptr;
+  for (const auto& child : over->recoverButton()->children())
+    if (dynamic_cast<const eng::TextLabel*>(child.get())) words = child.get();
+  ASSERT_TRUE(words);
+  const eng::Rect wordsBox = screenBox(words);
+  int jewels = 0;
+  for (const auto& child : card->children()) {
+    if (!dynamic_cast<const eng::Sprite*>(child.get())) continue;
+    const eng::Rect box = screenBox(child.get());
+    const float cx = box.origin.x + box.size.width / 2, cy = box.origin.y + box.size.height / 2;
+    if (box.size.width <= 0 || cx < pill.origin.x || cx > pill.origin.x + pill.size.width || cy < pill.origin.y ||
+        cy > pill.origin.y + pill.size.height)
+      continue;
+    ++jewels;
+    EXPECT_LE(box.origin.x + box.size.width, wordsBox.origin.x + 1) << "the jewel stands before the words";
+    EXPECT_GT(share(sr, box, kJewelBlue), 0.15);
+  }
+  EXPECT_EQ(jewels, 1);
   for (float x : {pill.origin.x - 8, pill.origin.x + pill.size.width})
     EXPECT_EQ(share(sr, {x, pill.origin.y, 8, pill.size.height}, kJewelBlue), 0) << x;
 }
