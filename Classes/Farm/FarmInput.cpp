@@ -16,6 +16,7 @@
 #include "Farm/FarmWork.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
+#include "Farm/VLCustomMenuTest2.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -160,7 +161,10 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
   }
   const int mode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
   if (mode == barInt(PopupSelectorMode::Present) || mode == barInt(PopupSelectorMode::Roulette)) return;
-  if (ctx_._harvestTouch) {
+  // A tap on a bubble belongs to the bubble, also when the bubble's answer was to do nothing; the
+  // object drawn under it is not touched.
+  auto* bubbles = dynamic_cast<VLCustomMenuTest2*>(u.bubbleMenu());
+  if (ctx_._harvestTouch || (bubbles && bubbles->tookTouch(touch))) {
     ctx_._harvestTouch = false;
     return;
   }
