@@ -609,7 +609,7 @@ bool FarmPlacement::enterGiftPlacement(int itemId, bool prize) {
   const std::string picture = row.get("anime3_file").stringValue();
   ctx_.user_->setSelectedID(itemId);
 
-  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) ctx_.input->cursorToScreenCentre();
+  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) ctx_.input->cursorToScreenCentre(size);
 
   ctx_.user_->setActionMode(toInt(ActionMode::PlaceDecoration));
   switch (sd) {

@@ -232,7 +232,7 @@ class VLTileBaseClass : public VLUILayer,
   void moveSelectorMenu();
   // Puts the placement cursor on the tile at the centre of the screen (the start of a placement
   // when no placement mode is active yet).
-  void cursorToScreenCentre();
+  void cursorToScreenCentre(int size = 0);
   void selectedByGID();
   // The windows a tap on an object opens over the farm, each deciding first whether it opens
   // (VLTileBaseTapWindows.cpp).
