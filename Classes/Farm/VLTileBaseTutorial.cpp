@@ -149,6 +149,24 @@ eng::Menu* tutorialHud(VLTileBaseClass& farm) {
   return m.get();
 }
 
+// Where the expansion step's arrow points: just above the middle of the block that holds the
+// default expansion piece, where its sign stands, so that the arrow is on the block and not on the
+// corner where blocks meet. The block's picture draws the block's diamond along its bottom edge
+// (as every picture on the map draws its footprint). Without the block's picture, the piece's place.
+eng::Vec2 expansionArrowTip(const VLMapUtility& u) {
+  constexpr float kOverTheSign = 40;
+  const eng::Vec2 piece = VLMapUtility::defaultExpandablePosition();
+  TileData* record = u.tileDataByTilePosition(piece);
+  TileData* centre = record ? u.centerTileBlock6x6(record) : nullptr;
+  const eng::Node* block =
+      centre ? u.mapChild(int(u.tileTagByTilePosition({float(centre->x()), float(centre->y())}))) : nullptr;
+  const eng::Node* ground = block ? block->parent() : nullptr;
+  if (!block || !ground || block->contentSize().width <= 0) return u.wakuGap(u.positionAt(piece), 22);
+  const eng::Size c = block->contentSize();
+  const eng::Vec2 middle = ground->convertToNodeSpace(block->convertToWorldSpace({c.width / 2, c.width / 4}));
+  return {middle.x, middle.y + kOverTheSign};
+}
+
 // A button of the tutorial on the HUD menu (made when missing) and an arrow on the scene pointing
 // at it (scaled 0.556, z 255).
 void tutorialButtonWithArrow(VLTileBaseClass& farm, int tag, const char* picture, float scale, eng::Vec2 at,
@@ -296,8 +314,11 @@ void VLTileBaseClass::tutorialEventExpansion2() {
   if (!m || !ctx_.mapU_) return;
   if (auto a = arrow(true, true)) {
     a->setRotation(270);
-    const eng::Vec2 at = ctx_.mapU_->positionAt(VLMapUtility::defaultExpandablePosition());
-    a->setPosition({at.x + 20, at.y + 150});
+    // Turned a quarter, the arrow's length stands upright; at rest its tip touches the top of the
+    // sign of the block to open, and it sways upwards from there.
+    const float half = a->contentSize().width * a->scale() / 2;
+    const eng::Vec2 tip = expansionArrowTip(*ctx_.mapU_);
+    a->setPosition({tip.x, tip.y + half});
     m->addChild(a.get(), VLMapUtility::calcDepth({800, 800}), kTutorialArrowTag);
   }
 }

@@ -108,8 +108,24 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   EXPECT_TRUE(farm->isInputEnabled());
   eng::Node* arrow = farm->map()->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
-  const eng::Vec2 block = farm->mapU()->positionAt(VLMapUtility::defaultExpandablePosition());
-  expectAt(arrow, {block.x + 20, block.y + 150});
+  {
+    // Its tip (the picture points left, turned a quarter: its left end is now its bottom) is on
+    // the block that holds the default expansion piece, near the block's middle, not on the corner
+    // where four blocks meet.
+    VLMapUtility& u = *farm->mapU();
+    const eng::Size a = arrow->contentSize();
+    const eng::Vec2 tip = farm->map()->convertToNodeSpace(arrow->convertToWorldSpace({0, a.height / 2}));
+    TileData* piece = u.tileDataByTilePosition(VLMapUtility::defaultExpandablePosition());
+    ASSERT_TRUE(piece);
+    TileData* centre = u.centerTileBlock6x6(piece);
+    ASSERT_TRUE(centre);
+    const eng::Vec2 middle = u.wakuGap(u.positionAt({float(centre->x()), float(centre->y())}), 22);
+    // Over the block's middle, above its ground by no more than its sign's height (the corner
+    // where four blocks meet is about 140 points higher and 20 to the side).
+    EXPECT_NEAR(tip.x, middle.x, 10);
+    EXPECT_GE(tip.y, middle.y - 1);
+    EXPECT_LE(tip.y, middle.y + 80);
+  }
   EXPECT_EQ(arrow->zOrder(), VLMapUtility::calcDepth({800, 800}));
   EXPECT_FLOAT_EQ(arrow->rotation(), 270);
 
