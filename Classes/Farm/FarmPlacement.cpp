@@ -283,8 +283,10 @@ void FarmPlacement::btnAcceptCallback(eng::Node*) {
       ctx_.hud->statusUp2();
       return;
     }
-    if (d && !d->tutorialFinished())
+    if (d && !d->tutorialFinished()) {
       if (eng::Node* hud = scene().getChildByTag(VLTileBaseClass::kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
+      scene().tutorialPlacementHintEnd();
+    }
     const eng::Vec2 anchor = ctx_.mapU_->selectedTilePoint;
     if (mode == toInt(ActionMode::Plant)) {
       ctx_.work->plantTry(ctx_.mapU_->selectedFixedPoint);

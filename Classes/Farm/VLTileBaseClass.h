@@ -384,6 +384,12 @@ class VLTileBaseClass : public VLUILayer,
   void tutorialEventExpansion2();
   void tutorialEventPlant1();
   void tutorialEventPlant2();
+  // The planting step's placement (the tutorial's purchase on the farm): a line at the top of the
+  // screen saying what to do and an arrow on the tool bar's accept button; both go when the seeds
+  // are planted.
+  void tutorialPlacementHint();
+  void tutorialPlacementHintEnd();
+  static constexpr int kTutorialHintTag = 956318;
   void tutorialEventSpeedUp1();
   void tutorialEventSpeedUp2();
   void tutorialEventQuestList1();

@@ -9,6 +9,7 @@
 #include "Data/UserData.h"
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
@@ -22,6 +23,7 @@
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/TileMap.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -336,6 +338,37 @@ void VLTileBaseClass::tutorialEventPlant2() {
                           lifetime_.guard([this](eng::MenuItem*) { shopCallBack(nullptr); }), {win.width - 100, 30}, false);
   // The market opens on its crops.
   ctx_.user_->setSelectedList(1);
+}
+
+void VLTileBaseClass::tutorialPlacementHint() {
+  tutorialPlacementHintEnd();
+  const eng::Size win = VLUtil::winSize();
+  if (auto line = VLUtil::borderingText(fnd::localized("tutorial_place"), {255, 255, 255}, {64, 46, 32}, 16)) {
+    line->setAnchorPoint({0.5f, 1});
+    line->setPosition({win.width / 2, win.height - 12});
+    // Narrower than the screen, shrunk when a language's line is longer.
+    const float room = win.width - 24;
+    if (line->contentSize().width > room) line->setScale(room / line->contentSize().width);
+    addChild(line.get(), kTutorialStoryZ, kTutorialHintTag);
+  }
+  PopupSelector* bar = popup();
+  auto* accept = bar && bar->accepts() ? dynamic_cast<eng::MenuItem*>(bar->accepts()->getChildByTag(PopupSelector::kAccept)) : nullptr;
+  if (!accept || !accept->parent()) return;
+  if (auto a = arrow(true, true)) {
+    // Above the button, pointing down at it (turned a quarter, its length stands upright), clear
+    // of the tool bar's other buttons; it sways up and back.
+    a->setScale(kArrowScale);
+    a->setRotation(270);
+    const float gap = accept->contentSize().height / 2 + a->contentSize().width * kArrowScale / 2;
+    a->setPosition({accept->position().x, accept->position().y + gap});
+    accept->parent()->addChild(a.get(), 10, kTutorialArrowTag);
+  }
+}
+
+void VLTileBaseClass::tutorialPlacementHintEnd() {
+  removeChildByTag(kTutorialHintTag);
+  if (PopupSelector* bar = popup())
+    if (eng::Menu* menu = bar->accepts()) menu->removeChildByTag(kTutorialArrowTag);
 }
 
 void VLTileBaseClass::tutorialEventSpeedUp1() {
