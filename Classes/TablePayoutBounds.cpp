@@ -1,6 +1,8 @@
 #include "TablePayoutBounds.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace tables {
 namespace {
@@ -51,6 +53,74 @@ std::optional<std::string> payoutBeyondBounds(std::string_view table, const fnd:
         return "row " + std::to_string(i + 1) + ": " + b.column + " is " + v.stringValue().substr(0, 40) + ", beyond " +
                std::to_string(b.least) + " to " + std::to_string(b.most);
       }
+    }
+  }
+  return std::nullopt;
+}
+
+// --- replies ---
+
+namespace {
+
+// An event's points count the damage of its plays, which the player record keeps in 32 bits and
+// each round adds to: a billion is far beyond any event's count and leaves a round room to add.
+constexpr int64_t kMostEventPoints = 1000000000;
+// A rank is a place from 1 on; 0 is the server's "no rank".
+constexpr int64_t kMostRank = std::numeric_limits<int32_t>::max();
+// A decoration is named by its item id; an id beyond 32 bits would wrap into another item's.
+constexpr int64_t kMostItemId = std::numeric_limits<int32_t>::max();
+
+constexpr ColumnBound kEventRecord[] = {
+    {"reward_jewel_1", 0, kMostJewels}, {"reward_jewel_2", 0, kMostJewels}, {"reward_jewel_3", 0, kMostJewels},
+    {"reward_jewel_4", 0, kMostJewels}, {"reward_jewel_5", 0, kMostJewels}, {"reward_jewel_6", 0, kMostJewels},
+    {"reward_deko_1", 0, kMostItemId},  {"reward_deko_2", 0, kMostItemId},  {"reward_deko_3", 0, kMostItemId},
+    {"reward_deko_4", 0, kMostItemId},  {"reward_deko_5", 0, kMostItemId},  {"reward_deko_6", 0, kMostItemId}};
+constexpr ColumnBound kEventProperty[] = {{"jewel", 0, kMostJewels}};
+constexpr ColumnBound kEventPoint[] = {{"point", 0, kMostEventPoints}};
+constexpr ColumnBound kEventRank[] = {{"rank", 0, kMostRank}, {"point", 0, kMostEventPoints}};
+
+constexpr TableBounds kReplyBounds[] = {{"event record", kEventRecord},
+                                        {"event property", kEventProperty},
+                                        {"event point", kEventPoint},
+                                        {"event rank", kEventRank}};
+
+// The value as a finite number: a number, or a text that reads whole as one.
+std::optional<double> finiteNumber(const fnd::Value& v) {
+  double n = 0;
+  switch (v.kind()) {
+    case fnd::Value::Kind::Bool:
+    case fnd::Value::Kind::Integer:
+    case fnd::Value::Kind::Real:
+      n = v.doubleValue();
+      break;
+    case fnd::Value::Kind::String: {
+      const std::string text = v.stringValue();
+      char* end = nullptr;
+      n = std::strtod(text.c_str(), &end);
+      if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+      break;
+    }
+    default:
+      return std::nullopt;
+  }
+  if (!std::isfinite(n)) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+std::span<const TableBounds> replyBounds() { return kReplyBounds; }
+
+std::optional<std::string> replyBeyondBounds(std::string_view reply, const fnd::Value& record) {
+  for (const TableBounds& t : kReplyBounds) {
+    if (reply != t.table) continue;
+    for (const ColumnBound& b : t.columns) {
+      const fnd::Value& v = record.get(b.column);
+      if (v.isNull()) continue;
+      const std::optional<double> n = finiteNumber(v);
+      if (n && *n >= double(b.least) && *n <= double(b.most)) continue;
+      return std::string(b.column) + " is " + v.stringValue().substr(0, 40) + ", beyond " + std::to_string(b.least) +
+             " to " + std::to_string(b.most);
     }
   }
   return std::nullopt;

@@ -33,4 +33,16 @@ std::span<const TableBounds> payoutBounds();
 // or nothing when they keep them (or the table has no bounds).
 std::optional<std::string> payoutBeyondBounds(std::string_view table, const fnd::Array& rows);
 
+// A reply of the game server's limited-event requests pays, or picks a payout, with fields no
+// hash covers: the reward tiers of an event record ("event record"), the paid play's price
+// ("event property"), the player's points ("event point") and rank ("event rank"). Each is bounded
+// as the tables' payouts are; a reply beyond its bounds is refused whole.
+std::span<const TableBounds> replyBounds();
+
+// Why `record`, the record of the reply named `reply`, lies beyond its bounds ("reward_jewel_1 is
+// 1000000, beyond 0 to 260"), or nothing when it keeps them. A bounded field must be a number or a
+// text that reads whole as one: "lots", NaN or an infinity is beyond any bound. A missing field
+// pays nothing and passes.
+std::optional<std::string> replyBeyondBounds(std::string_view reply, const fnd::Value& record);
+
 }  // namespace tables

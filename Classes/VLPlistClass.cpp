@@ -1,11 +1,14 @@
 #include "VLPlistClass.h"
 
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "Data/DataAdditions.h"
 #include "Data/UserData.h"
 #include "TablePayoutBounds.h"
+#include "TableSoundness.h"
 #include "User.h"
 #include "engine/Animation.h"
 #include "engine/Resources.h"
@@ -93,6 +96,26 @@ std::optional<fnd::Array> VLPlistClass::readTableFile(const std::filesystem::pat
   return convertEncryptedNSDataToNSArray(*bytes, options_.cipherKey.reveal());
 }
 
+std::optional<std::string> VLPlistClass::whyRefused(const std::string& name, const fnd::Array& rows) {
+  if (auto beyond = tables::payoutBeyondBounds(name, rows)) return "pays beyond its bounds (" + *beyond + ")";
+  // The tables an id may name are the package's own (none of them is refreshed); the item master
+  // and the foods through their id caches, the others read once for the check.
+  std::map<std::string, fnd::Array, std::less<>> read;
+  auto names = [this, &read](std::string_view table, std::string_view idColumn, int64_t id) {
+    if (id < INT32_MIN || id > INT32_MAX) return false;
+    if (table == "MarketSdMirel" && idColumn == "id") return !getMarketkeyvalueByID(int(id), "id").isNull();
+    if (table == "FoodMirel" && idColumn == "id") return !getFoodMirelkeyvalueByID(int(id), "id").isNull();
+    auto it = read.find(table);
+    if (it == read.end()) it = read.emplace(std::string(table), getPlistArray(table)).first;
+    const fnd::Value column{std::string(idColumn)};
+    for (const fnd::Value& row : it->second)
+      if (const fnd::Value& v = row.get(column); !v.isNull() && v.longLongValue() == id) return true;
+    return false;
+  };
+  if (auto unsound = tables::unsoundRows(name, rows, names)) return "is unsound (" + *unsound + ")";
+  return std::nullopt;
+}
+
 std::optional<fnd::Array> VLPlistClass::loadPlistArray(std::string_view nameView) {
   if (nameView.empty()) return std::nullopt;
   const std::string name(nameView);
@@ -102,11 +125,10 @@ std::optional<fnd::Array> VLPlistClass::loadPlistArray(std::string_view nameView
     std::filesystem::path stored = storedPath(name);
     if (fnd::files::exists(stored)) {
       auto rows = readTableFile(stored);
-      const auto beyond = rows ? tables::payoutBeyondBounds(name, *rows) : std::nullopt;
-      if (rows && !beyond) return rows;
+      const auto refused = rows ? whyRefused(name, *rows) : std::nullopt;
+      if (rows && !refused) return rows;
       fnd::logError("VLPlistClass", "table " + name + ": the stored copy " +
-                                        (rows ? "pays beyond its bounds (" + *beyond + ")" : std::string("is damaged (not a table)")) +
-                                        ", the package's is used");
+                                        (rows ? *refused : std::string("is damaged (not a table)")) + ", the package's is used");
     }
   }
   if (auto dat = packagePath(package + ".dat")) {
@@ -273,19 +295,15 @@ void VLPlistClass::nkoDownload(NKOurlDownload* d, const NKOException& exception)
 }
 
 int64_t VLPlistClass::currentLastId(const std::string& name) const {
-  // The copy in use, read as the loader reads it (enciphered or plain), so an older download
-  // never replaces a newer stored copy.
-  std::optional<fnd::Array> rows;
-  std::filesystem::path stored = storedPath(name);
-  if (fnd::files::exists(stored)) rows = readTableFile(stored);
-  if (!rows) {
-    if (auto p = packagePath(name + ".plist")) {
-      if (auto bytes = fnd::files::readAll(*p)) rows = plainArray(*bytes);
-    }
-  }
-  if (!rows) {
-    if (auto p = packagePath(name + ".dat")) rows = readTableFile(*p);
-  }
+  // A stored copy counts as 0, whatever it holds: every valid download replaces it, so a
+  // corrected table reaches the player even when its last id is not higher, and no stored last
+  // id (however large) keeps the next table out. Before the first download the package's plain
+  // table is the one to beat.
+  if (fnd::files::exists(storedPath(name))) return 0;
+  auto p = packagePath(name + ".plist");
+  if (!p) return 0;
+  auto bytes = fnd::files::readAll(*p);
+  std::optional<fnd::Array> rows = bytes ? plainArray(*bytes) : std::nullopt;
   if (!rows || rows->empty()) return 0;
   return rows->back().get("id").longLongValue();
 }
@@ -304,10 +322,10 @@ void VLPlistClass::promote(const std::string& name, const std::filesystem::path&
     return;
   }
   if (rows->empty()) return;
-  if (auto beyond = tables::payoutBeyondBounds(name, *rows)) {
-    // Whoever made it, a table that pays more than the game ever does is not taken.
-    fnd::logError("VLPlistClass", "table " + name + ": the download pays beyond its bounds (" + *beyond +
-                                      "), discarded; the table in use stays");
+  if (auto refused = whyRefused(name, *rows)) {
+    // Whoever made it, a table that pays more than the game ever does, or holds what no part of
+    // the game can use, is not taken.
+    fnd::logError("VLPlistClass", "table " + name + ": the download " + *refused + ", discarded; the table in use stays");
     fnd::files::remove(downloaded);
     return;
   }

@@ -101,6 +101,11 @@ class VLPlistClass : public DataTableSource, private NKOUrlDownloadDelegate {
   // The rows of a table file: enciphered, else plain; nothing when short or not an array.
   std::optional<fnd::Array> readTableFile(const std::filesystem::path& path) const;
 
+  // Why the downloaded rows of a refreshed table are not taken (they pay beyond their bounds, hold
+  // a number that is not finite, a negative length of time or an id that names no row), or
+  // nothing when they are.
+  std::optional<std::string> whyRefused(const std::string& name, const fnd::Array& rows);
+
  private:
   void nkoDownloadDidFinish(NKOurlDownload* downloader) override;
   void nkoDownload(NKOurlDownload* downloader, const NKOException& didCancelBecauseOf) override;

@@ -28,9 +28,12 @@ trap cleanup EXIT
 
 "$build/bench/full_farm_save" "$work/home" >/dev/null
 
-# Xvfb picks a free display and writes its number to the given descriptor.
+# Xvfb picks a free display and writes its number to the given descriptor. The window opens as
+# large as fits the screen (room left for a title bar and a panel): on this screen it opens at
+# 960 x 640, the size the figure has always been measured at (WINDOW_SCREEN=WxH for another).
+screen=${WINDOW_SCREEN:-992x736}
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done

@@ -1,5 +1,6 @@
 #include "App/GameMain.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppPorts.h"
@@ -156,6 +158,21 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
     eng::ScriptHooks hooks;
     hooks.stepFrames = [&](int n) { step(n); };
     hooks.advance = [&](double seconds) { step(eng::HeadlessClock::framesIn(seconds), false); };
+    // Requests run in real time while headless frames run as fast as they can: settling runs
+    // frames, a moment apart, until no transfer or background job is left and the main queue is
+    // empty, so that a script sees the replies of what it opened.
+    hooks.settle = [&](double seconds) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      int quiet = 0;
+      while (quiet < 3 && std::chrono::steady_clock::now() < giveUp) {
+        step(1);
+        const bool busy = fnd::URLSession::transfersInFlight() > 0 || fnd::dispatch::backgroundJobsInFlight() > 0 ||
+                          fnd::RunLoop::main().pending() > 0;
+        quiet = busy ? 0 : quiet + 1;
+        if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      step(1);
+    };
     hooks.background = [&] { app.enterBackground(); drain(); };
     hooks.foreground = [&] { app.enterForeground(); drain(); };
     hooks.typeKey = [](const std::string& key) {
@@ -210,6 +227,8 @@ int runWindow(const GameOptions& options) {
   if (!window.open("mirel")) return -1;
   window.setHooks({[&] { app.resignActive(); }, [&] { app.becomeActive(); }, [&] { app.enterBackground(); },
                    [&] { app.enterForeground(); }, [&] { app.terminate(); }});
+  // The keyboard types into the text field being edited.
+  ui::EngineHostView::shared().attachWindow(window);
   app.launch();
   if (options.debugPanel) openDebugPanel();
   int status = window.run();
@@ -257,12 +276,15 @@ int runGame(const GameOptions& options) {
   // script move, from a fixed start, and the random service starts from a fixed seed: the same
   // script makes the same save and the same pictures on any machine. --clock starts that clock
   // elsewhere (at the system's time, for a run against a real server, which checks the requests'
-  // time stamps). In the window the system clock and the system's entropy serve.
+  // time stamps). With the real clock the random service starts from the system's entropy, as in
+  // the window: a run against a real server is no replay, and two fresh installs must not share
+  // one device id (the UUID is drawn from the service).
   std::optional<eng::HeadlessClock> clock;
   if (headless) {
     const double start = options.clockNow ? fnd::Clock::shared().now().unix() : options.clockStart.value_or(kHeadlessStartUnix);
     clock.emplace(std::make_shared<fnd::ManualClock>(fnd::Date::fromUnix(start)));
-    cry::Random::shared().seed(kHeadlessRandomSeed);
+    if (options.clockNow) cry::Random::shared().seedFromEntropy();
+    else cry::Random::shared().seed(kHeadlessRandomSeed);
     cry::drawUuidsFromRandom(true);
   }
   eng::Director::shared().configure(eng::DeviceProfile::fromEnvironment());

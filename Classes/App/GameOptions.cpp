@@ -115,13 +115,17 @@ std::string GameOptions::usage() {
          "  --help                this text\n"
          "In the window: the left mouse button is a finger (press, drag, lift); the wheel pinches\n"
          "(zooms) about the pointer; Ctrl + left drag pinches with a second finger mirrored about\n"
-         "the window's centre. The window opens as large as fits the screen, in the game's aspect.\n"
+         "the window's centre. The window opens as large as fits the screen with room left for a\n"
+         "title bar and a panel, in the game's aspect; resized, the picture keeps that aspect.\n"
          "Resources come from $MIREL_RESOURCES, else the build's resources folder.\n"
          "Headless, the game's clock starts at 2013-06-01 09:05:00 UTC (or where --clock says) and\n"
          "moves only with the frames and the script's advance; the random draws start from a fixed\n"
          "seed, so one script gives the same save and pictures on every machine (with the same TZ\n"
          "and LANG and the fixed clock). A run against a real server wants --clock now: requests\n"
-         "are signed with the game's time.\n"
+         "are signed with the game's time, and the random draws start from the system's entropy.\n"
+         "The device id (the UUID a fresh install makes and registers) is one of those draws: the\n"
+         "same fixed id on every headless install with the fixed clock or --clock TIME, a random one\n"
+         "of its own with --clock now and in the window.\n"
          "\nScript commands (--script FILE):\n" +
          eng::ScriptDriver::syntax();
 }

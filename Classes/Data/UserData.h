@@ -5,8 +5,8 @@
 // The members, their kinds, archive keys, defaults and load fallbacks are listed once in
 // UserDataMembers.h. Every member has a getter of its own name and a setter `set` + Name; list
 // and map members also have a mutable getter for changes in place. The setters of Gold, Jewel,
-// XP, mushroomMirel and poppedMushrooms store 0 for a negative value, and changes of Gold and
-// Jewel are reported to the observers registered with observe().
+// XP, mushroomMirel and poppedMushrooms store 0 for a negative value, and changes of Gold, Jewel,
+// Lv and XP are reported to the observers registered with observe().
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +58,7 @@ class UserData : public fnd::Codable {
   // major, minor and build ("buid") of the last row of "PlistVersion"; nothing when it has no rows.
   static std::optional<std::vector<int32_t>> versionFromRows(const fnd::Array& rows);
 
-  // Change reports for "Gold" and "Jewel": (key path, old value, new value).
+  // Change reports for "Gold", "Jewel", "Lv" and "XP": (key path, old value, new value).
   using Observer = std::function<void(std::string_view keyPath, int64_t oldValue, int64_t newValue)>;
   using ObserverToken = uint64_t;
   ObserverToken observe(std::string keyPath, Observer observer);

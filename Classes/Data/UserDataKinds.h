@@ -243,14 +243,15 @@ struct Int32Clamp : detail::NativeInteger<int32_t, true, false> {};
 struct Int64 : detail::NativeInteger<int64_t, false, false> {};
 struct Int64Clamp : detail::NativeInteger<int64_t, true, false> {};
 struct Int64Observed : detail::NativeInteger<int64_t, true, true> {};
-// Held as a 32-bit integer; written sign-extended as a 64-bit one and read back as its low 32 bits.
-struct LvInt : detail::Integer<int32_t, false, false> {
+// Held as a 32-bit integer; written sign-extended as a 64-bit one. A stored value beyond 32 bits
+// is refused like any 32-bit member's, not wrapped into a different level. Its changes are
+// reported to observers.
+struct LvInt : detail::Integer<int32_t, false, true> {
   static constexpr const char* name = "int as int64";
   static void encode(fnd::KeyedArchiver& a, std::string_view key, int32_t v) { a.encodeInt64(key, static_cast<int64_t>(v)); }
   template <typename S>
   static int32_t decode(fnd::KeyedUnarchiver& u, std::string_view key, const Context& c, S absent, const Limit& limit) {
-    const auto wide = static_cast<uint64_t>(detail::integerAt<int64_t>(u, key));
-    return checked(key, fromArchived(static_cast<int32_t>(static_cast<uint32_t>(wide & 0xffffffffu)), c, absent), limit);
+    return checked(key, fromArchived(detail::integerAt<int32_t>(u, key), c, absent), limit);
   }
 };
 // Held as a 32-bit integer, written as a double of the same value, read back dropping any fraction.

@@ -9,7 +9,8 @@
 //   Int32, Int64           plain integers, archived as 32- and 64-bit integers
 //   Int32Clamp, Int64Clamp the setter stores 0 for a negative value
 //   Int64Observed          as Int64Clamp, and every change is reported to observers
-//   LvInt                  held as a 32-bit integer, archived as a 64-bit one, read back as its low 32 bits
+//   LvInt                  held as a 32-bit integer, archived as a 64-bit one, a wider stored value refused;
+//                          every change is reported to observers
 //   IntAsDouble            held as a 32-bit integer, archived as a double
 //   Bool, Float            archived as a boolean and a 32-bit float
 //   String, OptString      archived as string objects; an OptString may be none
@@ -41,7 +42,7 @@
   /* currencies and mushrooms */                                                                         \
   M(Int64Observed, Gold, setGold, "Gold", 0, 0, NonNegative)                                             \
   M(Int64Observed, Jewel, setJewel, "Jewel", 3, 0, NonNegative)                                          \
-  M(Int64Clamp, XP, setXP, "XP", 0, 0, NonNegative)                                                      \
+  M(Int64Observed, XP, setXP, "XP", 0, 0, NonNegative)                                                   \
   M(LvInt, Lv, setLv, "Lv", 1, 0, Level)                                                                 \
   M(Int32Clamp, mushroomMirel, setMushroomMirel, "mushroomMirel", 0, 0, NonNegative)                     \
   M(Int32Clamp, poppedMushrooms, setPoppedMushrooms, "poppedMushrooms", 0, 0, NonNegative)               \

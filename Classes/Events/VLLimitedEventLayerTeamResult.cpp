@@ -6,6 +6,7 @@
 #include "Events/VLLimitedEventReward.h"
 #include "Farm/VLWindowUtility.h"
 #include "MiniGame/FarmReturn.h"
+#include "TablePayoutBounds.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -122,10 +123,26 @@ void VLLimitedEventLayerTeamResult::claimFailed(const char* title, const char* c
   });
 }
 
+// A rank of 0 is the server's "no rank": under the tier rule it would pick the first tier.
+std::optional<std::string> VLLimitedEventLayerTeamResult::rowRefusal(const fnd::Value& row) {
+  if (auto beyond = tables::replyBeyondBounds("event rank", row)) return beyond;
+  if (row.get("rank").intValue() < 1) return "rank " + row.get("rank").stringValue() + " is no place in the ranking";
+  return std::nullopt;
+}
+
 void VLLimitedEventLayerTeamResult::downloadRankingSelfComplete(const std::optional<fnd::Value>& reply) {
   std::lock_guard lock(lock_);
   UserData* st = VLUtil::sharedUserData();
-  if (!reply || !reply->array() || !st) {
+  const fnd::Value* own = nullptr;
+  if (reply && reply->array() && st)
+    for (const fnd::Value& row : *reply->array())
+      if (!st->userCode().empty() && row.get("code").stringValue() == st->userCode()) {
+        own = &row;
+        break;
+      }
+  const std::optional<std::string> refused = own ? rowRefusal(*own) : std::nullopt;
+  if (refused) fnd::logError(kLog, "the claim's rank reply is refused: ", *refused, "; nothing is paid");
+  if (!reply || !reply->array() || !st || refused) {
     claiming_ = false;
     endNowLoading();
     disableLayer();
@@ -135,10 +152,9 @@ void VLLimitedEventLayerTeamResult::downloadRankingSelfComplete(const std::optio
     addChild(d.get(), kConnectionErrorZ);
     return;
   }
-  for (const fnd::Value& row : *reply->array()) {
-    if (st->userCode().empty() || row.get("code").stringValue() != st->userCode()) continue;
-    previousRank_ = row.get("rank").intValue();
-    previousPoint_ = row.get("point").intValue();
+  if (own) {
+    previousRank_ = own->get("rank").intValue();
+    previousPoint_ = own->get("point").intValue();
     NetworkClass* net = VLUtil::sharedNetWork();
     if (!net) {
       requestEventStatusComplete(std::nullopt);
@@ -158,7 +174,23 @@ void VLLimitedEventLayerTeamResult::requestEventStatusComplete(const std::option
     claimFailed("limited_event12", "limited_event40", true);
     return;
   }
-  previousEventInfo_ = *reply;
+  // The reward tiers carry no hash: a tier paying beyond what any grant pays refuses the record,
+  // as a record that did not come; nothing is paid or recorded, so a later claim may succeed.
+  if (auto beyond = tables::replyBeyondBounds("event record", *reply)) {
+    fnd::logError(kLog, "the event record of event ", previousEventID_, " is refused: ", *beyond, "; nothing is paid");
+    claimFailed("limited_event12", "limited_event40", true);
+    return;
+  }
+  // The claim keeps the tiers it is paid from; the rest of the record stays out of the save, whose
+  // loader takes only so much.
+  fnd::Dict tiers;
+  for (int i = 1; i <= 6; ++i)
+    for (const char* field : {"reward_rank_", "reward_jewel_", "reward_deko_"}) {
+      const std::string key = field + std::to_string(i);
+      if (const fnd::Value& v = reply->get(key); !v.isNull()) tiers.set(fnd::Value(key), v);
+    }
+  if (const fnd::Value& id = reply->get("event_id"); !id.isNull()) tiers.set(fnd::Value("event_id"), id);
+  previousEventInfo_ = fnd::Value(std::move(tiers));
   endNowLoading();
   enableLayer();
   claiming_ = false;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "Events/EventPage.h"
 
@@ -25,6 +26,9 @@ class VLLimitedEventLayerTeamResult : public EventPage {
     int jewels = 0, deco = 0;
   };
   static Reward tierFor(const fnd::Value& eventRecord, int rank);
+  // Why the player's row of the claim's rank reply pays nothing (a rank or points beyond their
+  // bounds, a rank below 1), or nothing when it may pay.
+  static std::optional<std::string> rowRefusal(const fnd::Value& row);
 
   void getReward();
   void pushRankingMenu();

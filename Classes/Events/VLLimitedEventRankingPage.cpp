@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Data/UserData.h"
 #include "Events/EventLinks.h"
@@ -192,8 +193,7 @@ void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
     cell.addChild(icon.get(), 1);
   }
   const std::string code = row.get("code").isNull() ? std::string() : row.get("code").stringValue();
-  std::string name = row.get("name").isNull() ? std::string() : row.get("name").stringValue();
-  if (name.empty() || name == "NULL") name = fnd::localized("fa1_text2");
+  const std::string name = VLUtil::farmNameOrDefault(row.get("name").isNull() ? std::string() : row.get("name").stringValue());
   cell.addChild(rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? 20.0f : 28.0f}).get(), 1);
   if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, 12}).get(), 1);
   cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {friendsfarm_ ? 360.0f : 460.0f, 20}).get(), 1);
@@ -223,15 +223,20 @@ void VLLimitedEventRankingPage::requstList() {
     return;
   }
   if (!rows.empty()) {
+    // The ranks are the server's: counted in 64 bits and kept within 32, a rank at either end asks
+    // for that end rather than wrapping around.
+    auto within = [](int64_t rank) {
+      return int(std::clamp<int64_t>(rank, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
     int from, to;
     if (addTop_) {
-      const int first = rows.front().get("rank").intValue();
-      from = std::max(first - 10, 0);
-      to = std::max(first, 0);
+      const int64_t first = rows.front().get("rank").intValue();
+      from = within(std::max<int64_t>(first - 10, 0));
+      to = within(std::max<int64_t>(first, 0));
     } else {
-      const int last = rows.back().get("rank").intValue();
-      from = last + 1;
-      to = last + 11;
+      const int64_t last = rows.back().get("rank").intValue();
+      from = within(last + 1);
+      to = within(last + 11);
     }
     auto done = lifetime_.guard([this](std::optional<fnd::Value> r) { downloadRankingComplete(r); });
     net->beginAsyncLimitedEventRanking(from, to, [done](std::optional<fnd::Value> r) { done(std::move(r)); },

@@ -1,6 +1,7 @@
 // The farm's heads-up display: the status window with the player's figures, the HUD menu of
 // buttons with their blinking highlights, and the clearing of both before a window opens. The
-// HUD is rebuilt, never updated in place: windows call windowMake when they close.
+// buttons are rebuilt, never updated in place: windows call windowMake when they close; the status
+// window's figures follow the record's coins, jewels, level and XP as they change.
 #include "Farm/FarmHud.h"
 
 #include <any>
@@ -168,7 +169,24 @@ bool fullScreenMarker(eng::Node* button) {
 // Lookups
 
 FarmHud::FarmHud(FarmContext& ctx) : ctx_(ctx) {}
-FarmHud::~FarmHud() = default;
+FarmHud::~FarmHud() { stopFollowingRecord(); }
+
+void FarmHud::followRecord() {
+  UserData* record = ctx_.user_ ? ctx_.user_->status() : nullptr;
+  if (record == followed_.get()) return;
+  stopFollowingRecord();
+  if (!record) return;
+  followed_ = fnd::RefPtr<UserData>(record);
+  for (const char* key : {"Gold", "Jewel", "Lv", "XP"})
+    followTokens_.push_back(record->observe(key, [this](std::string_view, int64_t, int64_t) { statusUp2(); }));
+}
+
+void FarmHud::stopFollowingRecord() {
+  if (followed_)
+    for (uint64_t token : followTokens_) followed_->unobserve(token);
+  followTokens_.clear();
+  followed_ = nullptr;
+}
 
 eng::Node* FarmHud::statusLayer() const { return _statusLayer.get(); }
 
@@ -199,6 +217,7 @@ float FarmHud::xpPercentage() const {
 
 void FarmHud::statusMake() {
   if (!ctx_.user_ || !ctx_.user_->status()) return;
+  followRecord();
   UserData& d = *ctx_.user_->status();
   VLTileBaseClass& scene = *ctx_.scene;
   scene.removeChildByTag(kCancelLevelTag);
@@ -237,7 +256,7 @@ void FarmHud::statusMake() {
     }
     window->addChild(icon.get(), 1);
 
-    auto name = blackLabel(d.farmName(), 9.5f);
+    auto name = blackLabel(VLUtil::farmNameOrDefault(d.farmName()), 9.5f);
     name->setAnchorPoint({0, 1});
     name->setPosition(36, ws.height - 2);
     name->fitInto({ws.width - 40, 10});

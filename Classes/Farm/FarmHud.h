@@ -2,20 +2,25 @@
 // FarmHud: the farm's heads-up display. The status window with the player's figures and XP bar,
 // the HUD menu of round buttons with their blinking highlights, the clearing of both before a
 // window opens, the windows the HUD opens over the farm, and the coins, jewels and XP shown rising
-// over the farm when they change. The HUD is rebuilt, never updated in place: windows call
-// windowMake when they close.
+// over the farm when they change. The buttons are rebuilt, never updated in place: windows call
+// windowMake when they close. The status window's figures follow the record: every change of the
+// player's coins, jewels, level or XP, whoever makes it (a window, the debug panel, a purchase),
+// refreshes them.
 //
 // Owned by the farm scene, which keeps the operation names and forwards them here; it adds its
 // nodes to the scene and guards its callbacks with the scene's lifetime. Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Geometry.h"
 #include "foundation/Ref.h"
 
 struct FarmContext;
 class TileData;
+class UserData;
 class VLTileBaseClass;
 class VLUILayer;
 namespace eng {
@@ -102,6 +107,10 @@ class FarmHud {
   void clearHudForToolBar(int mode);
   // Re-makes the status window's labels and XP bar (each only when missing, else shown).
   void statusLabelsMake(eng::Node* window);
+  // Refreshes the status window whenever the current player's coins, jewels, level or XP change
+  // (and stops following a record that is no longer the player's).
+  void followRecord();
+  void stopFollowingRecord();
   // The XP bar's percentage of the level reached so far.
   float xpPercentage() const;
   // An empty group at the placement cursor, on the scene at z 10, for a rising reward.
@@ -117,6 +126,8 @@ class FarmHud {
   fnd::RefPtr<eng::Node> _statusLayer;
   fnd::RefPtr<eng::Menu> _statusWindowMenu;
   bool isQuestAdded = false;
+  fnd::RefPtr<UserData> followed_;
+  std::vector<uint64_t> followTokens_;
   // Rewards waiting to be shown; nothing defers a reward today.
   int deferredXp = 0, deferredJewel = 0, deferredGold = 0;
 };

@@ -11,6 +11,7 @@
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "VLEvent.h"
 #include "VLEventManager.h"
 #include "engine/AudioEngine.h"
@@ -108,7 +109,7 @@ void FarmHud::pushStatusBar() {
   r.kind = FarmWindow::StatusMenu;
   r.opener = &scene;
   r.label = name;
-  r.farmName = ctx_.user_->status()->farmName();
+  r.farmName = VLUtil::farmNameOrDefault(ctx_.user_->status()->farmName());
   r.openBook = scene.lifetime().guard([this] { openPictureBook(); });
   r.openCharaPage = scene.lifetime().guard([this] { MirelCharacterGallaryMake(); });
   fnd::RefPtr<VLUILayer> menu = openFarmWindow(r);

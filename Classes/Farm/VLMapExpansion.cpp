@@ -4,8 +4,10 @@
 
 #include "Farm/VLMapUtility.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "crypto/Random.h"
 #include "engine/Actions.h"
+#include "engine/SpriteFrame.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -49,6 +51,19 @@ std::string VLMapUtility::marketImageName(int index) {
   if (index < 0) index = 0;
   if (index > 7) index = 1;
   return kNames[index];
+}
+
+// The discovery puff drops the fog sheet when it ends: a picture of a market loads its sheet again
+// when its frame is not cached.
+fnd::RefPtr<AnimationDeco> VLMapUtility::marketPicture(int index) {
+  const std::string name = marketImageName(index);
+  eng::FrameCache& cache = eng::FrameCache::shared();
+  if (!cache.spriteFrameByName(name)) {
+    const char* sheet = name == marketImageName(0) ? "mirel_fogs" : "mirel_market_place";
+    if (!cache.addSpriteFramesWithFile(std::string(sheet) + ".plist", std::string(sheet) + ".pvr.ccz"))
+      fnd::logWarning("VLMapUtility", "sheet ", sheet, " cannot be loaded for the market picture ", name);
+  }
+  return AnimationDeco::animationDecoWithFile(name);
 }
 
 void VLMapUtility::defaultExpandableTile() {
@@ -198,7 +213,7 @@ void VLMapUtility::setupDefaultTree() {
 
 void VLMapUtility::addUnknownMarket(eng::Vec2 c) {
   const int cx = int(c.x), cy = int(c.y);
-  auto s = AnimationDeco::animationDecoWithFile(marketImageName(0));
+  auto s = marketPicture(0);
   s->setScale(2);
   s->setPosition(positionAt({c.x - 3, c.y - 3}) + eng::Vec2(0, 40));
   addToMap(s.get(), calcUnknownMarketDepth(c), int(tileTagByTilePosition(c)));
@@ -266,12 +281,10 @@ void VLMapUtility::discoverTheMarket(int x, int y) {
       cy = piece->y();
       removeMapChild(int(tileTagByTilePosition({float(cx), float(cy)})));
       tileDelete(*piece);
-      auto puff = AnimationDeco::animationDecoWithFile("expandable.png");
+      // The puff plays its frames while it fades, then leaves the map on its own.
+      auto puff = VLUtil::marketDiscoveringSpriteAndAction();
       puff->setScale(puff->scale() * 2);
       puff->setPosition(positionAt({float(x - 3), float(y - 3)}));
-      puff->runAction(eng::Sequence::create({eng::FadeOut::create(0.48f),
-                                             eng::CallFuncN::create([](eng::Node* n) { n->removeFromParent(); })})
-                          .get());
       map_->addChild(puff.get(), calcDepth({float(x + 80), float(y + 80)}));
     }
     piece = next;
@@ -282,7 +295,7 @@ void VLMapUtility::discoverTheMarket(int x, int y) {
   const int id = n + 1;
   const int anchors[4][2] = {{0, 0}, {-2, 0}, {-2, -2}, {0, -2}};
   for (int k = 0; k < 4; ++k) placeMarketPiece(int(M.x) + anchors[k][0], int(M.y) + anchors[k][1], id, k);
-  auto pic = AnimationDeco::animationDecoWithFile(marketImageName(id));
+  auto pic = marketPicture(id);
   pic->setPosition(positionAt({float(cx - 2), float(cy - 2)}));
   if (M.x - M.y < 0) pic->setFlipX(true);
   addToMap(pic.get(), marketDepth(M), int(tileTagByTilePosition(M)));

@@ -7,6 +7,7 @@
 
 #include "Farm/LimitedEventSale.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "engine/Animation.h"
 #include "engine/Director.h"
@@ -22,6 +23,24 @@ constexpr int kBubbleChildTag = 0;
 std::string keyOf(int tag) { return std::to_string(tag); }
 double secondsUntil(const std::optional<fnd::Date>& d) { return d ? d->timeIntervalSinceNow() : 0.0; }
 fnd::Date dateOr(const std::optional<fnd::Date>& d) { return d ? *d : fnd::Date::now(); }
+
+// A tile's sprite for its state and picture name: an animated decoration loops its frames, a
+// character its own animation; every other state shows the frame or file of the name.
+fnd::RefPtr<AnimationDeco> tilePicture(TileState state, const std::string& name) {
+  switch (state) {
+    case TileState::AnimatedDecoration: return AnimationDeco::initWithFileName(name);
+    case TileState::CharacterDecoration: return AnimationDeco::initCharacterAnimationWithFileName(name);
+    default: return AnimationDeco::animationDecoWithFile(name);
+  }
+}
+
+// Whether tilePicture has something to show for a stored tile: an animated decoration's frames or
+// still picture, any other state's picture.
+bool tilePictureExists(TileState state, const std::string& name) {
+  if (state == TileState::AnimatedDecoration && !AnimationDeco::isStillPicture(name))
+    return AnimationDeco::hasFrameAnimation(name);
+  return VLUtil::existCheck(name);
+}
 }  // namespace
 
 std::string VLMapUtility::fileNameFromID(int id, TileState state) const {
@@ -325,7 +344,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, TileState g, int id, b
     s = VLPoppingMushroom::mushroomWithType(id);
     s->setPosition(positionAt(t) - eng::Vec2(0, s->contentSize().height / 2));
   } else {
-    s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+    s = tilePicture(g, fileNameFromID(id, g));
   }
   s->setFlipX(rec->flip());
   setupPathCost(*rec);
@@ -383,7 +402,7 @@ void VLMapUtility::tileUpdate(TileData& r, TileState g, int id) {
     if (old) old->removeFromParent();
     return;
   }
-  auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(id, g));
+  auto s = tilePicture(g, fileNameFromID(id, g));
   s->setOpacity(g == TileState::Reserved ? 124 : 255);
   if (g == TileState::ExpansionBlock) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
@@ -529,19 +548,25 @@ void VLMapUtility::putTile(TileData& r) {
   }
   std::string name;
   if (g != TileState::ExpansionBlock && g != TileState::Mushroom) name = fileNameFromID(r.ID(), g);
-  if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom && g != TileState::Market &&
-      name.empty())
+  // A picture the package lacks leaves the record undrawn (it keeps its cells): no sprite, so no
+  // timer or bubble over an empty cell. Characters are drawn whatever their picture; blocks,
+  // markets and mushrooms draw pictures of their own.
+  if (g != TileState::CharacterDecoration && g != TileState::ExpansionBlock && g != TileState::Mushroom &&
+      g != TileState::Market && !tilePictureExists(g, name)) {
+    fnd::logWarning("VLMapUtility", "tile (", x, ", ", y, ") of item ", r.ID(), " in state ", toInt(g), ": no picture \"",
+                    name, "\"; not drawn");
     return;
+  }
   fnd::RefPtr<AnimationDeco> s;
   if (g == TileState::Mushroom) {
     s = VLPoppingMushroom::mushroomWithType(r.ID(), false);
   } else if (g == TileState::Market) {
-    s = AnimationDeco::animationDecoWithFile(marketImageName(r.ID()));
+    s = marketPicture(r.ID());
     if (r.ID() == 0) s->setScale(2);
   } else if (g == TileState::ExpansionBlock) {
     s = AnimationDeco::animationDecoWithFile("expandable.png");
   } else {
-    s = AnimationDeco::animationDecoWithFile(name);
+    s = tilePicture(g, name);
   }
   if (g == TileState::ExpansionBlock) {
     if (r.level() != 0) return;
@@ -552,10 +577,12 @@ void VLMapUtility::putTile(TileData& r) {
   }
   if (g == TileState::Market) {
     if (r.level() != 0) return;
+    // Both pictures cover the market's 6 x 6 block from the tile three up and left of the piece
+    // (the discovered market's piece is M, one tile below its block's centre); the fog stands 40
+    // points higher.
     const bool discovered = r.ID() != 0;
     eng::Vec2 pos = positionAt({t.x - 3, t.y - 3});
     if (!discovered) pos = pos + eng::Vec2(0, 40);
-    if (discovered) pos = positionAt({t.x - 2, t.y - 2});
     if (x - y < 0) {
       r.setFlip(true);
       s->setFlipX(true);

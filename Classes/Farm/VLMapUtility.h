@@ -181,6 +181,8 @@ class VLMapUtility : public fnd::Ref {
   // The picture of a market by index: 0 the fogged market, 1-7 the discovered ones (an eighth
   // discovery repeats the first picture).
   static std::string marketImageName(int index);
+  // That picture as a sprite, its sheet loaded when its frame is not cached.
+  static fnd::RefPtr<AnimationDeco> marketPicture(int index);
 
   // Mushrooms, routes.
   void mushroomDelete(TileData& mushroom);

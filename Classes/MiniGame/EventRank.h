@@ -9,8 +9,9 @@
 class UserData;
 
 // Sets UserData.limitedEventRanking from the player's row of a rank reply (no row: unchanged) and,
-// with `renewDate`, the ranking's download date. False for a reply that is not a list.
+// with `renewDate`, the ranking's download date. False for a reply that is not a list, and for one
+// whose row for the player holds a rank or points beyond their bounds (logged; nothing changes).
 bool takeOwnEventRank(UserData* status, const std::optional<fnd::Value>& reply, bool renewDate = true);
 // The "point" of the player's row of a point reply (else of its first row); nothing for a reply
-// that is not a list with rows.
+// that is not a list with rows, or whose points are beyond their bounds (logged).
 std::optional<int> ownEventPoint(const UserData* status, const std::optional<fnd::Value>& reply);

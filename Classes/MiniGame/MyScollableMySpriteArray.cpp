@@ -81,7 +81,8 @@ void MyScollableMySpriteArray::updateItemPosition() {
     if (!food) continue;
     for (int id : highLightArray_) {
       if (id != food->foodId()) continue;
-      fnd::RefPtr<eng::Sprite> heart = VLUtil::ccSpriteWithFile("heart_small.png");
+      // A heart marks a favourite (the jewel picture is the currency's).
+      fnd::RefPtr<eng::Sprite> heart = VLUtil::ccSpriteWithFile("favorite_heart_small.png");
       if (!heart) continue;
       heart->setPosition(0.75f * size.width, 0.75f * size.height);
       heart->runAction(eng::RepeatForever::create(

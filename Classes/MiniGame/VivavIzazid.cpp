@@ -5,6 +5,7 @@
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
+#include "Farm/LimitedEventSale.h"
 #include "MiniGame/GameOver.h"
 #include "MiniGame/MiniGameLinks.h"
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
@@ -67,7 +68,8 @@ void VivavIzazid::isNewSale() {
   if (MiniGameLinks::refreshLimitedEvent) MiniGameLinks::refreshLimitedEvent();
 }
 
-void VivavIzazid::checkValidation() {}
+// The farm's rule: records whose "finish" date has passed are dropped.
+void VivavIzazid::checkValidation() { LimitedEventSale::checkValidation(VLUtil::sharedUserData()); }
 
 const fnd::Value& VivavIzazid::eventRecord() const {
   UserData* st = user_ ? user_->status() : nullptr;

@@ -59,6 +59,7 @@ class VivavIzazid : public VLUILayer {
   static fnd::RefPtr<VivavIzazid> musoTutoriallayerWithlayer(VLUILayer* unused);
   // Refresh the limited-event record before an event round reads it.
   static void isNewSale();
+  // Drops the player's limited-event records whose "finish" date has passed.
   static void checkValidation();
 
   // Builds the whole round; also on an error (the error screen is then all it shows).

@@ -120,8 +120,7 @@ std::optional<std::string> prepareMyCode() {
 
 std::string farmName(const fnd::Value& row) {
   const fnd::Value& name = row.get("farm_name");
-  if (!name.isString() || name.stringValue().empty() || name.stringValue() == "NULL") return fnd::localized("fa1_text2");
-  return name.stringValue();
+  return VLUtil::farmNameOrDefault(name.isString() ? name.stringValue() : std::string());
 }
 
 fnd::Array acceptedFriends() {

@@ -92,14 +92,20 @@ bool VLUIInviteLayer::isValidInvitationCampaign(fnd::Date* outEnd, fnd::Date* ou
 }
 
 VLUIInviteLayer::Payment VLUIInviteLayer::invitationPayment(const fnd::Value& campaign, int paid, int counted) {
+  // Invitations paid + 1 .. counted, counted tier by tier: the range may reach the end of the
+  // 32-bit counts, where a loop over each number would step past it.
+  struct Tier {
+    int64_t first, last;
+    const char* reward;
+  };
+  static constexpr Tier kTiers[] = {{1, 4, "reward1"}, {5, 5, "reward2"}, {6, 20, "reward3"}, {21, INT64_MAX, "reward4"}};
+  const int64_t first = int64_t(std::max(paid, 0)) + 1, last = counted;
   Payment p;
-  for (int k = std::max(paid, 0) + 1; k <= counted; ++k) {
-    if (k <= 4) p.jewels += campaign.get("reward1").intValue();
-    else if (k == 5) {
-      p.jewels += campaign.get("reward2").intValue();
-      p.decoration = true;
-    } else if (k <= 20) p.jewels += campaign.get("reward3").intValue();
-    else p.jewels += campaign.get("reward4").intValue();
+  for (const Tier& t : kTiers) {
+    const int64_t n = std::min(last, t.last) - std::max(first, t.first) + 1;
+    if (n <= 0) continue;
+    p.jewels += n * int64_t(campaign.get(t.reward).intValue());
+    if (t.first == 5) p.decoration = true;
   }
   return p;
 }

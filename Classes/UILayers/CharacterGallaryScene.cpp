@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
@@ -43,6 +44,8 @@ CharacterGallaryScene::MiniGameMenuMaker& miniGameMenuMaker() {
 }
 
 void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+constexpr float kTabNameWidth = 80;  // a tab key's name beside it
 
 fnd::RefPtr<eng::TextLabel> textLabel(const std::string& text, float size) {
   auto l = eng::TextLabel::create(text, VLUtil::defaultFontName(), size);
@@ -242,6 +245,15 @@ void CharacterGallaryScene::buildScreen() {
   foodTab_->setPosition({0.75f * w, 0.85f * h});
   menu_->addChild(charaTab_.get());
   menu_->addChild(foodTab_.get());
+  // Each key says which list it opens: the tab's name on its outer side.
+  for (const auto& [tab, key, side] : {std::tuple{charaTab_.get(), "gal01", -1.0f}, std::tuple{foodTab_.get(), "gal02", 1.0f}}) {
+    auto name = textLabel(fnd::localized(key), 12);
+    const eng::Size room{kTabNameWidth, 20};
+    name->setAnchorPoint({side < 0 ? 1.0f : 0.0f, 0.5f});
+    name->setPosition({tab->position().x + side * (tab->contentSize().width / 2 + 2), tab->position().y - 8});
+    name->fitInto(room);
+    content_->addChild(name, 5);
+  }
   auto exit = button("exit_button.png", 1, {-1, -1}, {180, 180, 180}, guarded(&CharacterGallaryScene::gallaryCancelCallback));
   exit->setAnchorPoint({1, 1});
   // On a phone the screen's top-right corner, on a pad the content node's.

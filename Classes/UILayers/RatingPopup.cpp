@@ -1,5 +1,7 @@
 #include "UILayers/RatingPopup.h"
 
+#include <algorithm>
+
 #include "Data/UserData.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "Util/VLUtil.h"
@@ -54,20 +56,24 @@ bool RatingPopup::init() {
   menu->setAnchorPoint({0, 0});
   back->addChild(menu, 5);
   struct Button {
-    float dx;
+    float side;  // -1 left of the middle, +1 right of it
     const char* text;
     void (RatingPopup::*push)();
-  } buttons[2] = {{-50, "n40rightb", &RatingPopup::pushNO}, {50, "n40leftb", &RatingPopup::pushOK}};
+  } buttons[2] = {{-1, "n40rightb", &RatingPopup::pushNO}, {1, "n40leftb", &RatingPopup::pushOK}};
+  // The two buttons stand side by side with a gap between them, however wide their picture.
+  constexpr float kGap = 8;
   for (const Button& b : buttons) {
     auto normal = storewin::picture("button_yellow_x.png");
+    const float dx = b.side * std::max(50.0f, normal->contentSize().width / 2 + kGap / 2);
     auto pressed = storewin::picture("button_yellow_x.png");
     pressed->setColor({166, 166, 166});
     auto item = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this, push = b.push](eng::MenuItem*) {
       if (isInputEnabled()) (this->*push)();
     });
-    item->setPosition({s.width * 0.5f + b.dx, s.height * 0.5f - 50});
+    item->setPosition({s.width * 0.5f + dx, s.height * 0.5f - 50});
     auto text = storewin::label(fnd::localized(b.text), {270, 23}, 16, kBlack);
     text->setPosition({normal->contentSize().width / 2, normal->contentSize().height / 2});
+    text->fitInto({normal->contentSize().width - 12, normal->contentSize().height - 8});
     item->addChild(text, 100);
     menu->addChild(item);
   }

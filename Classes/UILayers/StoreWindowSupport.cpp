@@ -59,6 +59,30 @@ void addOutlined(eng::Node& card, const std::string& text, eng::Vec2 at, int z) 
   }
 }
 
+void addLockedRow(eng::Node& card, eng::Sprite& picture, const std::string& level, int jewels, float width, float rowY, int fit) {
+  const float mid = width / 2;
+  picture.setScale(VLUtil::autoScaleSprite(&picture, fit));
+  picture.setPosition({mid + 20, rowY});
+  const float left = mid - 22;
+  addOutlined(card, level, {left, rowY + 8}, 3);
+  if (jewels != 0) {
+    addRowIcon(card, "heart_small.png", {left - 12, rowY - 9}, 3);
+    addOutlined(card, std::to_string(jewels), {left + 8, rowY - 9}, 3);
+  }
+  auto lock = storewin::picture("lock.png");
+  lock->setScale(0.35f);
+  lock->setRotation(342);
+  lock->setPosition({mid + 20 + fit / 2.0f, rowY - fit / 2.0f});
+  card.addChild(lock, 3);
+}
+
+void addBadge(eng::Node& card, std::string_view file, eng::Vec2 at, int z) {
+  auto mark = picture(file);
+  mark->setScale(0.35f);
+  mark->setPosition(at);
+  card.addChild(mark, z);
+}
+
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");
   left->setAnchorPoint({0, 0});

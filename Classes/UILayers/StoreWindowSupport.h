@@ -23,6 +23,14 @@ void addRowIcon(eng::Node& card, std::string_view file, eng::Vec2 at, int z, flo
 // A locked card's level or unlock price: white 10-point text bordered in black, centred at `at`,
 // kept inside 80 x 14, added to the card at z.
 void addOutlined(eng::Node& card, const std::string& text, eng::Vec2 at, int z);
+// A locked card's picture row at height `rowY` on a card `width` wide: the card's picture (already
+// on the card) fitted to `fit` points at the row's right, the level text and, when `jewels` is not
+// 0, the jewels that unlock it at the row's left, and the lock at the picture's lower corner. No
+// text is written across the picture.
+void addLockedRow(eng::Node& card, eng::Sprite& picture, const std::string& level, int jewels, float width, float rowY, int fit);
+// A mark on a card (a tick for the one in use, a cross for one passed): the picture small at `at`,
+// a badge beside the card's picture rather than over it.
+void addBadge(eng::Node& card, std::string_view file, eng::Vec2 at, int z);
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);

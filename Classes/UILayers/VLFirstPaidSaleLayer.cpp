@@ -83,19 +83,26 @@ bool VLFirstPaidSaleLayer::initWithLayer(VLUILayer* opener) {
   close->setAnchorPoint({1, 1});
   close->setPosition({b.width - 5, b.height - 5});
   menu->addChild(close);
-  auto shop = storewin::button("use_hearts_button.png", 1.0f, 1.05f, [this](eng::MenuItem*) { gotoJewelShop(); });
-  shop->setPosition({0.739f * b.width, 0.177f * b.height});
+  // The panel in two columns: the gift (name, picture, description) at the left, the offer's
+  // text at the right over the shop button, whose words are on the button itself.
+  auto shop = storewin::button("button_yellow_x.png", 1.0f, 1.05f, [this](eng::MenuItem*) { gotoJewelShop(); });
+  shop->setPosition({0.65f * b.width, 0.17f * b.height});
   menu->addChild(shop);
-  auto go = label(fnd::localized("sa_text3") + "\n" + fnd::localized("sa_text4"), {100, 40}, 16, kBlack);
-  go->setPosition({0.84f * b.width, 0.177f * b.height});
-  back->addChild(go, 26);
-  addGift(back.get(), {0.213f * b.width, 0.517f * b.height}, {0.213f * b.width, 0.639f * b.height},
-          {0.213f * b.width - 55, 0.09f * b.height, 110, 0.28f * b.height});
-  auto title = label(fnd::localized("n147title"), {250, 80}, 18, kBlack);
-  title->setPosition({0.5f * b.width, 0.726f * b.height});
+  const eng::Size ss = shop->contentSize();
+  auto go = label(fnd::localized("sa_text3") + " " + fnd::localized("sa_text4"), {ss.width - 14, ss.height - 10}, 14, kButtonText);
+  go->setPosition({ss.width / 2, ss.height / 2});
+  go->fitInto({ss.width - 14, ss.height - 10});
+  shop->addChild(go, 5);
+  addGift(back.get(), {0.2f * b.width, 0.47f * b.height}, {0.2f * b.width, 0.7f * b.height},
+          {0.2f * b.width - 55, 0.06f * b.height, 110, 0.22f * b.height});
+  auto title = label(fnd::localized("n147title"), {250, 30}, 18, kBlack);
+  title->setPosition({0.5f * b.width, 0.84f * b.height});
+  title->fitInto({250, 30});
   back->addChild(title, 26);
-  auto text = label(fnd::str::format(fnd::localized("n147content"), {giftName_}), {240, 120}, 18, kBlack, eng::HAlign::Left);
-  text->setPosition({0.638f * b.width, 0.431f * b.height});
+  const eng::Size textBox{0.54f * b.width, 0.42f * b.height};
+  auto text = label(fnd::str::format(fnd::localized("n147content"), {giftName_}), textBox, 16, kBlack, eng::HAlign::Left);
+  text->setPosition({0.65f * b.width, 0.5f * b.height});
+  text->fitInto(textBox);
   back->addChild(text, 26);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Farm/FarmSprites.h"
+#include "engine/Resources.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "Util/VLUtil.h"
 #include "User.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr std::array<const char*, 12> kNumerals{"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
-const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kTitleColor{96, 56, 24};
+const eng::Color3B kBlack{0, 0, 0}, kTitleColor{96, 56, 24};
 constexpr float kNameHeight = 20;
 
 using storewin::label;
@@ -258,14 +259,13 @@ fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, uns
   } else if (id == 0) {
     auto heart = picture("heart_large.png");
     heart->setScale(1.4f);
-    heart->setPosition({73, 55});
+    // The heart stands a little high so the count sits on the card under it, not across it.
+    heart->setPosition({73, 62});
     card->addChild(heart, 10);
     const std::string gain = "+" + std::to_string(c.get("gain").intValue());
-    const eng::Vec2 at{heart->contentSize().width * 0.5f, heart->contentSize().height * 0.2f};
-    auto shadow = label(gain, {120, 40}, 14, kBlack);
-    shadow->setPosition({at.x + 1, at.y - 1});
-    heart->addChild(shadow, 99);
-    auto text = label(gain, {120, 40}, 14, kWhite);
+    const eng::Vec2 at{heart->contentSize().width * 0.5f, -8};
+    // On the card, under the heart, the count is written as the card's name is.
+    auto text = label(gain, {120, 40}, 14, kBlack);
     text->setPosition(at);
     heart->addChild(text, 100, kGainTag);
   } else {
@@ -294,8 +294,10 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
       if (!VLUtil::existCheck(thumb)) return;
       pic = AnimationDeco::initWithFileName(thumb);
     } else {
+      // The engine's sprite of a loose file, else the picture as the game finds it (most items'
+      // pictures are frames of a sheet, for which there is no file to look for).
       const std::string file = row.get("anime3_file").stringValue();
-      pic = eng::Sprite::createWithFile(file);
+      if (eng::resolveResource(file)) pic = eng::Sprite::createWithFile(file);
       if (!pic) pic = picture(file);
     }
     if (flatLarge) {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kTabPictures[3] = {"red_tab.png", "purple_tab.png", "greeny_tab.png"};
 constexpr float kHoldInterval = 0.2f;
+constexpr float kValueRowY = 60;  // the sale value's row, from the sale panel's bottom
 constexpr double kFastAfter = 3.0;
 const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kBoost{242, 169, 42}, kGrey{180, 180, 180};
 constexpr const char* kMinusKey = "bakeSaleMinus";
@@ -43,11 +44,14 @@ int tabOf(int id) {
 // A white text with a black copy one point right and one lower behind it.
 void shadowed(eng::Node* parent, const std::string& text, float size, eng::Size box, eng::Vec2 at, int z,
               eng::HAlign align = eng::HAlign::Center) {
+  // Both copies shrink alike to stay whole inside the box.
   auto back = label(text, box, size, kBlack, align);
   back->setPosition({at.x + 1, at.y - 1});
+  back->fitInto(box);
   parent->addChild(back, z);
   auto front = label(text, box, size, kWhite, align);
   front->setPosition(at);
+  front->fitInto(box);
   parent->addChild(front, z);
 }
 
@@ -138,7 +142,7 @@ void VLUIBakeSaleLayer::buildWindow() {
   coinLabel_ = label(std::to_string(d ? d->Gold() : 0), {100, 20}, 11, kBlack, eng::HAlign::Left);
   coinLabel_->setPosition({147, 21.5f});
   banner->addChild(coinLabel_, 1);
-  shadowed(banner.get(), fnd::localized(fnd::str::format("bake0%d", {marketID_ + 2})), 14, {140, 20}, {148, 56}, 1);
+  shadowed(banner.get(), fnd::localized(fnd::str::format("bake0%d", {marketID_ + 2})), 14, {120, 18}, {136, 54}, 1);
   if (auto image = VLUtil::marketImage(marketID_)) {
     if (image->contentSize().height > 0) image->setScale(70 / image->contentSize().height);
     image->setPosition({0.1886f * banner->contentSize().width, banner->contentSize().height / 2});
@@ -154,9 +158,10 @@ void VLUIBakeSaleLayer::buildWindow() {
   const eng::Vec2 pbl{panel_->position().x - ps.width / 2, panel_->position().y - ps.height / 2};
   auto bigCoin = picture("coin_large.png");
   bigCoin->setScale(0.5f);
-  bigCoin->setPosition({pbl.x + ps.width / 2 - 40, pbl.y + 48});
+  // The value's row stands clear above the sell button (47.5 pt high from the panel's bottom).
+  bigCoin->setPosition({pbl.x + ps.width / 2 - 40, pbl.y + kValueRowY});
   infoWindow_->addChild(bigCoin, 3);
-  const eng::Vec2 valueAt{pbl.x + ps.width / 2 + 10, pbl.y + 48};
+  const eng::Vec2 valueAt{pbl.x + ps.width / 2 + 10, pbl.y + kValueRowY};
   const eng::Vec2 offsets[4] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   for (size_t i = 0; i < 4; ++i) {
     boostStroke_[i] = label("------", {100, 20}, 16, kBoost);

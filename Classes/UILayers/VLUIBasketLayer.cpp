@@ -41,7 +41,7 @@ void sway(eng::Node* node, float dx) {
 
 // Where a card's parts stand, top to bottom, inside its rim: the name (or a refill's rate), the
 // capacity row, the picture, the price row. Each text is kept inside its row.
-constexpr float kNameY = 107, kCapacityY = 86, kPictureY = 58, kPictureFit = 44, kPriceY = 24;
+constexpr float kNameY = 107, kCapacityY = 86, kPictureY = 58, kPictureFit = 44, kLockedPictureFit = 30, kPriceY = 24;
 constexpr eng::Size kNameBox{92, 22}, kRowBox{44, 14};
 
 void darken(eng::Node* card) {
@@ -282,26 +282,18 @@ void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
   card->addChild(pic, 1);
   storewin::addRowIcon(*card, "mushroom_small.png", {mid - 14, kCapacityY}, 2);
   card->addChild(storewin::rowText(std::to_string(g.get("shroom_limit").intValue()), 13, {mid - 4, kCapacityY}, kRowBox), 2);
+  // A mark (in use, passed) is a badge beside the capacity, not over the picture.
+  const eng::Vec2 badge{cs.width - 17, kCapacityY};
   if (!isUnlocked(g)) {
-    // Locked: veiled, its lock and level over the picture's row, the jewels that unlock it under.
+    // Locked: veiled, the picture aside for its level and the jewels that unlock it.
     darken(card);
-    auto lock = picture("lock.png");
-    lock->setScale(0.45f);
-    lock->setRotation(342);
-    lock->setPosition({18, kPictureY - 10});
-    card->addChild(lock, 2);
-    storewin::addOutlined(*card, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), {mid, kPictureY + 6}, 3);
-    storewin::addRowIcon(*card, "heart_small.png", {mid - 2, kPictureY - 10}, 3);
-    storewin::addOutlined(*card, std::to_string(g.get("cost_heart").intValue()), {mid + 14, kPictureY - 10}, 3);
+    storewin::addLockedRow(*card, *pic, fnd::str::format("LV %d", {g.get("required_lv").intValue()}), g.get("cost_heart").intValue(),
+                           cs.width, kPictureY, int(kLockedPictureFit));
   } else if (d && g.get("id").intValue() == d->satchel()) {
-    auto tick = picture("tick_green.png");
-    tick->setPosition({0.51f * cs.width, 0.52f * cs.height});
-    card->addChild(tick, 3);
+    storewin::addBadge(*card, "tick_green.png", badge, 3);
   } else if (g.get("orders").intValue() < currentGrade_) {
     darken(card);
-    auto cross = picture("red_x.png");
-    cross->setPosition({0.51f * cs.width, 0.52f * cs.height});
-    card->addChild(cross, 3);
+    storewin::addBadge(*card, "red_x.png", badge, 3);
   }
   if (const int coin = g.get("cost_coin").intValue(); coin != 0) {
     storewin::addRowIcon(*card, "coin_small.png", {mid - 14, kPriceY}, 3);

@@ -10,12 +10,15 @@
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "User.h"
+#include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
 #include "engine/ColorLayer.h"
 #include "foundation/Bundle.h"
 #include "foundation/Str.h"
 
 namespace {
+
+constexpr float kPictureX = 30;  // the middle of a row's picture
 
 const eng::Color3B kBlack{0, 0, 0}, kButtonText{64, 55, 34};
 using storewin::label;
@@ -136,8 +139,13 @@ fnd::RefPtr<eng::TableViewCell> VLUIFlyingDecoInventoryLayer::table(eng::TableVi
   background->setScaleX(sx);
   background->setPosition({cellSize_.width / 2, cellSize_.height / 2});
   cell->addChild(background, 1);
+  // Each friend is shown as well as named: its picture at the row's start, its name after it.
+  auto friendPicture = AnimationDeco::initWithFileName(r.get("thmb_file").stringValue());
+  friendPicture->setScale(VLUtil::autoScaleSprite(friendPicture.get(), int(cellSize_.height) - 8));
+  friendPicture->setPosition({kPictureX, cellSize_.height / 2});
+  cell->addChild(friendPicture, 2);
   auto name = label(nameOf(r), {200, 20}, 16, kBlack, eng::HAlign::Left);
-  name->setPosition({120, cellSize_.height / 2});
+  name->setPosition({kPictureX + cellSize_.height / 2 + 4 + 100, cellSize_.height / 2});
   cell->addChild(name, 2);
   const int count = countOnFarm(id);
   auto countLabel = label(std::to_string(count), {30, 20}, 16, kBlack);

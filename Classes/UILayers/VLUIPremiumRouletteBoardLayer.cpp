@@ -18,6 +18,7 @@
 #include "engine/ColorLayer.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "foundation/Str.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ using storewin::label;
 using storewin::picture;
 
 void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
+
+// A prize card (110 x 128): its name in the foot row, its picture fitted above it.
+constexpr float kCardNameY = 15, kCardNameHeight = 16, kCardPictureY = 66;
+constexpr int kCardPictureFit = 74;
 
 DataTableSource* tables() { return VLUtil::sharedPlist(); }
 
@@ -241,19 +246,19 @@ fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableV
 
   DataTableSource* t = tables();
   const int sizeType = t ? t->getMarketkeyvalueByID(itemId, "size_type").intValue() : 0;
-  fnd::RefPtr<eng::Sprite> pic = storewin::itemPicture(itemId, sizeType == 4 ? 95 : 90);
-  eng::Vec2 at{fs.width / 2 - 3, fs.height / 2 - 4};
-  if (sizeType == 2) {
-    at.y += 20;
-    if (t && t->getMarketkeyvalueByID(itemId, "sd_type").intValue() == 7) pic->setScale(VLUtil::isPad() ? 0.5f : 0.25f);
-  }
+  // The name along the card's foot, the picture above it: the rarity band on the top corner
+  // covers neither.
+  fnd::RefPtr<eng::Sprite> pic = storewin::itemPicture(itemId, kCardPictureFit);
+  eng::Vec2 at{fs.width / 2 - 3, kCardPictureY};
+  if (sizeType == 2 && t && t->getMarketkeyvalueByID(itemId, "sd_type").intValue() == 7) pic->setScale(VLUtil::isPad() ? 0.5f : 0.25f);
   pic->setPosition(at);
   frame->addChild(pic, 1);
 
-  auto name = eng::TextLabel::create(itemName(itemId), {fs.width - 6, 30}, eng::HAlign::Center, eng::VAlign::Center,
+  auto name = eng::TextLabel::create(itemName(itemId), {fs.width - 16, kCardNameHeight}, eng::HAlign::Center, eng::VAlign::Center,
                                      VLUtil::defaultFontName(), 10);
   name->setColor(kBlack);
-  name->setPosition({fs.width / 2 - 3, fs.height / 2 + 46});
+  name->setPosition({fs.width / 2, kCardNameY});
+  name->fitInto({fs.width - 16, kCardNameHeight});
   frame->addChild(name, 2);
 
   const std::string rarity = rarityText(itemId);
@@ -302,9 +307,11 @@ void VLUIPremiumRouletteBoardLayer::rightCallback() {
 // Buying
 
 void VLUIPremiumRouletteBoardLayer::showDialog(const char* key, void (VLUIPremiumRouletteBoardLayer::*ok)(),
-                                               bool withCancel, const std::string& extra) {
+                                               bool withCancel, const std::string& extra, int price) {
   const std::string k(key);
-  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(k + "title"), fnd::localized(k + "content") + extra);
+  // A purchase's question names its price where its text has room for it ("%d").
+  const std::string content = fnd::str::format(fnd::localized(k + "content"), {price});
+  auto dialog = VLUIConfirmLayer::layerWithLayer(this, fnd::localized(k + "title"), content + extra);
   VLSelector okOp = ok ? VLSelector(this, ok) : VLSelector();
   if (withCancel) dialog->setOkCancelCallback(okOp, VLSelector());
   else dialog->setOKCallback(okOp);
@@ -338,7 +345,7 @@ void VLUIPremiumRouletteBoardLayer::pushBuyButton() {
   const int price = five ? VLLotteryDraw::fivePrice(box) : VLLotteryDraw::singlePrice(box);
   if (d->Jewel() >= price)
     showDialog(five ? "n101" : "n100", &VLUIPremiumRouletteBoardLayer::startBuyItem, true,
-               five && box ? fnd::localized("roulette_text30") : "");
+               five && box ? fnd::localized("roulette_text30") : "", price);
   else
     showDialog("n81", &VLUIPremiumRouletteBoardLayer::gotoJewelShop, true);
 }
@@ -389,6 +396,12 @@ void VLUIPremiumRouletteBoardLayer::addPrize(eng::Node& popup, int itemId, eng::
   auto pic = storewin::itemPicture(itemId, fit);
   pic->setPosition(at);
   popup.addChild(pic, 3);
+  // What was won, by name, under its picture.
+  const eng::Size nameBox{fit < 100 ? 72.0f : 150.0f, fit < 100 ? 12.0f : 16.0f};
+  auto name = label(itemName(itemId), nameBox, fit < 100 ? 9.0f : 12.0f, kBrown);
+  name->setPosition({at.x, at.y - fit / 2.0f - nameBox.height / 2});
+  name->fitInto(nameBox);
+  popup.addChild(name, 4);
   const std::string rarity = rarityText(itemId);
   if (rarity.empty()) return;
   auto text = createBlinkLabelWithTitle(rarity, "Georgia-Bold", 16, 0.2f);

@@ -92,7 +92,9 @@ class VLUIPremiumRouletteBoardLayer : public VLUILayer, public eng::TableViewDat
   fnd::RefPtr<eng::ImageMenuItem> buyButton(const char* file, int price, const std::string& caption,
                                            fnd::RefPtr<eng::TextLabel>* priceLabel,
                                            fnd::RefPtr<eng::TextLabel>* captionLabel, void (VLUIPremiumRouletteBoardLayer::*tap)());
-  void showDialog(const char* key, void (VLUIPremiumRouletteBoardLayer::*ok)(), bool withCancel, const std::string& extra = "");
+  // The question of `key` ("title" and "content" texts), its content formatted with `price`.
+  void showDialog(const char* key, void (VLUIPremiumRouletteBoardLayer::*ok)(), bool withCancel, const std::string& extra = "",
+                  int price = 0);
   // The prize's rarity text ("" for none).
   static std::string rarityText(int itemId);
   void addPrize(eng::Node& popup, int itemId, eng::Vec2 at, int fit, float labelRise);

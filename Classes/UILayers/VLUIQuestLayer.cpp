@@ -169,6 +169,8 @@ void VLUIQuestLayer::buildWindow() {
   arrowD_ = picture("down_arrow.png");
   arrowD_->setPosition({s.width * 0.42f, s.height * 0.1f});
   background_->addChild(arrowD_, 140);
+  hintGuard_ = ScrollHintGuard::create({arrowU_.get(), arrowD_.get()});
+  addChild(hintGuard_);
   for (auto [arrow, dy] : {std::pair{arrowU_.get(), 4.0f}, std::pair{arrowD_.get(), -4.0f}})
     arrow->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {0, dy})),
@@ -346,6 +348,7 @@ void VLUIQuestLayer::tapRow(int index) {
 
 void VLUIQuestLayer::table(eng::TableView&, eng::TableViewCell& cellTouched) {
   if (!isInputEnabled()) return;
+  if (hintGuard_ && hintGuard_->lastTouchOnHint()) return;  // a tap on a scroll hint
   UserData* d = VLUtil::sharedUserData();
   if (dialogNode_->isVisible()) {
     eng::AudioEngine::shared().playEffect("toss.caf");

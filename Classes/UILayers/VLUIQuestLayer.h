@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Sprite.h"
 #include "engine/TableView.h"
@@ -85,6 +86,7 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   eng::Size cellSize_;
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowU_, arrowD_, background_;
+  fnd::RefPtr<ScrollHintGuard> hintGuard_;  // keeps taps on the arrows from the rows
   fnd::RefPtr<eng::Node> dialogNode_;
   float dialogHeight_ = 0;
   int dialogIndex_ = -1;

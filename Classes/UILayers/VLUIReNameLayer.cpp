@@ -96,21 +96,21 @@ void VLUIReNameLayer::buildMenu() {
   menu_->setPosition({0, 0});
   inner->addChild(menu_, 52);
 
+  // Each row's bar hangs just under its picture, and the lower row stands low enough that its
+  // pictures clear the middle row's bars: no button is drawn on another.
   struct Row {
     const char* picture;
-    eng::Vec2 at;          // fractions of the window
-    float barDrop;         // the bar's drop below the picture: a share of its height, or points
-    bool dropInPoints;
+    eng::Vec2 at;  // fractions of the window
     const char* text;
     void (VLUIReNameLayer::*action)();
     float scale;
   };
   const std::array<Row, 5> rows{{
-      {"s_menu_book.png", {0.5f, 0.78125f}, 0.75f, false, "menu1text1", &VLUIReNameLayer::startOutfit, 1},
-      {"s_menu_name.png", {0.38f, 0.28125f}, 0.737f, false, "menu1text2", &VLUIReNameLayer::createRenamePopup, 1},
-      {"mirel_logo_en.png", {0.62f, 0.28125f}, 42, true, "menu1text3", &VLUIReNameLayer::startBackToTitle, 0.5f},
-      {"s_menu_map.png", {0.3f, 0.5625f}, 0.808f, false, "menu1text5", &VLUIReNameLayer::startMap, 1},
-      {"s_menu_character.png", {0.7f, 0.5625f}, 0.764f, false, "menu1text7", &VLUIReNameLayer::startChara, 1},
+      {"s_menu_book.png", {0.5f, 0.78125f}, "menu1text1", &VLUIReNameLayer::startOutfit, 1},
+      {"s_menu_name.png", {0.38f, 0.25f}, "menu1text2", &VLUIReNameLayer::createRenamePopup, 1},
+      {"mirel_logo_en.png", {0.62f, 0.25f}, "menu1text3", &VLUIReNameLayer::startBackToTitle, 0.5f},
+      {"s_menu_map.png", {0.3f, 0.5625f}, "menu1text5", &VLUIReNameLayer::startMap, 1},
+      {"s_menu_character.png", {0.7f, 0.5625f}, "menu1text7", &VLUIReNameLayer::startChara, 1},
   }};
   for (const Row& r : rows) {
     auto act = [this, a = r.action](eng::MenuItem*) {
@@ -121,9 +121,9 @@ void VLUIReNameLayer::buildMenu() {
     const eng::Vec2 at{win.width * r.at.x, win.height * r.at.y};
     item->setPosition(at);
     menu_->addChild(item);
-    const float h = item->contentSize().height;
-    const float drop = r.dropInPoints ? r.barDrop : h * r.barDrop;
+    constexpr float kBarGap = 2;
     auto bar = pictureItem(storewin::picture("s_menu_bar.png"), storewin::picture("s_menu_bar.png"), {-2, -1}, act);
+    const float drop = item->contentSize().height * r.scale / 2 + bar->contentSize().height / 2 + kBarGap;
     bar->setPosition({at.x, at.y - drop});
     menu_->addChild(bar);
     // The row's name sits on its bar, fitted inside the bar's rim.

@@ -65,9 +65,9 @@ const eng::Node* VLUImarketLayer::addFunctionBand(eng::Node& card, const fnd::Va
   User* user = VLUtil::sharedUser();
   if (!user || user->selectedList() < 3 || row.get("effect_code").intValue() == 0) return nullptr;
   auto band = VLUIRouletteLayer::createLimitedBannerWithAction();
-  // A little higher than on the roulette's cards, clear of a locked card's level over its picture.
+  // Within the card's top, which the list does not scroll past: the band's word is not cut.
   VLUIRouletteLayer::addCornerBand(card, band, VLUIRouletteLayer::createLabelWithAction(fnd::localized("function_deco"), 12),
-                                   22, kFunctionBandZ, 9);
+                                   22, kFunctionBandZ, -2);
   band->setTag(kFunctionBandTag);
   return band.get();
 }

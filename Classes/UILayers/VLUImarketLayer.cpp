@@ -71,6 +71,7 @@ struct CardRows {
 constexpr CardRows kCropRows{105, 67, 0, 34, 20, 0};
 constexpr CardRows kDecoRows{107, 75, 48, 0, 46, 21};
 constexpr eng::Size kNameBox{92, 22}, kPriceBox{44, 14}, kDescriptionBox{94, 26};
+constexpr int kLockedPictureFit = 30;  // a locked card's picture, set aside for its level
 
 }  // namespace
 
@@ -179,6 +180,8 @@ void VLUImarketLayer::buildWindow() {
   arrowR_->setPosition({origin_.x + 0.954f * frame_.width, origin_.y + 0.4375f * frame_.height});
   addChild(arrowR_, 9);
   sway(arrowR_.get(), 4);
+  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
+  addChild(hintGuard_);
 
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
@@ -321,19 +324,18 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
   const float mid = cs.width / 2;
 
   // Picture.
+  fnd::RefPtr<eng::Sprite> pic;
   if (isCropTab(tab)) {
-    auto pic = VLUtil::animationDecoWithFile(available ? r.get("thmb_file").stringValue() : "dark_bean.png");
+    pic = VLUtil::animationDecoWithFile(available ? r.get("thmb_file").stringValue() : "dark_bean.png");
     pic->setScale(0.72f);
-    pic->setPosition({mid, rows.picture});
-    card->addChild(pic, 1);
   } else {
     std::string file = r.get("anime3_file").stringValue();
     if (sd == 5 || sd == 4) file = r.get("thmb_file").stringValue();
-    auto pic = VLUtil::animationDecoWithFile(file);
+    pic = VLUtil::animationDecoWithFile(file);
     pic->setScale(VLUtil::autoScaleSprite(pic.get(), int(rows.pictureFit)));
-    pic->setPosition({mid, rows.picture});
-    card->addChild(pic, 1);
   }
+  pic->setPosition({mid, rows.picture});
+  card->addChild(pic, 1);
 
   std::string name = r.get(fnd::Value(user->language() ? user->language()->name() : "name_en")).stringValue();
   name = fnd::str::replace(name, "\\n", "\n");
@@ -408,28 +410,15 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     veil->setOpacity(90);
     card->addChild(veil, 1, kLockTag);
     const int lv = r.get("required_lv").intValue();
-    storewin::addOutlined(*card, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
-             {mid, rows.picture + 6}, 3);
-    if (const int unlock = r.get("unlock_jewel").intValue(); unlock != 0) {
-      storewin::addOutlined(*card, std::to_string(unlock), {mid + 14, rows.picture - 10}, 3);
-      auto heart = picture("heart_small.png");
-      heart->setPosition({mid - 2, rows.picture - 10});
-      card->addChild(heart, 3);
-    }
-    auto lock = picture("lock.png");
-    lock->setScale(0.45f);
-    lock->setRotation(342);
-    lock->setPosition({18, rows.picture - 10});
-    card->addChild(lock, 2);
+    storewin::addLockedRow(*card, *pic, lv < 999 ? fnd::str::format("LV %d", {lv}) : fnd::localized("button21_LOCKED"),
+                           r.get("unlock_jewel").intValue(), cs.width, rows.picture, kLockedPictureFit);
   } else if (isAtLimit(r)) {
     auto veil = picture("frame_back.png");
     veil->setAnchorPoint({0, 0});
     veil->setColor(kBlack);
     veil->setOpacity(90);
     card->addChild(veil, 1, kLimitTag);
-    auto tick = picture("tick_green.png");
-    tick->setPosition({0.51f * cs.width, 0.52f * cs.height});
-    card->addChild(tick, 1);
+    storewin::addBadge(*card, "tick_green.png", {cs.width - 17, rows.price}, 3);
   }
   if (!d->tutorialFinished() && tab == 1 && index == 0) {
     auto arrow = VLUtil::arrowSpriteWithAction(true, true);

@@ -25,6 +25,7 @@
 
 #include "Farm/FarmCampaigns.h"
 #include "UILayers/AnnouncementBanner.h"
+#include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -172,6 +173,7 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   fnd::RefPtr<eng::MenuItem> functionButton_, flyingButton_;
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowR_, arrowL_, statusBar_;
+  fnd::RefPtr<ScrollHintGuard> hintGuard_;  // keeps taps on the arrows from the cards
   fnd::RefPtr<eng::Node> background_;
   eng::Vec2 origin_;
   eng::Size frame_;

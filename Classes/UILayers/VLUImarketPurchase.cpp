@@ -57,6 +57,7 @@ void VLUImarketLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   UserData* d = user ? user->status() : nullptr;
   VLTileBaseClass* farm = mainFarmScene();
   if (!isInputEnabled() || !d || !farm) return;
+  if (hintGuard_ && hintGuard_->lastTouchOnHint()) return;  // a tap on a scroll hint
   if (!d->tutorialFinished() && cell.idx() != 0) return;
   const fnd::Value* found = row(user->selectedList(), int(cell.idx()));
   if (!found) return;

@@ -28,18 +28,14 @@ fnd::RefPtr<AnimationDeco> AnimationDeco::animationDecoWithFile(std::string_view
   return s;
 }
 
-namespace {
-
 // A picture name that the game shows as one still picture, whatever the case of its ending.
-bool isStillPicture(std::string_view name) {
+bool AnimationDeco::isStillPicture(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   for (std::string_view end : {"PNG", "JPG", "TIFF", "TIF"})
     if (upper.size() >= end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0) return true;
   return false;
 }
-
-}  // namespace
 
 // A decoration without a picture name: the placeholder, and in debug mode an alert naming the table
 // to check.
@@ -113,6 +109,10 @@ void AnimationDeco::loopFrames(const std::vector<eng::SpriteFrame*>& frames, flo
   auto forever = eng::RepeatForever::create(eng::Animate::create(animation.get()));
   forever->setTag(kFrameLoopTag);
   runAction(forever.get());
+}
+
+bool AnimationDeco::hasFrameAnimation(std::string_view name) {
+  return !name.empty() && eng::FrameCache::shared().spriteFrameByName(VLUtil::HDFile(std::string(name) + "_1"));
 }
 
 fnd::RefPtr<AnimationDeco> AnimationDeco::initWithFileName(std::string_view name) {

@@ -20,6 +20,10 @@ class AnimationDeco : public eng::Sprite {
   // missing frame, stored in the animation cache under the name; "0.png" for no name (with an
   // alert in debug mode).
   static fnd::RefPtr<AnimationDeco> initWithFileName(std::string_view name);
+  // Whether initWithFileName shows a name as a still picture (by its ending).
+  static bool isStillPicture(std::string_view name);
+  // Whether initWithFileName finds a frame animation for a name: its first frame is cached.
+  static bool hasFrameAnimation(std::string_view name);
   // A character's looping animation "<file>01.png" ... "<file>NN.png" (NN = "anim_frames" of the
   // file's row of the character table, missing frames skipped), 0.1 s a frame.
   static fnd::RefPtr<AnimationDeco> initCharacterAnimationWithFileName(std::string_view file);

@@ -409,3 +409,9 @@ fnd::RefPtr<eng::Node> VLUtil::questCompleteIcon(int questId, std::function<void
        eng::RemoveSelf::create(true)}));
   return node;
 }
+
+std::string VLUtil::farmNameOrDefault(std::string_view name) {
+  static constexpr std::string_view kDefaultNameKey = "fa1_text2";
+  if (name.empty() || name == "NULL" || name == kDefaultNameKey) return fnd::localized(kDefaultNameKey);
+  return std::string(name);
+}

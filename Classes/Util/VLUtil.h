@@ -95,8 +95,9 @@ class VLUtil : public VLUtilRules {
   static float autoScaleSprite(const eng::Sprite* sprite, int maxSize);
 
   // --- item, market, face and card pictures, icons and buttons ---
-  // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package);
-  // the "0.png" placeholder for an empty name or a picture found nowhere.
+  // An AnimationDeco of a name: a cached frame, else the picture file ("pic", then the package),
+  // else the decoration's frame animation of the name; the "0.png" placeholder for an empty name
+  // or a picture found nowhere.
   static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
   // "new_icon_v1.png" blinking forever (fade out 0.5 s, wait 0.2 s, fade in 0.5 s).
   static fnd::RefPtr<eng::Sprite> createNewIconWithAction();
@@ -148,6 +149,10 @@ class VLUtil : public VLUtilRules {
   static std::optional<fnd::Date> dateFromNSString(std::string_view text);
   // The end (UTCDate(start) + hours) as "yyyy/MM/dd" for Japanese, else "MM/dd/yyyy".
   static std::string stringOfEndDateWithStartDate(fnd::Date gameLocalStart, int hours);
+  // A farm's name as a player reads it: the localized default name (text "fa1_text2") for no
+  // name, an empty one, the server's "NULL" or the default name's text key itself (which a
+  // record made without the game's texts holds), so no key ever reaches the screen.
+  static std::string farmNameOrDefault(std::string_view name);
   // The time left until start + hours, e.g. "1d 1h 1m 1s"; never below zero.
   static std::string stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart, int hours);
   // The server's clock from the "Date" of a HEAD of "tm.dat" on the static host (10 s); nothing on

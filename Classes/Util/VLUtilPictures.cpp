@@ -57,6 +57,9 @@ fnd::RefPtr<AnimationDeco> VLUtil::animationDecoWithFile(std::string_view name) 
       showTexture(deco.get(), texture);
       return deco;
     }
+  } else if (AnimationDeco::hasFrameAnimation(name)) {
+    // Neither a frame nor a file: a decoration's looping frames "<name>_1.png", "<name>_2.png" ...
+    return AnimationDeco::initWithFileName(name);
   }
   if (!name.empty()) fnd::logWarning(kTag, "no picture \"", name, "\"; showing the placeholder");
   auto deco = AnimationDeco::animationDecoWithFile(kPlaceholder);

@@ -1,5 +1,6 @@
 // VLUtil: the shop status bars and the paid event mode's sale window.
 #include "Data/UserData.h"
+#include "TablePayoutBounds.h"
 #include "User.h"
 #include "Util/VLUtil.h"
 #include "foundation/Log.h"
@@ -85,6 +86,11 @@ void VLUtil::applyMusoProperty(const std::optional<fnd::Value>& property) {
   };
   clear();
   if (!property || !property->isDict()) return;
+  // The price carries no hash: a negative one would pay the player for a paid play.
+  if (auto beyond = tables::replyBeyondBounds("event property", *property)) {
+    fnd::logError(kTag, "the paid event property is refused: ", *beyond, "; the paid mode has no sale window");
+    return;
+  }
   const int cost = property->get("jewel").intValue();
   const int saleHours = property->get("sale_hour").intValue();
   const fnd::Value& updated = property->get("updated_at");

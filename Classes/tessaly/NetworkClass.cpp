@@ -286,6 +286,11 @@ bool NetworkClass::requestMyCode() {
                       "&model=" + queryComponent(facts.machine);
   auto body = signedText("registration", query, kRegistrationTimeOut);
   if (!body) return false;
+  if (body->size() > tessaly::kMostUserCodeLetters) {
+    fnd::logError(kTag, "registration refused: the reply is ", body->size(), " letters, more than the ",
+                  tessaly::kMostUserCodeLetters, " a user code has");
+    return false;
+  }
   auto code = tessaly::userCodeFromReply(*body);
   if (!code) {
     fnd::logWarning(kTag, "registration refused: the reply is not a user code");

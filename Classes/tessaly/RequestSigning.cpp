@@ -66,7 +66,7 @@ bool isUtf8(std::string_view bytes) {
 }
 
 std::optional<std::string> userCodeFromReply(std::string_view reply) {
-  if (reply.empty()) return std::nullopt;
+  if (reply.empty() || reply.size() > kMostUserCodeLetters) return std::nullopt;
   for (char c : reply)
     if (c < 'A' || c > 'Z') return std::nullopt;
   return std::string(reply);

@@ -31,7 +31,11 @@ inline std::string queryComponent(const char* value) { return queryComponent(std
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isUtf8(std::string_view bytes);
 
-// The user code a registration reply carries: a non-empty text of capital letters A-Z only.
+// The most letters a user code has: the player's record keeps no longer one.
+inline constexpr size_t kMostUserCodeLetters = 64;
+
+// The user code a registration reply carries: a non-empty text of capital letters A-Z only, at
+// most kMostUserCodeLetters of them.
 std::optional<std::string> userCodeFromReply(std::string_view reply);
 
 // The integer at the head of a text: leading blanks and a sign allowed, 0 when there is none,

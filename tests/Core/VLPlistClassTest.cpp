@@ -2,6 +2,8 @@
 // real static server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "CoreTestSupport.h"
@@ -9,6 +11,7 @@
 #include "TestSupport.h"
 #include "User.h"
 #include "TablePayoutBounds.h"
+#include "TableSoundness.h"
 #include "VLPlistClass.h"
 #include "crypto/Cipher.h"
 #include "foundation/Plist.h"
@@ -102,15 +105,49 @@ TEST_F(VLPlistClassTest, DownloadIsPromotedOnlyWhenItsLastIdIsHigher) {
   }
 }
 
-TEST_F(VLPlistClassTest, VersionCheckReadsAnEncipheredStoredCopy) {
+// A stored copy counts as last id 0, whatever it holds, so every valid download replaces it: a
+// corrected table (a fixed price, a withdrawn row) reaches the player even when its last id is
+// not higher, and a table whose last id is absurd never locks out the ones after it.
+TEST_F(VLPlistClassTest, EveryValidDownloadReplacesAStoredCopy) {
+  const int64_t absurd = INT64_MAX;
+  auto table = [](int64_t last, const std::string& mark) {
+    fnd::Array out = rows({1}, mark);
+    out.push_back(fnd::Value::dict({{"id", last}, {"name_en", "last" + mark}, {"padding", std::string(40, 'x')}}));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stored;
+    int64_t served;
+  };
+  const Case cases[] = {
+      {"an enciphered stored copy, a lower download", enciphered(table(9, " stored")), 7},
+      {"an equal download", enciphered(table(9, " stored")), 9},
+      {"a plain stored copy with an absurd last id", plainXml(table(absurd, " stored")), 3},
+      {"an enciphered stored copy with an absurd last id", enciphered(table(absurd, " stored")), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(documents_);
+    VLPlistClass store(options());
+    write(store.storedPath("Sales"), c.stored);
+    serve("Sales", enciphered(table(c.served, " served")));
+    refresh(store);
+    auto rows = store.loadPlistArray("Sales");
+    EXPECT_EQ(lastId(rows), c.served);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->back().get("name_en").stringValue(), "last served");
+    EXPECT_FALSE(std::filesystem::exists(store.temporaryPath("Sales")));
+  }
+  // A download with an absurd last id is taken, and the next one still replaces it.
+  std::filesystem::remove_all(documents_);
   VLPlistClass store(options());
-  write(store.storedPath("Sales"), enciphered(rows({1, 9}, " stored")));
-  serve("Sales", enciphered(rows({1, 7}, " older")));
+  serve("Sales", enciphered(table(absurd, " absurd")));
   refresh(store);
-  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 9);  // the older download did not replace it
-  serve("Sales", enciphered(rows({1, 10}, " newer")));
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), absurd);
+  serve("Sales", enciphered(table(4, " after")));
   refresh(store);
-  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 10);
+  EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 4);
 }
 
 TEST_F(VLPlistClassTest, ErrorPageIsNeverATable) {
@@ -278,6 +315,83 @@ TEST_F(VLPlistClassTest, ADownloadThatPaysBeyondItsBoundsIsRefused) {
     EXPECT_EQ(lastId(store.loadPlistArray(c.table)), c.refused ? (std::string(c.table) == "Sales" ? 5 : 3) : 9);
     EXPECT_EQ(log.contains(fnd::LogLevel::Error, "pays beyond its bounds"), c.refused);
   }
+}
+
+// Numbers nothing would use, ids that name nothing and negative lengths of time refuse a download
+// as a payout beyond its bounds does; a roulette whose weights are all 0 is a sound table (what
+// a spin over it does is LotteryDraw's).
+TEST_F(VLPlistClassTest, ADownloadHoldingWhatNoPartOfTheGameCanUseIsRefused) {
+  // The package's tables the ids name: items 431 and 432, food 106, character 524, jewel pack 2,
+  // roulette series 1.
+  write(package_ / "MarketSdMirel.plist", plainXml(rows({431, 432})));
+  write(package_ / "FoodMirel.plist", plainXml(rows({106})));
+  write(package_ / "CharaMirel.plist", plainXml(rows({524})));
+  write(package_ / "HeartsMirel.plist", plainXml(rows({2})));
+  write(package_ / "DecoSeries.plist", plainXml({fnd::Value::dict({{"id", 1}, {"series_id", 1}})}));
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* table;
+    std::vector<std::pair<const char*, fnd::Value>> columns;
+    const char* refusal;  // in the error line; null when the table is taken
+  };
+  const Case cases[] = {
+      {"event", {{"max_hp", nan}}, "max_hp is nan, not a finite number"},
+      {"event", {{"shrinking_speed", inf}}, "shrinking_speed is inf, not a finite number"},
+      {"event", {{"attack_power", -inf}}, "attack_power is -inf"},
+      {"event", {{"max_hp", std::string("nan")}}, "max_hp is \"nan\""},
+      {"event", {{"stages", fnd::Value::array({1.5, fnd::Value::dict({{"hp", nan}})})}}, "stages is nan"},
+      {"event", {{"max_hp", 400.0}, {"reward_deco_id", 431}, {"chara_id", 524}, {"favorite_food1", 106}}, nullptr},
+      {"event", {{"reward_deco_id", 999}}, "reward_deco_id is 999, which names no row of MarketSdMirel"},
+      {"event", {{"favorite_food2", 433}}, "favorite_food2 is 433, which names no row of FoodMirel"},
+      {"event", {{"chara_id", 1}}, "chara_id is 1, which names no row of CharaMirel"},
+      {"Invitation", {{"sd_id", 432}, {"hour", 48}}, nullptr},
+      {"Invitation", {{"sd_id", 9999}}, "sd_id is 9999, which names no row of MarketSdMirel"},
+      {"Invitation", {{"hour", -1}}, "hour is -1, a negative length of time"},
+      {"Sales", {{"sale_hour", -24}}, "sale_hour is -24, a negative length of time"},
+      {"Sales", {{"sale_type", 2}, {"sale_id1", 431}, {"sale_id2", 432}}, nullptr},
+      {"Sales", {{"sale_type", 2}, {"sale_id1", 431}, {"sale_id3", 2}}, "sale_id3 is 2, which names no row of MarketSdMirel"},
+      {"Sales", {{"sale_type", 1}, {"sale_id1", 2}}, nullptr},
+      {"Sales", {{"sale_type", 1}, {"sale_id1", 431}}, "sale_id1 is 431, which names no row of HeartsMirel"},
+      {"Sales", {{"sale_type", 3}, {"sale_id1", 0}}, nullptr},
+      {"DecoRoulette", {{"series_id", 7}}, "series_id is 7, which names no row of DecoSeries"},
+      {"DecoRoulette", {{"series_id", 1}, {"sale_hour", 48}, {"sr_amount", 0}, {"r1_amount", 0}, {"r14_amount", 0}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.columns.front().first + " " + c.columns.front().second.stringValue());
+    std::filesystem::remove_all(documents_);
+    std::filesystem::remove_all(served_);
+    fnd::Array forged = rows({1, 9}, " forged");
+    for (const auto& [column, value] : c.columns) forged.back().mutableDict()->set(column, value);
+    serve(c.table, enciphered(forged));
+    VLPlistClass store(options());
+    testsupport::LogCapture log;
+    refresh(store);
+    EXPECT_EQ(std::filesystem::exists(store.storedPath(c.table)), !c.refusal);
+    EXPECT_EQ(lastId(store.loadPlistArray(c.table)), c.refusal ? (std::string(c.table) == "Sales" ? 5 : 3) : 9);
+    if (c.refusal) EXPECT_TRUE(log.contains(fnd::LogLevel::Error, std::string("row 2: ") + c.refusal));
+    else EXPECT_FALSE(log.contains(fnd::LogLevel::Error, "unsound"));
+  }
+  // A stored copy made unsound gives way to the package's as one beyond its bounds does.
+  VLPlistClass store(options());
+  fnd::Array stored = rows({1, 9}, " stored");
+  stored.front().mutableDict()->set("max_hp", nan);
+  write(store.storedPath("event"), enciphered(stored));
+  testsupport::LogCapture log;
+  EXPECT_EQ(lastId(store.loadPlistArray("event")), 3);
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Error, "row 1: max_hp is nan, not a finite number"));
+}
+
+TEST_F(VLPlistClassTest, TheShippedRefreshedTablesAreSound) {
+  auto store = shippedStore();
+  if (!store) GTEST_SKIP() << "the resources are not built";
+  ASSERT_EQ(tables::rowReferences().size(), std::size(VLPlistClass::kRefreshedTables));
+  for (const tables::TableReferences& t : tables::rowReferences())
+    for (const std::string file : {std::string(t.table), std::string(t.table) + "_old"}) {
+      SCOPED_TRACE(file);
+      auto table = store->readTableFile(shipped_ / (file + ".dat"));
+      ASSERT_TRUE(table && !table->empty());
+      EXPECT_EQ(store->whyRefused(t.table, *table), std::nullopt);
+    }
 }
 
 TEST_F(VLPlistClassTest, AStoredCopyThatPaysBeyondItsBoundsGivesWayToThePackage) {

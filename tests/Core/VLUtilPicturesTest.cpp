@@ -13,6 +13,7 @@
 #include "engine/Director.h"
 #include "engine/SpriteFrame.h"
 #include "engine/TextLabel.h"
+#include "engine/Texture.h"
 #include "foundation/Bundle.h"
 #include "TestSupport.h"
 
@@ -57,6 +58,14 @@ class VLUtilPicturesTest : public ::testing::Test {
   }
   void stepSeconds(double s) {
     for (int i = 0; i < int(s * 60 + 0.5); ++i) eng::Director::shared().tick(kFrame);
+  }
+  // Frames "<name>_1.png" ... "<name>_<count>.png" of a plain 40 x 30 texture in the frame cache.
+  static void addFrames(const std::string& name, int count) {
+    eng::Image image{40, 30, std::vector<uint32_t>(40 * 30, eng::packRGBA(200, 120, 40, 255))};
+    auto texture = eng::Texture::create(image);
+    for (int i = 1; i <= count; ++i)
+      eng::FrameCache::shared().addSpriteFrame(eng::SpriteFrame::createWithTexture(texture.get(), eng::Rect(0, 0, 40, 30)).get(),
+                                               name + "_" + std::to_string(i) + ".png");
   }
   static bool shows(const eng::Sprite* sprite, std::string_view frame) {
     eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName(frame);
@@ -104,8 +113,12 @@ TEST_F(VLUtilPicturesTest, MarketItemPictureByKindAndSizeType) {
       item(1, 5, 3, "coin_small.png", "heart_small.png"), item(2, 5, 0, "nothere.png", "heart_small.png"),
       item(3, 4, 1, "coin_small.png", "heart_small.png"), item(4, 4, 0, "nothere.png", "heart_small.png"),
       item(5, 1, 2, "coin_small.png", "heart_small.png"), item(6, 2, 3, "", "mushroom_small.png"),
-      item(7, 1, 0, "", ""),
+      item(7, 1, 0, "", ""),          item(8, 5, 0, "testfly", ""),
+      item(9, 4, 2, "testmill", ""),  item(10, 4, 0, "nomill", ""),
   };
+  // Flying and animated decorations name their frame animations.
+  addFrames("testfly", 2);
+  addFrames("testmill", 3);
   struct Case {
     int id;
     const char* picture;  // null: no sprite
@@ -115,7 +128,9 @@ TEST_F(VLUtilPicturesTest, MarketItemPictureByKindAndSizeType) {
   for (const Case& c : {Case{1, "coin_small.png", 0.8f, {42, 45}}, Case{2, nullptr, 0, {}},
                         Case{3, "coin_small.png", 0.85f, {45, 50}}, Case{4, nullptr, 0, {}},
                         Case{5, "heart_small.png", 0.6f, {40, 50}}, Case{6, "mushroom_small.png", 0.5f, {40, 50}},
-                        Case{7, "0.png", 1.0f, {45, 50}}, Case{99, nullptr, 0, {}}}) {
+                        Case{7, "0.png", 1.0f, {45, 50}}, Case{8, "testfly", 0.8f, {42, 45}},
+                        Case{9, "testmill", 0.6f, {40, 50}}, Case{10, "0.png", 1.0f, {45, 50}},
+                        Case{99, nullptr, 0, {}}}) {
     SCOPED_TRACE(c.id);
     auto sprite = VLUtil::marketSprite(c.id);
     if (!c.picture) {
@@ -127,6 +142,8 @@ TEST_F(VLUtilPicturesTest, MarketItemPictureByKindAndSizeType) {
     EXPECT_EQ(deco->pictureName(), c.picture);
     if (std::string(c.picture) == "0.png")
       EXPECT_NE(deco->texture(), nullptr);  // the placeholder file
+    else if (std::string(c.picture).find('.') == std::string::npos)
+      EXPECT_TRUE(shows(deco, std::string(c.picture) + "_1.png"));  // the first frame of its loop
     else
       EXPECT_TRUE(shows(deco, c.picture));
     EXPECT_FLOAT_EQ(deco->scale(), c.scale);
@@ -284,14 +301,24 @@ TEST_F(VLUtilPicturesTest, AnimationDecoFactoryFallsBackToThePlaceholder) {
     std::string shown;  // the picture it shows
     bool frame;
   };
+  addFrames("testmill", 3);
   for (const Case& c : {Case{"", "0.png", false}, Case{"coin_small.png", "coin_small.png", true},
                         Case{"0.png", "0.png", false}, Case{"nowhere.png", "0.png", false},
-                        Case{"../escape.png", "0.png", false}}) {
+                        Case{"../escape.png", "0.png", false}, Case{"nomill", "0.png", false}}) {
     SCOPED_TRACE(c.name);
     auto deco = VLUtil::animationDecoWithFile(c.name);
     ASSERT_NE(deco, nullptr);
     EXPECT_EQ(deco->pictureName(), c.shown);
     EXPECT_NE(deco->texture(), nullptr);
     if (c.frame) EXPECT_TRUE(shows(deco.get(), c.shown));
+    EXPECT_EQ(deco->getActionByTag(AnimationDeco::kFrameLoopTag), nullptr);
   }
+  // A name that is neither a frame nor a file but an animation's frames: the looping animation.
+  auto mill = VLUtil::animationDecoWithFile("testmill");
+  EXPECT_EQ(mill->pictureName(), "testmill");
+  EXPECT_TRUE(shows(mill.get(), "testmill_1.png"));
+  ASSERT_NE(mill->getActionByTag(AnimationDeco::kFrameLoopTag), nullptr);
+  scene->addChild(mill.get());
+  stepSeconds(0.35);
+  EXPECT_TRUE(shows(mill.get(), "testmill_2.png"));
 }

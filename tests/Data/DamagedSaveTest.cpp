@@ -3,12 +3,12 @@
 // `mirelctl save check` reports. Nothing a damaged file holds may be lost.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +202,12 @@ std::vector<Case> cases() {
        Load::Partly, "\"Gold\"", gold(0), true, true, "\"Gold\" holds a text"},
       {"Lv with a fraction", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeDouble("Lv", 3.75); })),
        Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true, "\"Lv\" holds the number 3.75"},
+      // Archived as a 64-bit integer, but held in 32 bits: a wider value is refused, not wrapped.
+      {"Lv of 2^31", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeInt64("Lv", int64_t{1} << 31); })),
+       Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true,
+       "\"Lv\" holds the integer 2147483648"},
+      {"Lv of 2^32 + 7", bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeInt64("Lv", (int64_t{1} << 32) + 7); })),
+       Load::Partly, "\"Lv\"", [](const UserData& r) { EXPECT_EQ(r.Lv(), 0); }, true, true, "\"Lv\" holds the integer"},
       {"tutorial as a text",
        bytes(encrypted(*good, [](fnd::KeyedArchiver& a) { a.encodeObject("tutorial", fnd::Value("yes")); })),
        Load::Partly, "\"tutorial\"", [](const UserData& r) { EXPECT_FALSE(r.tutorialFinished()); }, true, true,
@@ -384,14 +390,42 @@ TEST_F(DamagedSave, OutOfRangeNumbersLoadAsTheyAreWithOneLogLineEach) {
   EXPECT_EQ(again.record->Lv(), -4);
 }
 
-// The peak resident memory (megabytes) of a child process that runs `work`; -1 when it failed.
-double peakMegabytesOf(const std::function<bool()>& work) {
+// A process's resident memory in kilobytes: "VmRSS" now, or "VmHWM" its peak; -1 when unknown.
+long residentKB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+  return -1;
+}
+
+// The resident memory (megabytes) a child process adds while it runs `work`: its peak less what it
+// held when it started, the pages it shares with this test, which has run other tests before
+// (under a sanitizer those are many); -1 when it failed.
+double grownMegabytesOf(const std::function<bool()>& work) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
   const pid_t pid = ::fork();
-  if (pid == 0) _exit(work() ? 0 : 1);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    const long start = residentKB("VmRSS");
+    const bool ok = work();
+    const long grown = residentKB("VmHWM") - start;
+    const std::string text = std::to_string(ok && start >= 0 ? grown : -1);
+    (void)!::write(pipeFds[1], text.data(), text.size());
+    _exit(ok ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string text;
+  char buf[64];
+  ssize_t n;
+  while (pid > 0 && (n = ::read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  ::close(pipeFds[0]);
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const long grown = std::strtol(text.c_str(), nullptr, 10);
+  return grown < 0 ? -1 : static_cast<double>(grown) / 1024.0;
 }
 
 // A save with a member far beyond its bound (a 50 MB farm name, 200,000 friend rows) loads the rest
@@ -414,19 +448,21 @@ TEST_F(DamagedSave, AHugeMemberIsRefusedWithoutBuildingIt) {
     freshDocuments();
     const fs::path path = documents_ / "settings.dat";
     // Written by a process of its own, so that the memory it took is not counted below.
-    ASSERT_GE(peakMegabytesOf([&] {
+    ASSERT_GE(grownMegabytesOf([&] {
                 auto r = goodRecord();
                 c.fill(*r);
                 return SaveFile::write(path, *r, User::cipherKey().reveal());
               }),
               0);
-    const double peak = peakMegabytesOf([&] {
+    const double grown = grownMegabytesOf([&] {
       testsupport::LogCapture quiet;
       auto user = User::init();
       return c.refused(*user->status()) && user->status()->Gold() == 4321;
     });
-    ASSERT_GE(peak, 0) << "the load failed or kept the member";
-    EXPECT_LT(peak, 150);
+    ASSERT_GE(grown, 0) << "the load failed or kept the member";
+    // Reading and deciphering the file take about twice its size (some 100 MB for the farm name);
+    // the member built on top of them would take 50 MB more.
+    EXPECT_LT(grown, 140);
     EXPECT_EQ(keptAside().size(), 1u);
   }
 }

@@ -126,7 +126,7 @@ TEST_F(RecordTest, StoredZeroOnlyReplacedInTheFiveMembers) {
 
 TEST_F(RecordTest, ArchiveKindsReadBack) {
   auto r = loadPartial([](fnd::KeyedArchiver& a) {
-    a.encodeInt64("Lv", (int64_t{1} << 32) + 7);  // only the low 32 bits count
+    a.encodeInt64("Lv", 7);  // archived as a 64-bit integer (a wider value is refused: DamagedSave)
     a.encodeDouble("lastRebootMilSec", 1699999999.75);
     a.encodeFloat("appvermemory", 1.5f);
     a.encodeInt64("Gold", int64_t{5} << 33);
@@ -156,19 +156,25 @@ TEST_F(RecordTest, SettersRefuseNegativeValues) {
   EXPECT_EQ(r.Gold(), int64_t{3} << 31);
 }
 
-TEST_F(RecordTest, GoldAndJewelChangesAreReported) {
+TEST_F(RecordTest, GoldJewelLevelAndXpChangesAreReported) {
   UserData r;
   std::vector<std::tuple<std::string, int64_t, int64_t>> seen;
-  const auto token = r.observe("Jewel", [&](std::string_view k, int64_t o, int64_t n) { seen.emplace_back(k, o, n); });
-  r.observe("Gold", [&](std::string_view k, int64_t o, int64_t n) { seen.emplace_back(k, o, n); });
+  auto note = [&](std::string_view k, int64_t o, int64_t n) { seen.emplace_back(k, o, n); };
+  const auto token = r.observe("Jewel", note);
+  r.observe("Gold", note);
   r.setJewel(10);
   r.setGold(-4);       // stores 0: no change from 0
   r.setGold(5000000000);
-  r.setXP(99);         // not observed
+  r.setXP(99);         // nobody observes XP yet
+  r.observe("XP", note);
+  r.observe("Lv", note);
+  r.setXP(120);
+  r.setLv(4);
+  r.setLv(4);          // no change
   r.unobserve(token);
   r.setJewel(11);
   const std::vector<std::tuple<std::string, int64_t, int64_t>> expected = {
-      {"Jewel", 3, 10}, {"Gold", 0, 5000000000}};
+      {"Jewel", 3, 10}, {"Gold", 0, 5000000000}, {"XP", 99, 120}, {"Lv", 1, 4}};
   EXPECT_EQ(seen, expected);
 }
 

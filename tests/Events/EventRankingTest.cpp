@@ -83,6 +83,32 @@ TEST_F(EventRankingTest, AroundThePlayerAndItsUpperLoadMore) {
   EXPECT_EQ(ranks(0), range(1, 10));
 }
 
+// Ranks at the ends of 32 bits: the next page's request stays within them (0 above, the last rank
+// below) instead of wrapping around.
+TEST_F(EventRankingTest, LoadMoreAtTheEndsOfTheRanksStaysWithinThem) {
+  constexpr int kMost = 2147483647, kLeast = -2147483647 - 1;
+  struct Case {
+    int firstRank;  // the player's rank is the fifth of nine
+    bool below;
+    const char *from, *to;
+  };
+  for (const Case& c : {Case{kMost - 8, true, "2147483647", "2147483647"}, Case{kLeast, false, "0", "0"}}) {
+    std::vector<eventtest::RankRow> rows;
+    for (int i = 0; i < 9; ++i) rows.push_back({c.firstRank + i, i == 4 ? "ABCDEF" : "P" + std::to_string(i), "Farm", 1, 10});
+    server.setRanking(rows);
+    data().setLimitedEventUpdateRankingDate(fnd::Date::now() - 7200);
+    ASSERT_TRUE(open(20 + int(c.below)));
+    page->changeRankingType(Ranking::kTabAroundMe);
+    settle();
+    ASSERT_EQ(page->rows(1).size(), 9u) << c.firstRank;
+    page->pushMoreMenu(c.below);
+    settle();
+    EXPECT_EQ(server.queries("/event2/rank_all").back().at("from"), c.from) << c.firstRank;
+    EXPECT_EQ(server.queries("/event2/rank_all").back().at("to"), c.to) << c.firstRank;
+    page->quitLayer();
+  }
+}
+
 TEST_F(EventRankingTest, ARefusedReplyShowsTheConnectionErrorAndClosesThePage) {
   for (eventtest::Fault f : {eventtest::Fault::Garbage, eventtest::Fault::NotList, eventtest::Fault::Empty}) {
     server.setFault("/event2/rank_all", f);

@@ -4,6 +4,8 @@
 
 #include "engine/Menu.h"
 #include "engine/ProgressNode.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
 
 namespace {
 
@@ -15,7 +17,16 @@ class Farm2Hybrid : public FarmFixture {
     deco.set(fnd::Value("effect_code"), fnd::Value(33));
     *tables = FarmTables(fnd::Array{fnd::Value(deco), itemRow(700, 7, 11, 0, 0)}, fnd::Array{});
     tag = int(mapU->tileTagByTilePosition(kAt));
+    // The decoration's picture, so that a stored one is drawn again.
+    eng::Image image{40, 40, std::vector<uint32_t>(40 * 40, eng::packRGBA(90, 60, 30, 255))};
+    auto texture = eng::Texture::create(image);
+    eng::FrameCache::shared().addSpriteFrame(eng::SpriteFrame::createWithTexture(texture.get()).get(), kPicture);
   }
+  void TearDown() override {
+    eng::FrameCache::shared().removeSpriteFrameByName(kPicture);
+    FarmFixture::TearDown();
+  }
+  static constexpr const char* kPicture = "crop404_3.png";
   void startCrossBreeding(double secondsAgo) {
     user->status()->setHybridizationItem1(120);
     user->status()->setHybridizationItem2(130);

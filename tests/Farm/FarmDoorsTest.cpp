@@ -249,6 +249,13 @@ class FarmActivity : public FarmDoors_ {
       if (i % 6 == 0) fnd::RunLoop::main().runUntil([] { return false; }, 0.005);
     }
   }
+  // Steps the farm until `done` holds or `seconds` of real time pass: the replies come from a real
+  // server on another thread, which a loaded machine runs late.
+  template <class Done>
+  void runUntil(Done done, double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) runFor(0.1);
+  }
   int badgeCount() {
     eng::Node* mail = farm->hudMenu() ? farm->hudMenu()->getChildByTag(68) : nullptr;
     eng::Node* badge = mail ? mail->getChildByTag(VLTileBaseClass::kActivityBadgeTag) : nullptr;
@@ -265,7 +272,7 @@ TEST_F(FarmActivity, NewEntriesOfTheDownloadedListAreCountedOnTheMailButton) {
                                         entryXml("2013-06-01 09:00:00") + "</array>"));
   server.setReply("/list2/friendlist", testsupport::xmlPlist("<array></array>"));
   finishOpening();
-  runFor(2);
+  runUntil([&] { return badgeCount() == 2; });
   EXPECT_EQ(data().activityData().size(), 3u);
   EXPECT_EQ(farm->newActivityCount(), 2);
   EXPECT_EQ(badgeCount(), 2);
@@ -276,7 +283,7 @@ TEST_F(FarmActivity, ARefreshThatMustRegisterFirstNeverHoldsTheFarm) {
                   testsupport::xmlPlist("<array>" + entryXml("2013-05-01 10:00:00") + entryXml("2013-05-31 08:00:00") + "</array>"));
   server.setReply("/list2/friendlist", testsupport::xmlPlist("<array></array>"));
   finishOpening();
-  runFor(1);
+  runUntil([&] { return farm->newActivityCount() == 1; });
   ASSERT_EQ(farm->newActivityCount(), 1);
   // No code any more: the downloads first register the player, and the server takes 2 s to answer.
   data().setUserCode("");
@@ -288,7 +295,7 @@ TEST_F(FarmActivity, ARefreshThatMustRegisterFirstNeverHoldsTheFarm) {
   farm->autoActivityUpdate();
   farm->autoActivityUpdate();  // a poll while the refresh waits adds no second one
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
-  while (badgeCount() != 3 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) runFor(0.1);
+  runUntil([&] { return badgeCount() == 3; });
   EXPECT_EQ(data().userCode(), "QWERTY");
   EXPECT_EQ(farm->newActivityCount(), 3);
   EXPECT_EQ(badgeCount(), 3);
@@ -301,7 +308,7 @@ TEST_F(FarmActivity, TheMailButtonOpensTheBoardAndClearsTheCount) {
   server.setReply("/list2/activitylist",
                   testsupport::xmlPlist("<array>" + entryXml("2013-05-01 10:00:00") + entryXml("2013-05-31 08:00:00") + "</array>"));
   finishOpening();
-  runFor(2);
+  runUntil([&] { return badgeCount() == 1; });
   ASSERT_EQ(badgeCount(), 1);
   standIn(FarmWindow::ActivityBoard);
   farm->mailCallback();

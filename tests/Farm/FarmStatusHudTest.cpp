@@ -10,6 +10,9 @@
 #include "engine/EngineView.h"
 #include "engine/Menu.h"
 #include "engine/ProgressNode.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
 #include "engine/TextLabel.h"
 #include "foundation/Bundle.h"
 #include "support/FarmSceneFixture.h"
@@ -65,6 +68,35 @@ class FarmStatusDuringTutorial : public FarmStatusHud {
   bool tutorialFinished() const override { return false; }
 };
 
+// A save whose farm name is the default name's text key, as a record made without the game's
+// texts holds it, or empty.
+class FarmStatusWithoutAName : public FarmStatusHud, public ::testing::WithParamInterface<const char*> {
+  void prepare(UserData& d) override { d.setFarmName(GetParam()); }
+};
+
+// The average colour of the opaque pixels a sprite draws from its frame.
+eng::Color3B meanColour(eng::Node* node) {
+  auto* sprite = dynamic_cast<eng::Sprite*>(node);
+  eng::SpriteFrame* frame = sprite ? sprite->displayFrame() : nullptr;
+  if (!frame || !frame->texture()) return {};
+  const eng::Rect r = frame->rectInPixels();
+  const eng::Texture& t = *frame->texture();
+  const uint32_t* px = t.pixels();
+  double sum[3] = {0, 0, 0}, n = 0;
+  const int w = int(frame->rotated() ? r.size.height : r.size.width), h = int(frame->rotated() ? r.size.width : r.size.height);
+  for (int y = int(r.origin.y); y < int(r.origin.y) + h && y < t.pixelsHigh(); ++y)
+    for (int x = int(r.origin.x); x < int(r.origin.x) + w && x < t.pixelsWide(); ++x) {
+      const uint32_t p = px[size_t(y) * size_t(t.pixelsWide()) + size_t(x)];
+      if ((p >> 24) < 128) continue;
+      sum[0] += (p >> 16) & 0xff;
+      sum[1] += (p >> 8) & 0xff;
+      sum[2] += p & 0xff;
+      ++n;
+    }
+  if (n == 0) return {};
+  return {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
+}
+
 }  // namespace
 
 TEST_F(FarmStatusDuringTutorial, NoHudAndNoStatusWindowEvenWhenAsked) {
@@ -104,6 +136,31 @@ TEST_F(FarmStatusHud, AfterTheTutorialEveryButtonStandsInItsPlace) {
   EXPECT_EQ(statusLabel(6)->string(), std::to_string(data().Jewel()));
   EXPECT_EQ(statusLabel(61)->string(), std::to_string(data().mushroomMirel()) + "/" + std::to_string(user->satchelCapacity()));
   EXPECT_EQ(statusLabel(99)->string(), data().farmName());
+}
+
+TEST_P(FarmStatusWithoutAName, TheNamePlaqueShowsTheDefaultNameNeverAKey) {
+  finishOpening();
+  ASSERT_TRUE(statusLabel(99));
+  EXPECT_EQ(statusLabel(99)->string(), fnd::localized("fa1_text2"));
+  EXPECT_NE(statusLabel(99)->string(), "fa1_text2");
+}
+INSTANTIATE_TEST_SUITE_P(KeyOrEmpty, FarmStatusWithoutAName, ::testing::Values("fa1_text2", ""));
+
+// Jewels are drawn as jewels: the status window's jewel icon and the HUD's jewel-shop button are
+// the gem's blue, not a heart's pink or red.
+TEST_F(FarmStatusHud, TheJewelIconsAreGemsNotHearts) {
+  finishOpening();
+  eng::Node* icon = nullptr;
+  for (const auto& c : farm->statusWindow()->children())
+    if (auto* s = dynamic_cast<eng::Sprite*>(c.get()); s && s->displayFrame() && s->displayFrame()->name() == "heart_small.png")
+      icon = s;
+  ASSERT_TRUE(icon) << "the jewel figure's icon";
+  auto* shop = dynamic_cast<eng::ImageMenuItem*>(button(32));
+  ASSERT_TRUE(shop);
+  for (eng::Node* picture : {icon, static_cast<eng::Node*>(shop->normalImage())}) {
+    const eng::Color3B c = meanColour(picture);
+    EXPECT_GT(c.b, c.r + 20) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
 }
 
 TEST_F(FarmStatusHud, ASecondWindowMakeAddsNoDuplicatesAndMovesNothing) {

@@ -21,7 +21,7 @@ constexpr uint32_t kRim = 0xd9a762;     // the cream window's rim
 constexpr uint32_t kLit = 0xffcf4a;     // the status window's lit face while it blinks; the shop's gold button
 constexpr uint32_t kLitRim = 0xd9951c;  // the lit window's rim
 constexpr uint32_t kQuest = 0x7cc95a;   // the quest button's green (gold while it blinks)
-constexpr uint32_t kHeart = 0xf49cc0;   // the jewel-shop button's pink
+constexpr uint32_t kJewel = 0x62b2ee;   // the jewel-shop button's blue
 constexpr uint32_t kGame = 0xf7a04a;    // the mini-game button's orange
 constexpr uint32_t kScreen = 0x62b2ee;  // the full-screen and return buttons' blue
 constexpr eng::Color4B kClear{10, 10, 30, 255};
@@ -75,9 +75,9 @@ TEST_P(FarmStatusOnScreen, FarmWithItsStatusWindowAndButtons) {
   EXPECT_NEAR(box.origin.x, 3, 0.5);
   EXPECT_NEAR(box.origin.y + box.size.height, h - 4, 0.5);
   EXPECT_GT(share(r, box, kPanel) + share(r, box, kLit), 0.4) << "status window, lit or not";
-  // The jewel shop's heart at the top right, the shop's and the mini-game's buttons at the bottom,
+  // The jewel shop's jewel at the top right, the shop's and the mini-game's buttons at the bottom,
   // the full-screen button at the top, the quest button under the status window: each in its own colour.
-  for (auto [tag, colour, least] : {std::tuple{32, kHeart, 0.2}, {24, kLit, 0.05}, {53, kGame, 0.1}, {78, kScreen, 0.3}}) {
+  for (auto [tag, colour, least] : {std::tuple{32, kJewel, 0.2}, {24, kLit, 0.05}, {53, kGame, 0.1}, {78, kScreen, 0.3}}) {
     eng::Node* b = farm->hudMenu()->getChildByTag(tag);
     ASSERT_TRUE(b) << tag;
     EXPECT_GT(share(r, inner(worldBox(b)), colour), least) << "button " << tag;
@@ -86,7 +86,7 @@ TEST_P(FarmStatusOnScreen, FarmWithItsStatusWindowAndButtons) {
   ASSERT_TRUE(questButton);
   const eng::Rect questFace = inner(worldBox(questButton));
   EXPECT_GT(share(r, questFace, kQuest) + share(r, questFace, kLit), 0.1) << "the quest button, lit or not";
-  EXPECT_GT(share(r, {w - 40, h - 36, 24, 24}, kHeart), 0.3) << "the heart where the jewel shop's button belongs";
+  EXPECT_GT(share(r, {w - 40, h - 36, 24, 24}, kJewel), 0.3) << "the jewel where the jewel shop's button belongs";
   EXPECT_GT(share(r, {w - 42, 18, 24, 20}, kLit), 0.15) << "the shop button where it belongs";
   // The buttons down the left side stand clear of each other, and the quest button clear of the
   // status window: a strip just above the quest button shows none of the window's face.
@@ -124,7 +124,7 @@ TEST_F(FarmStatusPicture, FullScreenShowsTheFarmWithOnlyTheReturnButton) {
   eng::SoftwareRenderer r({480, 320}, 1);
   draw(r, "farm_full_screen.png");
   EXPECT_LT(share(r, {10, 230, 120, 80}, kPanel) + share(r, {10, 230, 120, 80}, kLit), windowShare / 4) << "the status window is gone";
-  EXPECT_LT(share(r, {440, 284, 24, 24}, kHeart), 0.05) << "the jewel button is gone";
+  EXPECT_LT(share(r, {440, 284, 24, 24}, kJewel), 0.05) << "the jewel button is gone";
   eng::Node* back = farm->hudMenu()->getChildByTag(79);
   ASSERT_TRUE(back);
   EXPECT_GT(share(r, inner(worldBox(back)), kScreen), 0.15) << "the return button shows at the top";

@@ -4,9 +4,26 @@
 
 #include <vector>
 
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
+
 namespace {
 
-using MapTilesSpread = FarmFixture;
+// The planted field's picture is there, so that stored plants are drawn with their timers.
+class MapTilesSpread : public FarmFixture {
+ protected:
+  void SetUp() override {
+    FarmFixture::SetUp();
+    eng::Image image{80, 40, std::vector<uint32_t>(80 * 40, eng::packRGBA(120, 80, 40, 255))};
+    auto texture = eng::Texture::create(image);
+    eng::FrameCache::shared().addSpriteFrame(eng::SpriteFrame::createWithTexture(texture.get()).get(), kPlanted);
+  }
+  void TearDown() override {
+    eng::FrameCache::shared().removeSpriteFrameByName(kPlanted);
+    FarmFixture::TearDown();
+  }
+  static constexpr const char* kPlanted = "shared.png";
+};
 
 constexpr int kShare = VLMapUtility::kRebuildsPerFrame;
 constexpr int kPlants = 2 * kShare + 50;

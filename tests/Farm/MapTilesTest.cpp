@@ -1,5 +1,9 @@
 #include "FarmFixture.h"
 
+#include "TestSupport.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
+
 #include <map>
 
 namespace {
@@ -116,6 +120,33 @@ TEST_F(MapTiles, MarketDiscovery) {
   mapU->mushroomDelete(*stray);
   EXPECT_FALSE(at(*mapU, 40, 44));
   EXPECT_EQ(mapU->cell(40, 44), 0);
+}
+
+TEST_F(MapTiles, ADiscoveredMarketsPictureStaysWhereItWasDiscoveredAfterAReload) {
+  mapU->defaultExpandableTile();
+  mapU->removeExpandableBlock({34, 28});
+  mapU->unlockMarket(*at(*mapU, 28, 28));
+  const int tag = int(mapU->tileTagByTilePosition({29, 29}));
+  eng::Node* discovered = mapU->mapChild(tag);
+  ASSERT_NE(discovered, nullptr);
+  // The picture covers the market's 6 x 6 block, drawn from the tile three up and left of M.
+  EXPECT_EQ(discovered->position(), mapU->positionAt({26, 26}));
+  const int z = discovered->zOrder();
+
+  // The same records drawn on a new map, as after a restart.
+  auto map2 = eng::TileMap::createWithXML(farmTmx());
+  ASSERT_TRUE(map2);
+  scene->addChild(map2.get());
+  auto reloaded = VLMapUtility::initWithMap(map2.get(), user.get(), tables);
+  ASSERT_TRUE(reloaded);
+  reloaded->loadTiles();
+  eng::Node* drawn = reloaded->mapChild(tag);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->position(), mapU->positionAt({26, 26}));
+  EXPECT_EQ(drawn->zOrder(), z);
+  // The other three pieces draw nothing of their own.
+  for (auto [x, y] : {std::pair{27, 29}, {27, 27}, {29, 27}})
+    EXPECT_EQ(reloaded->mapChild(int(reloaded->tileTagByTilePosition({float(x), float(y)}))), nullptr) << x << "," << y;
 }
 
 TEST_F(MapTiles, APlantGrowsInThirdsThenItsCrops) {
@@ -393,6 +424,60 @@ TEST_F(MapTiles, TimedDecorationRewardAndRestart) {
   user->setFriendsMode(true);
   advance(500);
   EXPECT_EQ(due, 2);
+}
+
+// A stored record whose picture the package lacks is left undrawn at load, and said so in the log:
+// no sprite, so no timer and no reward bubble over an empty cell; the record and its cells stay.
+// Characters are drawn whatever their picture (their animation is read from their own row).
+TEST_F(MapTiles, AStoredTileWithoutItsPictureIsLeftUndrawnAndKept) {
+  // Frames of one animated decoration; every other picture named here exists nowhere.
+  eng::Image image{40, 30, std::vector<uint32_t>(40 * 30, eng::packRGBA(200, 120, 40, 255))};
+  auto texture = eng::Texture::create(image);
+  for (const char* f : {"testmill_1.png", "testmill_2.png", "deco802.png"})
+    eng::FrameCache::shared().addSpriteFrame(eng::SpriteFrame::createWithTexture(texture.get()).get(), f);
+  auto row = [](int id, int sd, const char* anime3, const char* thumb) {
+    return fnd::Value::dict({{"id", id}, {"sd_type", sd}, {"size", 11}, {"effect_code", 2}, {"seconds", 60},
+                             {"anime3_file", anime3}, {"thmb_file", thumb}});
+  };
+  tables = std::make_shared<FarmTables>(
+      fnd::Array{row(801, 2, "gone801.png", ""), row(802, 2, "deco802.png", ""), row(803, 4, "", "nomill"),
+                 row(804, 4, "", "testmill")},
+      fnd::Array{});
+  mapU = VLMapUtility::initWithMap(map.get(), user.get(), tables);
+  int due = 0;
+  mapU->onRewardDue = [&](TileData&, AnimationDeco*) { ++due; };
+  struct Case {
+    int id, gid, x;
+    bool drawn;
+  } cases[] = {{801, 10, 30, false}, {802, 10, 32, true}, {803, 13, 34, false}, {804, 13, 36, true}};
+  for (const Case& c : cases) {
+    auto r = fnd::makeRef<TileData>();
+    r->setGID(c.gid);
+    r->setID(c.id);
+    r->setSize(11);
+    r->setX(c.x);
+    r->setY(40);
+    r->setTime(fnd::Date::now() + 30);
+    r->setTimeLeft(60);
+    user->Tiles().set(TileData::tileKey(c.x, 40), fnd::Value(r));
+  }
+  testsupport::LogCapture log;
+  mapU->loadTiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TileData* r = at(*mapU, c.x, 40);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GID(), c.gid);
+    EXPECT_EQ(mapU->cell(c.x, 40), c.gid);
+    EXPECT_EQ(mapU->pathFinder().nodeCost(c.x, 40), 9999);
+    EXPECT_EQ(mapU->tileSprite(*r) != nullptr, c.drawn);
+  }
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "gone801.png"));
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "nomill"));
+  // Only the two drawn decorations fall due.
+  advance(31);
+  EXPECT_EQ(due, 2);
+  for (const char* f : {"testmill_1.png", "testmill_2.png", "deco802.png"}) eng::FrameCache::shared().removeSpriteFrameByName(f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a finger puts the farm into the placing mode of the item's kind, and the tool bar's accept
 // places the item on the map and in the saved record.
 #include "TestGameContext.h"
+#include "TestSupport.h"
 #include "support/FarmSceneFixture.h"
 #include "support/FarmScreenshot.h"
 
@@ -17,6 +18,7 @@
 #include "UILayers/VLUIFlyingDecoInventoryLayer.h"
 #include "UILayers/VLUImarketLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
+#include "Util/AnimationDeco.h"
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
@@ -256,6 +258,42 @@ TEST_F(MarketWindow, PictureOfTheDecorationTab) {
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("market_tab0.png")));
 }
 
+// Paged card by card, the nature tab shows a picture on every card: the still ones, and the
+// windmill, the bandersnatch and the flying friends as their looping frames.
+TEST_F(MarketWindow, EveryCardOfTheNatureTabShowsItsPicture) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  testsupport::LogCapture log;
+  constexpr int kNature = 5;
+  m->reloadTab(kNature);
+  int animated = 0;
+  const int n = m->rowCount(kNature);
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) {
+    const fnd::Value& r = *m->row(kNature, i);
+    SCOPED_TRACE(r.get("name_en").stringValue());
+    m->tableView()->setContentOffset({-float(i) * VLUImarketLayer::kCellSize.width, 0});
+    stepFrames(1);
+    eng::TableViewCell* cell = m->tableView()->cellAtIndex(unsigned(i));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_FALSE(cell->children().empty());
+    AnimationDeco* pic = nullptr;
+    for (auto& c : cell->children().front()->children())
+      if (auto* a = dynamic_cast<AnimationDeco*>(c.get())) pic = a;
+    ASSERT_NE(pic, nullptr);
+    EXPECT_NE(pic->pictureName(), "0.png") << "the placeholder";
+    // A picture of its own: a frame or file on the sprite itself, or a still picture inside it.
+    const bool drawn = (pic->texture() && pic->textureRect().size.width > 0) || !pic->children().empty();
+    EXPECT_TRUE(drawn) << pic->pictureName();
+    EXPECT_GT(pic->contentSize().width, 0);
+    if (pic->getActionByTag(AnimationDeco::kFrameLoopTag)) ++animated;
+  }
+  // Windmill, bandersnatch and the eight flying friends.
+  EXPECT_GE(animated, 10);
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("no picture"), std::string::npos) << line.message;
+}
+
 TEST_F(MarketWindow, AFlyingDecorationIsBoughtAtOnceAndSaved) {
   finishOpening();
   VLUImarketLayer* m = openMarket();
@@ -448,3 +486,27 @@ TEST(MarketPrices, SalePricesFollowSinglePrecision) {
 }
 
 }  // namespace
+
+// The scroll hints are pictures over the cards: a tap on one reaches no card beneath it, locked
+// (decorations) or not (crops).
+TEST_F(MarketWindow, ATapOnAScrollHintReachesNoCardBeneath) {
+  finishOpening();
+  data().setUnlockAll(false);
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  for (int tab : {0, 3}) {
+    SCOPED_TRACE(tab);
+    m->reloadTab(tab);
+    stepFrames(2);
+    eng::Sprite* hint = m->arrowRight();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    const size_t before = farm->childrenCount() + m->childrenCount();
+    const eng::Vec2 at = hint->convertToWorldSpace({hint->contentSize().width / 2, hint->contentSize().height / 2});
+    tapAt(at);
+    advance(0.5);
+    EXPECT_EQ(farm->childrenCount() + m->childrenCount(), before) << "a window opened";
+    EXPECT_EQ(m->unlockDecoID(), 0);
+    EXPECT_EQ(user->actionMode(), 0);
+  }
+}

@@ -20,8 +20,8 @@ int blue(uint32_t p) { return int(p & 0xff); }
 const Colour kButtonBlue = [](uint32_t p) { return blue(p) > 180 && blue(p) > red(p) + 60; };
 // A strong red: the question-mark glyph, the full heart.
 const Colour kStrongRed = [](uint32_t p) { return red(p) > 150 && green(p) < 110 && blue(p) < 110; };
-// The pink of the jewel icon.
-const Colour kJewelPink = [](uint32_t p) { return red(p) > 200 && green(p) < 140 && blue(p) > 110 && blue(p) < 200; };
+// The light blue of the jewel icon (a gem).
+const Colour kJewelBlue = [](uint32_t p) { return blue(p) > 180 && red(p) + 40 < blue(p); };
 // The yellow of an emoji hand.
 const Colour kEmojiYellow = [](uint32_t p) { return red(p) > 220 && green(p) > 170 && blue(p) < 90; };
 // The light grey of the empty heart.
@@ -114,7 +114,7 @@ TEST_F(MiniGameScreenshotTest, RoundInPlay) {
     EXPECT_GT(share(sr, screenBox(heart, {0.3f, 0.2f, 0.4f, 0.2f}), kStrongRed), 0.8) << g->charaId();
     EXPECT_GT(share(sr, screenBox(heart, {0.2f, 0.6f, 0.2f, 0.15f}), kHeartGrey), 0.8) << g->charaId();
     EXPECT_EQ(share(sr, screenBox(heart, {0.45f, 0.9f, 0.1f, 0.1f}),
-                    [](uint32_t p) { return kStrongRed(p) || kHeartGrey(p) || kJewelPink(p); }),
+                    [](uint32_t p) { return kStrongRed(p) || kHeartGrey(p) || kJewelBlue(p); }),
               0)
         << g->charaId();
   }
@@ -170,11 +170,11 @@ TEST_F(MiniGameScreenshotTest, ResultPopup) {
   const eng::Size c = card->contentSize();
   for (float fx : {0.3f, 0.66f}) {
     const eng::Vec2 at = card->convertToWorldSpace({c.width * fx, c.height * 0.3f});
-    EXPECT_GT(share(sr, {at.x - 8, at.y - 8, 16, 16}, kJewelPink), 0.15) << fx;
+    EXPECT_GT(share(sr, {at.x - 8, at.y - 8, 16, 16}, kJewelBlue), 0.15) << fx;
   }
   const eng::Rect pill = screenBox(over->recoverButton());
   for (float x : {pill.origin.x - 8, pill.origin.x + pill.size.width})
-    EXPECT_EQ(share(sr, {x, pill.origin.y, 8, pill.size.height}, kJewelPink), 0) << x;
+    EXPECT_EQ(share(sr, {x, pill.origin.y, 8, pill.size.height}, kJewelBlue), 0) << x;
 }
 
 TEST_F(MiniGameScreenshotTest, EventGuestBarIsABar) {

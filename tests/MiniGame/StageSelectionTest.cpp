@@ -165,4 +165,25 @@ TEST_F(StageSelectionTest, TheBannerShowsOnlyWhileAnEventRuns) {
   EXPECT_TRUE(s->getChildByTag(StageSelection::kEventPageTag));
 }
 
+// A record whose "finish" date has passed is dropped when the grid opens, and with it the banner;
+// one that finishes later stays.
+TEST_F(StageSelectionTest, AnEventRecordWhoseFinishHasPassedIsDropped) {
+  struct Case {
+    double finishFromNow;
+    bool kept;
+  };
+  for (Case c : {Case{-2 * 86400.0, false}, Case{2 * 86400.0, true}}) {
+    SCOPED_TRACE(c.finishFromNow);
+    useEvent();
+    fnd::Dict record = *st()->limitedEventInfo().front().dict();
+    record.set(fnd::Value("start_date"), fnd::Value(fnd::Date::now() - 3600));
+    record.set(fnd::Value("end_date"), fnd::Value(fnd::Date::now() + 3600));
+    record.set(fnd::Value("finish"), fnd::Value(fnd::Date::now() + c.finishFromNow));
+    st()->setLimitedEventInfo(fnd::Array{fnd::Value(record)});
+    StageSelection* s = open();
+    EXPECT_EQ(st()->limitedEventInfo().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(s->bannerButton()->isVisible(), c.kept);
+  }
+}
+
 }  // namespace

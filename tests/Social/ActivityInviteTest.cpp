@@ -181,8 +181,11 @@ TEST(InvitationTiers, PayEachInvitationOnce) {
     int64_t jewels;
     bool decoration;
   };
+  // The end of the 32-bit range: the last thousand counts, the last one, all of them.
+  constexpr int kMost = INT32_MAX;
   for (const Case& k : {Case{3, 7, 100, true}, Case{7, 25, 410, false}, Case{0, 25, 540, true}, Case{5, 5, 0, false},
-                        Case{9, 4, 0, false}}) {
+                        Case{9, 4, 0, false}, Case{kMost - 1000, kMost, 30000, false}, Case{kMost - 1, kMost, 30, false},
+                        Case{kMost, kMost, 0, false}, Case{0, kMost, 390 + (int64_t(kMost) - 20) * 30, true}}) {
     const auto p = VLUIInviteLayer::invitationPayment(c, k.paid, k.counted);
     EXPECT_EQ(p.jewels, k.jewels) << k.paid << " " << k.counted;
     EXPECT_EQ(p.decoration, k.decoration);

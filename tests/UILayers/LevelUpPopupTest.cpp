@@ -9,6 +9,10 @@
 #include "services/Application.h"
 #include "foundation/Str.h"
 #include "foundation/Bundle.h"
+#include "TestSupport.h"
+#include "engine/Sprite.h"
+
+#include <functional>
 
 namespace {
 
@@ -157,7 +161,7 @@ TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFar
   shoot("progression_levelup.png");
   {
     // Colours of the picture: the popup's gold face, the soft ends' gold and the white reward text.
-    constexpr uint32_t kGold = 0xffcf4a, kCardCream = 0xfbe3b4, kWhiteText = 0xffffff, kOutline = 0x5a3a28;
+    constexpr uint32_t kGold = 0xffcf4a, kCardCream = 0xfbe3b4, kBlackText = 0x000000, kOutline = 0x5a3a28;
     ASSERT_EQ(eng::Director::shared().winSize().width, 480);
     // The level-up picture covers the window: its face runs to the window's edges, so the strip and its
     // arrows, placed from the picture's corner, stay on it.
@@ -166,10 +170,10 @@ TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFar
     // The strip's ends fade into the face: no card-like panel stands at its left end.
     EXPECT_GT(share({137, 30, 10, 90}, kGold), 0.9) << "the strip's left end is not the face's gold";
     EXPECT_LT(share({136, 25, 44, 100}, kCardCream), 0.02) << "an opaque panel covers the strip's left end";
-    // The jewel reward's white "+n" is drawn, not hidden under the strip's ends.
+    // The jewel reward's "+n" is drawn, dark on the card under the heart, not hidden under the strip's ends.
     ASSERT_GE(p->dataSource().size(), 2u);
     const eng::Rect gain = farmshot::worldBox(findTag(p, VLLevelUpLayer::kGainTag));
-    EXPECT_GT(share(gain, kWhiteText), 0.002) << "no reward text on the jewel card";
+    EXPECT_GT(share(gain, kBlackText), 0.002) << "no reward text on the jewel card";
     // The right arrow points right: the outline of its head lies in the arrow's right half.
     const eng::Rect r = farmshot::worldBox(p->arrowR());
     const eng::Rect upperLeft{r.origin.x, r.origin.y + r.size.height * 0.72f, r.size.width * 0.5f, r.size.height * 0.2f};
@@ -217,3 +221,50 @@ TEST_F(LevelUpPopup, RatingIsOfferedAfterLevels8_13And17UntilAccepted) {
 }
 
 }  // namespace
+
+// Every item card of the package's market shows its picture, whether the item's picture is a
+// loose file or a frame of a sheet, and a picture that is there is never reported as missing: at
+// one pixel a point as headless runs start, and at two as the window does.
+class MarketItemCards : public LevelUpPopup {
+ protected:
+  void everyCardShowsItsPicture() {
+    fnd::Array items;
+    for (const fnd::Value& row : plist->getPlistArray("MarketSdMirel")) {
+      const int sd = row.get("sd_type").intValue();
+      if (sd != 1 && sd != 4 && sd != 5) items.push_back(row);
+    }
+    ASSERT_GT(items.size(), 10u);
+    data().setLv(2);
+    testsupport::LogCapture log;
+    auto p = VLLevelUpLayer::layerWithLayer(farm.get(), items);
+    scene->addChild(p.get(), 500);
+    stepFrames(2);
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(items[i].get("anime3_file").stringValue());
+      fnd::RefPtr<eng::TableViewCell> made = p->table(*p->tableView(), unsigned(i));
+      ASSERT_NE(made, nullptr);
+      const eng::Sprite* picture = nullptr;
+      std::function<void(const eng::Node*)> find = [&](const eng::Node* n) {
+        for (const auto& c : n->children()) {
+          if (auto* sprite = dynamic_cast<const eng::Sprite*>(c.get()); sprite && c->zOrder() == 10 && !picture)
+            picture = sprite;
+          find(c.get());
+        }
+      };
+      find(made.get());
+      ASSERT_NE(picture, nullptr) << "no picture on the card";
+      EXPECT_NE(picture->texture(), nullptr) << "the card's picture has no texture";
+      EXPECT_GT(picture->contentSize().width, 0) << "the card's picture is empty";
+    }
+    EXPECT_FALSE(log.contains(fnd::LogLevel::Warning, "image not found"));
+    EXPECT_FALSE(log.contains(fnd::LogLevel::Warning, "no sprite frame"));
+  }
+};
+
+class MarketItemCardsAtTwoPixels : public MarketItemCards {
+ protected:
+  const char* device() const override { return "phone-retina"; }
+};
+
+TEST_F(MarketItemCards, EveryCardShowsItsPictureWithoutAMissingImage) { everyCardShowsItsPicture(); }
+TEST_F(MarketItemCardsAtTwoPixels, EveryCardShowsItsPictureWithoutAMissingImage) { everyCardShowsItsPicture(); }

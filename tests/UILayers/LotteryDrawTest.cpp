@@ -175,6 +175,26 @@ TEST_F(LotteryDraw, AnEmptyBoxOrAShortBalanceSellsNothing) {
   }
 }
 
+// A downloaded roulette whose every weight is 0 (a table taken, for no weight is beyond its bound)
+// builds a box of no positions: neither draw sells, takes a jewel or grants an item, and the log
+// says why.
+TEST_F(LotteryDraw, ARouletteWhoseWeightsAreAllZeroSellsAndGrantsNothing) {
+  startSeries(1, -kHour, 48, std::vector<int>(15, 0));
+  fnd::Value* box = VLUIRouletteLayer::dictionaryWithSeries(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->get("box_size").intValue(), 0);
+  data().setJewel(1000);
+  const fnd::Dict warehouse = data().warehouse();
+  clearReports();
+  testsupport::LogCapture log;
+  EXPECT_EQ(VLLotteryDraw::lotteryWithData(box)->drawOneItem(), 0);
+  EXPECT_TRUE(VLLotteryDraw::lotteryWithData(box)->drawFiveItems().empty());
+  EXPECT_EQ(data().Jewel(), 1000);
+  EXPECT_TRUE(data().warehouse() == warehouse);
+  EXPECT_TRUE(reports("purchase_roulette").empty());
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Error, "the series box is empty; the"));
+}
+
 TEST_F(LotteryDraw, OpeningABoardNeitherSeedsNorDrawsFromTheRandomService) {
   startSeries();
   cry::Random::shared().seed(42);

@@ -272,3 +272,27 @@ TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtThatRowOneAr
 }
 
 }  // namespace
+
+namespace {
+
+// The "more below" arrow is a hint that reaches over the rows' edge: a finger on it opens no
+// quest's panel.
+TEST_F(QuestList, AFingerOnTheScrollHintOpensNoQuest) {
+  give(4);
+  VLUIQuestLayer* list = open();
+  ASSERT_NE(list, nullptr);
+  eng::Sprite* hint = list->arrowD();
+  ASSERT_TRUE(hint->isVisible());
+  // Where the hint's picture lies over the rows' table.
+  const eng::Rect h = farmshot::worldBox(hint), t = farmshot::worldBox(list->tableView());
+  const float x0 = std::max(h.origin.x, t.origin.x), x1 = std::min(h.origin.x + h.size.width, t.origin.x + t.size.width);
+  const float y0 = std::max(h.origin.y, t.origin.y), y1 = std::min(h.origin.y + h.size.height, t.origin.y + t.size.height);
+  ASSERT_LT(x0, x1);
+  ASSERT_LT(y0, y1);
+  fingerTap({(x0 + x1) / 2, (y0 + y1) / 2});
+  stepFrames(1);
+  EXPECT_EQ(list->dialogIndex(), -1);
+  EXPECT_FALSE(list->dialogNode()->isVisible());
+}
+
+}  // namespace

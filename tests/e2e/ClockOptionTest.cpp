@@ -60,6 +60,46 @@ TEST(ClockOption, AGivenTimeOrNoneStartsTheClockThere) {
   }
 }
 
+// The device id (the UUID a fresh install makes and registers) a first launch sends, "" when none.
+std::string registeredUuid(GameRun& game) {
+  for (const auto& q : game.gameServer().requests()) {
+    if (q.path != "/registration2/uuid") continue;
+    const size_t at = q.target.find("uuid=");
+    if (at == std::string::npos) return "";
+    return q.target.substr(at + 5, q.target.find('&', at) - at - 5);
+  }
+  return "";
+}
+
+// Two fresh installs: with the fixed clock (and a given time) both make the one fixed id, so a
+// script's save is the same everywhere; with the real clock each draws its own, as two players'
+// devices would.
+TEST(ClockOption, AFreshInstallsDeviceIdIsFixedOnlyWithTheFixedClock) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Case {
+    const char* option;
+    bool same;
+  };
+  for (const Case& c : {Case{"", true}, Case{"--clock 2020-01-02T03:04:05Z", true}, Case{"--clock now", false}}) {
+    SCOPED_TRACE(c.option);
+    std::string ids[2];
+    for (std::string& id : ids) {
+      testsupport::ScratchDir scratch;
+      GameRun game(scratch.path());
+      game.gameServer().setReply("/registration2/uuid", "QWERTY");
+      auto r = game.run(std::string("--headless --frames 10 ") + c.option);
+      ASSERT_EQ(r.status, 0) << r.log;
+      id = registeredUuid(game);
+      EXPECT_EQ(id.size(), 36u) << id;
+    }
+    EXPECT_EQ(ids[0] == ids[1], c.same) << ids[0] << " " << ids[1];
+  }
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  auto help = game.run("--help");
+  EXPECT_NE(help.log.find("device id"), std::string::npos) << help.log;
+}
+
 TEST(ClockOption, IsDocumentedAndABadValueStartsNothing) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir scratch;

@@ -92,6 +92,20 @@ TEST_F(DebugPanelGame, AStepSegmentIsDeselectedAtOnceSoTheSameStepTakesASecondTa
   EXPECT_GT(save.value("XP", 0), 0);
 }
 
+TEST_F(DebugPanelGame, TheFarmsStatusWindowShowsTheLevelAndJewelsSetInThePanelOnceDoneClosesIt) {
+  // Scrolled to the parameters: the level's "+10" step and the jewels' "+100" step.
+  const fs::path farm = dir.path() / "farm.json";
+  const auto r = runPanel(std::string("wait 1\n") + kScrollDown + "tap 415 190\ntap 335 14\ntap " + kDone +
+                          "\nwait 1\ndump " + farm.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  const nlohmann::json save = game->saveDump();
+  ASSERT_EQ(save.value("Lv", 0), 12) << r.log;
+  ASSERT_EQ(save.value("Jewel", 0), 103);
+  const nlohmann::json dump = e2e::dumpOf(farm);
+  EXPECT_EQ(e2e::statusFigure(dump, 5), "Lv 12");
+  EXPECT_EQ(e2e::statusFigure(dump, 6), "103");
+}
+
 TEST_F(DebugPanelGame, TheHelpNamesTheOptionAndTheTypingCommand) {
   const auto r = game->run("--help");
   ASSERT_EQ(r.status, 0) << r.log;

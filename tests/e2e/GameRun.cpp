@@ -99,9 +99,19 @@ GameRun::GameRun(const fs::path& folder) : folder_(folder), home_(folder / "home
   testsupport::writeFile(settings_, s.dump(2));
 }
 
-std::string GameRun::command(const std::string& arguments) const {
-  return "cd '" + folder_.string() + "' && TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " +
-         (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") + "'" + std::string(MIREL_BINARY_DIR) +
+void GameRun::setEnvironment(const std::string& name, const std::string& value) {
+  testsupport::writeFile(folder_ / ("env-" + name + ".txt"), value);
+  environment_[name] = value;
+}
+
+std::string GameRun::command(const std::string& arguments, const std::string& prefix) const {
+  std::string environment;
+  for (const auto& [name, value] : environment_)
+    environment += name + "=\"$(cat '" + (folder_ / ("env-" + name + ".txt")).string() + "')\" ";
+  return "cd '" + folder_.string() + "' && " + prefix +
+         "TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " + environment +
+         (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") +
+         (timeLimit_ > 0 ? "timeout -s KILL " + std::to_string(timeLimit_) + " " : "") + "'" + std::string(MIREL_BINARY_DIR) +
          "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;
 }
 
@@ -112,6 +122,16 @@ RunResult GameRun::run(const std::string& arguments) {
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.log = fileText(out);
   return r;
+}
+
+pid_t GameRun::start(const std::string& arguments, const std::string& environment) {
+  const std::string line = command(arguments, "exec env " + environment + " ") + " >'" + gameLogPath().string() + "' 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t bytes) {
@@ -141,10 +161,12 @@ RunResult GameRun::runWithFileSizeLimit(const std::string& arguments, uint64_t b
   return r;
 }
 
-RunResult GameRun::runScript(const std::string& script) {
+RunResult GameRun::runScript(const std::string& script) { return runScript(script, ""); }
+
+RunResult GameRun::runScript(const std::string& script, const std::string& arguments) {
   const fs::path file = folder_ / "play.txt";
   testsupport::writeFile(file, script);
-  return run("--farm --script '" + file.string() + "'");
+  return run("--farm " + arguments + " --script '" + file.string() + "'");
 }
 
 RunResult GameRun::runTitleScript(const std::string& script) {
@@ -197,6 +219,18 @@ const nlohmann::json* findKind(const nlohmann::json& node, const std::string& ki
     for (const auto& c : *it)
       if (const nlohmann::json* found = findKind(c, kind)) return found;
   return nullptr;
+}
+
+std::string statusFigure(const nlohmann::json& dump, int tag) {
+  // The status layer (scene child 80) holds the window (20), which holds the figures.
+  auto child = [](const nlohmann::json* node, int t) -> const nlohmann::json* {
+    if (!node || !node->contains("children")) return nullptr;
+    for (const auto& c : (*node)["children"])
+      if (c.value("tag", 0) == t) return &c;
+    return nullptr;
+  };
+  const nlohmann::json* figure = child(child(child(findKind(dump, "VLTileBaseClass"), 80), 20), tag);
+  return figure ? figure->value("text", "") : "";
 }
 
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text) {

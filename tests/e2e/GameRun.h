@@ -5,6 +5,7 @@
 // three servers; what the servers received, the save (through mirelctl) and the pictures are
 // there to look at afterwards.
 #include <httplib.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -76,14 +77,26 @@ class GameRun {
   // The device profile the following runs start as ("phone-retina", "phone-568" ...); "" for the
   // game's default.
   void setDevice(std::string name) { device_ = std::move(name); }
+  // A variable of the following runs' environment (in place of the run's own TZ, LANG ... when it
+  // names one); passed through a file of the run's folder, so it may be of any length.
+  void setEnvironment(const std::string& name, const std::string& value);
+  // The following runs are killed after this many seconds (their status then 137); 0 for no limit.
+  void setTimeLimit(int seconds) { timeLimit_ = seconds; }
   // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
   RunResult run(const std::string& arguments);
   // The same with every file the game writes limited to `bytes` (the process's file-size limit);
   // its output comes through a pipe, which the limit does not cut.
   RunResult runWithFileSizeLimit(const std::string& arguments, uint64_t bytes);
+  // The same started in the background, with `environment` (env(1)'s words: "-u NAME", "NAME=value")
+  // changed for it; its output
+  // goes to the run's game.log (gameLogPath). The process is the game's own (-1 when none started).
+  pid_t start(const std::string& arguments, const std::string& environment);
+  std::filesystem::path gameLogPath() const { return folder_ / "game.log"; }
   // Runs the game with a script written to a file of the run's folder, started past the title on
   // the farm (`--farm`).
   RunResult runScript(const std::string& script);
+  // The same with more arguments before the script's (such as "--clock TIME").
+  RunResult runScript(const std::string& script, const std::string& arguments);
   // The same, started on the title as a player's game starts.
   RunResult runTitleScript(const std::string& script);
   // "mirelctl save new" of this run's save with the given "--set" words.
@@ -95,11 +108,14 @@ class GameRun {
   nlohmann::json saveDump();
 
  private:
-  std::string command(const std::string& arguments) const;
+  // The shell line of a run; `prefix` goes before the environment's assignments.
+  std::string command(const std::string& arguments, const std::string& prefix = "") const;
   std::filesystem::path folder_, home_, settings_;
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;
   std::string device_;
+  std::map<std::string, std::string> environment_;
+  int timeLimit_ = 0;
 };
 
 // Both binaries (the game and mirelctl) are built: the tests that run them skip otherwise.
@@ -111,6 +127,9 @@ std::filesystem::path keptPicture(const std::string& name);
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& kind, int tag);
 // The first node of that kind in a scene dump (depth first), whatever its tag, or null.
 const nlohmann::json* findKind(const nlohmann::json& node, const std::string& kind);
+// The text of a figure of the farm's status window in a scene dump (tag 4 coins, 5 level, 6
+// jewels), "" when the window or the figure is missing.
+std::string statusFigure(const nlohmann::json& dump, int tag);
 // The first label of a scene dump (depth first) showing exactly this text, or null.
 const nlohmann::json* labelWithText(const nlohmann::json& node, const std::string& text);
 std::string fileText(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 // ripens the harvested tree; two runs of one script leave the same save and the same pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -102,6 +103,27 @@ TEST(HeadlessGame, AFirstLaunchRegistersAndLogsItsStartWithThePlayersFields) {
   EXPECT_EQ(f[54], "start");
   // Offline-only noise is gone: the game server was there and answered.
   EXPECT_EQ(r.log.find("transport error"), std::string::npos) << r.log;
+}
+
+// A 100 KB time-zone name, as the environment may hold: the game starts in GMT and says so, the
+// name cut in the log with the cut marked, no line of the log longer than a few hundred letters.
+TEST(HeadlessGame, AHugeTimeZoneNameReachesTheLogCut) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  game.makeSave(kFarmSave);
+  game.setEnvironment("TZ", "Mars/" + std::string(100000, 'O'));
+  auto r = game.run("--farm --frames 30");
+  ASSERT_EQ(r.status, 0) << r.log.substr(0, 2000);
+  EXPECT_NE(r.log.find("TZ names no known zone (Mars/OOOO"), std::string::npos) << r.log.substr(0, 2000);
+  EXPECT_NE(r.log.find("...[cut: 100005 bytes in all]"), std::string::npos) << r.log.substr(0, 2000);
+  size_t longest = 0;
+  for (size_t at = 0; at < r.log.size();) {
+    const size_t end = std::min(r.log.find('\n', at), r.log.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LT(longest, 1000u);
 }
 
 TEST(HeadlessGame, AStartTwoHoursAfterTheFirstSetsTheFirstRetentionMarkerAndSavesIt) {

@@ -1,7 +1,9 @@
 // The built game, headless, against one server on 127.0.0.1 that stands for every host it talks to
 // (game server, log server, static-content host): one that accepts every request and never
 // answers, and one whose every reply is chunked and never ends. Neither holds the run past the one
-// registration the launch may wait for, nor drives its memory past the replies' caps.
+// registration the launch may wait for, nor drives its memory past the replies' caps: the endless
+// replies add less than the largest cap to what a launch against a server that refuses everything
+// keeps.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameRun.h"
+#include "foundation/Url.h"
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 
@@ -26,10 +30,14 @@ namespace fs = std::filesystem;
 
 class HostileServer {
  public:
-  enum class Kind { Silent, Endless };
+  enum class Kind { Silent, Endless, Refusing };
 
   explicit HostileServer(Kind kind) {
     auto answer = [this, kind](const httplib::Request&, httplib::Response& res) {
+      if (kind == Kind::Refusing) {
+        res.status = 404;
+        return;
+      }
       if (kind == Kind::Silent) {
         // Holds the request, bounded, until the test ends.
         std::unique_lock<std::mutex> lock(mutex_);
@@ -82,8 +90,13 @@ Outcome runAgainst(const std::string& origin, const fs::path& folder) {
                            "push_service", "help_host", "contact_host", "contact_api_host"})
     s[host] = origin;
   testsupport::writeFile(settings, s.dump(2));
-  const std::string command = "cd '" + folder.string() +
-                              "' && exec env TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy "
+  // A sanitizer holds freed memory back for a while to catch late uses of it; that memory is the
+  // sanitizer's, not the game's, so the game runs here without that quarantine.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(sanitizer && *sanitizer ? sanitizer + std::string(":") : "") +
+                           "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  const std::string command = "cd '" + folder.string() + "' && exec env ASAN_OPTIONS='" + asan +
+                              "' TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy "
                               "timeout -s KILL 120 '" + std::string(MIREL_BINARY_DIR) + "/mirel' --settings '" +
                               settings.string() + "' --home '" + home.string() + "' --farm --frames 120 >'" +
                               out.string() + "' 2>&1";
@@ -126,11 +139,16 @@ TEST(HostileServer, ASilentServerHoldsTheRunNoLongerThanTheLaunchsRegistration) 
 
 TEST(HostileServer, EndlessRepliesStopAtTheirCapsAndMemoryStaysBounded) {
   if (!haveBinary()) GTEST_SKIP() << "the game binary is not built";
+  const Outcome refused = firstLaunchAgainst(HostileServer::Kind::Refusing);
+  ASSERT_EQ(refused.status, 0) << refused.log;
+  ASSERT_GT(refused.maxResidentKB, 0);
   const Outcome o = firstLaunchAgainst(HostileServer::Kind::Endless);
   EXPECT_EQ(o.status, 0) << o.log;
   EXPECT_LT(o.seconds, 45) << o.log;
   EXPECT_GT(o.maxResidentKB, 0);
-  EXPECT_LT(o.maxResidentKB, 150 * 1024) << o.log;
+  EXPECT_LT(o.maxResidentKB - refused.maxResidentKB, fnd::kMaxResponseBytes / 1024)
+      << o.maxResidentKB << " KB against " << refused.maxResidentKB << " KB\n"
+      << o.log;
   EXPECT_NE(o.log.find("too large"), std::string::npos) << o.log;
 }
 

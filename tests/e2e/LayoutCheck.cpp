@@ -1,8 +1,15 @@
 #include "LayoutCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+
+#include "Painter.h"
+#include "engine/Texture.h"
 
 namespace e2e {
 
@@ -52,43 +59,179 @@ struct Shown {
   // its turned glyphs, wider than the text, so it is held to other labels but not to the edges of
   // the pictures it is drawn across.
   bool turned = false;
+  std::vector<Box> drawings;  // a picture's drawn parts (its glyphs, on screen): text keeps off them
+  std::string kind;           // a picture's template in the art manifest
+  std::array<int, 3> color{255, 255, 255};  // a label's colour
+  bool opaque = true;  // not faded: it hides what it is drawn over
 };
+
+// A button as it is drawn: the box round its pictures.
+struct Button {
+  std::string name;
+  Box box;
+};
+
+// What the art manifest says of a picture: its template, its size, where its glyphs are drawn
+// (shares of its width and height, y down).
+struct ArtEntry {
+  std::string kind;
+  std::vector<std::array<double, 4>> glyphs;
+};
+
+const std::map<std::string, ArtEntry>& art() {
+  static const std::map<std::string, ArtEntry> entries = [] {
+    std::map<std::string, ArtEntry> out;
+    const std::string dir = std::string(MIREL_SOURCE_DIR) + "/resources/art/";
+    std::ifstream m(dir + "manifest.json"), t(dir + "templates.json");
+    const nlohmann::json manifest = nlohmann::json::parse(m, nullptr, false), templates = nlohmann::json::parse(t, nullptr, false);
+    if (manifest.is_discarded() || templates.is_discarded()) return out;
+    const nlohmann::json kinds = templates.value("templates", nlohmann::json::object());
+    for (const auto& e : manifest.value("images", nlohmann::json::array())) {
+      const auto size = e.value("size", std::vector<int>{0, 0});
+      if (size.size() != 2 || size[0] <= 0 || size[1] <= 0) continue;
+      ArtEntry a{e.value("template", "none"), {}};
+      for (const auto& g : resbuild::glyphBoxes(e, kinds, size[0], size[1]))
+        a.glyphs.push_back({g[0] / size[0], g[1] / size[1], g[2] / size[0], g[3] / size[1]});
+      out[e.value("name", "")] = std::move(a);
+    }
+    return out;
+  }();
+  return entries;
+}
+
+// Where a shown picture's glyphs lie on screen.
+std::vector<Box> drawingsOf(const nlohmann::json& node, const std::string& picture, const Box& box) {
+  std::vector<Box> out;
+  const auto it = art().find(picture);
+  if (it == art().end() || std::fmod(std::abs(node.value("rotation", 0.0)), 90.0) > 0.5) return out;
+  const bool flipX = node.value("flipX", false), flipY = node.value("flipY", false);
+  for (const auto& g : it->second.glyphs) {
+    const double x = flipX ? 1 - g[0] - g[2] : g[0], yDown = flipY ? 1 - g[1] - g[3] : g[1];
+    out.push_back({box.x + x * box.w, box.y + (1 - yDown - g[3]) * box.h, g[2] * box.w, g[3] * box.h});
+  }
+  return out;
+}
+
+double area(const Box& b) { return std::max(0.0, b.w) * std::max(0.0, b.h); }
 
 // Where a walk of the dump is: inside a label (its children are its border or shadow copies),
 // inside a scroll view (which shows only what lies in its box).
 struct Walk {
   std::vector<Shown> labels, pictures;
+  std::vector<Button> buttons;
+  std::vector<std::string> faults;
   int order = 0, views = 0;
 };
 
+// A scroll view a label lies in: its box, and along which axes a player can drag what lies
+// beyond its edges into sight.
+struct View {
+  Box box;
+  bool acrossX = false, acrossY = false;
+};
+View viewOf(const nlohmann::json& node) {
+  View v{boxOf(node["box"])};
+  const std::string direction = node.value("direction", "both");
+  const bool drags = node.value("dragging", true);
+  const auto content = node.value("content", std::vector<double>{0, 0});
+  const auto size = node.value("view", std::vector<double>{v.box.w, v.box.h});
+  if (content.size() == 2 && size.size() == 2) {
+    v.acrossX = drags && direction != "vertical" && content[0] > size[0] + kSlack;
+    v.acrossY = drags && direction != "horizontal" && content[1] > size[1] + kSlack;
+  }
+  return v;
+}
+
+// The box round a button's pictures (its own box when it shows none).
+void picturesIn(const nlohmann::json& node, std::optional<Box>& around) {
+  if (!node.value("visible", true)) return;
+  if (node.value("kind", "") != "Label" && !node.value("frame", node.value("image", "")).empty() && node.contains("box")) {
+    const Box b = boxOf(node["box"]);
+    if (!around) {
+      around = b;
+    } else {
+      const double x = std::min(around->x, b.x), y = std::min(around->y, b.y);
+      around = Box{x, y, std::max(around->right(), b.right()) - x, std::max(around->top(), b.top()) - y};
+    }
+  }
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) picturesIn(child, around);
+}
+
 // What a player sees: nodes shown through all their ancestors, not faded out, on screen; in a
-// scroll view, only what lies wholly in its box (the rest is scrolled out of sight).
-void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, const Box& clip, Walk& walk) {
+// scroll view, only what lies wholly in its box (the rest is scrolled out of sight), and text its
+// edge cuts only where the player can drag the rest into sight. Children under their parent
+// (below z 0) draw before it.
+void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, const View& clip, Walk& walk) {
   shown = shown && node.value("visible", true) && node.value("opacity", 255) > 0;
   if (!shown) return;
   const std::string kind = node.value("kind", "");
   const bool label = kind == "Label";
+  const nlohmann::json none = nlohmann::json::array();
+  const nlohmann::json& children = node.contains("children") ? node["children"] : none;
+  View inner = clip;
+  int innerView = view;
+  if ((kind == "TableView" || kind == "ScrollView") && node.contains("box")) {
+    innerView = walk.views++;
+    inner = viewOf(node);
+  }
+  auto visitChildren = [&](bool below) {
+    for (const auto& child : children)
+      if ((child.value("z", 0) < 0) == below) collect(child, shown, inLabel || label, innerView, inner, walk);
+  };
+  visitChildren(true);
   if (label && !inLabel && node.contains("ink") && !node.value("text", "").empty()) {
-    Shown s{node.value("text", ""), boxOf(node["ink"]), node.value("cut", false), walk.order++, view,
-            std::fmod(std::abs(node.value("rotation", 0.0)), 90.0) > 0.5};
-    if (view == -1 ? overlap(s.box, clip) : inside(s.box, clip)) walk.labels.push_back(std::move(s));
+    Shown s;
+    s.text = node.value("text", "");
+    s.box = boxOf(node["ink"]);
+    s.cut = node.value("cut", false);
+    s.order = walk.order++;
+    s.view = view;
+    s.turned = std::fmod(std::abs(node.value("rotation", 0.0)), 90.0) > 0.5;
+    const auto c = node.value("color", std::vector<int>{255, 255, 255});
+    if (c.size() == 3) s.color = {c[0], c[1], c[2]};
+    if (view == -1 ? overlap(s.box, clip.box) : inside(s.box, clip.box)) {
+      walk.labels.push_back(std::move(s));
+    } else if (view != -1 && overlap(s.box, clip.box)) {
+      const bool cutX = s.box.x < clip.box.x - kSlack || s.box.right() > clip.box.right() + kSlack;
+      const bool cutY = s.box.y < clip.box.y - kSlack || s.box.top() > clip.box.top() + kSlack;
+      if ((cutX && !clip.acrossX) || (cutY && !clip.acrossY))
+        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of a list that cannot scroll it into sight " +
+                              describe(clip.box));
+    }
   }
   // A picture in a scroll view shows only its part inside the view.
   const std::string picture = node.value("frame", node.value("image", ""));
   if (!label && !picture.empty() && node.contains("box")) {
-    Shown s{picture, boxOf(node["box"]), false, walk.order++, view};
-    if (overlap(s.box, clip)) {
-      if (view != -1) s.box = intersection(s.box, clip);
+    Shown s;
+    s.text = picture;
+    s.box = boxOf(node["box"]);
+    s.order = walk.order++;
+    s.view = view;
+    s.opaque = node.value("opacity", 255) == 255;
+    s.drawings = drawingsOf(node, picture, s.box);
+    if (const auto it = art().find(picture); it != art().end()) s.kind = it->second.kind;
+    if (overlap(s.box, clip.box)) {
+      if (view != -1) {
+        s.box = intersection(s.box, clip.box);
+        for (Box& d : s.drawings) d = intersection(d, clip.box);
+      }
       walk.pictures.push_back(std::move(s));
     }
   }
-  Box inner = clip;
-  if ((kind == "TableView" || kind == "ScrollView") && node.contains("box")) {
-    view = walk.views++;
-    inner = boxOf(node["box"]);
+  if (kind.size() >= 8 && kind.compare(kind.size() - 8, 8, "MenuItem") == 0) {
+    std::optional<Box> around;
+    picturesIn(node, around);
+    const Box b = around ? *around : boxOf(node["box"]);
+    std::string name = "a button";
+    for (const auto& child : children)
+      if (const std::string f = child.value("frame", child.value("image", "")); !f.empty() && child.value("visible", true)) {
+        name = f;
+        break;
+      }
+    if (overlap(b, clip.box)) walk.buttons.push_back({name, b});
   }
-  if (node.contains("children"))
-    for (const auto& child : node["children"]) collect(child, shown, inLabel || label, view, inner, walk);
+  visitChildren(false);
 }
 
 // The first node of a kind, of "kind#tag", or showing a picture ("@name").
@@ -118,23 +261,83 @@ const nlohmann::json* findBox(const nlohmann::json& node, const Belongs& b) {
   return nullptr;
 }
 
+// How bright a colour looks (relative luminance of sRGB), and the contrast of two such.
+double luminance(int r, int g, int b) {
+  auto lin = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Text a player can read stands out from what is drawn round its letters: in every stretch of a
+// label as wide as it is high, most of the pixels round the glyphs (taken from the screen as it
+// was drawn) differ from the text's colour. Black text on a black silhouette has none that do.
+constexpr double kReadableContrast = 2.0;
+std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures,
+                                           const std::string& screenshot, float width, float height) {
+  std::ifstream in(screenshot, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<eng::Image> image = eng::decodeImage(bytes, screenshot);
+  if (!image) return {"the screenshot " + screenshot + " cannot be read"};
+  const double scale = image->width / double(width);
+  std::vector<std::string> faults;
+  for (const Shown& a : labels) {
+    if (a.turned) continue;
+    // Text scrolling under a picture drawn over its list (an edge, a scroll hint) is read once
+    // it is scrolled clear.
+    if (a.view != -1 && std::any_of(pictures.begin(), pictures.end(), [&](const Shown& p) {
+          return p.view != a.view && p.order > a.order && overlap(p.box, a.box);
+        }))
+      continue;
+    const double text = luminance(a.color[0], a.color[1], a.color[2]);
+    const Box b = intersection(a.box, {0, 0, width, height});
+    if (b.w <= 1 || b.h <= 1) continue;
+    const int y0 = int(std::floor((height - b.top()) * scale)), y1 = int(std::ceil((height - b.y) * scale));
+    const double stretch = std::max(b.h, 4.0);
+    for (double x = b.x; x < b.right() - 0.5; x += stretch) {
+      const int x0 = int(std::floor(x * scale)), x1 = int(std::ceil(std::min(x + stretch, b.right()) * scale));
+      std::vector<double> seen;
+      for (int py = std::max(0, y0); py < std::min(image->height, y1); ++py)
+        for (int px = std::max(0, x0); px < std::min(image->width, x1); ++px) {
+          const eng::Color4B c = eng::unpackRGBA(image->pixels[size_t(py) * image->width + px]);
+          seen.push_back(contrast(text, luminance(c.r, c.g, c.b)));
+        }
+      if (seen.size() < 4) continue;
+      // The letters fill less than half of their box: the pixel at the 70th of a hundred is round them.
+      std::nth_element(seen.begin(), seen.begin() + seen.size() * 7 / 10, seen.end());
+      if (seen[seen.size() * 7 / 10] < kReadableContrast) {
+        std::ostringstream o;
+        o << "\"" << a.text << "\" " << describe(a.box) << " cannot be read on what is behind it at x " << x << " (contrast "
+          << seen[seen.size() * 7 / 10] << ")";
+        faults.push_back(o.str());
+        break;
+      }
+    }
+  }
+  return faults;
+}
+
 }  // namespace
 
 std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
-                                      const std::vector<Belongs>& boxes, float screenWidth, float screenHeight) {
+                                      const std::vector<Belongs>& boxes, float screenWidth, float screenHeight,
+                                      const std::string& screenshot) {
   std::vector<std::string> faults;
   const nlohmann::json* top = root.empty() ? &scene : findRoot(scene, root);
   if (!top) return {"no " + root + " on the screen"};
   const Box screen{0, 0, screenWidth, screenHeight};
   Walk walk;
-  collect(*top, true, false, -1, screen, walk);
+  collect(*top, true, false, -1, View{screen}, walk);
+  faults = walk.faults;
   const std::vector<Shown>& labels = walk.labels;
   const std::vector<Shown>& pictures = walk.pictures;
   // Whether a picture drawn between `below` and the label holds the label whole: it covers what
   // lies below it there (a panel over a list's edge).
   auto coveredFor = [&](const Shown& below, const Shown& label) {
     return std::any_of(pictures.begin(), pictures.end(), [&](const Shown& p) {
-      return p.order > below.order && p.order < label.order && inside(label.box, p.box);
+      return p.opaque && p.order > below.order && p.order < label.order && inside(label.box, p.box);
     });
   };
 
@@ -149,6 +352,14 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
       if (!a.turned && overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a) &&
           !(a.view != -1 && p.view != a.view && p.order > a.order))
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
+    // Text keeps off every picture's drawing (the item on a card, the icon on a button), its own
+    // background's included: a plaque's plain part is where text goes.
+    for (const Shown& p : pictures)
+      for (const Box& d : p.drawings)
+        if (!a.turned && overlap(a.box, d) && !coveredFor(p, a) && !(a.view != -1 && p.view != a.view && p.order > a.order)) {
+          faults.push_back("\"" + a.text + "\" " + describe(a.box) + " is drawn across the picture on " + p.text + " " + describe(d));
+          break;
+        }
     for (size_t j = i + 1; j < labels.size(); ++j) {
       const Shown& b = labels[j];
       // A copy of the same text a point or two away is its shadow.
@@ -157,6 +368,27 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " overlaps \"" + b.text + "\" " + describe(b.box));
     }
   }
+  // A picture drawn over another's drawing hides it (a tick over the item it marks): a badge may
+  // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures; a
+  // faded picture under another is a watermark.
+  auto light = [](const std::string& kind) {
+    return kind == "glow" || kind == "sparkle" || kind == "puff" || kind.rfind("fade", 0) == 0 || kind == "backdrop";
+  };
+  for (const Shown& q : pictures)
+    for (const Shown& p : pictures)
+      if (p.order < q.order && p.opaque && !light(q.kind) && !light(p.kind) && p.text != q.text)
+        for (const Box& under : p.drawings)
+          for (const Box& over : q.drawings)
+            if (overlap(under, over) && area(intersection(under, over)) > 0.5 * area(under))
+              faults.push_back(q.text + " " + describe(over) + " hides the picture on " + p.text + " " + describe(under));
+  // Buttons stand apart: one drawn on another takes the other's taps.
+  for (size_t i = 0; i < walk.buttons.size(); ++i)
+    for (size_t j = i + 1; j < walk.buttons.size(); ++j)
+      if (overlap(walk.buttons[i].box, walk.buttons[j].box))
+        faults.push_back("the button " + walk.buttons[i].name + " " + describe(walk.buttons[i].box) + " overlaps the button " +
+                         walk.buttons[j].name + " " + describe(walk.buttons[j].box));
+  if (!screenshot.empty())
+    for (const std::string& f : readabilityFaults(labels, pictures, screenshot, screenWidth, screenHeight)) faults.push_back(f);
   for (const Belongs& b : boxes) {
     auto label = std::find_if(labels.begin(), labels.end(), [&](const Shown& s) { return s.text.rfind(b.label, 0) == 0; });
     if (label == labels.end()) {

@@ -37,14 +37,21 @@ constexpr int kYesTag = 12, kNoTag = 13;
 // A screen reached from the farm: the HUD button tapped first (found by its tag in the farm's
 // dump at that width), then the script lines that follow it. Their taps are points of the
 // narrower phone; a "tapc" is a tap on a window centred on the screen (moved by half the extra
-// width on a wider one).
+// width on a wider one), a "tapr" one on a button kept at the screen's right edge (moved by all of
+// it). A screen that needs its own player (a popup the farm opens by itself) names the save's
+// extra fields and the game's extra arguments (its clock).
 struct FarmScreen {
   const char* name;
   int hudButton;  // -1: none, the farm itself
   const char* then;
   const char* root;  // the window's kind ("" for the whole scene)
   std::vector<Belongs> boxes;
+  const char* save = "";
+  const char* arguments = "";
 };
+
+// The farm save of the window rows: level 5, coins and jewels to spend.
+constexpr const char* kFarmFields = " --set Gold=5000 --set Jewel=50";
 
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
@@ -59,6 +66,12 @@ const FarmScreen kFarmScreens[] = {
     {"first_purchase", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {{"A shining gift", "", -1, "notification_menu2.png"}}},
     {"jewel_shop", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\n", "VLUIjewelLayer", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
+    {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
+    {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
+    {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
+    // The farm's own offer to a player who never paid, a week after the first start.
+    {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
+     " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
@@ -107,13 +120,15 @@ fs::path pictures() {
   return folder;
 }
 
-// The script with its "tapc X Y" lines as taps moved right by dx.
-std::string centredTaps(const std::string& lines, float dx) {
+// The script with its "tapc X Y" lines as taps moved right by half the extra width, its "tapr"
+// lines by all of it.
+std::string centredTaps(const std::string& lines, float extra) {
   std::istringstream in(lines);
   std::string out, line;
   while (std::getline(in, line)) {
     float x = 0, y = 0;
-    if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + dx) + " " + std::to_string(y);
+    if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra / 2) + " " + std::to_string(y);
+    if (std::sscanf(line.c_str(), "tapr %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra) + " " + std::to_string(y);
     out += line + "\n";
   }
   return out;
@@ -128,13 +143,14 @@ std::string faultsText(const std::vector<std::string>& faults) {
 // Runs the script (from the title, or on the farm) to the screen, keeps its picture and dump, and
 // checks what it shows.
 void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const std::string& name,
-                 const std::string& root, const std::vector<Belongs>& boxes, const Device& device) {
+                 const std::string& root, const std::vector<Belongs>& boxes, const Device& device,
+                 const std::string& arguments = "") {
   const fs::path dump = pictures() / (name + "-" + device.name + ".json");
   const fs::path picture = pictures() / (name + "-" + device.name + ".png");
   const std::string full = script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n";
-  const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full);
+  const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full, arguments);
   ASSERT_EQ(r.status, 0) << r.log;
-  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height);
+  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height, picture.string());
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
 }
 
@@ -144,19 +160,21 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
     game.setDevice(device.name);
-    game.makeSave(e2e::farmSave(5, " --set Gold=5000 --set Jewel=50"));
+    game.makeSave(e2e::farmSave(5, kFarmFields));
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);
     for (const FarmScreen& screen : kFarmScreens) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
       std::string script = "frames 120\n";
       if (screen.hudButton != -1) {
         const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
         ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
-        script += "tap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, (device.width - 480) / 2);
+        script += "tap " + e2e::middleOf(*button) + "\n";
       }
-      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device);
+      script += centredTaps(screen.then, device.width - 480);
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
     }
   }
 }
@@ -199,7 +217,11 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
       SCOPED_TRACE(step.name);
       const fs::path dump = shots / (std::string(step.name) + ".json");
       ASSERT_TRUE(fs::exists(dump));
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height);
+      // The step's picture is numbered in the walk ("09_land_bought.png").
+      std::string shot;
+      for (const auto& f : fs::directory_iterator(shots))
+        if (f.path().extension() == ".png" && f.path().stem().string().ends_with(std::string("_") + step.name)) shot = f.path().string();
+      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height, shot);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
     }
   }

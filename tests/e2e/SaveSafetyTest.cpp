@@ -3,6 +3,7 @@
 // instead of killing the game in mid-write; a malformed cipher key stops the game before anything
 // could be written with another key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -69,6 +70,32 @@ TEST(SaveSafety, AMalformedCipherKeyStopsTheGameBeforeItStarts) {
     EXPECT_EQ(r.log.find(c.key.dump()), std::string::npos) << "the key's value reached the log";
     EXPECT_EQ(game.gameServer().requestCount(), 0u);
     EXPECT_FALSE(fs::exists(game.home() / "Library" / "Preferences"));
+  }
+}
+
+// Under umask 000 a first launch makes its folders and private files for its owner alone: the save,
+// the usage log (it carries the player's code and device identifiers) and the notification schedule
+// are 0600, the folders 0700, so no other local user can read them or put another save in place.
+TEST(SaveSafety, UnderAnOpenUmaskTheGamesFoldersAndPrivateFilesAreTheOwnersOnly) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  game.gameServer().setReply("/registration2/uuid", "QWERTY");
+  fs::remove_all(game.home());
+  const mode_t old = ::umask(0);
+  auto r = game.run("--headless --frames 30");
+  ::umask(old);
+  ASSERT_EQ(r.status, 0) << r.log;
+  auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  for (const char* folder : {"", "Documents", "Library", "Library/Preferences", "tmp"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(fs::is_directory(game.home() / folder));
+    EXPECT_EQ(mode(game.home() / folder), fs::perms::owner_all);
+  }
+  for (const char* file : {"Documents/Analytics.log", "Documents/LocalNotifications.plist", "Library/Preferences/mirel.plist"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(fs::is_regular_file(game.home() / file));
+    EXPECT_EQ(mode(game.home() / file), fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 

@@ -86,6 +86,44 @@ TEST_F(SocialGame, TheMailButtonOpensTheActivityBoard) {
   fs::copy_file(picture, e2e::keptPicture("e2e_activity_board.png"), fs::copy_options::overwrite_existing);
 }
 
+// A server that answers every applied-code count with the largest 32-bit count, against a save that
+// paid all but the last 1,000 of them: the rise of 1,000 is allowed, so the activity board (the
+// codes entered) and the invitation page (the invitations, on a day the packaged campaign runs)
+// each pay for 1,000 once, the run ends and the save holds the new paid count.
+TEST_F(SocialGame, ACountAtTheEndOfTheRangePaysOnceAndTheRunEnds) {
+  const nlohmann::json* mail = e2e::findNode(farm, "ImageMenuItem", kMailButtonTag);
+  const nlohmann::json* status = e2e::findNode(farm, "ImageMenuItem", kStatusButtonTag);
+  ASSERT_TRUE(mail && status);
+  constexpr int64_t kMost = INT32_MAX, kPaid = kMost - 1000;
+  struct Case {
+    const char* screen;
+    std::string clock;  // "" for the headless start, before any campaign
+    std::string taps;   // from the farm to the screen
+    const char* paidMember;
+    int64_t jewels;  // 1,000 codes at one jewel each; 1,000 invitations past the 20th at the packaged "reward4" of 1
+  };
+  const Case cases[] = {
+      {"the activity board", "", "tap " + middleOf(*mail) + "\n", "lastFirstUserAppliedCount", 1000},
+      {"the invitation page", "2026-01-01T09:00:00Z", "tap " + middleOf(*status) + "\nwait 1\ntap 144 180\nwait 2\ntap 356 30\n",
+       "lastInvitationCount", 1000},
+  };
+  game->gameServer().setReply("/list2/get_apply", std::to_string(kMost));
+  game->setTimeLimit(90);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    // The first-purchase offer seen an hour before the run starts, so that none covers the farm.
+    const std::string seen = c.clock.empty() ? "" : " --set lastFirstPaidSaleDate=2026-01-01T08:00:00Z";
+    game->makeSave(kFarmSave + seen + " --set Jewel=50 --set lastInvitationListID=1 --set lastInvitationCount=" +
+                   std::to_string(kPaid) + " --set lastFirstUserAppliedCount=" + std::to_string(kPaid));
+    testsupport::writeFile(dir.path() / "count.txt", "frames 120\n" + c.taps + "wait 3\nframes 1\n");
+    const auto r = game->run("--farm " + (c.clock.empty() ? "" : "--clock " + c.clock + " ") + "--script '" +
+                             (dir.path() / "count.txt").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json save = game->saveDump();
+    EXPECT_EQ(save.value(c.paidMember, int64_t(0)), kMost) << r.log;
+    EXPECT_EQ(save.value("Jewel", int64_t(0)), 50 + c.jewels) << r.log;
+  }
+}
 
 TEST_F(SocialGame, TheMapsSearchSendsAFriendRequestForATypedCode) {
   const nlohmann::json* status = e2e::findNode(farm, "ImageMenuItem", kStatusButtonTag);

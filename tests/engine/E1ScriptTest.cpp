@@ -29,9 +29,12 @@ TEST(ScriptParseTest, AcceptsEveryCommand) {
       "frames 3\nwait 0.5\nadvance 7201\n"
       "background\nforeground\n"
       "screenshot out.png\n"
-      "dump\ndump scene.json\n";
+      "dump\ndump scene.json\n"
+      "settle 12.5\n";
   ASSERT_TRUE(ScriptDriver::parse(text, cmds, &err)) << err;
-  ASSERT_EQ(cmds.size(), 17u);
+  ASSERT_EQ(cmds.size(), 18u);
+  EXPECT_EQ(cmds[17].kind, ScriptCommand::Kind::Settle);
+  EXPECT_EQ(cmds[17].numbers, (std::vector<double>{12.5}));
   EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Tap);
   EXPECT_EQ(cmds[0].line, 2);
   EXPECT_EQ(cmds[1].numbers, (std::vector<double>{10, 20, 18}));
@@ -57,6 +60,8 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
       {"background now", "line 1: background takes no arguments"},
       {"wait -2", "line 1: the time must be 0 or more seconds"},
       {"advance 2592001", "line 1: the time must be at most 2592000 seconds (30 days)"},
+      {"settle", "line 1: settle needs 1 number"},
+      {"settle 601", "line 1: settle waits 0 to 600 seconds"},
       {"tap nan 3", "line 1: \"nan\" is not a number"},
       {"up 1 2", "line 1: up needs an id, or an id and a point"},
       {"text   # only a comment", "line 1: text needs a string"},
@@ -170,6 +175,9 @@ TEST_F(ScriptRunTest, MissingHooksFailWithTheLine) {
   ASSERT_TRUE(driver.load("frames 1\nscreenshot x.png\n", &err));
   EXPECT_FALSE(driver.run(&err));
   EXPECT_EQ(err, "line 2: screenshot: no renderer to capture");
+  ASSERT_TRUE(driver.load("settle 5\n", &err));
+  EXPECT_FALSE(driver.run(&err));
+  EXPECT_EQ(err, "line 1: settle: the application provides no hook");
 }
 
 TEST_F(ScriptRunTest, DragAndPinchReachTheView) {

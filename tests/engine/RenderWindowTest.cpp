@@ -44,6 +44,31 @@ fnd::RefPtr<Scene> movingScene() {
 
 using RenderWindow = testsupport::PhoneDirectorTest;
 
+// Whether a picture of a window (RGBA, at the frame's size) shows the frame's colour wherever the
+// frame has one colour around a pixel (a filtered scale blends colours only near edges), and the
+// frame is mostly such flat areas.
+::testing::AssertionResult sameWhereFlat(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& frame, int w, int h) {
+  if (shown.size() != frame.size() || frame.size() != size_t(w) * size_t(h) * 4)
+    return ::testing::AssertionFailure() << "sizes differ";
+  auto px = [&](const std::vector<uint8_t>& v, int x, int y) {
+    const uint8_t* p = &v[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  size_t flat = 0;
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      const uint32_t c = px(frame, x, y);
+      bool same = true;
+      for (int dy = -1; dy <= 1 && same; ++dy)
+        for (int dx = -1; dx <= 1 && same; ++dx) same = px(frame, x + dx, y + dy) == c;
+      if (!same) continue;
+      ++flat;
+      if (px(shown, x, y) != c) return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " differs";
+    }
+  if (flat * 2 < size_t(w) * size_t(h)) return ::testing::AssertionFailure() << "the frame is hardly flat";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST_F(RenderWindow, HeadlessFramesEqualWindowFrames) {
@@ -226,8 +251,10 @@ TEST_F(RenderWindow, AResizedWindowShowsTheWholeFrameScaledToFit) {
     EXPECT_EQ(surface->w, w * scale);
     // At the frame's size the frame is drawn into the window's own pixels; at another, it is scaled.
     EXPECT_EQ(window.frameRenderer().drawsIntoOutsidePixels(), scale == 1);
-    // Nearest texels at twice the size: every other window pixel is the frame's.
-    EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
+    // At the frame's size, pixel for pixel; at twice its size, filtered: the frame's colour wherever
+    // the frame is flat around a pixel.
+    if (scale == 1) EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
+    else EXPECT_TRUE(sameWhereFlat(window.readWindowPixels(), window.frameRenderer().captureRGBA(), w, h));
   }
 }
 
@@ -252,11 +279,52 @@ TEST_F(RenderWindow, AWindowResizedWhileStoppedShowsItsLastFrame) {
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
   EXPECT_FALSE(window.frameRenderer().drawsIntoOutsidePixels());
   EXPECT_EQ(window.frameRenderer().captureRGBA(), last);
-  EXPECT_EQ(window.readWindowPixels(), last);
+  EXPECT_TRUE(sameWhereFlat(window.readWindowPixels(), last, w, h));
   Director::shared().startAnimation();
   SDL_SetWindowSize(shown, w, h);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
   EXPECT_TRUE(window.frameRenderer().drawsIntoOutsidePixels());
   EXPECT_NE(window.readWindowPixels(), last);  // the sprite moved on
   EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
+}
+
+// A window of another size than the frame shows the frame filtered, not by nearest pixel: a hard
+// edge of the frame comes out with shades between its two colours, while flat areas keep their
+// colour exactly; the bars beside the picture are black.
+TEST_F(RenderWindow, AScaledWindowShowsTheFrameFiltered) {
+  auto scene = Scene::create();
+  auto left = ColorLayer::create({0, 0, 0, 255}, Size{240, 320});
+  auto right = ColorLayer::create({250, 250, 250, 255}, Size{240, 320});
+  right->setPosition({240, 0});
+  scene->addChild(left);
+  scene->addChild(right);
+  Director::shared().runWithScene(scene);
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_Window* shown = nullptr;
+  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
+    ASSERT_LT(id, 16u) << "no window";
+    shown = SDL_GetWindowFromID(id);
+  }
+  for (auto [w, h] : {std::pair{780, 480}, std::pair{1200, 640}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    SDL_SetWindowSize(shown, w, h);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    SDL_Surface* s = SDL_GetWindowSurface(shown);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->w, w);
+    auto at = [&](int x, int y) {
+      uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * 4);
+      return p & 0xff;  // blue
+    };
+    // The picture: 720 x 480 centred in 780 x 480, 960 x 640 centred in 1200 x 640.
+    const int pw = h * 3 / 2, x0 = (w - pw) / 2, y = h / 2;
+    EXPECT_EQ(at(x0 / 2, y), 0u) << "bar";
+    EXPECT_EQ(at(x0 + pw / 4, y), 0u);
+    EXPECT_EQ(at(x0 + pw * 3 / 4, y), 250u);
+    bool between = false;
+    for (int x = x0 + pw / 2 - 3; x <= x0 + pw / 2 + 3; ++x) between = between || (at(x, y) > 10 && at(x, y) < 240);
+    EXPECT_TRUE(between) << "the edge is drawn by nearest pixel";
+  }
 }

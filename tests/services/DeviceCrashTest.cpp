@@ -2,6 +2,7 @@
 
 #include <net/if.h>
 
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -117,6 +118,9 @@ TEST(CrashReporter, ReportRunsTheHookAndWritesTheFile) {
   EXPECT_NE(text.find("reason: index 5 beyond bounds"), std::string::npos);
   EXPECT_NE(text.find("game: NoCode:Lv:1:SdID(0):Mode(0):start"), std::string::npos);
   EXPECT_NE(text.find("call stack:\n  "), std::string::npos);
+  // The report names the player's code: its owner's only, whatever the umask.
+  EXPECT_EQ(std::filesystem::status(*path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(CrashReporterDeathTest, AnUncaughtExceptionIsReportedBeforeTheProgramEnds) {

@@ -17,6 +17,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
+#include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "support/FakePlayer.h"
 #include "support/TestGameServer.h"
@@ -204,22 +205,76 @@ TEST_F(NetworkClassTest, AvailabilityAndChangeNotice) {
 // Registration
 
 TEST_F(NetworkClassTest, RegistrationRequestAndReplyRule) {
+  const std::string longest(64, 'Q');
   struct Case {
     TestGameServer::Reply reply;
     bool accepted;
+    const char* logged;  // in an error line, when the reply is refused so
   } cases[] = {
-      {{200, "QWERTY", {}, 0}, true},   {{200, "qwerty", {}, 0}, false}, {{200, "QWE1TY", {}, 0}, false},
-      {{200, "QW RTY", {}, 0}, false},  {{200, "", {}, 0}, false},       {{200, "error", {}, 0}, false},
-      {{500, "QWERTY", {}, 0}, false},  {{200, "\xff\xfe", {}, 0}, false},
+      {{200, "QWERTY", {}, 0}, true, nullptr},   {{200, "qwerty", {}, 0}, false, nullptr},
+      {{200, "QWE1TY", {}, 0}, false, nullptr},  {{200, "QW RTY", {}, 0}, false, nullptr},
+      {{200, "", {}, 0}, false, nullptr},        {{200, "error", {}, 0}, false, nullptr},
+      {{500, "QWERTY", {}, 0}, false, nullptr},  {{200, "\xff\xfe", {}, 0}, false, nullptr},
+      {{200, longest, {}, 0}, true, nullptr},
+      // Longer than a player's record keeps: every later request would carry it.
+      {{200, longest + "Q", {}, 0}, false, "65 letters, more than the 64"},
+      {{200, std::string(1000000, 'A'), {}, 0}, false, "1000000 letters, more than the 64"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body.substr(0, 70));
     player_.UserCode = std::nullopt;
     server_.setReply("/registration2/uuid", c.reply);
-    EXPECT_EQ(net_->requestMyCode(), c.accepted) << c.reply.body;
-    EXPECT_EQ(player_.UserCode, c.accepted ? std::optional<std::string>("QWERTY") : std::nullopt) << c.reply.body;
+    testsupport::LogCapture log;
+    EXPECT_EQ(net_->requestMyCode(), c.accepted);
+    // Compared, not printed: a refused reply may be a megabyte long.
+    EXPECT_TRUE(player_.UserCode == (c.accepted ? std::optional<std::string>(c.reply.body) : std::nullopt));
+    if (!c.logged) continue;
+    EXPECT_TRUE(log.contains(fnd::LogLevel::Error, c.logged));
   }
+  server_.setReply("/registration2/uuid", "QWERTY");
+  ASSERT_TRUE(net_->requestMyCode());
   expectSigned(server_.last(), "/registration2/uuid?uuid=0F8E3C1A-5B2D-4E6F-9A7B-1C2D3E4F5A6B&mac=" + mac_ +
                                    "&oudid=OUDID0123&os=6.1&lang=zh-Hans&country=JP&model=iPhone5%2C2");
+}
+
+// A signed request's reply that redirects: within the game server it is followed; to another
+// port or another address (both loopback, so both reachable) it is not, and the other host sees
+// no request at all, so neither the signature nor the player's identifiers reach it.
+TEST_F(NetworkClassTest, ARedirectIsFollowedOnlyWithinTheGameServer) {
+  httplib::Server otherPort, otherAddress;
+  std::mutex mutex;
+  std::vector<std::string> reached;  // "X-CSUM" values (or "-") the other hosts received
+  for (httplib::Server* s : {&otherPort, &otherAddress})
+    s->Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mutex);
+      reached.push_back(req.has_header("X-CSUM") ? req.get_header_value("X-CSUM") : "-");
+      res.set_content("STOLEN", "text/plain");
+    });
+  testsupport::LoopbackServer portServer(otherPort), addressServer(otherAddress, "127.0.0.2");
+  ASSERT_TRUE(portServer.start());
+  ASSERT_TRUE(addressServer.start());
+  server_.setReply("/event2/moved", "MOVED");  // an unsigned path, so the server answers it
+  struct Case {
+    std::string location;
+    bool followed;
+  } cases[] = {
+      {"/event2/moved", true},
+      {server_.origin() + "/event2/moved", true},
+      {portServer.origin() + "/registration2/uuid", false},
+      {addressServer.origin() + "/registration2/uuid", false},
+      {"//127.0.0.2:" + std::to_string(addressServer.port()) + "/x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    player_.UserCode = std::nullopt;
+    server_.setReply("/registration2/uuid", TestGameServer::Reply{302, "", {{"Location", c.location}}, 0});
+    testsupport::LogCapture log;
+    EXPECT_EQ(net_->requestMyCode(), c.followed);
+    EXPECT_EQ(player_.UserCode, c.followed ? std::optional<std::string>("MOVED") : std::nullopt);
+    if (!c.followed) EXPECT_TRUE(log.contains(fnd::LogLevel::Info, "redirects to another host"));
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_TRUE(reached.empty()) << reached.front();
 }
 
 TEST_F(NetworkClassTest, WithoutAGameServerNothingIsSentAndThatIsSaidOnce) {

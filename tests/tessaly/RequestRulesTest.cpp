@@ -54,10 +54,12 @@ TEST(RequestSigning, RegistrationReplyMustBeCapitalLetters) {
   } cases[] = {
       {"ABCDEF", true}, {"Q", true},       {"abcdef", false}, {"ABC1EF", false}, {"AB CD", false},
       {"", false},      {"error", false},  {"ABCDEF\n", false}, {"ÄBCDEF", false},
+      // No longer than the 64 letters a player's record keeps.
+      {std::string(64, 'Q'), true}, {std::string(65, 'Q'), false}, {std::string(1000000, 'A'), false},
   };
   for (const auto& c : cases) {
     auto code = userCodeFromReply(c.reply);
-    EXPECT_EQ(code.has_value(), c.accepted) << c.reply;
+    EXPECT_EQ(code.has_value(), c.accepted) << c.reply.substr(0, 80);
     if (code) {
       EXPECT_EQ(*code, c.reply);
     }

@@ -170,6 +170,23 @@ bool readBox(const Json& j, int w, int h, double out[4]) {
 }
 }  // namespace
 
+std::vector<std::array<double, 4>> glyphBoxes(const Json& entry, const Json& templates, int w, int h) {
+  std::vector<std::array<double, 4>> out;
+  Json glyphs = entry.value("glyphs", Json::array());
+  if (entry.contains("glyph")) glyphs.insert(glyphs.begin(), entry["glyph"]);
+  const std::string templ = entry.value("template", "none");
+  const Json base = templates.contains(templ) ? templates[templ].value("glyph_box", Json::array({0, 0, 1, 1}))
+                                              : Json::array({0, 0, 1, 1});
+  for (const Json& glyph : glyphs) {
+    const Json& boxSource = glyph.is_object() && glyph.contains("box") ? glyph["box"] : base;
+    double box[4];
+    if (!readBox(boxSource, w, h, box)) continue;
+    const double side = std::min(box[2], box[3]);
+    out.push_back({box[0] + (box[2] - side) / 2, box[1] + (box[3] - side) / 2, side, side});
+  }
+  return out;
+}
+
 struct Painter::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;

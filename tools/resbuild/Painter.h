@@ -4,8 +4,10 @@
 // glyphs (Noto Color Emoji, loaded through FreeType) composed over it, and a second template on
 // top when the entry names one.
 
+#include <array>
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,12 @@ namespace resbuild {
 
 // Debian's Noto Color Emoji (fonts-noto-color-emoji), unless a manifest names another.
 inline constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// Where the entry's glyphs are drawn in a w x h picture, as [x, y, w, h] (y down, pixels): each
+// glyph's own box, else the glyph box of the entry's template in `templates` (the "templates"
+// object of templates.json), narrowed to the centred square a glyph of an emoji's shape fills.
+// A picture without glyphs has none. Layout checks use it to keep text off a picture's drawing.
+std::vector<std::array<double, 4>> glyphBoxes(const Json& entry, const Json& templates, int w, int h);
 
 class Painter {
  public:

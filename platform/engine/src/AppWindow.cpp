@@ -11,6 +11,8 @@
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
 #include "foundation/Log.h"
+#include "FrameScale.h"
+#include "X11Watch.h"
 
 namespace eng {
 namespace {
@@ -72,20 +74,38 @@ bool mayHaveGPU() {
 #endif
 }
 
-// The window's first size: the game's frame at the device's full pixel density, made smaller
-// (keeping its aspect) until it fits the display's usable area with a margin.
+// Room left on the screen beside the window: borders, a title bar and a panel (when the display
+// does not already leave out the panel from its usable area).
+constexpr int kRoomBeside = 32, kRoomAbove = 96;
+
+// The window's first size: the game's frame as large as fits the display's usable area with room
+// left for the window's title bar and a panel, in the game's aspect (the frame's full pixel size
+// when the display's size is unknown, or for SDL's drivers without a screen: dummy, offscreen).
 void fittingWindowSize(int& w, int& h) {
   const DeviceProfile& p = Director::shared().profile();
   const float density = p.retinaCapable ? p.contentScale : 1.0f;
   float fw = p.points.width * density, fh = p.points.height * density;
+  const char* video = SDL_GetCurrentVideoDriver();
+  const bool screen = !video || (std::string_view(video) != "dummy" && std::string_view(video) != "offscreen");
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    const float fit = std::min({1.0f, 0.9f * float(usable.w) / fw, 0.9f * float(usable.h) / fh});
+  if (screen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
+    const float fit = std::min(float(usable.w - kRoomBeside) / fw, float(usable.h - kRoomAbove) / fh);
     fw *= fit;
     fh *= fit;
   }
   w = std::max(1, int(std::lround(fw)));
   h = std::max(1, int(std::lround(fh)));
+}
+
+// Where a frame of frameW x frameH pixels is shown in outW x outH pixels: as large as fits in its
+// aspect, centred (bars fill the rest).
+SDL_Rect pictureIn(int outW, int outH, int frameW, int frameH) {
+  if (outW == frameW && outH == frameH) return {0, 0, frameW, frameH};
+  const double fit = std::min(double(outW) / frameW, double(outH) / frameH);
+  SDL_Rect to{0, 0, std::max(1, int(std::lround(frameW * fit))), std::max(1, int(std::lround(frameH * fit)))};
+  to.x = (outW - to.w) / 2;
+  to.y = (outH - to.h) / 2;
+  return to;
 }
 
 }  // namespace
@@ -133,6 +153,10 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
+  // A window manager offers sizes of the game's aspect, no smaller than its size in points.
+  const Size points = Director::shared().profile().points;
+  SDL_SetWindowMinimumSize(impl_->window, int(points.width), int(points.height));
+  x11::setSizeHints(impl_->window, int(points.width), int(points.height), int(points.width), int(points.height));
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.
@@ -168,6 +192,7 @@ bool AppWindow::open(const std::string& title, float windowScale) {
         return 1;
       };
       SDL_AddEventWatch(impl_->watch, this);
+      x11::watch(impl_->window);
       return true;
     }
     fnd::logInfo(kTag, "the window has no pixels of its own (", SDL_GetError(), "); presenting through SDL's renderer");
@@ -178,6 +203,8 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
+  // Watched once the renderer is made: making one may replace the window's X window.
+  x11::watch(impl_->window);
   return true;
 }
 
@@ -191,14 +218,18 @@ void AppWindow::close() {
   impl_->frame = nullptr;
   impl_->shownOn = nullptr;
   impl_->direct = false;
-  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
-  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  // A window or display lost under the game is not taken down again: the server has nothing of
+  // it left, and SDL's video stays up to the process's end.
+  const bool lost = x11::lost();
+  if (impl_->texture && !lost) SDL_DestroyTexture(impl_->texture);
+  if (impl_->renderer && !lost) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window && !lost) SDL_DestroyWindow(impl_->window);
   impl_->texture = nullptr;
   impl_->renderer = nullptr;
   impl_->window = nullptr;
-  if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (impl_->videoStarted && !lost) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   impl_->videoStarted = false;
+  x11::unwatch();
 }
 
 void AppWindow::ensureRenderer() { matchDirector(renderer_, true); }
@@ -231,6 +262,11 @@ int AppWindow::run() {
 
 bool AppWindow::runFrame(double dt) {
   pumpEvents();
+  if (x11::lost() && !quit_) {
+    // The window or its display went away under the game: it ends as on a normal close.
+    if (hooks_.willTerminate) hooks_.willTerminate();
+    quit_ = true;
+  }
   if (quit_) return false;
   wheelPinch_.update(Director::shared().view(), Director::shared().totalTime());
   ensureRenderer();
@@ -252,6 +288,7 @@ bool AppWindow::runFrame(double dt) {
 void AppWindow::pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    x11::see(e);
     if (listener_ && listener_(&e)) continue;
     handleEvent(&e);
   }
@@ -260,9 +297,8 @@ void AppWindow::pumpEvents() {
 void AppWindow::handleEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   EngineView& view = Director::shared().view();
-  float scale = renderer_ ? renderer_->contentScale() : 1;
   Size win = Director::shared().winSize();
-  auto mousePoint = [&](int x, int y) { return Vec2{float(x) / scale, float(y) / scale}; };
+  auto mousePoint = [&](float x, float y) { return viewPoint(x, y); };
   // Ctrl + drag pinches: a second finger mirrored about the window centre.
   auto mirrored = [&](Vec2 p) { return Vec2{win.width - p.x, win.height - p.y}; };
   auto call = [](const std::function<void()>& f) { if (f) f(); };
@@ -335,7 +371,9 @@ void AppWindow::handleEvent(const void* raw) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      Vec2 p{e.tfinger.x * win.width, e.tfinger.y * win.height};
+      int ww = 0, wh = 0;
+      if (impl_->window) SDL_GetWindowSize(impl_->window, &ww, &wh);
+      Vec2 p = viewPoint(e.tfinger.x * float(ww), e.tfinger.y * float(wh));
       auto it = fingerIds_.find(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         if (it == fingerIds_.end()) it = fingerIds_.emplace(e.tfinger.fingerId, nextFingerId_++).first;
@@ -350,6 +388,24 @@ void AppWindow::handleEvent(const void* raw) {
   }
 }
 
+Vec2 AppWindow::viewPoint(float x, float y) const {
+  const Size win = Director::shared().winSize();
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  if (impl_->window) {
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(impl_->window, &pw, &ph);
+  }
+  const int fw = renderer_ ? renderer_->pixelWidth() : int(win.width), fh = renderer_ ? renderer_->pixelHeight() : int(win.height);
+  if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) {
+    const float scale = renderer_ ? renderer_->contentScale() : 1;
+    return {x / scale, y / scale};
+  }
+  // Window coordinates to the window's pixels, then into the picture as it is shown.
+  const float px = x * float(pw) / float(ww), py = y * float(ph) / float(wh);
+  const SDL_Rect pic = pictureIn(pw, ph, fw, fh);
+  return {(px - float(pic.x)) * win.width / float(pic.w), (py - float(pic.y)) * win.height / float(pic.h)};
+}
+
 void AppWindow::present() {
   if (impl_->direct) return presentDirect();
   if (!impl_->renderer || !renderer_) return;
@@ -357,6 +413,8 @@ void AppWindow::present() {
   if (!impl_->texture || impl_->texW != w || impl_->texH != h) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Shown at another size than its own, the frame is filtered, not taken by nearest pixel.
+    if (impl_->texture) SDL_SetTextureScaleMode(impl_->texture, SDL_ScaleModeLinear);
     // Said when the frame's size is known (the director may change its density after the window opens).
     int ww = 0, wh = 0;
     SDL_GetWindowSize(impl_->window, &ww, &wh);
@@ -365,7 +423,6 @@ void AppWindow::present() {
     impl_->texH = h;
     impl_->uploaded = false;
     impl_->cleared = false;
-    SDL_RenderSetLogicalSize(impl_->renderer, w, h);
     if (!impl_->texture) {
       fnd::logError(kTag, "cannot make the frame texture: ", SDL_GetError());
       return;
@@ -394,7 +451,8 @@ void AppWindow::present() {
     SDL_RenderClear(impl_->renderer);
     impl_->cleared = keepsPixels && covered;
   }
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  const SDL_Rect to = pictureIn(ow, oh, w, h);
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &to);
   SDL_RenderPresent(impl_->renderer);
   needsPresent_ = false;
 }
@@ -477,14 +535,35 @@ void AppWindow::presentDirect() {
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
     return;
   }
-  // Another size (the window resized): the frame as large as fits, in its aspect.
-  const double fit = std::min(double(surface->w) / w, double(surface->h) / h);
-  SDL_Rect to{0, 0, std::max(1, int(std::lround(w * fit))), std::max(1, int(std::lround(h * fit)))};
-  to.x = (surface->w - to.w) / 2;
-  to.y = (surface->h - to.h) / 2;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_BlitScaled(impl_->frame, nullptr, surface, &to);
-  SDL_UpdateWindowSurface(impl_->window);
+  // Another size (the window resized): the frame as large as fits, in its aspect, filtered; only
+  // the window pixels that the frame's changes reach are scaled anew.
+  const SDL_Rect to = pictureIn(surface->w, surface->h, w, h);
+  const bool xrgb = (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                    !SDL_MUSTLOCK(surface) && surface->pitch % 4 == 0;
+  if (!xrgb) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitScaled(impl_->frame, nullptr, surface, const_cast<SDL_Rect*>(&to));
+    SDL_UpdateWindowSurface(impl_->window);
+    return;
+  }
+  const PixelBox box{to.x, to.y, to.w, to.h};
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  const size_t pitch = size_t(surface->pitch / 4);
+  if (fresh) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, box);
+    SDL_UpdateWindowSurface(impl_->window);
+    return;
+  }
+  if (!renderer_->frameChanged()) return;
+  std::vector<SDL_Rect> rects;
+  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+    const PixelBox reach = scaledReach(r.x0, r.y0, r.x1, r.y1, w, h, box);
+    if (reach.w <= 0 || reach.h <= 0) continue;
+    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, reach);
+    rects.push_back({reach.x, reach.y, reach.w, reach.h});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
 }
 
 std::vector<uint8_t> AppWindow::readWindowPixels() {
@@ -506,7 +585,8 @@ std::vector<uint8_t> AppWindow::readWindowPixels() {
   if (!impl_->renderer || !impl_->texture) return {};
   int w = impl_->texW, h = impl_->texH;
   SDL_RenderClear(impl_->renderer);
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+  SDL_Rect frame{0, 0, w, h};
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &frame);
   std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
   SDL_Rect all{0, 0, w, h};
   if (SDL_RenderReadPixels(impl_->renderer, &all, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4) != 0) {

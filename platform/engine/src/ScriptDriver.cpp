@@ -28,6 +28,9 @@ const char* ScriptDriver::syntax() {
          "  wait SECONDS                run frames for that long (whole frames)\n"
          "  advance SECONDS             run frames for that long without drawing them (quick: a\n"
          "                              game day takes seconds); every timer runs as it would\n"
+         "  settle SECONDS              run frames until no request is in flight and its reply has\n"
+         "                              run, for at most SECONDS of real time (headless frames run\n"
+         "                              faster than a server answers)\n"
          "  background | foreground     the application leaves / comes back\n"
          "  text STRING                 type STRING (the rest of the line; '#' still starts a\n"
          "                              comment) into the text field being edited, a key at a\n"
@@ -68,6 +71,7 @@ ScriptHooks ScriptHooks::headless(HeadlessClock& clock, HeadlessRunner& runner) 
 namespace {
 
 constexpr double kMaxScriptSeconds = 2592000;
+constexpr double kMaxSettleSeconds = 600;
 
 struct CommandShape {
   const char* name;
@@ -87,6 +91,7 @@ const CommandShape kCommands[] = {
     {"frames", ScriptCommand::Kind::Frames, 1, 1, 0},
     {"wait", ScriptCommand::Kind::Wait, 1, 1, 0},
     {"advance", ScriptCommand::Kind::Advance, 1, 1, 0},
+    {"settle", ScriptCommand::Kind::Settle, 1, 1, 0},
     {"background", ScriptCommand::Kind::Background, 0, 0, 0},
     {"foreground", ScriptCommand::Kind::Foreground, 0, 0, 0},
     {"text", ScriptCommand::Kind::Text, 0, 0, 3},
@@ -168,7 +173,7 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
                                 ? std::to_string(shape->minNumbers)
                                 : std::to_string(shape->minNumbers) + " to " + std::to_string(shape->maxNumbers);
         if (shape->maxNumbers == 0) return fail(std::string(shape->name) + " takes no arguments");
-        return fail(std::string(shape->name) + " needs " + count + " numbers");
+        return fail(std::string(shape->name) + " needs " + count + (shape->maxNumbers == 1 ? " number" : " numbers"));
       }
       for (size_t i = 1; i < words.size(); ++i) {
         double v;
@@ -206,6 +211,9 @@ bool ScriptDriver::parse(std::string_view text, std::vector<ScriptCommand>& out,
         if (c.numbers[0] < 0) return fail("the time must be 0 or more seconds");
         // Both run every frame of the time (undrawn for advance): a month at most.
         if (c.numbers[0] > kMaxScriptSeconds) return fail("the time must be at most 2592000 seconds (30 days)");
+        break;
+      case ScriptCommand::Kind::Settle:
+        if (c.numbers[0] < 0 || c.numbers[0] > kMaxSettleSeconds) return fail("settle waits 0 to 600 seconds");
         break;
       default:
         break;
@@ -345,6 +353,10 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* error) {
     case ScriptCommand::Kind::Advance:
       if (!hooks_.advance) return fail("advance: no clock to move");
       hooks_.advance(n[0]);
+      return true;
+    case ScriptCommand::Kind::Settle:
+      if (!hooks_.settle) return fail("settle: the application provides no hook");
+      hooks_.settle(n[0]);
       return true;
     case ScriptCommand::Kind::Background:
       if (!hooks_.background) return fail("background: the application provides no hook");

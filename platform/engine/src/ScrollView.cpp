@@ -240,6 +240,11 @@ void ScrollView::describe(nlohmann::json& out) const {
   out["view"] = {viewSize_.width, viewSize_.height};
   Vec2 o = contentOffset();
   out["offset"] = {o.x, o.y};
+  // Whether a player can bring what lies beyond the view's edges into it: the direction a drag
+  // moves the container, whether drags are taken, and the container's size.
+  out["direction"] = direction_ == Direction::Horizontal ? "horizontal" : direction_ == Direction::Vertical ? "vertical" : "both";
+  out["dragging"] = draggingEnabled_;
+  if (container_) out["content"] = {container_->contentSize().width, container_->contentSize().height};
 }
 
 }  // namespace eng

@@ -212,14 +212,16 @@ bool Bundle::parseStringsText(std::string_view text, Table& out) {
   return clean;
 }
 
-const Bundle::Table& Bundle::tableLocked() const {
-  auto it = tables_.find(language_);
+const Bundle::Table& Bundle::tableLocked() const { return tableLocked(language_); }
+
+const Bundle::Table& Bundle::tableLocked(const std::string& language) const {
+  auto it = tables_.find(language);
   if (it != tables_.end()) return it->second;
   Table table;
   std::vector<std::filesystem::path> dirs = pathsSet_ ? paths_ : std::vector<std::filesystem::path>{defaultResourcesFolder()};
   bool found = false;
   for (const auto& dir : dirs) {
-    auto path = dir / (language_ + ".lproj") / "Localizable.strings";
+    auto path = dir / (language + ".lproj") / "Localizable.strings";
     auto text = readText(path);
     if (!text) continue;
     found = true;
@@ -227,17 +229,39 @@ const Bundle::Table& Bundle::tableLocked() const {
       logWarning(kTag, "string table ", path.string(), " has entries that cannot be read; they are skipped");
     break;
   }
-  if (!found) logWarning(kTag, "no string table for \"", language_, "\" in the package");
-  return tables_.emplace(language_, std::move(table)).first->second;
+  if (!found) logWarning(kTag, "no string table for \"", language, "\" in the package");
+  return tables_.emplace(language, std::move(table)).first->second;
 }
 
 std::string Bundle::localizedString(std::string_view key) const {
   std::lock_guard lock(mutex_);
   const Table& table = tableLocked();
   if (auto it = table.find(key); it != table.end()) return it->second;
+  // A text the chosen language lacks reads in English; a key no table holds is never shown as it
+  // stands when it looks like a key ("fa1_text2"): the player sees nothing there instead.
+  const Table& english = tableLocked("en");
+  auto it = english.find(key);
+  const bool keyShaped = looksLikeTextKey(key);
   std::string mark = language_ + "/" + std::string(key);
-  if (warned_.insert(mark).second) logWarning(kTag, "no localized text for \"", key, "\" in \"", language_, "\"");
-  return std::string(key);
+  if (warned_.insert(mark).second) {
+    if (it != english.end()) logWarning(kTag, "no localized text for \"", key, "\" in \"", language_, "\"; the English one is shown");
+    else if (keyShaped) logError(kTag, "no text for the key \"", key, "\" in any language; nothing is shown");
+    else logWarning(kTag, "no localized text for \"", key, "\" in \"", language_, "\"");
+  }
+  if (it != english.end()) return it->second;
+  return keyShaped ? std::string() : std::string(key);
+}
+
+bool Bundle::looksLikeTextKey(std::string_view text) {
+  // The game's keys are lower-case words, digits and underscores with at least one digit
+  // ("fa1_text2", "n81title", "limited_event60"); texts that read as words pass through.
+  if (text.empty()) return false;
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  }
+  return digit;
 }
 
 bool Bundle::hasLocalizedString(std::string_view key) const {

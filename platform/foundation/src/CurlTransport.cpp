@@ -1,5 +1,8 @@
 #include <curl/curl.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -22,6 +25,8 @@ struct Transfer {
   std::vector<std::pair<std::string, std::string>> headers;
   bool responseSent = false;
   bool stoppedByReceiver = false;
+  long status = 0;                // of the response whose header lines are coming in
+  std::string refusedRedirect;    // the origin of a redirect that was not followed
   SteadyClock::time_point lastActivity = SteadyClock::now();
   curl_off_t lastUp = 0, lastDown = 0;
 
@@ -47,6 +52,39 @@ struct Transfer {
   }
 };
 
+// "scheme://host:port" of `url`, resolved against `base` when it is relative; "" when unreadable.
+std::string originOf(const std::string& url, const char* base = nullptr) {
+  CURLU* u = curl_url();
+  if (!u) return "";
+  std::string origin;
+  if ((!base || curl_url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+      curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = std::string(scheme) + "://" + host + ":" + port;
+      for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return origin;
+}
+
+// A redirect is followed only within the host asked (its scheme, name and port): the request's
+// headers, its signature among them, go along with it, and must not reach another host.
+bool mayFollow(Transfer& t, const std::string& location) {
+  char* current = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+  const std::string target = originOf(location, current ? current : t.request->url.c_str());
+  if (!target.empty() && target == originOf(t.request->url)) return true;
+  t.refusedRedirect = target.empty() ? "an unreadable address" : target;
+  return false;
+}
+
 size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -55,6 +93,8 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new response (after a redirect or an interim reply)
+    const size_t blank = line.find(' ');
+    t->status = blank == std::string::npos ? 0 : std::strtol(line.c_str() + blank + 1, nullptr, 10);
   } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
     if (!t->headers.empty()) {
       size_t b = line.find_first_not_of(" \t");
@@ -65,6 +105,9 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
     size_t b = value.find_first_not_of(" \t");
     value = b == std::string::npos ? "" : value.substr(b);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    if (t->status >= 300 && t->status < 400 && strcasecmp(line.substr(0, colon).c_str(), "Location") == 0 &&
+        !mayFollow(*t, value))
+      return 0;  // stops the transfer before libcurl follows
     t->headers.emplace_back(line.substr(0, colon), value);
   }
   return n;
@@ -225,6 +268,9 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
       if (msg->msg != CURLMSG_DONE) continue;
       CURLcode code = msg->data.result;
       if (code == CURLE_WRITE_ERROR && t.stoppedByReceiver) failure = URLError{URLError::Code::Cancelled, "cancelled"};
+      else if (!t.refusedRedirect.empty())
+        failure = URLError{URLError::Code::Other,
+                           "the reply redirects to another host (" + t.refusedRedirect + "), which is not followed"};
       else if (code != CURLE_OK) failure = errorFor(code, errorText);
     }
   }

@@ -23,10 +23,27 @@ constexpr const char* kTag = "files";
 
 std::string reason() { return std::strerror(errno); }
 
+// Makes the folder and its missing parents, each readable by its owner only (0700, as the XDG
+// base-directory convention asks for a user's data): the save, the logs and the preferences in
+// them are the player's, whatever the umask. Folders already there are left as they are.
+// Empty when the folder is there afterwards, else why not.
+std::string makeFolders(const fs::path& path) {
+  fs::path sofar;
+  for (const fs::path& part : path.lexically_normal()) {
+    sofar /= part;
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(sofar.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    const std::string why = reason();
+    if (struct stat st; ::stat(sofar.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;  // a parent not ours to write
+    return why;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return reason();
+  return S_ISDIR(st.st_mode) ? "" : "a file is in the way";
+}
+
 fs::path ensured(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  if (ec) logWarning(kTag, "cannot create ", p.string(), ": ", ec.message());
+  if (const std::string why = makeFolders(p); !why.empty()) logWarning(kTag, "cannot create ", p.string(), ": ", why);
   return p;
 }
 
@@ -93,11 +110,9 @@ bool exists(const fs::path& path, bool* isDirectory) {
 }
 
 bool createDirectories(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  bool dir = false;
-  if (exists(path, &dir) && dir) return true;
-  logWarning(kTag, "cannot create folder ", path.string(), ": ", ec ? ec.message() : "a file is in the way");
+  const std::string why = makeFolders(path);
+  if (why.empty()) return true;
+  logWarning(kTag, "cannot create folder ", path.string(), ": ", why);
   return false;
 }
 

@@ -45,8 +45,29 @@ const char* levelName(LogLevel level) {
 
 }  // namespace
 
+namespace detail {
+
+void appendCut(std::ostringstream& out, std::string_view text, size_t most) {
+  if (text.size() <= most) {
+    out << text;
+    return;
+  }
+  size_t keep = most;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;  // not inside a character
+  out << text.substr(0, keep) << "...[cut: " << text.size() << " bytes in all]";
+}
+
+}  // namespace detail
+
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   if (static_cast<int>(level) < levelValue().load()) return;
+  std::string cut;
+  if (message.size() > kMostLoggedLineBytes) {
+    std::ostringstream out;
+    detail::appendCut(out, message, kMostLoggedLineBytes);
+    cut = out.str();
+    message = cut;
+  }
   std::lock_guard<std::mutex> lock(sinkMutex());
   if (currentSink()) {
     currentSink()(level, tag, message);

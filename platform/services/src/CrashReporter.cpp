@@ -114,7 +114,8 @@ std::optional<std::filesystem::path> CrashReporter::report(const UncaughtExcepti
        << "call stack:\n";
   for (const auto& line : exception.callStackSymbols) body << "  " << line << "\n";
   auto path = folder / ("crash-" + std::to_string(static_cast<long long>(now)) + ".txt");
-  bool ok = detail::writeFileAtomically(path, body.str());
+  // The game's part names the player's code: the owner's only, as the save is.
+  bool ok = detail::writeFileAtomically(path, body.str(), fnd::files::Access::Private);
   {
     std::lock_guard<std::mutex> lock(gMutex);
     gReporting = false;

@@ -151,7 +151,8 @@ void LocalNotifications::saveLocked() const {
     fnd::logError(kTag, "the notifications cannot be written (a user info value has no file form)");
     return;
   }
-  if (!detail::writeFileAtomically(file_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+  if (!detail::writeFileAtomically(file_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                   fnd::files::Access::Private))
     fnd::logError(kTag, "cannot write ", file_.string());
 }
 

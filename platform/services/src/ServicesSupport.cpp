@@ -1,5 +1,10 @@
 #include "ServicesSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,12 +37,31 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 bool appendLine(const std::filesystem::path& path, std::string_view line) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) return false;
-  out << line << '\n';
-  return static_cast<bool>(out);
+  if (path.has_parent_path()) fnd::files::createDirectories(path.parent_path());
+  // The owner's only, as the save is: the lines carry the player's identifiers. A file made
+  // readable to others by an earlier version is closed to them again.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  std::string text(line);
+  text += '\n';
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
 }
 
 void setAside(const std::filesystem::path& path) {

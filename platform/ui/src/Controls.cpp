@@ -43,14 +43,16 @@ bool EngineHostView::handleSDLEvent(const void* raw) {
   return false;
 }
 
-void EngineHostView::attachWindow(eng::AppWindow& window) {
-  window.setEventListener([this](const void* event) { return handleSDLEvent(event); });
-}
-
 static void setTextInput(bool on) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   if (on) SDL_StartTextInput();
   else SDL_StopTextInput();
+}
+
+void EngineHostView::attachWindow(eng::AppWindow& window) {
+  window.setEventListener([this](const void* event) { return handleSDLEvent(event); });
+  // SDL starts its text input with the video; it runs only while a field is being edited.
+  setTextInput(dynamic_cast<TextField*>(responder_) != nullptr);
 }
 
 // --- TextField ---

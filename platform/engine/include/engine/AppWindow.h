@@ -37,9 +37,10 @@ class AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  // A window showing the director's frame, at the device's full pixel density but no larger than
-  // fits the display (keeping the game's aspect), times `windowScale`; resizing keeps the aspect
-  // (bars fill the rest). False (logged) when there is no display.
+  // A window showing the director's frame, as large as fits the display with room left for a
+  // title bar and a panel, in the game's aspect, times `windowScale`; it asks the window manager
+  // for the game's aspect and at least the game's size in points. Resized to another shape, the
+  // frame keeps its aspect (bars fill the rest). False (logged) when there is no display.
   bool open(const std::string& title, float windowScale = 1);
   bool isOpen() const;
   void close();
@@ -66,6 +67,9 @@ class AppWindow {
   struct Impl;
   void pumpEvents();
   void handleEvent(const void* event);
+  // A point of the window (SDL's window coordinates) in the engine view's points, through the
+  // scale and offset the picture is shown with.
+  Vec2 viewPoint(float x, float y) const;
   void present();
   void presentDirect();
   void ensureRenderer();

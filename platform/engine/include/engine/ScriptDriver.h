@@ -12,6 +12,9 @@
 //   wait SECONDS                run frames for that long (rounded to whole frames)
 //   advance SECONDS             run frames for that long without drawing them (quick: a game
 //                               day takes seconds); every timer runs as it would
+//   settle SECONDS              run frames until the application has nothing in flight (its
+//                               requests answered and their replies run), for at most SECONDS of
+//                               real time (application hook)
 //   background | foreground     the application leaves / comes back (application hook)
 //   text STRING                 type STRING (the rest of the line) into the text field being
 //                               edited, one key at a time ("\n" in it is the return key, "\b"
@@ -35,7 +38,7 @@ class HeadlessClock;
 class HeadlessRunner;
 
 struct ScriptCommand {
-  enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Background, Foreground, Text, Screenshot, Dump };
+  enum class Kind { Tap, Down, Move, Up, Cancel, Drag, Pinch, Frames, Wait, Advance, Settle, Background, Foreground, Text, Screenshot, Dump };
   Kind kind;
   int line = 0;
   std::vector<double> numbers;
@@ -47,6 +50,9 @@ struct ScriptHooks {
   std::function<void(int frames)> stepFrames;
   // Runs that long of frames without drawing them (HeadlessClock::advance).
   std::function<void(double seconds)> advance;
+  // Runs frames until nothing the application waits for is in flight, for at most that many
+  // seconds of real time.
+  std::function<void(double seconds)> settle;
   std::function<void()> background;
   std::function<void()> foreground;
   // One key pressed in the text field being edited: a character (UTF-8), "\n" the return key or

@@ -47,8 +47,12 @@ class Bundle {
   void setLanguage(std::string language);
   // The table folder's language ("en", "ja", "zh-Hans" or "ko").
   std::string language() const;
-  // The chosen language's text for the key; the key itself when the table lacks it.
+  // The chosen language's text for the key; the English text when that table lacks it; when no
+  // table holds it, nothing ("") for a text shaped like a key (looksLikeTextKey), so a key never
+  // reaches the screen, else the text itself.
   std::string localizedString(std::string_view key) const;
+  // Lower-case letters, digits and underscores with at least one digit, as the game's keys are.
+  static bool looksLikeTextKey(std::string_view text);
   // True when the chosen language's table holds the key.
   bool hasLocalizedString(std::string_view key) const;
   // Drops the loaded tables (after the search paths or the files changed).
@@ -63,6 +67,7 @@ class Bundle {
  private:
   using Table = std::map<std::string, std::string, std::less<>>;
   const Table& tableLocked() const;
+  const Table& tableLocked(const std::string& language) const;
 
   mutable std::mutex mutex_;
   std::vector<std::filesystem::path> paths_;

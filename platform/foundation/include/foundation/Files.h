@@ -25,7 +25,8 @@ std::filesystem::path caches();
 std::filesystem::path temporary();
 
 bool exists(const std::filesystem::path& path, bool* isDirectory = nullptr);
-// Creates the folder and its missing parents; true when it exists afterwards.
+// Creates the folder and its missing parents, each 0700 (its owner's only); true when it exists
+// afterwards.
 bool createDirectories(const std::filesystem::path& path);
 // Removes a file or a folder with its contents; false when nothing was there or it failed.
 bool remove(const std::filesystem::path& path);

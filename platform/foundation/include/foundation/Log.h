@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace fnd {
 
@@ -23,11 +24,26 @@ LogSink setLogSink(LogSink sink);
 void setLogLevel(LogLevel level);
 LogLevel logLevel();
 
+// The longest text value a line shows whole. Text values in a line often come from outside (the
+// environment, files, replies), so each is cut here, at one place for every line, with the cut
+// marked: "...[cut: N bytes in all]". A whole line is cut likewise at kMostLoggedLineBytes.
+inline constexpr size_t kMostLoggedValueBytes = 512;
+inline constexpr size_t kMostLoggedLineBytes = 8192;
+
 namespace detail {
+// Appends `text`, or its first `most` bytes (never half a UTF-8 character) and the cut's mark.
+void appendCut(std::ostringstream& out, std::string_view text, size_t most = kMostLoggedValueBytes);
+
+template <typename T>
+void appendPiece(std::ostringstream& out, const T& value) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) appendCut(out, std::string_view(value));
+  else out << value;
+}
+
 template <typename... Args>
 std::string concat(const Args&... args) {
   std::ostringstream out;
-  (out << ... << args);
+  (appendPiece(out, args), ...);
   return out.str();
 }
 }  // namespace detail

@@ -25,8 +25,10 @@ class Transport {
                        const std::atomic<bool>* cancel) = 0;
 };
 
-// The real network, through libcurl: http and https only, redirects followed (at most 5, http
-// and https only), TLS certificates checked. No compressed encoding is asked for, so bodies and
+// The real network, through libcurl: http and https only, redirects followed within the host
+// asked (the same scheme, name and port; at most 5), a redirect elsewhere ending the request with
+// an error, so that no request's headers reach a host it was not meant for; TLS certificates
+// checked. No compressed encoding is asked for, so bodies and
 // their lengths are the bytes the server sent.
 class CurlTransport : public Transport {
  public:

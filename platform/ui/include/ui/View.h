@@ -173,7 +173,8 @@ class EngineHostView : public View {
   // Registers the drawing and the touch routing with the director (again after Director::reset),
   // and sizes the host to the director's window.
   void attach();
-  // Sends the window's keyboard and text events to the first responder (the window's listener).
+  // Sends the window's keyboard and text events to the first responder (the window's listener);
+  // SDL's text input runs while a text field is the first responder.
   void attachWindow(eng::AppWindow& window);
   // Drops every subview, the alerts, the first responder and the touches in flight.
   void reset();

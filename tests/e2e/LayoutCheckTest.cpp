@@ -1,0 +1,95 @@
+// The layout checker on small scene dumps, one per kind of fault it must find: each case is a
+// screen that reads wrong and the same screen mended, so a check that finds nothing, or too much,
+// shows here before it lets a real screen through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "LayoutCheck.h"
+#include "TestSupport.h"
+
+namespace {
+
+using nlohmann::json;
+
+json label(const std::string& text, std::vector<double> ink, std::vector<int> color = {0, 0, 0}) {
+  return {{"kind", "Label"}, {"text", text}, {"box", ink}, {"ink", ink}, {"color", color}, {"opacity", 255}};
+}
+json picture(const std::string& frame, std::vector<double> box, json children = json::array()) {
+  return {{"kind", "Sprite"}, {"frame", frame}, {"box", box}, {"children", children}};
+}
+json button(const std::string& frame, std::vector<double> box) {
+  return {{"kind", "ImageMenuItem"}, {"box", box}, {"children", json::array({picture(frame, box)})}};
+}
+json list(std::vector<double> box, std::vector<double> content, json children) {
+  return {{"kind", "TableView"}, {"box", box},          {"view", {box[2], box[3]}}, {"direction", "horizontal"},
+          {"dragging", true},    {"content", content},  {"children", children}};
+}
+json scene(json children) { return {{"kind", "Scene"}, {"box", {0, 0, 480, 320}}, {"children", children}}; }
+
+struct Case {
+  const char* name;
+  json wrong, right;
+  const char* fault;  // a word the wrong screen's fault says
+};
+
+// Pictures by their art: "frame_back.png" is a plain card, "deco_goldencarrot.png" an item whose
+// drawing fills most of it, "tick_green.png" a tick as large as the card's item.
+const std::vector<Case> kCases = {
+    {"text across an item's picture",
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 30, 80, 100}), label("LV 3", {40, 70, 24, 8})})}),
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 30, 80, 100}), label("LV 3", {40, 10, 24, 8})})}),
+     "across the picture"},
+    {"a picture that hides another's",
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64})})}),
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {86, 2, 22, 22})})}),
+     "hides"},
+    {"text a list that cannot scroll cuts at its edge",
+     scene({list({0, 0, 300, 128}, {300, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("Roll Cake", {270, 60, 50, 8})})}),
+     scene({list({0, 0, 300, 128}, {350, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("Roll Cake", {270, 60, 50, 8})})}),
+     "cannot scroll"},
+    {"buttons drawn on each other",
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 100, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 130, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),
+     "overlaps the button"},
+};
+
+TEST(LayoutCheck, FindsEachKindOfFaultAndPassesTheMendedScreen) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto wrong = e2e::layoutFaults(c.wrong, "", {}, 480, 320);
+    ASSERT_FALSE(wrong.empty());
+    EXPECT_NE(wrong.front().find(c.fault), std::string::npos) << wrong.front();
+    const auto right = e2e::layoutFaults(c.right, "", {}, 480, 320);
+    EXPECT_TRUE(right.empty()) << right.front();
+  }
+}
+
+// Black text on a black silhouette and on a cream card, read from the screen's pixels (two pixels
+// a point, as the retina phone draws).
+TEST(LayoutCheck, TextMustStandOutFromThePixelsRoundIt) {
+  testsupport::ScratchDir dir;
+  resbuild::Image shot{960, 640, std::vector<uint32_t>(960 * 640, resbuild::rgba(250, 235, 200, 255))};
+  // A black silhouette over points x 100..200, y 200..260 (y up), with black glyph strokes in it
+  // and on the cream beside it.
+  for (int y = 120; y < 240; ++y)
+    for (int x = 200; x < 400; ++x) shot.pixels[size_t(y) * 960 + x] = resbuild::rgba(12, 12, 12, 255);
+  for (int y = 160; y < 180; ++y)
+    for (int x = 600; x < 700; x += 6) shot.pixels[size_t(y) * 960 + x] = shot.pixels[size_t(y) * 960 + x + 1] = resbuild::rgba(0, 0, 0, 255);
+  const std::filesystem::path png = dir.path() / "shot.png";
+  const std::vector<uint8_t> bytes = resbuild::encodePNG(shot);
+  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  const auto onSilhouette = e2e::layoutFaults(scene({label("Locked", {120, 230, 40, 10})}), "", {}, 480, 320, png.string());
+  ASSERT_EQ(onSilhouette.size(), 1u);
+  EXPECT_NE(onSilhouette.front().find("cannot be read"), std::string::npos) << onSilhouette.front();
+  EXPECT_TRUE(e2e::layoutFaults(scene({label("Locked", {300, 230, 40, 10})}), "", {}, 480, 320, png.string()).empty());
+  // White text on the silhouette reads.
+  EXPECT_TRUE(e2e::layoutFaults(scene({label("Locked", {120, 230, 40, 10}, {255, 255, 255})}), "", {}, 480, 320, png.string()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The game as a desktop player meets it: the farm in a real window on a virtual X server, driven
+// by the server's own mouse and key events, checked through the save and the window's pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "GameRun.h"
+#include "TestSupport.h"
+#include "WindowSession.h"
+
+namespace e2e {
+namespace {
+
+// The phone's farm, 480 x 320 points, shown at two pixels a point in a 960 x 640 window.
+constexpr const char* kDevice = "phone-retina";
+constexpr float kPointsWide = 480, kPointsHigh = 320;
+// Head-up display places in points (origin bottom left): the status window and the shop button;
+// in the status menu, the rename item.
+constexpr std::pair<float, float> kStatusWindow{75, 280}, kShopButton{451, 29}, kRenameItem{182.4f, 90};
+
+// Where a game point is in a window of that size: the picture as large as fits, centred, bars around.
+std::pair<int, int> windowPixel(std::pair<float, float> point, int width, int height) {
+  const float scale = std::min(width / kPointsWide, height / kPointsHigh);
+  const float left = (width - kPointsWide * scale) / 2, top = (height - kPointsHigh * scale) / 2;
+  return {int(std::lround(left + point.first * scale)), int(std::lround(top + (kPointsHigh - point.second) * scale))};
+}
+
+class WindowGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb and xdotool are not installed (make deps)";
+    run_.setDevice(kDevice);
+    run_.makeSave(quietFarmSave());
+  }
+
+  // The farm in a window on `display`, settled; its picture.
+  WindowPicture openFarm(WindowGame& game) {
+    EXPECT_FALSE(game.waitForWindow().empty()) << game.log();
+    EXPECT_TRUE(game.waitForLog("the player's farm opens")) << game.log();
+    WindowPicture farm = game.settledPicture();
+    EXPECT_FALSE(farm.pixels.empty()) << "the farm did not settle";
+    return farm;
+  }
+
+  testsupport::ScratchDir scratch_;
+  GameRun run_{scratch_.path()};
+};
+
+// A new farm name typed on the keyboard: the letters and BackSpace edit the field, Return ends the
+// rename popup and closes the menu, and the name is in the save written at the normal close.
+TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowGame game(run_, display, "--farm --window");
+  WindowPicture farm = openFarm(game);
+  ASSERT_FALSE(farm.pixels.empty());
+  auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
+  ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
+  WindowPicture menu = game.capture();
+  auto [rx, ry] = windowPixel(kRenameItem, farm.width, farm.height);
+  game.click(rx, ry);
+  ASSERT_TRUE(game.waitForChange(menu, 0.1)) << "the rename popup did not open";
+  WindowPicture popup = game.capture();
+  game.key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");  // "My Farm" gone
+  game.type("Clovex");
+  game.key("BackSpace");
+  game.type("r");
+  game.key("Return");
+  EXPECT_TRUE(game.waitForChange(popup, 0.3)) << "Return did not end the rename popup";
+  EXPECT_EQ(game.terminate(), 0) << game.log();
+  EXPECT_EQ(run_.saveDump().value("farmName", ""), "Clover");
+}
+
+// A window made another size shows the farm as large as fits with bars around it; a click on a
+// head-up display button where the button now is opens its window, whether the frame goes straight
+// into the window's pixels or through SDL's renderer.
+TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
+  struct Case {
+    int width, height;
+    const char* environment;
+  } cases[] = {{1200, 800, ""}, {1280, 600, ""}, {1280, 600, "SDL_RENDER_DRIVER=software"}};
+  for (const Case& c : cases) {
+    const int width = c.width, height = c.height;
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + c.environment);
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1600, 1000);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window", c.environment);
+    openFarm(game);
+    game.resize(width, height);
+    WindowPicture resized = game.settledPicture();
+    ASSERT_EQ(resized.width, width);
+    ASSERT_EQ(resized.height, height);
+    auto [x, y] = windowPixel(kShopButton, width, height);
+    EXPECT_TRUE(game.clickUntilChange(x, y, resized, 0.3)) << "the shop did not open";
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+}
+
+// The window taken away under the game (its X window destroyed, or the X server gone): the game
+// saves as on the normal close and ends cleanly.
+TEST_F(WindowGameTest, AWindowTakenAwayUnderTheGameLeavesTheSaveWritten) {
+  struct Case {
+    bool serverGone;
+    const char* environment;
+  } cases[] = {{false, ""}, {true, ""}, {false, "SDL_RENDER_DRIVER=software"}};
+  for (const Case& c : cases) {
+    const bool serverGone = c.serverGone;
+    SCOPED_TRACE(std::string(serverGone ? "the X server gone " : "the window destroyed ") + c.environment);
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1280, 800);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window", c.environment);
+    openFarm(game);
+    // The save on disk goes: only a save at the close brings it back.
+    std::filesystem::remove(run_.savePath());
+    if (serverGone) display.kill();
+    else game.destroyWindow();
+    EXPECT_EQ(game.waitForExit(), 0) << game.log();
+    ASSERT_TRUE(std::filesystem::exists(run_.savePath())) << game.log();
+    EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
+  }
+}
+
+// The window opens as large as fits the screen with room left for a title bar and a panel, in
+// the game's aspect, and asks the window manager to keep that aspect and at least the game's size
+// in points.
+TEST_F(WindowGameTest, TheWindowFitsTheScreenAndAsksForTheGamesAspect) {
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+  } cases[] = {{1280, 800, 1056, 704}, {1920, 1080, 1476, 984}, {800, 600, 756, 504}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + " x " + std::to_string(c.screenHeight));
+    VirtualDisplay display(c.screenWidth, c.screenHeight);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window");
+    ASSERT_FALSE(game.waitForWindow().empty()) << game.log();
+    ASSERT_TRUE(game.waitForLog("window of")) << game.log();
+    const WindowPicture shown = game.capture();
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    const WindowGame::SizeHints hints = game.sizeHints();
+    EXPECT_EQ(hints.minWidth, 480);
+    EXPECT_EQ(hints.minHeight, 320);
+    EXPECT_EQ(hints.aspectWidth * 320, hints.aspectHeight * 480);
+    EXPECT_GT(hints.aspectWidth, 0);
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+}
+
+}  // namespace
+}  // namespace e2e

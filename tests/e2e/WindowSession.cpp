@@ -1,0 +1,281 @@
+#include "WindowSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <SDL2/SDL.h>
+#include <nlohmann/json.hpp>
+
+#include "Mirelctl.h"
+#include "TestSupport.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+bool onPath(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The status of a child that ends within `seconds`; -1 (and still running) otherwise.
+int waitFor(pid_t pid, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (done < 0) return -1;
+    pause(0.05);
+  } while (Clock::now() < end);
+  return -1;
+}
+
+// Errors of a window that went away between asking for it and reading it are not the test's end.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  int fds[2];
+  if (!available() || ::pipe(fds) != 0) return;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    // Xvfb picks a free display and writes its number to the descriptor.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  ::close(fds[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() { kill(); }
+
+bool VirtualDisplay::available() { return onPath("Xvfb") && onPath("xdotool"); }
+
+void VirtualDisplay::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  if (waitFor(pid_, 10) < 0) {
+    ::kill(pid_, SIGKILL);
+    waitFor(pid_, 10);
+  }
+  pid_ = -1;
+}
+
+int VirtualDisplay::xdotool(const std::string& words, std::string* out) const {
+  const std::string line = "DISPLAY=" + name_ + " xdotool " + words + " 2>/dev/null";
+  FILE* p = ::popen(line.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int raw = ::pclose(p);
+  if (out) *out = text;
+  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+double WindowPicture::changedFrom(const WindowPicture& other, int tolerance) const {
+  if (width != other.width || height != other.height || pixels.empty()) return 1;
+  size_t changed = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t a = pixels[i], b = other.pixels[i];
+    int most = 0;
+    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    if (most > tolerance) ++changed;
+  }
+  return double(changed) / double(pixels.size());
+}
+
+bool WindowPicture::writeBMP(const std::string& path) const {
+  if (pixels.empty()) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+                                                      width * 4, SDL_PIXELFORMAT_RGB888);
+  if (!s) return false;
+  const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+WindowGame::WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments,
+                       const std::string& environment)
+    : run_(run), display_(display) {
+  // The test programs run with SDL's dummy video and as headless; the game here has the display.
+  pid_ = run_.start(arguments, "-u SDL_VIDEODRIVER -u MIREL_HEADLESS DISPLAY=" + display.name() + " " + environment);
+}
+
+WindowGame::~WindowGame() {
+  if (pid_ > 0 && status_ < 0) {
+    ::kill(pid_, SIGKILL);
+    waitFor(pid_, 10);
+  }
+}
+
+const std::string& WindowGame::waitForWindow(double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (window_.empty() && Clock::now() < end && status_ < 0) {
+    std::string out;
+    if (display_.xdotool("search --onlyvisible --name '^mirel$'", &out) == 0 && !out.empty())
+      window_ = out.substr(0, out.find('\n'));
+    else pause(0.1);
+  }
+  return window_;
+}
+
+bool WindowGame::waitForLog(const std::string& text, double seconds) const {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (log().find(text) != std::string::npos) return true;
+    pause(0.1);
+  } while (Clock::now() < end);
+  return false;
+}
+
+WindowPicture WindowGame::capture() const {
+  WindowPicture picture;
+  if (window_.empty()) return picture;
+  Display* x = XOpenDisplay(display_.name().c_str());
+  if (!x) return picture;
+  auto old = XSetErrorHandler(ignoreXError);
+  const Window w = std::strtoul(window_.c_str(), nullptr, 10);
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(x, w, &a) && a.width > 0 && a.height > 0)
+    if (XImage* image = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+      picture.width = a.width;
+      picture.height = a.height;
+      picture.pixels.resize(size_t(a.width) * size_t(a.height));
+      for (int y = 0; y < a.height; ++y)
+        for (int xx = 0; xx < a.width; ++xx) picture.pixels[size_t(y) * size_t(a.width) + size_t(xx)] = uint32_t(XGetPixel(image, xx, y)) & 0xffffff;
+      XDestroyImage(image);
+    }
+  XSync(x, False);
+  XSetErrorHandler(old);
+  XCloseDisplay(x);
+  return picture;
+}
+
+WindowGame::SizeHints WindowGame::sizeHints() const {
+  SizeHints out;
+  Display* x = window_.empty() ? nullptr : XOpenDisplay(display_.name().c_str());
+  if (!x) return out;
+  auto old = XSetErrorHandler(ignoreXError);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(x, std::strtoul(window_.c_str(), nullptr, 10), &hints, &supplied)) {
+    if (hints.flags & PMinSize) {
+      out.minWidth = hints.min_width;
+      out.minHeight = hints.min_height;
+    }
+    if ((hints.flags & PAspect) && hints.min_aspect.x == hints.max_aspect.x && hints.min_aspect.y == hints.max_aspect.y) {
+      out.aspectWidth = hints.min_aspect.x;
+      out.aspectHeight = hints.min_aspect.y;
+    }
+  }
+  XSync(x, False);
+  XSetErrorHandler(old);
+  XCloseDisplay(x);
+  return out;
+}
+
+WindowPicture WindowGame::settledPicture(double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  WindowPicture last = capture();
+  while (Clock::now() < end) {
+    pause(0.1);
+    WindowPicture now = capture();
+    if (!now.pixels.empty() && now.changedFrom(last, 2) < 0.01) return now;
+    last = std::move(now);
+  }
+  return {};
+}
+
+bool WindowGame::waitForChange(const WindowPicture& from, double share, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (capture().changedFrom(from) >= share) return !settledPicture(seconds).pixels.empty();
+    pause(0.05);
+  }
+  return false;
+}
+
+void WindowGame::click(int x, int y) {
+  display_.xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+  pause(0.05);
+  display_.xdotool("click 1");
+}
+
+bool WindowGame::clickUntilChange(int x, int y, const WindowPicture& from, double share, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    click(x, y);
+    if (waitForChange(from, share, 3)) return true;
+  }
+  return false;
+}
+
+void WindowGame::type(const std::string& text) { display_.xdotool("type --delay 40 '" + text + "'"); }
+
+void WindowGame::key(const std::string& names) { display_.xdotool("key --delay 40 " + names); }
+
+void WindowGame::resize(int width, int height) {
+  display_.xdotool("windowsize " + window_ + " " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void WindowGame::destroyWindow() { display_.xdotool("windowclose " + window_); }
+
+int WindowGame::terminate(double seconds) {
+  if (status_ >= 0) return status_;
+  ::kill(pid_, SIGTERM);
+  return waitForExit(seconds);
+}
+
+int WindowGame::waitForExit(double seconds) {
+  if (status_ >= 0) return status_;
+  status_ = waitFor(pid_, seconds);
+  return status_;
+}
+
+std::string WindowGame::log() const { return testsupport::readFile(run_.gameLogPath()); }
+
+std::string quietFarmSave(const std::string& more) {
+  // The newest sale of the tables taken, the limited roulette series visited, the campaign
+  // reminders all given, the first-purchase offer seen today.
+  std::string sets = farmSave(2) + " --set decoNotificationCount=3 --set invitationNotificationCount=3";
+  const auto sales = nlohmann::json::parse(testsupport::runMirelctl("tables get Sales").out, nullptr, false);
+  if (sales.is_array() && !sales.empty()) sets += " --set saleDate=" + sales.back().value("updated_at", "");
+  const auto roulette = nlohmann::json::parse(testsupport::runMirelctl("tables get DecoRoulette").out, nullptr, false);
+  if (roulette.is_array() && !roulette.empty())
+    sets += " --set lastAccessLimitedDecoSeriesID=" + std::to_string(roulette.front().value("series_id", 0));
+  char today[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+  return sets + " --set lastFirstPaidSaleDate=" + today + more;
+}
+
+}  // namespace e2e

@@ -1,0 +1,104 @@
+#pragma once
+// The built game in a real window on a virtual X server of its own (Xvfb on a free display): the
+// mouse and the keys are the X server's own input events (xdotool), and the window's pixels are
+// read back from the server. Needs Xvfb and xdotool (tools/deps.txt); `available` says whether
+// they are installed.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+
+namespace e2e {
+
+class VirtualDisplay {
+ public:
+  // Xvfb with one screen of that size; `name` is empty when it did not start.
+  VirtualDisplay(int width, int height);
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  static bool available();
+  const std::string& name() const { return name_; }
+  // The server goes away under its clients, as a crashed or killed X server does.
+  void kill();
+  // xdotool with these shell words on this display; its status, its output in `out`.
+  int xdotool(const std::string& words, std::string* out = nullptr) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// What a window shows: 0x00RRGGBB pixels, rows from the top.
+struct WindowPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  // The share of pixels (0..1) whose colour differs from `other`'s by more than `tolerance` in a
+  // channel; 1 when the sizes differ.
+  double changedFrom(const WindowPicture& other, int tolerance = 24) const;
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  bool writeBMP(const std::string& path) const;  // kept for a person to look at
+};
+
+class WindowGame {
+ public:
+  // build/mirel `arguments` as GameRun runs it, in a window on `display`, in the background, with
+  // env(1)'s words `environment` ("SDL_RENDER_DRIVER=software").
+  WindowGame(GameRun& run, VirtualDisplay& display, const std::string& arguments, const std::string& environment = "");
+  ~WindowGame();  // a game still running is killed
+  WindowGame(const WindowGame&) = delete;
+  WindowGame& operator=(const WindowGame&) = delete;
+
+  // The game's window (an X window id) once it is mapped, within `seconds`; empty when none came.
+  const std::string& waitForWindow(double seconds = 30);
+  // Waits until the log holds `text` (true) or `seconds` pass or the game ends (false).
+  bool waitForLog(const std::string& text, double seconds = 30) const;
+  // Waits until the picture holds still (less than 1 % changing at all in a tenth of a second: a fade does not hold still) and
+  // returns it; an empty picture when it does not within `seconds`.
+  WindowPicture settledPicture(double seconds = 20);
+  // Waits until at least `share` of the picture differs from `from`, then until it settles.
+  // False when that does not happen within `seconds`.
+  bool waitForChange(const WindowPicture& from, double share, double seconds = 10);
+
+  // Clicks at (x, y) until the picture changes that much from `from` (a window opens), at most
+  // `tries` times, a few seconds apart: the farm takes taps only some moments after it shows.
+  bool clickUntilChange(int x, int y, const WindowPicture& from, double share, int tries = 4);
+
+  WindowPicture capture() const;
+  // The sizes the window asks the window manager for (WM_NORMAL_HINTS): the least size and the
+  // aspect (0 where not asked for).
+  struct SizeHints {
+    int minWidth = 0, minHeight = 0, aspectWidth = 0, aspectHeight = 0;
+  };
+  SizeHints sizeHints() const;
+  // A left click at window pixel (x, y); keys typed and pressed as the keyboard sends them.
+  void click(int x, int y);
+  void type(const std::string& text);
+  void key(const std::string& names);
+  void resize(int width, int height);
+  // The window taken away under the game (the X window destroyed, as `xdotool windowclose` does).
+  void destroyWindow();
+
+  // SIGTERM (the desktop's way of asking a program to end) and the exit status; -1 when the game
+  // did not end by itself within `seconds` (it is killed then).
+  int terminate(double seconds = 30);
+  // The exit status once the game ends by itself within `seconds`; -1 otherwise.
+  int waitForExit(double seconds = 30);
+  std::string log() const;
+
+ private:
+  GameRun& run_;
+  VirtualDisplay& display_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string window_;
+};
+
+// The `--set` words of a save past the tutorial whose farm opens without any notice in front of
+// it on the day the test runs (the offers and campaigns of the tables marked seen), plus `more`.
+std::string quietFarmSave(const std::string& more = "");
+
+}  // namespace e2e
