@@ -50,8 +50,9 @@ TEST_F(FarmFootprint, EveryKindOfObjectStandsOnTheCellsTheCursorShows) {
     const int size = r->size();
     eng::Node* sprite = mapU().mapChild(int(mapU().tileTagByTilePosition(t)));
     ASSERT_TRUE(sprite);
-    // Pictures the map cannot make yet (an empty sprite) have no footprint to look at.
-    if (sprite->contentSize().height > 0) {
+    // Every kind has a picture on the map, animated decorations and characters included.
+    ASSERT_GT(sprite->contentSize().height, 0);
+    {
       const Vec2 foot = footOf(*sprite), grid = gridCentre(t, size);
       EXPECT_NEAR(foot.x, grid.x, 0.5f);
       EXPECT_NEAR(foot.y, grid.y, 0.5f);
