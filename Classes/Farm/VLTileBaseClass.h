@@ -159,6 +159,8 @@ class VLTileBaseClass : public VLUILayer,
   void finishRatingPop();
   void handleQuestCompleteEvent();
   void questCompleteCancel();
+  // Whether a quest's completion banner shows (it closes by itself a few seconds later).
+  bool questBannerShown() const;
   void startTapjoyResult();
   void handlePresentDecoPop();
   void handlePresentDecoEvent();

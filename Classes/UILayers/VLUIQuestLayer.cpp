@@ -423,7 +423,10 @@ void VLUIQuestLayer::cancelDialog() {
 }
 
 bool VLUIQuestLayer::onTouchBegan(eng::Touch& touch) {
-  if (!isInputEnabled()) return true;
+  if (!isInputEnabled()) {
+    tutorialTapBeforeStory();
+    return true;
+  }
   if (dialogIndex_ >= 0 && touch.location().y > 80) {
     eng::AudioEngine::shared().playEffect("toss.caf");
     cancelDialog();
@@ -460,6 +463,18 @@ void VLUIQuestLayer::questCancelCallBack() {
     farm->setIsInputEnabled(true);
   }
   removeFromParentAndCleanup(true);
+}
+
+// In the tutorial the list waits for the banner of the quest of opening it to close before its
+// story is told; a tap meanwhile closes the banner at once, so the story shows now and the tap is
+// not lost under a dialogue opening later.
+void VLUIQuestLayer::tutorialTapBeforeStory() {
+  UserData* d = VLUtil::sharedUserData();
+  if (!d || d->tutorialFinished() || closing_) return;
+  for (const auto& child : children())
+    if (dynamic_cast<StoryPopup*>(child.get())) return;
+  auto* farm = dynamic_cast<VLTileBaseClass*>(sendLayer());
+  if (farm && farm->questBannerShown()) farm->questCompleteCancel();
 }
 
 void VLUIQuestLayer::beginTutorialStory() {

@@ -47,6 +47,7 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void questCancelCallBack();
   void cancelDialog();
   void beginTutorialStory();
+  void tutorialTapBeforeStory();
   void tutorialQuestTap();
   void observeChange();
 
