@@ -79,7 +79,65 @@ struct Farm {
   bool full;
 };
 
-class CrossBreedingGame : public testing::TestWithParam<Farm> {};
+class CrossBreedingGame : public testing::TestWithParam<Farm> {
+ protected:
+  // The farm of the test's kind with the bean pot and two cake fields at level 10 and 20; the pot
+  // as the farm draws it, in *pot.
+  void prepare(e2e::GameRun& game, const fs::path& scratch, nlohmann::json* pot) {
+    game.makeSave(kFarmSave);
+    ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
+    fnd::RefPtr<UserData> record = readSave(game.savePath());
+    ASSERT_TRUE(record);
+    if (GetParam().full) {
+      record = fullFarmFor(*record, scratch);
+      ASSERT_TRUE(record) << "the full farm could not be made";
+    }
+    addTile(*record, 404, 10, kPotX, kPotY, 0);
+    addTile(*record, 102, 17, 36, 36, 10);
+    addTile(*record, 103, 17, 38, 36, 20);
+    ASSERT_TRUE(SaveFile::write(game.savePath(), *record, User::cipherKey().reveal()));
+    const fs::path farm = scratch / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json before = nlohmann::json::parse(e2e::fileText(farm), nullptr, false);
+    const nlohmann::json* found = e2e::findNode(before, "AnimationDeco", int(TileData::tileTag(kPotX, kPotY)));
+    ASSERT_NE(found, nullptr) << "no bean pot on the farm";
+    *pot = *found;
+  }
+};
+
+// The special mix, chosen by taps on the pot's screen, takes its 10 jewels and shows the reveal of
+// the bean that came of it at once, the mix done and the slots empty.
+TEST_P(CrossBreedingGame, TheSpecialMixTakesTenJewelsAndShowsTheBeanAtOnce) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  e2e::GameRun game(dir.path());
+  nlohmann::json pot;
+  prepare(game, dir.path(), &pot);
+  if (HasFatalFailure()) return;
+  const std::string prefix = std::string("e2e_bean_pot_special_") + (GetParam().full ? "full_" : "");
+  const fs::path reveal = e2e::keptPicture(prefix + "reveal.png");
+  const fs::path shown = dir.path() / "special.json";
+  auto r = game.runScript("frames 120\n"
+                          "tap " + e2e::middleOf(pot) + "\n"
+                          "frames 40\n"
+                          "tap 115 215\nframes 20\n"
+                          "tap 177 78\nframes 20\n"
+                          "tap 365 215\nframes 20\n"
+                          "tap 295 78\nframes 20\n"
+                          "tap 240 160\nframes 30\n"
+                          "tap 260 100\nframes 100\n"
+                          "screenshot " + reveal.string() + "\n"
+                          "dump " + shown.string() + "\n"
+                          "background\nframes 2\n");
+  ASSERT_EQ(r.status, 0) << r.log;
+  const nlohmann::json scene = nlohmann::json::parse(e2e::fileText(shown), nullptr, false);
+  EXPECT_NE(e2e::findNode(scene, "VLUIHybridizationLayer", kScreenTag), nullptr) << "the screen closed\n" << r.log;
+  auto save = game.saveDump();
+  ASSERT_TRUE(save.is_object());
+  EXPECT_EQ(save["Jewel"], 90);
+  EXPECT_EQ(save["hybridizationItem1"], 0);
+  EXPECT_EQ(save["hybridizationItem2"], 0);
+}
 
 TEST_P(CrossBreedingGame, TheBeanPotOpensTheScreenAndAFreeMixIsSaved) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
