@@ -298,6 +298,8 @@ constexpr TutorialAdvance kTutorialAdvances[] = {
 };
 }  // namespace
 
+bool FarmEventLoop::questBannerShown() const { return ctx_.scene->getChildByTag(kQuestBannerTag) != nullptr; }
+
 void FarmEventLoop::questCompleteCancel() {
   VLTileBaseClass& scene = *ctx_.scene;
   scene.removeChildByTag(kQuestBannerTag);
@@ -415,6 +417,7 @@ void VLTileBaseClass::levelUpEnd() { eventLoop_->levelUpEnd(); }
 void VLTileBaseClass::finishRatingPop() { eventLoop_->finishRatingPop(); }
 void VLTileBaseClass::handleQuestCompleteEvent() { eventLoop_->handleQuestCompleteEvent(); }
 void VLTileBaseClass::questCompleteCancel() { eventLoop_->questCompleteCancel(); }
+bool VLTileBaseClass::questBannerShown() const { return eventLoop_->questBannerShown(); }
 void VLTileBaseClass::startTapjoyResult() { eventLoop_->startTapjoyResult(); }
 void VLTileBaseClass::handlePresentDecoPop() { eventLoop_->handlePresentDecoPop(); }
 void VLTileBaseClass::handlePresentDecoEvent() { eventLoop_->handlePresentDecoEvent(); }

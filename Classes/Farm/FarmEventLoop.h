@@ -47,6 +47,7 @@ class FarmEventLoop {
   void finishRatingPop();
   void handleQuestCompleteEvent();
   void questCompleteCancel();
+  bool questBannerShown() const;
   void startTapjoyResult();
   void handlePresentDecoPop();
   void handlePresentDecoEvent();

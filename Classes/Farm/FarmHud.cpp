@@ -525,7 +525,10 @@ void FarmHud::allWindowDeleteForSellOut() { clearHudForToolBar(int(PopupSelector
 void FarmHud::allWindowDeleteForPresent() { clearHudForToolBar(int(PopupSelectorMode::Present)); }
 void FarmHud::allWindowDeleteForRoulette() { clearHudForToolBar(3); }
 void FarmHud::allWindowDeleteForCharaDeco() { clearHudForToolBar(4); }
-void FarmHud::allWindowDeleteForTutorialBuy() { clearHudForToolBar(5); }
+void FarmHud::allWindowDeleteForTutorialBuy() {
+  clearHudForToolBar(5);
+  ctx_.scene->tutorialPlacementHint();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Full screen

@@ -16,6 +16,7 @@
 #include "Farm/FarmWork.h"
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
+#include "Farm/VLCustomMenuTest2.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLTileBaseClass.h"
 #include "UILayers/VLUIConfirmLayer.h"
@@ -160,7 +161,10 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
   }
   const int mode = ctx_.popup_ ? ctx_.popup_->currentPopupMode() : 0;
   if (mode == barInt(PopupSelectorMode::Present) || mode == barInt(PopupSelectorMode::Roulette)) return;
-  if (ctx_._harvestTouch) {
+  // A tap on a bubble belongs to the bubble, also when the bubble's answer was to do nothing; the
+  // object drawn under it is not touched.
+  auto* bubbles = dynamic_cast<VLCustomMenuTest2*>(u.bubbleMenu());
+  if (ctx_._harvestTouch || (bubbles && bubbles->tookTouch(touch))) {
     ctx_._harvestTouch = false;
     return;
   }
@@ -313,9 +317,11 @@ void FarmInput::selectTileAt(eng::Vec2 point) {
   if (ctx_.waku_) ctx_.waku_->setPosition(u.wakuGap(u.selectedFixedPoint, ctx_.waku_->tileSize()));
 }
 
-// The start of a present's or a prize's placement: the screen centre is taken as if it had been
-// touched, and the cursor goes to its tile.
-void FarmInput::cursorToScreenCentre() {
+// The start of a placement: the screen centre is taken as if it had been touched, and the cursor
+// goes to its tile. Knowing the size of what is placed, the cursor starts on the free place nearest
+// the centre instead, so that a crowded centre does not greet the player with a red cursor; a place
+// is taken only when the whole cursor would stand on the screen, clear of its edges.
+void FarmInput::cursorToScreenCentre(int size) {
   if (!ctx_.mapU_) return;
   eng::Node* mapNode = scene().getChildByTag(VLTileBaseClass::kMapTag);
   if (!mapNode) mapNode = scene().map();
@@ -327,8 +333,34 @@ void FarmInput::cursorToScreenCentre() {
   const float s = mapNode->scale() != 0 ? mapNode->scale() : 1;
   u.mapTouchPoint = {a.x * c.width + (win.width * 0.5f - p.x) / s, a.y * c.height + (win.height * 0.5f - p.y) / s};
   u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
+  if ((size == 11 || size == 22) && !u.AreaEmptyCheck(u.tilePoint, size)) {
+    if (const std::optional<eng::Vec2> free = freePlaceNear(*mapNode, u.tilePoint, size)) u.tilePoint = *free;
+  }
   u.mapFixedPoint = u.positionAt(u.tilePoint);
   selectTileAt(u.mapFixedPoint);
+}
+
+std::optional<eng::Vec2> FarmInput::freePlaceNear(eng::Node& mapNode, eng::Vec2 centre, int size) const {
+  const VLMapUtility& u = *ctx_.mapU_;
+  const eng::Size win = eng::Director::shared().winSize();
+  const eng::Vec2 screenCentre{win.width / 2, win.height / 2};
+  // A margin of a cell's width: the cursor, its tool bar and the HUD's corner buttons all fit.
+  constexpr float kMargin = 80;
+  std::optional<eng::Vec2> best;
+  float bestDistance = 0;
+  for (int dy = -kFreePlaceReach; dy <= kFreePlaceReach; ++dy)
+    for (int dx = -kFreePlaceReach; dx <= kFreePlaceReach; ++dx) {
+      const eng::Vec2 t{centre.x + float(dx), centre.y + float(dy)};
+      if (!VLMapUtility::isInsideMap(t) || !u.AreaEmptyCheck(t, size)) continue;
+      const eng::Vec2 at = mapNode.convertToWorldSpace(u.wakuGap(u.positionAt(t), size));
+      if (at.x < kMargin || at.x > win.width - kMargin || at.y < kMargin || at.y > win.height - kMargin) continue;
+      const float d = (at - screenCentre).length();
+      if (!best || d < bestDistance) {
+        best = t;
+        bestDistance = d;
+      }
+    }
+  return best;
 }
 
 void FarmInput::putCursorOnTile(eng::Vec2 tile, int size) {

@@ -6,12 +6,15 @@
 //
 // Owned by the farm scene, which it reaches through the farm's context; main thread only.
 
+#include <optional>
+
 #include "Farm/FarmContext.h"
 #include "engine/Geometry.h"
 
 class TileData;
 class VLTileBaseClass;
 namespace eng {
+class Node;
 class PinchGestureRecognizer;
 class Touch;
 }  // namespace eng
@@ -30,7 +33,9 @@ class FarmInput {
   void longTouch(float dt);
   void deaccelerateScrolling(float dt);
   void moveSelectorMenu();
-  void cursorToScreenCentre();
+  // The cursor to the tile at the screen centre; given the size of what is placed (11 or 22), to the
+  // free place nearest that centre that is on the screen, when there is one.
+  void cursorToScreenCentre(int size = 0);
   void selectedByGID();
   // The tap's sound and its usage-log line (the tap windows use them too).
   void touchPlaySound(const char* name);
@@ -41,6 +46,10 @@ class FarmInput {
 
  private:
   VLTileBaseClass& scene() const { return *ctx_.scene; }
+  // The free place for an object of this size nearest the screen centre, within a few cells of the
+  // centre tile and with the cursor clear of the screen's edges; none when every such place is taken.
+  std::optional<eng::Vec2> freePlaceNear(eng::Node& mapNode, eng::Vec2 centre, int size) const;
+  static constexpr int kFreePlaceReach = 6;
   bool inPlacementMode() const;
   // Puts the cursor on the tile under a map point (selectedTilePoint, selectedFixedPoint); nothing
   // without a cursor.

@@ -283,8 +283,10 @@ void FarmPlacement::btnAcceptCallback(eng::Node*) {
       ctx_.hud->statusUp2();
       return;
     }
-    if (d && !d->tutorialFinished())
+    if (d && !d->tutorialFinished()) {
       if (eng::Node* hud = scene().getChildByTag(VLTileBaseClass::kHudMenuTag)) hud->removeChildByTag(kTutorialShopButtonTag);
+      scene().tutorialPlacementHintEnd();
+    }
     const eng::Vec2 anchor = ctx_.mapU_->selectedTilePoint;
     if (mode == toInt(ActionMode::Plant)) {
       ctx_.work->plantTry(ctx_.mapU_->selectedFixedPoint);
@@ -609,7 +611,7 @@ bool FarmPlacement::enterGiftPlacement(int itemId, bool prize) {
   const std::string picture = row.get("anime3_file").stringValue();
   ctx_.user_->setSelectedID(itemId);
 
-  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) ctx_.input->cursorToScreenCentre();
+  if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) ctx_.input->cursorToScreenCentre(size);
 
   ctx_.user_->setActionMode(toInt(ActionMode::PlaceDecoration));
   switch (sd) {

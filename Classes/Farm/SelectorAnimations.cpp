@@ -1,6 +1,7 @@
 #include "Farm/SelectorAnimations.h"
 
 #include "Farm/FarmSprites.h"
+#include "Farm/Footprint.h"
 #include "Util/VLUtil.h"
 #include "engine/Actions.h"
 #include "foundation/Log.h"
@@ -84,42 +85,43 @@ void SelectorAnimations::gridForSize(int size, bool scaleArrow) {
   }
 }
 
-void SelectorAnimations::putPreview(fnd::RefPtr<eng::Sprite> preview, float raise) {
+void SelectorAnimations::putPreview(fnd::RefPtr<eng::Sprite> preview) {
   show();
   removeChildByTag(kPreviewTag);
   if (!preview) preview = eng::Sprite::create();
   preview->setColor(kTintOK);
   preview->setOpacity(kPreviewOpacity);
-  preview->setPosition(0, raise);
+  // The picture's footprint on the grid's centre: the preview stands where the map will draw the
+  // object, on the cells the grid shows, for every kind and height of picture.
+  preview->setAnchorPoint(footprint::anchor(preview->contentSize()));
+  preview->setPosition(0, 0);
   addChild(preview.get(), kPreviewZ, kPreviewTag);
   preview->runAction(eng::FlipX::create(flipOn_).get());
   if (onCarrying) onCarrying(true);
   if (eng::Node* arrow = getChildByTag(kArrowTag)) arrow->setVisible(true);
 }
 
-void SelectorAnimations::setDecoMode(const std::string& picture, int size, int sizeType) {
+void SelectorAnimations::setDecoMode(const std::string& picture, int size, int) {
   if (picture.empty()) return;
   tileSize_ = size;
   gridForSize(size, true);
   fnd::RefPtr<eng::Sprite> preview = VLUtil::ccSpriteWithFile(picture);
   if (!preview) fnd::logWarning(kTag, "preview picture \"", picture, "\" is missing; the cursor shows only its grid");
-  const float height = preview ? preview->contentSize().height : 0;
-  putPreview(preview, sizeType == 2 ? height / 2.66f : height * 0.25f);
+  putPreview(preview);
 }
 
-void SelectorAnimations::setAnimationDecoMode(const std::string& animation, int size, int sizeType) {
+void SelectorAnimations::setAnimationDecoMode(const std::string& animation, int size, int) {
   if (animation.empty()) return;
   tileSize_ = size;
   gridForSize(size, true);
-  const float raise = sizeType == 2 ? 53 : sizeType == 3 ? 40 : 20;
-  putPreview(AnimationDeco::initWithFileName(animation), raise);
+  putPreview(AnimationDeco::initWithFileName(animation));
 }
 
 void SelectorAnimations::setCharaDecoMode(const std::string& charaSpriteFile) {
   if (charaSpriteFile.empty()) return;
   tileSize_ = kSmallGrid;
   gridForSize(kSmallGrid, false);
-  putPreview(AnimationDeco::initCharacterAnimationWithFileName(charaSpriteFile), 60);
+  putPreview(AnimationDeco::initCharacterAnimationWithFileName(charaSpriteFile));
 }
 
 void SelectorAnimations::setOK(bool ok) {

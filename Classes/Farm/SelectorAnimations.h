@@ -56,7 +56,7 @@ class SelectorAnimations : public eng::Sprite {
   // The grid of a footprint size (11 small, 22 large, else none), with the arrow scaled to it.
   void gridForSize(int size, bool scaleArrow);
   // Shows the cursor with a new preview (tag 2), tinted OK, translucent, raised and mirrored.
-  void putPreview(fnd::RefPtr<eng::Sprite> preview, float raise);
+  void putPreview(fnd::RefPtr<eng::Sprite> preview);
 
   bool flipOn_ = false;
   int tileSize_ = 22;

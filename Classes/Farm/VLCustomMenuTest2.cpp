@@ -13,3 +13,11 @@ VLCustomMenuTest2::VLCustomMenuTest2() {
 
 void VLCustomMenuTest2::registerWithTouchDispatcher() { registerTargeted(handlerPriority(), false); }
 
+bool VLCustomMenuTest2::onTouchBegan(eng::Touch& touch) {
+  const bool took = eng::Menu::onTouchBegan(touch);
+  // Every new finger replaces the last one's answer, also when it misses the bubbles.
+  tookTouch_ = took;
+  touchId_ = touch.id();
+  return took;
+}
+

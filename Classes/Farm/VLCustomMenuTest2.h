@@ -17,5 +17,14 @@ class VLCustomMenuTest2 : public eng::Menu {
   // Targeted, at the player's menu priority, not swallowing. The four touch handlers are the
   // engine menu's, which keep the rules above.
   void registerWithTouchDispatcher() override;
+  bool onTouchBegan(eng::Touch& touch) override;
   const char* kindName() const override { return "VLCustomMenuTest2"; }
+
+  // Whether this finger began on a bubble. The menu sees every touch before the farm does, so the
+  // farm asks this before it acts on the object under a bubble: a tap on a bubble is the bubble's.
+  bool tookTouch(const eng::Touch& touch) const { return tookTouch_ && touchId_ == touch.id(); }
+
+ private:
+  bool tookTouch_ = false;
+  int touchId_ = 0;
 };

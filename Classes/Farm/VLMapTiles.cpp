@@ -377,7 +377,7 @@ fnd::RefPtr<TileData> VLMapUtility::tileMake(eng::Vec2 p, TileState g, int id, b
     setGlow(s.get(), *rec);
   }
   if (g == TileState::Mushroom) return rec;
-  s->setPosition(tileGap(p, rec->size(), sizeType(*rec)));
+  standOnFootprint(*s, *rec, p);
   if (isHybridizationDeco(*rec)) hybridizationDecoCheck(s.get());
   return rec;
 }
@@ -406,7 +406,7 @@ void VLMapUtility::tileUpdate(TileData& r, TileState g, int id) {
   s->setOpacity(g == TileState::Reserved ? 124 : 255);
   if (g == TileState::ExpansionBlock) s->setScale(s->scale() * 2);
   if (old) old->removeFromParent();
-  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  standOnFootprint(*s, r, positionAt(t));
   s->setFlipX(r.flip());
   addToMap(s.get(), tileDepth(t, sdType(id)), tag);
   const fnd::Date now = fnd::Date::now();
@@ -624,7 +624,7 @@ void VLMapUtility::putTile(TileData& r) {
     if (!visiting() && onCropReady) onCropReady(r, s.get());
     setGlow(s.get(), r);
   }
-  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  standOnFootprint(*s, r, positionAt(t));
   if (isHybridizationDeco(r) && !s->getChildByTag(kBubbleChildTag)) hybridizationDecoCheck(s.get());
 }
 
@@ -701,7 +701,7 @@ void VLMapUtility::refreshSprite(TileData& r, TileState ng, std::optional<fnd::D
   if (eng::Node* old = mapChild(tag)) old->removeFromParent();
   auto s = AnimationDeco::animationDecoWithFile(fileNameFromID(r.ID(), ng));
   s->setOpacity(255);
-  s->setPosition(tileGap(positionAt(t), r.size(), sizeType(r)));
+  standOnFootprint(*s, r, positionAt(t));
   s->setFlipX(r.flip());
   addToMap(s.get(), calcDepth(t), tag);
   const fnd::Date next = dateOr(due);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Farm/Footprint.h"
 #include "Farm/VLCustomMenuTest2.h"
 #include "User.h"
 #include "crypto/Random.h"
@@ -151,6 +152,17 @@ eng::Vec2 VLMapUtility::tileGap(eng::Vec2 p, int, int sizeType) const {
     case 4: return {p.x, p.y + 4 * h};
     default: return p;
   }
+}
+
+void VLMapUtility::standOnFootprint(eng::Node& sprite, const TileData& record, eng::Vec2 layerPosition) const {
+  const int size = record.size(), kind = sizeType(record);
+  const eng::Vec2 at = tileGap(layerPosition, size, kind);
+  sprite.setPosition(at);
+  const TileState g = stateOf(record);
+  if (g == TileState::ExpansionBlock || g == TileState::Market || g == TileState::MarketPath || g == TileState::Mushroom) return;
+  // The footprint's centre is where the cursor's grid is centred for this size.
+  const float lift = at.y - wakuGap(layerPosition, size).y;
+  sprite.setAnchorPoint(footprint::anchorBelow(sprite.contentSize(), lift));
 }
 
 void VLMapUtility::tileMirror(TileData& tile) {

@@ -84,6 +84,10 @@ class VLMapUtility : public fnd::Ref {
   eng::Vec2 centerTileWorldPosition(eng::Vec2 point) const { return positionAt(convertNodeSpaceToTilePosition2(point)); }
   eng::Vec2 wakuGap(eng::Vec2 layerPosition, int size) const;
   eng::Vec2 tileGap(eng::Vec2 layerPosition, int size, int sizeType) const;
+  // Puts a tile's sprite at tileGap of its layer position, anchored so that its picture's footprint
+  // lies on the cells the record covers (where the cursor's grid stands for its size). Expansion
+  // blocks, markets, market paths and map mushrooms keep their own anchors.
+  void standOnFootprint(eng::Node& sprite, const TileData& record, eng::Vec2 layerPosition) const;
   void tileMirror(TileData& tile);
   int rabbitTag(int n) const { return n + int(ls_.width) + int(ls_.height) + 11; }
   static int animDecoTag(int i) { return i + 9999; }

@@ -159,6 +159,8 @@ class VLTileBaseClass : public VLUILayer,
   void finishRatingPop();
   void handleQuestCompleteEvent();
   void questCompleteCancel();
+  // Whether a quest's completion banner shows (it closes by itself a few seconds later).
+  bool questBannerShown() const;
   void startTapjoyResult();
   void handlePresentDecoPop();
   void handlePresentDecoEvent();
@@ -232,7 +234,7 @@ class VLTileBaseClass : public VLUILayer,
   void moveSelectorMenu();
   // Puts the placement cursor on the tile at the centre of the screen (the start of a placement
   // when no placement mode is active yet).
-  void cursorToScreenCentre();
+  void cursorToScreenCentre(int size = 0);
   void selectedByGID();
   // The windows a tap on an object opens over the farm, each deciding first whether it opens
   // (VLTileBaseTapWindows.cpp).
@@ -384,6 +386,12 @@ class VLTileBaseClass : public VLUILayer,
   void tutorialEventExpansion2();
   void tutorialEventPlant1();
   void tutorialEventPlant2();
+  // The planting step's placement (the tutorial's purchase on the farm): a line at the top of the
+  // screen saying what to do and an arrow on the tool bar's accept button; both go when the seeds
+  // are planted.
+  void tutorialPlacementHint();
+  void tutorialPlacementHintEnd();
+  static constexpr int kTutorialHintTag = 956318;
   void tutorialEventSpeedUp1();
   void tutorialEventSpeedUp2();
   void tutorialEventQuestList1();

@@ -16,7 +16,7 @@ void VLTileBaseClass::makepinch(eng::PinchGestureRecognizer& recognizer) { input
 void VLTileBaseClass::longTouch(float dt) { input_->longTouch(dt); }
 void VLTileBaseClass::deaccelerateScrolling(float dt) { input_->deaccelerateScrolling(dt); }
 void VLTileBaseClass::moveSelectorMenu() { input_->moveSelectorMenu(); }
-void VLTileBaseClass::cursorToScreenCentre() { input_->cursorToScreenCentre(); }
+void VLTileBaseClass::cursorToScreenCentre(int size) { input_->cursorToScreenCentre(size); }
 void VLTileBaseClass::selectedByGID() { input_->selectedByGID(); }
 bool VLTileBaseClass::isPinchingNow() const { return input_->isPinchingNow(); }
 eng::Vec2 VLTileBaseClass::scrollDistance() const { return input_->scrollDistance(); }

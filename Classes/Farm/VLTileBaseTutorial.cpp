@@ -9,6 +9,7 @@
 #include "Data/UserData.h"
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
 #include "Farm/VLMapUtility.h"
 #include "Farm/VLMirelAnimation.h"
 #include "Farm/VLTileBaseClass.h"
@@ -22,6 +23,7 @@
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/TileMap.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -147,6 +149,24 @@ eng::Menu* tutorialHud(VLTileBaseClass& farm) {
   m->setAnchorPoint({0, 0});
   farm.addChild(m.get(), kHudMenuZ, VLTileBaseClass::kHudMenuTag);
   return m.get();
+}
+
+// Where the expansion step's arrow points: just above the middle of the block that holds the
+// default expansion piece, where its sign stands, so that the arrow is on the block and not on the
+// corner where blocks meet. The block's picture draws the block's diamond along its bottom edge
+// (as every picture on the map draws its footprint). Without the block's picture, the piece's place.
+eng::Vec2 expansionArrowTip(const VLMapUtility& u) {
+  constexpr float kOverTheSign = 40;
+  const eng::Vec2 piece = VLMapUtility::defaultExpandablePosition();
+  TileData* record = u.tileDataByTilePosition(piece);
+  TileData* centre = record ? u.centerTileBlock6x6(record) : nullptr;
+  const eng::Node* block =
+      centre ? u.mapChild(int(u.tileTagByTilePosition({float(centre->x()), float(centre->y())}))) : nullptr;
+  const eng::Node* ground = block ? block->parent() : nullptr;
+  if (!block || !ground || block->contentSize().width <= 0) return u.wakuGap(u.positionAt(piece), 22);
+  const eng::Size c = block->contentSize();
+  const eng::Vec2 middle = ground->convertToNodeSpace(block->convertToWorldSpace({c.width / 2, c.width / 4}));
+  return {middle.x, middle.y + kOverTheSign};
 }
 
 // A button of the tutorial on the HUD menu (made when missing) and an arrow on the scene pointing
@@ -296,8 +316,11 @@ void VLTileBaseClass::tutorialEventExpansion2() {
   if (!m || !ctx_.mapU_) return;
   if (auto a = arrow(true, true)) {
     a->setRotation(270);
-    const eng::Vec2 at = ctx_.mapU_->positionAt(VLMapUtility::defaultExpandablePosition());
-    a->setPosition({at.x + 20, at.y + 150});
+    // Turned a quarter, the arrow's length stands upright; at rest its tip touches the top of the
+    // sign of the block to open, and it sways upwards from there.
+    const float half = a->contentSize().width * a->scale() / 2;
+    const eng::Vec2 tip = expansionArrowTip(*ctx_.mapU_);
+    a->setPosition({tip.x, tip.y + half});
     m->addChild(a.get(), VLMapUtility::calcDepth({800, 800}), kTutorialArrowTag);
   }
 }
@@ -315,6 +338,37 @@ void VLTileBaseClass::tutorialEventPlant2() {
                           lifetime_.guard([this](eng::MenuItem*) { shopCallBack(nullptr); }), {win.width - 100, 30}, false);
   // The market opens on its crops.
   ctx_.user_->setSelectedList(1);
+}
+
+void VLTileBaseClass::tutorialPlacementHint() {
+  tutorialPlacementHintEnd();
+  const eng::Size win = VLUtil::winSize();
+  if (auto line = VLUtil::borderingText(fnd::localized("tutorial_place"), {255, 255, 255}, {64, 46, 32}, 16)) {
+    line->setAnchorPoint({0.5f, 1});
+    line->setPosition({win.width / 2, win.height - 12});
+    // Narrower than the screen, shrunk when a language's line is longer.
+    const float room = win.width - 24;
+    if (line->contentSize().width > room) line->setScale(room / line->contentSize().width);
+    addChild(line.get(), kTutorialStoryZ, kTutorialHintTag);
+  }
+  PopupSelector* bar = popup();
+  auto* accept = bar && bar->accepts() ? dynamic_cast<eng::MenuItem*>(bar->accepts()->getChildByTag(PopupSelector::kAccept)) : nullptr;
+  if (!accept || !accept->parent()) return;
+  if (auto a = arrow(true, true)) {
+    // Above the button, pointing down at it (turned a quarter, its length stands upright), clear
+    // of the tool bar's other buttons; it sways up and back.
+    a->setScale(kArrowScale);
+    a->setRotation(270);
+    const float gap = accept->contentSize().height / 2 + a->contentSize().width * kArrowScale / 2;
+    a->setPosition({accept->position().x, accept->position().y + gap});
+    accept->parent()->addChild(a.get(), 10, kTutorialArrowTag);
+  }
+}
+
+void VLTileBaseClass::tutorialPlacementHintEnd() {
+  removeChildByTag(kTutorialHintTag);
+  if (PopupSelector* bar = popup())
+    if (eng::Menu* menu = bar->accepts()) menu->removeChildByTag(kTutorialArrowTag);
 }
 
 void VLTileBaseClass::tutorialEventSpeedUp1() {

@@ -62,7 +62,8 @@ class StoryPopup : public VLUILayer {
   int currentSentenceIndex() const { return currentSentenceIndex_; }
   int stringCount() const { return stringCount_; }
   std::string partString() const;
-  bool sentenceComplete() const { return stringCount_ > int(fullString_.size()); }
+  // Complete as soon as the whole sentence is shown, so a tap on a line shown whole moves on.
+  bool sentenceComplete() const { return stringCount_ >= int(fullString_.size()); }
   eng::TextLabel* targetLabel() const { return targetLabel_.get(); }
   eng::TextLabel* nameLabel() const { return nameLabel_.get(); }
   eng::Sprite* popupSprite() const { return popupSprite_.get(); }

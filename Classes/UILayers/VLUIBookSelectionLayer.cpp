@@ -172,7 +172,9 @@ void VLUIBookSelectionLayer::selectPage(int chapter) {
   if (!isInputEnabled()) return;
   playEffect("game_start.caf");
   RootNaviViewController* root = RootNaviViewController::ofRunningGame();
-  if (root && root->supportsPresentWithCompletion()) {
+  // The root presents one controller at a time: with another one already shown (a web notice, a
+  // text field) the chapter opens in the engine's reader rather than not at all.
+  if (root && root->supportsPresentWithCompletion() && !root->presentedViewController()) {
     // The root controller keeps the reader while it is shown; this screen keeps its input.
     fnd::RefPtr<VLBookPageViewController> reader = VLBookPageViewController::initWithBook(chapter);
     reader->setSubDelegate(root);

@@ -18,6 +18,8 @@ namespace {
 
 const eng::Color3B kWhite{255, 255, 255}, kBlack{0, 0, 0};
 constexpr float kMerge = 1.5f, kEffectDelay = 1.275f;
+// The width of a result popup's frame, which text keeps clear of.
+constexpr float kPopupMargin = 20;
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
@@ -166,6 +168,9 @@ void VLUIHybridizationLayer::sellOut() {
   auto popup = resultPopup("notification_menu.png");
   const eng::Size ps = popup->contentSize();
   auto title = bordered(fnd::localized("hybrid11"), 30);
+  // A sentence longer than the popup is wide (the English one is) shrinks to fit inside its frame.
+  const float room = ps.width - 2 * kPopupMargin, wide = title->contentSize().width;
+  if (wide > room) title->setScale(room / wide);
   title->setPosition({ps.width / 2, 140});
   popup->addChild(title.get(), 2);
   auto gain = bordered(fnd::str::format("+%d", {fnd::Value(coins)}), 20);

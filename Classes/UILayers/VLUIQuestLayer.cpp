@@ -387,6 +387,7 @@ void VLUIQuestLayer::showDialog(int idx) {
     const eng::Size s = pic->contentSize();
     icon->setPosition({s.width * 0.125f - s.width / 2 + offset.x, s.height * 0.555f - s.height / 2 + offset.y});
     dialogNode_->addChild(icon, 15, kPanelIconTag);
+    if (q.get("quest_type").intValue() == kTapAQuestType) pointAtRow(*icon, idx, s.height / 2);
   }
   if (!dialogNode_->isVisible()) {
     dialogNode_->stopActionByTag(kCancelActionTag);
@@ -396,7 +397,27 @@ void VLUIQuestLayer::showDialog(int idx) {
   }
 }
 
+// The panel of the quest of tapping a quest points up at its row, the thing to tap to close the
+// panel: the arrow stands on the panel's top edge under the row's words, clear of the panel's text,
+// and the row's own arrow hides meanwhile, so that one arrow shows at a time.
+void VLUIQuestLayer::pointAtRow(eng::Node& arrow, int idx, float panelTop) {
+  eng::TableViewCell* c = cell(idx);
+  eng::Node* title = c ? c->getChildByTag(kTitleTag) : nullptr;
+  if (!title || !arrow.parent()) return;
+  const eng::Vec2 words = title->convertToWorldSpace({kWordsIn, 0});
+  // Turned a quarter, the arrow's length stands upright.
+  const float half = arrow.contentSize().width * arrow.scale() / 2;
+  arrow.setPosition({arrow.parent()->convertToNodeSpace(words).x, panelTop + half + 4});
+  if (eng::Node* own = c->getChildByTag(kRowIconTag)) own->setVisible(false);
+  pointedRow_ = idx;
+}
+
 void VLUIQuestLayer::cancelDialog() {
+  if (pointedRow_ >= 0) {
+    if (eng::TableViewCell* c = cell(pointedRow_))
+      if (eng::Node* own = c->getChildByTag(kRowIconTag)) own->setVisible(true);
+    pointedRow_ = -1;
+  }
   if (!dialogNode_ || !dialogNode_->isVisible()) return;
   dialogNode_->stopAllActions();
   dialogNode_->setPosition({dialogNode_->position().x, dialogHeight_ * 0.5f - 8});
@@ -408,7 +429,10 @@ void VLUIQuestLayer::cancelDialog() {
 }
 
 bool VLUIQuestLayer::onTouchBegan(eng::Touch& touch) {
-  if (!isInputEnabled()) return true;
+  if (!isInputEnabled()) {
+    tutorialTapBeforeStory();
+    return true;
+  }
   if (dialogIndex_ >= 0 && touch.location().y > 80) {
     eng::AudioEngine::shared().playEffect("toss.caf");
     cancelDialog();
@@ -445,6 +469,18 @@ void VLUIQuestLayer::questCancelCallBack() {
     farm->setIsInputEnabled(true);
   }
   removeFromParentAndCleanup(true);
+}
+
+// In the tutorial the list waits for the banner of the quest of opening it to close before its
+// story is told; a tap meanwhile closes the banner at once, so the story shows now and the tap is
+// not lost under a dialogue opening later.
+void VLUIQuestLayer::tutorialTapBeforeStory() {
+  UserData* d = VLUtil::sharedUserData();
+  if (!d || d->tutorialFinished() || closing_) return;
+  for (const auto& child : children())
+    if (dynamic_cast<StoryPopup*>(child.get())) return;
+  auto* farm = dynamic_cast<VLTileBaseClass*>(sendLayer());
+  if (farm && farm->questBannerShown()) farm->questCompleteCancel();
 }
 
 void VLUIQuestLayer::beginTutorialStory() {

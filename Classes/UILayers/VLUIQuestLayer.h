@@ -26,6 +26,8 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
  public:
   static constexpr int kTitleTag = 4, kDescriptionTag = 3, kProgressTag = 6, kPanelPictureTag = 7, kCoinTag = 8,
                        kXpTag = 9, kPanelIconTag = 5, kRowIconTag = 10, kCancelActionTag = 777;
+  // The quest of tapping a quest in the list.
+  static constexpr int kTapAQuestType = 23;
   static constexpr int kTutorialStoryId = 7, kTutorialStoryZ = 255;
 
   static fnd::RefPtr<VLUIQuestLayer> layerWithMapLayer(VLTileBaseClass* farm);
@@ -45,6 +47,7 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void questCancelCallBack();
   void cancelDialog();
   void beginTutorialStory();
+  void tutorialTapBeforeStory();
   void tutorialQuestTap();
   void observeChange();
 
@@ -76,6 +79,9 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void buildWindow();
   void buildDialog();
   void showDialog(int index);
+  void pointAtRow(eng::Node& arrow, int index, float panelTop);
+  // A little way into the row's title, where its words are.
+  static constexpr float kWordsIn = 30;
   VLTileBaseClass* farm_ = nullptr;
   fnd::Array orderedArray_;
   eng::Size cellSize_;
@@ -85,5 +91,6 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   fnd::RefPtr<eng::Node> dialogNode_;
   float dialogHeight_ = 0;
   int dialogIndex_ = -1;
+  int pointedRow_ = -1;  // the row whose own arrow hides while the panel points at it
   bool closing_ = false;
 };

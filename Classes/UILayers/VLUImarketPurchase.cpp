@@ -84,7 +84,7 @@ void VLUImarketLayer::table(eng::TableView&, eng::TableViewCell& cell) {
     return;
   }
 
-  if (user->actionMode() == 0) farm->cursorToScreenCentre();
+  if (user->actionMode() == 0) farm->cursorToScreenCentre(r.get("size").intValue());
 
   const int tab = user->selectedList();
   if (tab >= 0 && tab <= 2) {

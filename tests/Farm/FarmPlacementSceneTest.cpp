@@ -108,7 +108,7 @@ TEST_F(FarmPlacementScene, MarketPurchaseAcceptedOnTheToolBar) {
   EXPECT_EQ(data().total_deco(), 1);
 }
 
-TEST_F(FarmPlacementScene, PresentCursorStartsOnTheTileAtTheScreenCentre) {
+TEST_F(FarmPlacementScene, PresentCursorStartsAtTheScreenCentreOrTheFreePlaceNearest) {
   finishOpening();
   const int id = coinItem(2);
   ASSERT_NE(id, 0);
@@ -119,12 +119,15 @@ TEST_F(FarmPlacementScene, PresentCursorStartsOnTheTileAtTheScreenCentre) {
   const eng::Size win = eng::Director::shared().winSize();
   const eng::Vec2 centre = farm->map()->convertToNodeSpace({win.width / 2, win.height / 2});
   const eng::Vec2 tile = m->convertNodeSpaceToTilePosition2(centre);
-  EXPECT_EQ(m->tilePoint, tile);
-  EXPECT_EQ(m->selectedTilePoint, tile);
-  EXPECT_EQ(m->selectedFixedPoint, m->positionAt(tile));
   EXPECT_EQ(user->actionMode(), toInt(ActionMode::PlaceDecoration));
   EXPECT_EQ(farm->popup()->selectorFlag(), 5u);
-  EXPECT_EQ(farm->waku()->placable(), m->AreaEmptyCheck(tile, 22));
+  EXPECT_EQ(m->selectedTilePoint, m->tilePoint);
+  EXPECT_EQ(m->selectedFixedPoint, m->positionAt(m->tilePoint));
+  // The new farm's tree stands at the centre: the cursor starts beside it, free.
+  EXPECT_FALSE(m->AreaEmptyCheck(tile, 22));
+  EXPECT_NE(m->tilePoint, tile);
+  EXPECT_TRUE(m->AreaEmptyCheck(m->tilePoint, 22));
+  EXPECT_TRUE(farm->waku()->placable());
 }
 
 TEST_F(FarmPlacementScene, PlacementsAdvanceTheirQuests) {

@@ -179,6 +179,33 @@ TEST_F(FarmTouchTap, TheTapThatHarvestedABubbleDoesNotActOnTheMap) {
   EXPECT_EQ(gidAt(field), 4);
 }
 
+// A bubble drawn over another object takes the finger alone: the Bean Pot's bubble stands over a
+// Tea Table, and a tap on the bubble opens the cross-breeding screen, never the table's window.
+TEST_F(FarmTouchTap, ATapOnABubbleOverAnotherObjectReachesOnlyTheBubble) {
+  recordWindow(FarmWindow::Hybridization);
+  const Vec2 pot = spot();
+  ASSERT_TRUE(place(pot, toInt(TileState::Decoration), VLMapUtility::kHybridItemId));
+  // The pot lower on the screen, so that its bubble stands clear of the HUD.
+  map().setPosition(map().position() + Vec2{0, -120});
+  stepFrames(1);
+  auto* item = dynamic_cast<eng::MenuItem*>(mapU().bubbleMenu()->getChildByTag(int(mapU().tileTagByTilePosition(pot))));
+  ASSERT_TRUE(item);
+  const Vec2 world = item->convertToWorldSpace({item->contentSize().width / 2, item->contentSize().height / 2});
+  // The Tea Table stands on the cells under the bubble.
+  const Vec2 under = mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
+  ASSERT_NE(under, pot);
+  TileData* table = place(mapU().centerTilePosition(under), toInt(TileState::Decoration), kTeaTable);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(mapU().tileDataByTilePosition(under), table);
+  table->setTime(fnd::Date::now() + 600);
+  const Vec2 p = eng::Director::shared().engineToView(world);
+  down(p);
+  up(p);
+  advance(1);
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), FarmWindow::FunctionDecoInfo), 0);
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), FarmWindow::Hybridization), 1);
+}
+
 TEST_F(FarmTouchTap, BareGroundSendsTheRabbitUnlessItWorks) {
   const Vec2 t = spot();
   ASSERT_EQ(gidAt(t), 0);

@@ -9,6 +9,8 @@
 
 #include "Farm/FarmDoors.h"
 #include "Farm/FarmWindows.h"
+#include "Farm/PopupSelector.h"
+#include "Farm/SelectorAnimations.h"
 #include "Farm/VLMirelAnimation.h"
 #include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
@@ -17,6 +19,8 @@
 #include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
 #include "engine/TileMap.h"
 
 namespace {
@@ -108,8 +112,24 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   EXPECT_TRUE(farm->isInputEnabled());
   eng::Node* arrow = farm->map()->getChildByTag(kArrowTag);
   ASSERT_TRUE(arrow);
-  const eng::Vec2 block = farm->mapU()->positionAt(VLMapUtility::defaultExpandablePosition());
-  expectAt(arrow, {block.x + 20, block.y + 150});
+  {
+    // Its tip (the picture points left, turned a quarter: its left end is now its bottom) is on
+    // the block that holds the default expansion piece, near the block's middle, not on the corner
+    // where four blocks meet.
+    VLMapUtility& u = *farm->mapU();
+    const eng::Size a = arrow->contentSize();
+    const eng::Vec2 tip = farm->map()->convertToNodeSpace(arrow->convertToWorldSpace({0, a.height / 2}));
+    TileData* piece = u.tileDataByTilePosition(VLMapUtility::defaultExpandablePosition());
+    ASSERT_TRUE(piece);
+    TileData* centre = u.centerTileBlock6x6(piece);
+    ASSERT_TRUE(centre);
+    const eng::Vec2 middle = u.wakuGap(u.positionAt({float(centre->x()), float(centre->y())}), 22);
+    // Over the block's middle, above its ground by no more than its sign's height (the corner
+    // where four blocks meet is about 140 points higher and 20 to the side).
+    EXPECT_NEAR(tip.x, middle.x, 10);
+    EXPECT_GE(tip.y, middle.y - 1);
+    EXPECT_LE(tip.y, middle.y + 80);
+  }
   EXPECT_EQ(arrow->zOrder(), VLMapUtility::calcDepth({800, 800}));
   EXPECT_FLOAT_EQ(arrow->rotation(), 270);
 
@@ -163,6 +183,51 @@ TEST_F(FarmTutorial, EachStepsBannerLeadsToTheNextStepWithItsStoryAndPointer) {
   EXPECT_TRUE(farm->isInputEnabled());
   setFarmDoors(doors);
   EXPECT_EQ(logs, (std::vector<std::string>{"tuto_20", "tuto_30", "tuto_40", "tuto_50", "tuto_60", "tuto_70"}));
+}
+
+// The planting step's placement says what to do: a line at the top of the screen and an arrow on
+// the tool bar's accept button, the only arrow shown; both go once the seeds are planted.
+TEST_F(FarmTutorial, ThePlacementOfTheSeedsSaysWhatToDoAndPointsAtAccept) {
+  endStory();
+  advance(0.1);
+  endStory();
+  farm->questCompleteCancel();
+  endStory();
+  farm->questCompleteCancel();
+  EXPECT_EQ(endStory(), 4);
+  // The market's purchase of the step, as its first card starts it: seeds of the first crop, the
+  // cursor on a free place, the tool bar in its tutorial mode; the market closes.
+  const int seeds = 101;
+  user->setSelectedID(seeds);
+  farm->cursorToScreenCentre(22);
+  user->setActionMode(toInt(ActionMode::Plant));
+  farm->waku()->setDecoMode("crop_birthdaycake_grown.png", 22, 2);
+  farm->allWindowDeleteForTutorialBuy();
+  farm->moveSelectorMenu();
+  farm->removeChildByTag(kArrowTag);  // the shop's arrow goes with the market
+  stepFrames(1);
+
+  auto* line = dynamic_cast<eng::TextLabel*>(farm->getChildByTag(VLTileBaseClass::kTutorialHintTag));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->string(), fnd::localized("tutorial_place"));
+  EXPECT_NE(line->string(), "tutorial_place");
+  auto* accept = dynamic_cast<eng::MenuItem*>(farm->popup()->accepts()->getChildByTag(PopupSelector::kAccept));
+  ASSERT_TRUE(accept);
+  eng::Node* arrow = accept->parent()->getChildByTag(kArrowTag);
+  ASSERT_TRUE(arrow);
+  // Above the accept button, pointing down at it, clear of the other buttons.
+  EXPECT_NEAR(arrow->position().x, accept->position().x, 1);
+  EXPECT_GT(arrow->position().y, accept->position().y);
+  EXPECT_LT(arrow->position().y - accept->position().y, accept->contentSize().height * 1.5f);
+  EXPECT_FLOAT_EQ(arrow->rotation(), 270);
+  EXPECT_FALSE(farm->getChildByTag(kArrowTag));
+  EXPECT_FALSE(farm->map()->getChildByTag(kArrowTag));
+
+  farm->popup()->btnAcceptCallback(nullptr);
+  stepFrames(1);
+  EXPECT_EQ(user->actionMode(), 0);
+  EXPECT_FALSE(farm->getChildByTag(VLTileBaseClass::kTutorialHintTag));
+  EXPECT_FALSE(accept->parent()->getChildByTag(kArrowTag));
 }
 
 TEST_F(FarmTutorial, AFarmBuiltAgainMidTutorialStartsOverFromTheUntouchedRecord) {

@@ -1,4 +1,4 @@
-// The placement cursor: its grid, arrow and preview children, the preview's raise and tint, the OK
+// The placement cursor: its grid, arrow and preview children, where the preview stands and its tint, the OK
 // tint, the mirror, and names that give no preview.
 #include <gtest/gtest.h>
 
@@ -81,32 +81,34 @@ TEST_F(SelectorAnimationsTest, ScaleModePicksGridAndArrowScale) {
   }
 }
 
-TEST_F(SelectorAnimationsTest, PreviewsAreRaisedTintedAndTranslucent) {
-  // "grid_small.png" is 80 x 40: a static picture rises by 40 / 2.66 for size type 2, else 40 x 0.25.
+// Every preview stands its footprint (the diamond along the bottom of the picture, centred a quarter
+// of its width above the bottom edge) on the grid's centre, whatever its kind, size type and height;
+// the old fixed raises put tall and short pictures off their cells.
+TEST_F(SelectorAnimationsTest, PreviewsStandOnTheGridTintedAndTranslucent) {
   enum Kind { Picture, Animation, Character };
   struct Case {
     Kind kind;
     int size, sizeType;
-    float raise;
     int tileSize;
     const char* grid;
     float arrowScale;
   } cases[] = {
-      {Picture, 22, 2, 40 / 2.66f, 22, "grid_large.png", 1.0f},
-      {Picture, 11, 1, 10, 11, "grid_small.png", 0.5f},
-      {Animation, 22, 2, 53, 22, "grid_large.png", 1.0f},
-      {Animation, 22, 3, 40, 22, "grid_large.png", 1.0f},
-      {Animation, 11, 0, 20, 11, "grid_small.png", 0.5f},
-      {Animation, 22, 1, 20, 22, "grid_large.png", 1.0f},
+      {Picture, 22, 2, 22, "grid_large.png", 1.0f},
+      {Picture, 22, 1, 22, "grid_large.png", 1.0f},
+      {Picture, 11, 1, 11, "grid_small.png", 0.5f},
+      {Animation, 22, 2, 22, "grid_large.png", 1.0f},
+      {Animation, 22, 3, 22, "grid_large.png", 1.0f},
+      {Animation, 11, 0, 11, "grid_small.png", 0.5f},
+      {Animation, 22, 1, 22, "grid_large.png", 1.0f},
       // A character: one cell with the small grid; the arrow keeps the large grid's scale.
-      {Character, 22, 0, 60, 11, "grid_small.png", 1.0f},
+      {Character, 22, 0, 11, "grid_small.png", 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.kind) << " size " << c.size << " type " << c.sizeType);
     cursor->hide();
     step();
     ASSERT_FALSE(cursor->visible());
-    if (c.kind == Picture) cursor->setDecoMode("grid_small.png", c.size, c.sizeType);
+    if (c.kind == Picture) cursor->setDecoMode(c.size == 11 ? "grid_small.png" : "grid_large.png", c.size, c.sizeType);
     if (c.kind == Animation) cursor->setAnimationDecoMode("deco_anim", c.size, c.sizeType);
     if (c.kind == Character) cursor->setCharaDecoMode("chara_walk");
     step();
@@ -119,8 +121,11 @@ TEST_F(SelectorAnimationsTest, PreviewsAreRaisedTintedAndTranslucent) {
     eng::Sprite* preview = child(SelectorAnimations::kPreviewTag);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->zOrder(), 1);
-    EXPECT_NEAR(preview->position().y, c.raise, 1e-3);
-    EXPECT_FLOAT_EQ(preview->position().x, 0);
+    const eng::Size pic = preview->contentSize();
+    if (c.kind == Picture) EXPECT_GT(pic.height, 0);
+    const eng::Vec2 foot = preview->convertToWorldSpace({pic.width / 2, pic.width / 4});
+    EXPECT_NEAR(foot.x, 240, 1e-3);
+    EXPECT_NEAR(foot.y, 160, 1e-3);
     EXPECT_TRUE(sameColour(preview->color(), kOK));
     EXPECT_EQ(preview->opacity(), SelectorAnimations::kPreviewOpacity);
     EXPECT_EQ(int(SelectorAnimations::kPreviewOpacity), 124);

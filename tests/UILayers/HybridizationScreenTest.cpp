@@ -196,6 +196,19 @@ TEST_F(HybridizationScreen, AnOwnedBeanSellsAndShowsTheFragmentProgress) {
   fnd::RefPtr<UserData> file;
   s->sellOut();
   EXPECT_EQ(data().Gold(), gold + s->rules().saleCoins(bean));
+  {
+    // The sale's words stand inside its popup, none cut by the popup's or the screen's edges.
+    eng::Node* popup = s->getChildByTag(VLUIHybridizationLayer::kPopupTag);
+    ASSERT_TRUE(popup);
+    const eng::Size ps = popup->contentSize();
+    for (const auto& child : popup->children()) {
+      if (!dynamic_cast<eng::TextLabel*>(child.get())) continue;
+      const eng::Size c = child->contentSize();
+      const float left = child->position().x - c.width * child->scaleX() * child->anchorPoint().x;
+      EXPECT_GE(left, 0) << "a label runs out of the popup";
+      EXPECT_LE(left + c.width * child->scaleX(), ps.width) << "a label runs out of the popup";
+    }
+  }
   file = saved();
   ASSERT_TRUE(file);
   EXPECT_EQ(file->Gold(), data().Gold()) << "the sale is saved at once";

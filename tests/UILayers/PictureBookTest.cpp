@@ -137,6 +137,23 @@ TEST_F(PictureBook, ChaptersOpenEveryTwoLevelsAndAClosedOneOnlyKnocks) {
   EXPECT_TRUE(farm->isInputEnabled());
 }
 
+// Something else already presented over the game (a web notice, a text field) cannot keep a tap
+// on an open chapter from opening it: the chapter opens in the reader over the screen instead.
+TEST_F(PictureBook, AnOpenChapterOpensAlsoWhileAnotherControllerIsPresented) {
+  stubChapter(1, {"p1", "p2"});
+  VLUIBookSelectionLayer* book = open();
+  ASSERT_NE(book, nullptr);
+  RootNaviViewController* root = RootNaviViewController::ofRunningGame();
+  auto other = fnd::makeRef<ui::ViewController>();
+  root->presentViewController(other.get(), false);
+  ASSERT_EQ(root->presentedViewController(), other.get());
+  book->chapterButton(0)->activate();
+  stepFrames(1);
+  VLUIBookLayer* fallback = childOf<VLUIBookLayer>(book);
+  EXPECT_TRUE(reader() || fallback) << "the chapter did not open";
+  root->closeModalViewControllerAnimated(false);
+}
+
 TEST_F(PictureBook, EveryOpeningCountsForThePictureBookQuest) {
   // The quest's counter is set by each opening, whether or not a chapter is read.
   fnd::Dict row{{"id", 30}, {"quest_type", 29}, {"sd_id", 0}, {"required_number", 5}, {"required_lv", 1},

@@ -234,7 +234,7 @@ namespace {
 
 // The quest of tapping a quest: its arrow points at the row's title in the list, and up at the
 // list from the panel's right, beside the description (the panel's text says to tap the list).
-TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtTheList) {
+TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtThatRowOneArrowAtATime) {
   data().questUnlock().push_back(quest(6, "Read a quest", 23, 0, 1, 0));
   VLUIQuestLayer* list = open();
   ASSERT_NE(list, nullptr);
@@ -246,14 +246,29 @@ TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtTheList) {
   EXPECT_EQ(panel->rotation(), 90);  // up
   list->tapRow(0);
   ASSERT_EQ(list->dialogIndex(), 0);
-  // The panel's arrow stands right of the description's glyphs.
+  // The panel's arrow stands on the panel's top edge, under the row's words, pointing up at the
+  // row (the thing to tap), clear of the description; the row's own arrow hides meanwhile.
   eng::Node* arrow = list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelIconTag);
-  auto* description = dynamic_cast<eng::TextLabel*>(
-      list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelPictureTag)->getChildByTag(VLUIQuestLayer::kDescriptionTag));
-  ASSERT_TRUE(arrow && description);
+  eng::Node* pic = list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelPictureTag);
+  auto* description = dynamic_cast<eng::TextLabel*>(pic->getChildByTag(VLUIQuestLayer::kDescriptionTag));
+  auto* title = dynamic_cast<eng::TextLabel*>(list->cell(0)->getChildByTag(VLUIQuestLayer::kTitleTag));
+  ASSERT_TRUE(arrow && description && title);
+  stepFrames(30);  // the panel slides up
+  const eng::Rect box = arrow->boundingBox();
+  const eng::Vec2 bottom = list->dialogNode()->convertToWorldSpace({box.midX(), box.minY()});
+  const eng::Vec2 top = list->dialogNode()->convertToWorldSpace({box.midX(), box.maxY()});
+  const eng::Rect words = title->inkBounds();
+  const eng::Vec2 wordsLeft = title->convertToWorldSpace({words.minX(), words.minY()});
+  const eng::Vec2 wordsRight = title->convertToWorldSpace({words.maxX(), words.minY()});
+  EXPECT_GT(bottom.x, wordsLeft.x);
+  EXPECT_LT(bottom.x, wordsRight.x);
+  EXPECT_LT(top.y, wordsLeft.y);
   const eng::Rect ink = description->inkBounds();
-  const float inkRight = description->convertToWorldSpace({ink.maxX(), 0}).x;
-  EXPECT_GT(list->dialogNode()->convertToWorldSpace(arrow->boundingBox().origin).x, inkRight);
+  const float inkTop = description->convertToWorldSpace({0, ink.maxY()}).y;
+  EXPECT_GT(bottom.y, inkTop);
+  EXPECT_FALSE(list->cell(0)->getChildByTag(VLUIQuestLayer::kRowIconTag)->isVisible());
+  list->tapRow(0);
+  EXPECT_TRUE(list->cell(0)->getChildByTag(VLUIQuestLayer::kRowIconTag)->isVisible());
 }
 
 }  // namespace

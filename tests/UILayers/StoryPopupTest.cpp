@@ -107,6 +107,21 @@ TEST_F(Story, FortyCharactersAreTypedIn0_40sAndTapsCompleteThenMoveOn) {
   EXPECT_EQ(q->partString(), "s");
 }
 
+// The moment the last character is typed the sentence is complete: a tap on a line shown whole
+// always moves on, never spends itself on "showing" what is already there.
+TEST_F(Story, ATapOnALineShownWholeMovesOn) {
+  auto p = show(1);
+  tap(*p);
+  tap(*p);  // on to "second", typed at 60 frames a second: its last character comes with the 3rd frame
+  ASSERT_EQ(p->partString(), "s");
+  stepFrames(3);
+  ASSERT_EQ(p->targetLabel()->string(), "second");
+  EXPECT_TRUE(p->sentenceComplete());
+  tap(*p);
+  EXPECT_EQ(p->currentSentenceIndex(), 3);
+  EXPECT_EQ(p->partString(), "t");
+}
+
 TEST_F(Story, SkipAsksOnceAndNoResumesTyping) {
   auto p = show(1);
   advance(0.05);

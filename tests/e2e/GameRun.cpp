@@ -211,6 +211,16 @@ void GameRun::addTiles(const std::vector<Tile>& tiles) {
   const fnd::Date start = fnd::Date::fromUnix(1370077500);
   editSave([&](UserData& record) {
     for (const Tile& tile : tiles) {
+      // What stood on the tile's 2 x 2 place goes, as the farm never holds two things on one cell.
+      std::vector<fnd::Value> covered;
+      for (const auto& [key, value] : record.Tiles()) {
+        const TileData* old = value.objectAs<TileData>();
+        if (!old) continue;
+        const int span = old->size() == 22 ? 1 : 0;
+        if (old->x() - span <= tile.x && tile.x - 1 <= old->x() && old->y() - span <= tile.y && tile.y - 1 <= old->y())
+          covered.push_back(key);
+      }
+      for (const fnd::Value& key : covered) record.Tiles().erase(key);
       auto t = fnd::makeRef<TileData>();
       t->setID(tile.id);
       t->setGID(tile.gid);

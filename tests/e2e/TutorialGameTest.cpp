@@ -48,6 +48,24 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
   EXPECT_TRUE(fs::exists(pictures / "26_farm_handed_over.png"));
 }
 
+// The quest list opens under the banner of its quest; a tap on its row at once (before the banner
+// closes by itself) is not lost: the list's story shows now rather than seconds later over the row.
+TEST(TutorialGame, ATapOnTheQuestListUnderItsBannerBringsItsStoryAtOnce) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  TutorialScript script(dir.path());
+  script.fromTheTitle().toThePlantingStep().toTheQuestButton();
+  const fs::path dump = dir.path() / "quest_tap.json";
+  const fs::path picture = fs::path(MIREL_BINARY_DIR) / "screenshots" / "tutorial_quest_tap.png";
+  script.tap(30, 200, 1).tapCentred(316, 210, 0.5).line("dump " + dump.string()).line("screenshot " + picture.string());
+  const auto r = game.runTitleScript(script.text());
+  ASSERT_EQ(r.status, 0) << r.log;
+  const nlohmann::json scene = nlohmann::json::parse(e2e::fileText(dump), nullptr, false);
+  EXPECT_NE(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the quest list's story shows";
+}
+
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;

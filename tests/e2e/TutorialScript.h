@@ -63,8 +63,8 @@ class TutorialScript {
     tapCentred(403, 41, 1).shot("expansion_confirm").tapCentred(288, 108, 1).shot("land_bought").wait(4.5);
     return story(8).wait(1).shot("shop_button");
   }
-  // From the shop button to the finished tutorial.
-  TutorialScript& toTheEnd() {
+  // From the shop button to the tutorial's quest button.
+  TutorialScript& toTheQuestButton() {
     tapRight(452, 28, 1.5).shot("market");
     tapCentred(67, 190, 1.5).shot("placing_seeds");
     tapCentred(269, 91, 2).shot("planting").wait(12).shot("speed_up_story");
@@ -73,7 +73,11 @@ class TutorialScript {
     // centred windows (a little short of them, well inside the field).
     tapCentred(245, 190, 1.5).shot("crop_window");
     tapCentred(440, 44, 1.5).shot("sped_up").wait(4.5);
-    story(6).wait(1).shot("quest_button");
+    return story(6).wait(1).shot("quest_button");
+  }
+  // From the shop button to the finished tutorial.
+  TutorialScript& toTheEnd() {
+    toTheQuestButton();
     tap(30, 200, 1.5).shot("quest_list").wait(4).shot("quest_list_story");
     story(5).wait(1).shot("quest_list_open");
     tapCentred(316, 210, 1).shot("quest_read");
