@@ -158,7 +158,7 @@ TEST_P(CrossBreedingGame, TheBeanPotOpensTheScreenAndAFreeMixIsSaved) {
 
   // A day later (the mix's start moved back a day in the save) the pot collects the mix: the
   // reveal shows the bean that came of it.
-  record = readSave(game.savePath());
+  fnd::RefPtr<UserData> record = readSave(game.savePath());
   ASSERT_TRUE(record && record->LastFormulaSpent());
   record->setLastFormulaSpent(*record->LastFormulaSpent() - 86500);
   ASSERT_TRUE(SaveFile::write(game.savePath(), *record, User::cipherKey().reveal()));
