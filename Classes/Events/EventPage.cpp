@@ -75,9 +75,10 @@ eng::ImageMenuItem* EventPage::addButton(const std::string& file, int tag, std::
     // The text's place on the picture; a small round picture carries it at its side instead.
     const bool beside = s.width < 60;
     const bool inside = textAt && textAt->x >= 0 && textAt->x <= s.width && textAt->y >= 0 && textAt->y <= s.height;
-    for (eng::Sprite* picture : {normal.get(), pressed.get()}) {
+    // The shut button keeps its words, lighter on its darkened picture.
+    for (eng::Sprite* picture : {normal.get(), pressed.get(), disabled.get()}) {
       auto label = eng::TextLabel::create(*text, VLUtil::defaultFontName(), textSize);
-      label->setColor(kBlack);
+      label->setColor(picture == disabled.get() ? eng::Color3B{220, 220, 220} : kBlack);
       if (beside) {
         label->setAnchorPoint({0, 0.5f});
         label->setPosition(s.width + 3, s.height / 2);

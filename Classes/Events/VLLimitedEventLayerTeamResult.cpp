@@ -36,17 +36,18 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   UserData* st = VLUtil::sharedUserData();
   addPicture(minigameType == 0 ? "mode_basic.png" : "mode_trick.png", at(0.2f, 0.1f), 10);
   if (eng::Sprite* slider = addPicture("icon_slider.png", at(0.5f, 0.86f), 1)) slider->setScale(0.86f);
+  // The title stands on the banner, above the slider's coin, as on the event's top page.
   addOutlined(fnd::str::format(fnd::localized("limited_event55"), {eventId}), 18, kBlack, kWhite, {0.5f, 0.5f},
-              at(0.5f, 0.9f), 25);
-  if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.14f), 1))
+              at(0.5f, 0.92f), 25);
+  if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
   addOutlined(fnd::localized("limited_event2"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.67f), 10);
-  rankLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.72f, 0.65f), 25);
+  rankLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.7f, 0.65f), 25);
   addOutlined(fnd::localized("limited_event62"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.55f), 10);
-  eventProgressLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.72f, 0.55f), 25);
+  eventProgressLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.7f, 0.55f), 25);
   addOutlined(fnd::localized("limited_event61"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.43f), 10);
   addOutlined(std::to_string(st ? st->miniGameEventPlayDestroyed() : 0), 20, kBlack, kWhite, {1, 0.5f},
-              at(0.72f, 0.43f), 25);
+              at(0.7f, 0.43f), 25);
   const eng::DeviceProfile& p = eng::Director::shared().profile();
   const bool phone480 = p.retinaCapable && !VLUtil::isPad() && VLUtil::winSize().width == 480;
   eng::ImageMenuItem* ranking = addButton("button_yellow_x.png", kRankingTag, [this] { pushRankingMenu(); },

@@ -112,21 +112,21 @@ void VLLimitedEventLayerTop::makeWindow() {
   // The normal play shows its state ("GO!" or the time left) on the button and its name above it.
   eng::ImageMenuItem* normal = addButton("event_normal_button.png", kNormalTag, [this] { makePopUpForSale(); });
   normal->setPosition(at(0.3f, 0.09f));
-  addPlain(fnd::localized("limited_event15"), 14, kWhite, {0.5f, 0}, at(0.3f, 0.09f) + eng::Vec2{0, 22}, 31);
+  addOutlined(fnd::localized("limited_event15"), 14, kBlack, kWhite, {0.5f, 0}, at(0.3f, 0.09f) + eng::Vec2{0, 22}, 31);
   eng::ImageMenuItem* muso = addButton("event_hearts_button.png", kMusoTag, [this] { musoPlay(); },
                                        fnd::localized("limited_event16"), 14, eng::Vec2{68, 36});
-  muso->setPosition(at(0.53f, 0.09f));
+  muso->setPosition(at(0.47f, 0.09f));
   if (!VLUtil::ifMusoSaleOn()) muso->setColor({180, 180, 180});
   const int cost = VLUtil::ifValidMusoData() && user ? user->musoPlayCost() : 0;
   addPlain(fnd::str::format("%d %@", {cost, fnd::localized("hybrid09")}), 12, kWhite, {0, 1},
-           muso->position() + eng::Vec2{muso->contentSize().width / 2 + 3, -2}, 31);
+           muso->position() + eng::Vec2{muso->contentSize().width / 2 + 3, -8}, 31);
 
   eng::ImageMenuItem* tutorial = addButton("button_yellow_x.png", kTutorialTag, [this] { musoTutorial(); },
                                            fnd::localized("limited_event68"), 12);
-  tutorial->setPosition(at(0.89f, 0.16f));
+  tutorial->setPosition(at(0.86f, 0.16f));
   eng::ImageMenuItem* rule = addButton("button_yellow_x.png", kRuleTag, [this] { pushRuleMenu(); },
                                        fnd::localized("rule"), 12);
-  rule->setPosition(at(0.89f, 0.29f));
+  rule->setPosition(at(0.86f, 0.29f));
 
   if (st && st->miniGameEventPlayDestroyed() < 3)
     addOutlined(fnd::str::format(fnd::localized("limited_event69"), {3 - st->miniGameEventPlayDestroyed()}), 16,
@@ -142,17 +142,17 @@ void VLLimitedEventLayerTop::makeTitle() {
     addOutlined(*title, 18, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.92f), 25);
   if (auto text = languageText(eventProperty_, "event_description", "cn")) {
     // The description wraps inside the banner: a long one would not fit one line.
-    fnd::RefPtr<eng::TextLabel> d = eng::TextLabel::create(*text, {0.7f * pageSize().width, 0.15f * pageSize().height},
+    fnd::RefPtr<eng::TextLabel> d = eng::TextLabel::create(*text, {0.62f * pageSize().width, 0.15f * pageSize().height},
                                                             eng::HAlign::Center, eng::VAlign::Center,
-                                                            VLUtil::defaultFontName(), 12);
+                                                            VLUtil::defaultFontName(), 11);
     d->setColor(kBlack);
-    d->setPosition(at(0.5f, 0.79f));
+    d->setPosition(at(0.5f, 0.765f));
     base_->addChild(d.get(), 25);
   }
   if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
-  // White on the page's light sky: bordered so that it reads.
-  addOutlined(periodText(eventProperty_), 15, kWhite, kBlack, {0.5f, 0.5f}, at(0.5f, 0.68f), 10);
+  // Dark with a light border, as the title: white would not read on the page's light sky.
+  addOutlined(periodText(eventProperty_), 15, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.68f), 10);
   if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(eventProperty_.get("chara_id").intValue())) {
     card->setScale(0.8f);
     card->setPosition(at(0.2f, 0.45f));
@@ -164,8 +164,8 @@ void VLLimitedEventLayerTop::makeResultText() {
   UserData* st = VLUtil::sharedUserData();
   eng::ImageMenuItem* ranking = addButton("button_yellow_x.png", kRankingTag, [this] { pushRankingMenu(); },
                                           fnd::localized("limited_event5"), 12);
-  ranking->setPosition(at(0.89f, 0.42f));
-  const float left = 0.36f, right = 0.76f;
+  ranking->setPosition(at(0.86f, 0.42f));
+  const float left = 0.36f, right = 0.72f;
   const char* captions[3] = {"limited_event2", "limited_event62", "limited_event61"};
   const float rows[3] = {0.58f, 0.48f, 0.38f};
   eng::TextLabel* values[3];
@@ -262,7 +262,12 @@ void VLLimitedEventLayerTop::updateBottonStatus() {
 void VLLimitedEventLayerTop::makePopUpForSale() {
   UserData* st = VLUtil::sharedUserData();
   User* user = VLUtil::sharedUser();
-  if (!st || !user || !st->firstEventPlay()) return;
+  if (!st || !user) return;
+  // Before the first tutorial the round stays shut; the player is told where to start.
+  if (!st->firstEventPlay()) {
+    showMessage("limited_event83", "limited_event84");
+    return;
+  }
   removeChildByTag(kFoodPopupTag);
   const eng::Size win = VLUtil::winSize();
   fnd::RefPtr<eng::Sprite> window = VLUtil::pictureOrEmpty("chara_select_window.png");
@@ -441,18 +446,22 @@ void VLLimitedEventLayerTop::playEvent(bool paperToss) {
 
 // --- paid play and tutorial ---
 
+void VLLimitedEventLayerTop::showMessage(const char* title, const char* text) {
+  if (getChildByTag(kMessageTag)) return;
+  fnd::RefPtr<VLUImessageWindowLayer> box =
+      VLUImessageWindowLayer::messageWithLayer(this, fnd::localized(title), fnd::localized(text));
+  if (!box) return;
+  disableLayer();
+  box->setCallback(lifetime_.guard([this] { enableLayer(); }));
+  addChild(box.get(), 1000, kMessageTag);
+}
+
 void VLLimitedEventLayerTop::musoPlay() {
   UserData* st = VLUtil::sharedUserData();
   User* user = VLUtil::sharedUser();
   if (!st || !user || !st->firstEventPlay()) return;
   if (!VLUtil::ifMusoSaleOn()) {
-    if (getChildByTag(kMessageTag)) return;
-    fnd::RefPtr<VLUImessageWindowLayer> box = VLUImessageWindowLayer::messageWithLayer(
-        this, fnd::localized("limited_event77"), fnd::localized("limited_event78"));
-    if (!box) return;
-    disableLayer();
-    box->setCallback(lifetime_.guard([this] { enableLayer(); }));
-    addChild(box.get(), 1000, kMessageTag);
+    showMessage("limited_event77", "limited_event78");
     return;
   }
   disableLayer();

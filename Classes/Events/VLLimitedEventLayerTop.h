@@ -41,6 +41,8 @@ class VLLimitedEventLayerTop : public EventPage {
   void paperTossEventPushed();
   void playSpeedEvent();
   void musoPlay();
+  // A message window over the page (one at a time), the page shut until it closes.
+  void showMessage(const char* title, const char* text);
   void musoTutorial();
   void pushRuleMenu();
   void cancelRuleMenu();

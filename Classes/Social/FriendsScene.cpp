@@ -117,7 +117,8 @@ bool FriendsScene::setup(Variant variant, WorldMapScene* map, const fnd::Value& 
   if (pad) {
     map_->setPosition(552, 360);
   } else {
-    map_->setPosition(330, 235);
+    // Where the own farm puts its map: a visit opens on the farm's middle as the own farm does.
+    map_->setPosition(290, 175);
     map_->setScale(0.65f);
   }
   addChild(map_.get(), 0, 1);

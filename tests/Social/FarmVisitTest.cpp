@@ -223,3 +223,18 @@ TEST_F(FarmVisit, TheRankingVisitWrapsToTheFirstRow) {
   ASSERT_TRUE(next);
   EXPECT_EQ(next->userCode(), "RANKAA");
 }
+
+// The visit opens on the farm as the own farm does: the farm's middle piece stands at the middle
+// of the phone's screen, the fields round it in sight.
+TEST_F(FarmVisit, TheVisitOpensCentredOnTheFarm) {
+  server.setReply("/farm2/dl", bytes(testsupport::fullFarmArchive()), "FRIEND");
+  FriendsScene* v = visitFriend();
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->farmLoaded());
+  eng::Node* middle = v->mapU()->mapChild(TileData::tileTag(40, 40));
+  ASSERT_TRUE(middle);
+  const eng::Vec2 at = middle->parent()->convertToWorldSpace(middle->position());
+  const eng::Size win = VLUtil::winSize();
+  EXPECT_NEAR(at.x, win.width / 2, 40) << "the farm's middle at " << at.x << ", " << at.y;
+  EXPECT_NEAR(at.y, win.height / 2, 40) << "the farm's middle at " << at.x << ", " << at.y;
+}

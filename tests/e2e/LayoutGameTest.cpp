@@ -14,6 +14,7 @@
 
 #include "Data/TileData.h"
 #include "Data/UserData.h"
+#include "EventServer.h"
 #include "GameRun.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
@@ -316,6 +317,48 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
         if (f.path().extension() == ".png" && f.path().stem().string().ends_with(std::string("_") + step.name)) shot = f.path().string();
       const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height, shot);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
+    }
+  }
+}
+
+// The event pages against a sound event server, opened from the farm's event button (kept at the
+// left edge) and the entry page's banners (centred): the top page before the tutorial's first
+// play, and the previous event's results.
+struct EventScreen {
+  const char* name;
+  const char* then;
+  const char* root;
+  std::vector<Belongs> boxes;
+  const char* save = "";
+};
+
+constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";
+const EventScreen kEventScreens[] = {
+    {"event_top_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop",
+     {{"Ranking", "ImageMenuItem", 13, ""}, {"Rules", "ImageMenuItem", 16, ""}, {"How to play", "ImageMenuItem", 17, ""}},
+     " --set firstEventPlay=0"},
+    // GO! before the first tutorial: a message says where to start.
+    {"event_go_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "VLUImessageWindowLayer",
+     {{"How to play comes first", "VLUImessageWindowLayer", -1, ""}}, " --set firstEventPlay=0"},
+    {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1"},
+};
+
+TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    e2e::serveSoundEvent(game);
+    for (const EventScreen& screen : kEventScreens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.makeSave(e2e::farmSave(5, std::string(" --set Jewel=50 --set lastFirstPaidSaleDate=2026-01-01T00:00:00Z"
+                                                 " --set invitationNotificationCount=1 --set decoNotificationCount=1"
+                                                 " --set miniGameEventCurrentId=1 --set limitedEventWebViewPopupCount=1"
+                                                 " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'") +
+                                         screen.save));
+      checkScreen(game, false, std::string("frames 120\n") + kOpenEvents + centredTaps(screen.then, device.width - 480),
+                  screen.name, screen.root, screen.boxes, device, "--clock 2026-01-01T00:00:00Z");
     }
   }
 }
