@@ -1,5 +1,6 @@
 #include "MiniGame/FoodAmmoSelection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Data/UserData.h"
@@ -64,9 +65,12 @@ bool FoodAmmoSelection::initScene(int gameType) {
 
   selection::addTableBackground(*this, win, -200, -180);
 
-  float cake = 0;
+  // A chosen food stands at its plate place with its plate 0.3 of a cake's height lower; the
+  // place is raised where needed so that the whole plate stays above the bottom edge.
+  float cake = 0, plate = 0;
   if (eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName("cake_birthdaycake.png")) cake = f->originalSize().height;
-  const float plateY = cake / 2 + H / 64;
+  if (eng::SpriteFrame* f = eng::FrameCache::shared().spriteFrameByName(platePicture(0))) plate = f->originalSize().height;
+  const float plateY = std::max(cake / 2, 0.3f * cake + plate / 2) + H / 64;
   tableStock_.initParameter({eng::Vec2{0.3f * W, plateY}, eng::Vec2{0.5f * W, plateY}, eng::Vec2{0.7f * W, plateY}}, this, 1);
 
   for (auto& row : rows_) {

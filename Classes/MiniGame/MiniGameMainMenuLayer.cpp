@@ -1,5 +1,7 @@
 #include "MiniGame/MiniGameMainMenuLayer.h"
 
+#include <algorithm>
+
 #include "Data/UserData.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
@@ -71,7 +73,12 @@ bool MiniGameMainMenuLayer::initWithLayer(VLTileBaseClass* farm) {
   eng::Director& d = eng::Director::shared();
   const bool retina = d.contentScaleFactor() > 1;
   const float k = d.isPad() ? (retina ? 0.9f : 0.36f) : (retina ? 1.0f : 0.5f);
-  for (eng::MenuItem* item : {playItem.get(), tutorialItem.get(), galleryItem.get()}) item->setScale(fit * k);
+  for (eng::MenuItem* item : {playItem.get(), tutorialItem.get(), galleryItem.get()}) {
+    item->setScale(fit * k);
+    // A button whose picture would pass the right edge at its place moves left until it is whole.
+    const float halfWidth = item->contentSize().width * item->scaleX() / 2;
+    item->setPosition(std::min(item->position().x, W - halfWidth - 2), item->position().y);
+  }
   play_ = playItem;
   tutorial_ = tutorialItem;
   gallery_ = galleryItem;

@@ -73,11 +73,19 @@ void PaperToss::setWind(int draw) {
   } else {
     fnd::logWarning("MiniGame", "the wind effect ", file, " is missing");
   }
+  // On a phone the strength stands right of the arrow, clear of its picture and of the table:
+  // dark on the light sky there, with a light shade.
   const bool pad = eng::Director::shared().isPad();
+  const bool beside = !pad && arrowSprite_;
   auto number = ShadedLabelTTF::shadedlabelShadedWithString(std::to_string(strength), VLUtil::defaultFontName(), 32,
-                                                            {0, 0, 0});
-  number->setPosition(pad ? eng::Vec2{0.07f * win.width, 0.68f * win.height}
-                          : eng::Vec2{0.09f * win.width, 0.55f * win.height});
+                                                            beside ? eng::Color3B{255, 255, 255} : eng::Color3B{0, 0, 0});
+  if (beside) {
+    number->setColor({80, 45, 25});
+    const eng::Vec2 arrow = arrowSprite_->position();
+    number->setPosition(arrow.x + arrowSprite_->contentSize().width / 2 + number->contentSize().width / 2 + 4, arrow.y);
+  } else {
+    number->setPosition(pad ? eng::Vec2{0.07f * win.width, 0.68f * win.height} : eng::Vec2{0.09f * win.width, 0.55f * win.height});
+  }
   addChild(number.get(), -180, kWindNumberTag);
 }
 

@@ -1,6 +1,8 @@
 // The paper toss: the wind's draws, a round of the event play whose result the local server
 // verifies by its client hash, the paid tutorial that stores and sends nothing, and its picture.
 #include <climits>
+#include <functional>
+#include <string>
 
 #include "EventFixture.h"
 #include "support/FarmScreenshot.h"
@@ -9,6 +11,7 @@
 #include "MiniGame/MiniGameTutorialDescriptionLayer.h"
 #include "MiniGame/PaperToss.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "engine/TextLabel.h"
 
 namespace {
 
@@ -124,6 +127,32 @@ TEST_F(PaperTossTest, ThePaidTutorialStoresAndSendsNothing) {
   EXPECT_EQ(data().miniGameEventPlayDamageGiven(), 100);
   EXPECT_EQ(data().Jewel(), 10);
   EXPECT_TRUE(r->tutorialEndArrow());
+}
+
+// The tutorial's pages, as a player reads them one after the other, speak of what the round
+// shows: the guest the snack is flicked to, and no basket, which the round does not have.
+TEST_F(PaperTossTest, TheTutorialsWordsNameTheGuestAndNoBasket) {
+  MiniGameRoster::build(user.get(), true);
+  for (int id : {101, 201, 301, 106}) data().foodPossession().set(fnd::Value(std::to_string(id)), fnd::Value(9));
+  user->setSelectedFood(fnd::Value::array({101, 201, 301}));
+  round = PaperToss::sceneWithType(6);
+  eng::Director::shared().replaceScene(round.get());
+  stepFrames(2);
+  auto* r = dynamic_cast<PaperToss*>(round->children().front().get());
+  ASSERT_TRUE(r);
+  std::string words;
+  std::function<void(const eng::Node&)> read = [&](const eng::Node& node) {
+    if (auto* label = dynamic_cast<const eng::TextLabel*>(&node)) words += label->string() + "\n";
+    for (const auto& child : node.children()) read(*child);
+  };
+  while (auto* page = dynamic_cast<MiniGameTutorialDescriptionLayer*>(r->tutorialPage())) {
+    stepFrames(15);
+    read(*page);
+    page->end();
+    stepFrames(1);
+  }
+  EXPECT_NE(words.find("guest"), std::string::npos) << words;
+  EXPECT_EQ(words.find("basket"), std::string::npos) << words;
 }
 
 TEST_F(PaperTossTest, TheRoundPicture) {

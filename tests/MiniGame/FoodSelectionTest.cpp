@@ -153,6 +153,26 @@ TEST_F(FoodSelectionTest, ThreeTapsFillThePlatesAndAReplacementMovesToTheLastPla
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s->tableStock().foods()[i]->position(), s->tableStock().placeHolder(i));
 }
 
+// The three chosen foods stand whole on the screen, each on its whole plate.
+TEST_F(FoodSelectionTest, TheChosenPlatesStandWholeAboveTheBottomEdge) {
+  FoodAmmoSelection* s = open();
+  chooseThree(s);
+  ASSERT_EQ(s->tableStock().count(), 3u);
+  const eng::Size win = eng::Director::shared().winSize();
+  for (const auto& food : s->tableStock().foods()) {
+    SCOPED_TRACE(food->foodId());
+    ASSERT_TRUE(food->plate());
+    for (const eng::Node* picture : {static_cast<const eng::Node*>(food.get()), static_cast<const eng::Node*>(food->plate())}) {
+      const eng::Size size = picture->contentSize();
+      const eng::Vec2 low = picture->convertToWorldSpace({0, 0}), high = picture->convertToWorldSpace({size.width, size.height});
+      EXPECT_GE(low.y, 0) << "cut by the bottom edge";
+      EXPECT_LE(high.y, win.height);
+      EXPECT_GE(low.x, 0);
+      EXPECT_LE(high.x, win.width);
+    }
+  }
+}
+
 TEST_F(FoodSelectionTest, LockedAndUnownedFoodsAreRefusedWithTheirMessages) {
   st()->marketUnlock().set(fnd::Value(102), fnd::Value(false));
   MiniGameRoster::build(user.get(), false);

@@ -375,6 +375,39 @@ TEST_F(MenuOnFarm, FromTheFarmByTapsThroughTheMenuAndSelectionsIntoARoundAndBack
   EXPECT_TRUE(running<VLTileBaseClass>());
 }
 
+// The menu's four buttons stand whole inside the window.
+void expectButtonsWhole(MiniGameMainMenuLayer& menu) {
+  const eng::Size win = eng::Director::shared().winSize();
+  for (const eng::MenuItem* item : {menu.playButton(), menu.tutorialButton(), menu.galleryButton(), menu.exitButton()}) {
+    ASSERT_TRUE(item);
+    const eng::Size size = item->contentSize();
+    const eng::Vec2 low = item->convertToWorldSpace({0, 0}), high = item->convertToWorldSpace({size.width, size.height});
+    EXPECT_GE(low.x, 0);
+    EXPECT_GE(low.y, 0);
+    EXPECT_LE(high.x, win.width) << "cut by the right edge";
+    EXPECT_LE(high.y, win.height);
+  }
+}
+
+// The menu on the retina phones of both widths, as a player's phone draws it.
+class MenuOnRetinaFarm : public MenuOnFarm, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* device() const override { return GetParam(); }
+  void prepare(UserData& d) override {
+    MenuOnFarm::prepare(d);
+    eng::Director::shared().enableRetina(true);
+  }
+};
+
+TEST_P(MenuOnRetinaFarm, TheButtonsStandWhole) {
+  MiniGameMainMenuLayer* menu = openMenu();
+  ASSERT_TRUE(menu);
+  expectButtonsWhole(*menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWidths, MenuOnRetinaFarm, ::testing::Values("phone-retina", "phone-568"),
+                         [](const auto& info) { return std::string(info.param) == "phone-568" ? "wide" : "narrow"; });
+
 class MenuPictures : public MenuOnFarm {
  protected:
   const char* device() const override { return "phone-retina"; }

@@ -118,6 +118,8 @@ const FarmScreen kFarmScreens[] = {
      kMiniGameStock, "--minigame 0"},
     {"minigame_card", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1.5\n", "GameOver",
      {{"Snacks back", "ImageMenuItem", -1, ""}}, kMiniGameStock, "--minigame 0"},
+    // A paid paper toss under way: the wind's arrow and its strength beside it.
+    {"paper_toss", -1, "tapc 240 110\nwait 1\n", "PaperToss", {}, kMiniGameStock, "--minigame 5"},
     // The farm's own offer to a player who never paid, a week after the first start.
     {"first_purchase_offer", -1, "wait 3\n", "VLFirstPaidSaleLayer", {},
      " --set StartTime=2013-05-31T09:00:00Z --set lastFirstPaidSaleDate=2013-05-01T00:00:00Z"},
