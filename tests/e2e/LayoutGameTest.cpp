@@ -88,6 +88,8 @@ void runningSale(UserData& record) {
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
+    // The picture book's chapters, from the status menu's book.
+    {"picture_book", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\n", "VLUIBookSelectionLayer", {}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
