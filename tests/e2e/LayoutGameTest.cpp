@@ -88,6 +88,9 @@ void runningSale(UserData& record) {
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
+    // The farm's name typed in the status menu's popup, with the line that says how long it may be.
+    {"rename_popup", kStatusWindowTag, "wait 1\ntapc 182 80\nwait 1\n", "VLUIReNameLayer",
+     {{"A farm name fits", "", -1, "crop_status.png"}}},
     // The picture book's chapters, from the status menu's book.
     {"picture_book", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\n", "VLUIBookSelectionLayer", {}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
