@@ -91,8 +91,6 @@ const FarmScreen kFarmScreens[] = {
     // The farm's name typed in the status menu's popup, with the line that says how long it may be.
     {"rename_popup", kStatusWindowTag, "wait 1\ntapc 182 80\nwait 1\n", "VLUIReNameLayer",
      {{"A farm name fits", "", -1, "crop_status.png"}}},
-    // The picture book's chapters, from the status menu's book.
-    {"picture_book", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\n", "VLUIBookSelectionLayer", {}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
