@@ -32,7 +32,7 @@ constexpr Role kRoles[] = {
     {"Deco/UI Artist", "Noto Emoji (Google)", 0.72f, 0.44f, 0.38f, 12, 15},
     {"Technical Programmer", "mirel's tools crew", 0.28f, 0.30f, 0.24f, 12, 15},
     {"Sound Effects", "Synthesised sounds", 0.72f, 0.30f, 0.24f, 12, 15},
-    {"Music", "Synthesised melodies", 0.5f, 0.18f, 0.12f, 14, 17},
+    {"Music", "Synth melodies", 0.5f, 0.18f, 0.12f, 14, 17},
 };
 
 }  // namespace

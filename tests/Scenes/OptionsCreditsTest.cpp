@@ -164,7 +164,7 @@ TEST_F(Credits, TheArtAndSoundRolesNameTheirSources) {
     for (const auto& c : n->children()) walk(c.get());
   };
   walk(credits);
-  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)", "Synthesised sounds", "Synthesised melodies"})
+  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)", "Synthesised sounds", "Synth melodies"})
     EXPECT_TRUE(texts.count(source)) << source;
   EXPECT_FALSE(texts.count("Mirel Studio"));
 }
