@@ -21,17 +21,18 @@ struct Role {
   float x, roleY, nameY;
   float roleSize, nameSize;
 };
-// The staff of this game.
+// Who or what made each part of this game: the team for its design and code, and for the
+// pictures and sounds the sources they are built from (resources/art/CREDITS.md).
 constexpr Role kRoles[] = {
-    {"Producer/Game Designer", "Mirel Studio", 0.28f, 0.72f, 0.66f, 12, 15},
-    {"Lead Artist/Art Director", "Mirel Studio", 0.72f, 0.72f, 0.67f, 12, 15},
-    {"Executive Producer", "Mirel Studio", 0.28f, 0.58f, 0.52f, 12, 15},
-    {"Senior Programmer", "Mirel Studio", 0.72f, 0.58f, 0.52f, 12, 15},
-    {"Lead Programmer", "Mirel Studio", 0.28f, 0.44f, 0.38f, 12, 15},
-    {"Deco/UI Artist", "Mirel Studio", 0.72f, 0.44f, 0.38f, 12, 15},
-    {"Technical Programmer", "Mirel Studio", 0.28f, 0.30f, 0.24f, 12, 15},
-    {"Sound Effects", "Mirel Studio", 0.72f, 0.30f, 0.24f, 12, 15},
-    {"Music", "Mirel Studio", 0.5f, 0.18f, 0.12f, 14, 17},
+    {"Producer/Game Designer", "The mirel team", 0.28f, 0.72f, 0.66f, 12, 15},
+    {"Lead Artist/Art Director", "mirel's SVG templates", 0.72f, 0.72f, 0.67f, 12, 15},
+    {"Executive Producer", "The mirel team", 0.28f, 0.58f, 0.52f, 12, 15},
+    {"Senior Programmer", "mirel's engine crew", 0.72f, 0.58f, 0.52f, 12, 15},
+    {"Lead Programmer", "mirel's game crew", 0.28f, 0.44f, 0.38f, 12, 15},
+    {"Deco/UI Artist", "Noto Emoji (Google)", 0.72f, 0.44f, 0.38f, 12, 15},
+    {"Technical Programmer", "mirel's tools crew", 0.28f, 0.30f, 0.24f, 12, 15},
+    {"Sound Effects", "Synthesised sounds", 0.72f, 0.30f, 0.24f, 12, 15},
+    {"Music", "Synth melodies", 0.5f, 0.18f, 0.12f, 14, 17},
 };
 
 }  // namespace

@@ -131,6 +131,14 @@ void HelpScene::showOffline() {
   if (webView_) webView_->setHidden(true);
   if (pagesUnavailable_) return;
   pagesUnavailable_ = true;
+  // The page's place says what still works without the help pages.
+  const eng::Size win = VLUtil::winSize();
+  const float pageHeight = win.height - kTopStrip;
+  auto words = eng::TextLabel::create(fnd::localized("help_offline"), {win.width - 60, pageHeight - 40}, eng::HAlign::Center,
+                                      eng::VAlign::Center, VLUtil::defaultFontName(), 15);
+  words->setColor({255, 255, 255});
+  words->setPosition({win.width / 2, pageHeight / 2});
+  addChild(words.get(), 10, kOfflineWordsTag);
   frontend::play("knock.caf");
   fnd::RefPtr<VLUIConfirmLayer> offline =
       VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));

@@ -17,6 +17,7 @@ class HelpScene : public VLUILayer {
  public:
   static constexpr int kBackgroundTag = 33, kDialogZ = 10, kOfflineDialogZ = 999;
   static constexpr float kTopStrip = 40;
+  static constexpr int kOfflineWordsTag = 77;
 
   static fnd::RefPtr<HelpScene> node();
   bool init() override;

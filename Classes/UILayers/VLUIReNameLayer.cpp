@@ -276,6 +276,14 @@ void VLUIReNameLayer::createRenamePopup() {
   myText_->setKeyboardType(ui::TextField::Keyboard::Default);
   myText_->setReturnKey(ui::TextField::ReturnKey::Done);
   VLUtil::glView()->addSubview(myText_.get());
+  // The field refuses letters past a width of about twelve: a line under it says so.
+  if (auto* popup = getChildByTag(kRenamePopupTag)) {
+    auto limit = eng::TextLabel::create(fnd::localized("menu1text2_limit"), {300, 18}, eng::HAlign::Center,
+                                        eng::VAlign::Center, VLUtil::defaultFontName(), 12);
+    limit->setColor({90, 60, 40});
+    limit->setPosition({win.width * 0.5f, win.height * 0.745f - 28});
+    popup->addChild(limit, 2);
+  }
   myText_->setText(farmName_);
   myText_->becomeFirstResponder();
 }

@@ -1,5 +1,8 @@
 #include "UILayers/VLWebViewLayer.h"
 
+#include <algorithm>
+
+#include "UILayers/VLUIConfirmLayer.h"
 #include "Util/VLUtil.h"
 #include "engine/AudioEngine.h"
 #include "engine/ColorLayer.h"
@@ -9,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "services/Application.h"
+#include "tessaly/NetworkClass.h"
 #include "ui/AlertView.h"
 
 namespace {
@@ -31,6 +35,16 @@ std::string lastPathComponent(const std::string& url) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+bool reachable() {
+  NetworkClass* network = VLUtil::sharedNetWork();
+  return network && network->currentReachabilityStatus() != tessaly::NetworkStatus::None;
+}
+
+// The back and forward arrows stand 12 points above the menu's point at 0.6 of their 64-point
+// picture, the close button 9.5 above it: the menu's height on the screen, kept low enough that
+// all three stay whole on a short one.
+constexpr float kArrowsReach = 12 + 64 * 0.6f / 2 + 2;
 
 // A button picture: the item at `scale`, its pressed picture at `pressedScale` moved by `shift`.
 fnd::RefPtr<eng::MenuItem> pictureButton(const char* frame, float scale, float pressedScale, eng::Vec2 shift,
@@ -89,7 +103,8 @@ bool VLWebViewLayer::initWithLayer(VLUILayer* opener, const std::string& url) {
     return lifetime_.guard([this, op](eng::MenuItem*) { (this->*op)(); });
   };
   menu_ = eng::Menu::create();
-  menu_->setPosition({win.width / 2 + kPageWidth / 2 + 20, win.height / 2 + kPageHeight / 2 + 20});
+  menu_->setPosition({win.width / 2 + kPageWidth / 2 + 20,
+                      std::min(win.height / 2 + kPageHeight / 2 + 20, win.height - kArrowsReach)});
   fnd::RefPtr<eng::MenuItem> close =
       pictureButton("exit_button_sm.png", 1.0f, 1.05f, {0, 0}, guarded(&VLWebViewLayer::cancelNotice));
   close->setAnchorPoint({1, 1});
@@ -112,8 +127,27 @@ bool VLWebViewLayer::initWithLayer(VLUILayer* opener, const std::string& url) {
   webView_->setTag(kWebViewTag);
   webView_->setCenter({win.width / 2, win.height / 2 - 1});
   VLUtil::glView()->addSubview(webView_.get());
-  webView_->loadRequest(fnd::URLRequest(url));
+  // Offline there is no page to show: the notice says so in place of an empty page.
+  if (reachable()) webView_->loadRequest(fnd::URLRequest(url));
+  else showOffline();
   return true;
+}
+
+void VLWebViewLayer::didFailLoad(ui::WebView&, const std::string& error) {
+  fnd::logWarning(kLogTag, "the page did not load: ", error);
+  showOffline();
+}
+
+void VLWebViewLayer::showOffline() {
+  if (webView_) webView_->setHidden(true);
+  if (offlineShown_) return;
+  offlineShown_ = true;
+  eng::AudioEngine::shared().playEffect("knock.caf");
+  fnd::RefPtr<VLUIConfirmLayer> notice =
+      VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
+  if (!notice) return;
+  notice->setOKCallback(VLSelector(std::function<void()>([] {})));
+  addChild(notice.get(), kOfflineNoticeZ);
 }
 
 VLWebViewLayer::~VLWebViewLayer() {

@@ -42,6 +42,7 @@ class VLWebViewLayer : public VLUILayer, public ui::WebView::Delegate {
   static constexpr int kMissingAppAlertTag = 101;
   static constexpr float kPageWidth = 362, kPageHeight = 242;
   static constexpr uint8_t kDimmedButton = 100;
+  static constexpr int kOfflineNoticeZ = 256;
 
   static fnd::RefPtr<VLWebViewLayer> layerWithLayer(VLUILayer* opener, const std::string& url);
   bool initWithLayer(VLUILayer* opener, const std::string& url);
@@ -58,6 +59,7 @@ class VLWebViewLayer : public VLUILayer, public ui::WebView::Delegate {
   // --- ui::WebView::Delegate ---
   bool shouldStartLoad(ui::WebView& view, const fnd::URLRequest& request, ui::WebView::NavigationType type) override;
   void didFinishLoad(ui::WebView& view) override;
+  void didFailLoad(ui::WebView& view, const std::string& error) override;
 
   void onExit() override;
   const char* kindName() const override { return "VLWebViewLayer"; }
@@ -65,6 +67,9 @@ class VLWebViewLayer : public VLUILayer, public ui::WebView::Delegate {
  private:
   void removeWebView();
   void openProfile(const std::string& url);
+  // The connection-error notice over a page that cannot be shown (once per layer).
+  void showOffline();
   fnd::RefPtr<ui::WebView> webView_;
   fnd::RefPtr<eng::Menu> menu_;
+  bool offlineShown_ = false;
 };

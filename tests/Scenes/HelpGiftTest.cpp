@@ -326,6 +326,13 @@ TEST_F(Help, NoToTheQuestionBringsThePageBackAndOfflineThePageStaysHidden) {
   VLUIConfirmLayer* notice = dialog(offline);
   ASSERT_NE(notice, nullptr);
   EXPECT_NE(textsOf(notice).find(fnd::localized("n65title")), std::string::npos);
+  // Behind the notice the page's place says what can still be done offline.
+  notice->pushOk();
+  stepFrames(2);
+  auto* words = dynamic_cast<eng::TextLabel*>(offline->getChildByTag(HelpScene::kOfflineWordsTag));
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words->string(), fnd::localized("help_offline"));
+  EXPECT_NE(words->string().find(fnd::localized("cs_text1")), std::string::npos);
 }
 
 }  // namespace

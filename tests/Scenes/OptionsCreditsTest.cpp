@@ -1,6 +1,8 @@
 // The options (the switches in the record and the save, the sound switch's effect, the reset
 // dialog's No and Yes) and the credits (notes, sweets, the tune swap, the way back).
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "Data/SaveFile.h"
 #include "Data/UserData.h"
@@ -150,6 +152,21 @@ TEST_F(Credits, EachCornerBoxPlaysItsNoteAndATouchElsewherePlaysNothing) {
   tapView({240, 120});
   EXPECT_TRUE(sounds().empty());
   EXPECT_EQ(running(), credits);
+}
+
+// The pictures' and sounds' roles name what they are made from, not one studio for every role.
+TEST_F(Credits, TheArtAndSoundRolesNameTheirSources) {
+  CreditScene* credits = open();
+  ASSERT_NE(credits, nullptr);
+  std::set<std::string> texts;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (auto* l = dynamic_cast<eng::TextLabel*>(n)) texts.insert(l->string());
+    for (const auto& c : n->children()) walk(c.get());
+  };
+  walk(credits);
+  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)", "Synthesised sounds", "Synth melodies"})
+    EXPECT_TRUE(texts.count(source)) << source;
+  EXPECT_FALSE(texts.count("Mirel Studio"));
 }
 
 TEST_F(Credits, TheGameLogoSwapsTheTunesAndTwiceRestoresThemTheExitLeadsToTheTitle) {

@@ -4,6 +4,7 @@
 #include "Data/UserData.h"
 #include "Farm/FarmDoors.h"
 #include "FrontEndFixture.h"
+#include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLWebViewLayer.h"
 #include "UILayers/WebNotice.h"
 #include "Util/VLUtil.h"
@@ -55,6 +56,48 @@ TEST_F(WebViewPopup, ItDimsTheScreenTakesTheOpenersInputAndShowsThePageInItsFram
   ASSERT_TRUE(showing(layer, "Page A"));
   EXPECT_EQ(layer->button(VLWebViewLayer::kBackTag)->opacity(), VLWebViewLayer::kDimmedButton);
   EXPECT_NE(std::find(logs.begin(), logs.end(), "information"), logs.end());
+}
+
+// The back, forward and close buttons stand whole on the phone's 320-point height.
+TEST_F(WebViewPopup, ItsButtonsStayWholeOnTheScreen) {
+  VLWebViewLayer* layer = open("/notice/mirel/release/a.html");
+  eng::Node* menu = layer->getChildByTag(VLWebViewLayer::kBackdropTag)->getChildByTag(VLWebViewLayer::kMenuTag);
+  ASSERT_NE(menu, nullptr);
+  const eng::Size win = VLUtil::winSize();
+  for (int tag : {VLWebViewLayer::kBackTag, VLWebViewLayer::kForwardTag, VLWebViewLayer::kCloseTag}) {
+    const eng::Rect box = layer->button(tag)->boundingBox();
+    const eng::Vec2 low = menu->convertToWorldSpace(box.origin);
+    const eng::Vec2 high = menu->convertToWorldSpace({box.origin.x + box.size.width, box.origin.y + box.size.height});
+    EXPECT_GE(low.x, 0) << tag;
+    EXPECT_GE(low.y, 0) << tag;
+    EXPECT_LE(high.x, win.width) << tag;
+    EXPECT_LE(high.y, win.height) << tag;
+  }
+}
+
+// Offline, or when the page does not load, the connection notice stands over the hidden page in
+// place of an empty one; its OK leaves the close button working.
+TEST_F(WebViewPopup, OfflineOrAFailedLoadShowsTheConnectionNotice) {
+  auto notice = [](VLWebViewLayer* layer) -> VLUIConfirmLayer* {
+    for (const auto& c : layer->children())
+      if (auto* d = dynamic_cast<VLUIConfirmLayer*>(c.get())) return d;
+    return nullptr;
+  };
+  fnd::RefPtr<VLWebViewLayer> failed = VLWebViewLayer::layerWithLayer(farm.get(), "http://127.0.0.1:1/notice.html");
+  farm->addChild(failed.get(), webnotice::kFarmBoardZ, webnotice::kBoardTag);
+  ASSERT_TRUE(stepUntil([&] { return notice(failed.get()) != nullptr; }));
+  EXPECT_TRUE(failed->webView()->isHidden());
+  notice(failed.get())->pushOk();
+  stepFrames(2);
+  failed->cancelNotice();
+  stepFrames(1);
+  EXPECT_EQ(failed->parent(), nullptr);
+  EXPECT_TRUE(farm->isInputEnabled());
+
+  reach->setFlags(0);
+  VLWebViewLayer* offline = open("/notice/mirel/release/a.html");
+  ASSERT_NE(notice(offline), nullptr);
+  EXPECT_TRUE(offline->webView()->isHidden());
 }
 
 TEST_F(WebViewPopup, ALinkOfTheStaticHostLoadsInsideAndLightsTheBackButton) {

@@ -109,6 +109,21 @@ TEST_F(DebugPanel, ReplacingThePlayerEditsTheNewOne) {
   user = panel->user();
 }
 
+// On the phone every row's text stands whole beside its control.
+TEST_F(DebugPanel, EveryRowsTextFitsBesideItsControl) {
+  VLUtil::glView();
+  auto nav = fnd::makeRef<ui::NavigationController>(panel.get());
+  ui::ViewController presenter;
+  presenter.presentViewController(nav.get(), false);
+  for (unsigned s = 0; s < DebugViewController::kSections; ++s)
+    for (unsigned r = 0; r < panel->numberOfRowsInSection(s); ++r) {
+      ui::Label& label = panel->tableView()->cellForRow(s, r)->textLabel();
+      if (label.text().empty()) continue;
+      EXPECT_LE(label.textWidth(), label.frame().size.width) << s << ", " << r << " \"" << label.text() << "\"";
+    }
+  presenter.dismissViewController(false);
+}
+
 TEST_F(DebugPanel, UnderItsBarTheTablesControlsTakeTapsAndDoneFinishesOnce) {
   VLUtil::glView();  // the platform views over the engine's view
   auto nav = fnd::makeRef<ui::NavigationController>(panel.get());

@@ -89,6 +89,9 @@ void runningSale(UserData& record) {
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
+    // The farm's name typed in the status menu's popup, with the line that says how long it may be.
+    {"rename_popup", kStatusWindowTag, "wait 1\ntapc 182 80\nwait 1\n", "VLUIReNameLayer",
+     {{"A farm name fits", "", -1, "crop_status.png"}}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},

@@ -188,6 +188,11 @@ INFO_PANEL, INFO_REST, INFO_TEXT = "crop_status.png", 38, 12
 INFO_ROWS = [("name", 0.703, 64), ("bar", 0.527, 48), ("card", 0.54, 49)]
 INFO_TIME_Y, INFO_WIDEST = 32, 477
 INFO_ORNAMENT, INFO_ORNAMENT_SCALE, INFO_ORNAMENT_AT = "vert_fleuron_1.png", 0.8, (0.718, 0.55)
+# The picture book's chapter screen on the phone (480 x 320): its ornament is centred at (0.5, 0.75) of
+# the screen, above the first row of chapter books (centred at 0.5625 of its height) and below the
+# 32-point title box centred at 0.86.
+BOOK_ORNAMENT, BOOK_CHAPTER, BOOK_SCREEN = "book_fleuron.png", "book_page.png", (480, 320)
+BOOK_ORNAMENT_Y, BOOK_TITLE_Y, BOOK_TITLE_H, BOOK_ROW_Y = 0.75, 0.86, 32, 0.5625
 INFO_BUTTONS = [("use_mushrooms_button.png", 308, 48), ("use_hearts_button.png", 382, 48)]
 # The bake sale's count buttons stand 76 points left and right of its panel's centre and 81.5 above its
 # bottom, either side of the 100-point count label centred between them; each takes touches within its
@@ -587,6 +592,7 @@ class Checker:
         self.check_result_card(images)
         self.check_info_panel(size)
         self.check_sale_panel(size)
+        self.check_book_ornament(size)
         self.check_bars(size)
         # An object stands on its footprint: its picture is as wide as its diamond of tiles (80 points a tile)
         # and the footprint part of the picture (the whole of it by default) is at least half as deep.
@@ -676,6 +682,17 @@ class Checker:
             if isinstance(b, list):
                 button = (bx - b[0] / 2, by - b[1] / 2, bx + b[0] / 2, by + b[1] / 2)
                 self.check(self.apart(box, button), "art: \"%s\" %s covers \"%s\" in the crop window" % (INFO_ORNAMENT, s, name))
+
+    def check_book_ornament(self, size):
+        s, page = size.get(BOOK_ORNAMENT), size.get(BOOK_CHAPTER)
+        if not isinstance(s, list) or not isinstance(page, list):
+            return
+        h = BOOK_SCREEN[1]
+        top, bottom = h * BOOK_ORNAMENT_Y + s[1] / 2, h * BOOK_ORNAMENT_Y - s[1] / 2
+        self.check(top <= h * BOOK_TITLE_Y - BOOK_TITLE_H / 2,
+                   "art: \"%s\" %s covers the picture book's title" % (BOOK_ORNAMENT, s))
+        self.check(bottom >= h * BOOK_ROW_Y + page[1] / 2,
+                   "art: \"%s\" %s covers the picture book's first row of chapters" % (BOOK_ORNAMENT, s))
 
     def check_sale_panel(self, size):
         if not isinstance(size.get(SALE_PANEL), list):
