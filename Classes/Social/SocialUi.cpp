@@ -234,24 +234,6 @@ fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, flo
   return l;
 }
 
-std::string truncated(const std::string& text, float width, float size) {
-  auto fits = [&](const std::string& t) {
-    eng::text::TextRequest r;
-    r.text = t;
-    r.font = VLUtil::defaultFontName();
-    r.fontSize = size;
-    return eng::text::measure(r).width <= width;
-  };
-  if (fits(text)) return text;
-  std::u32string chars = eng::text::decodeUTF8(text);
-  while (!chars.empty()) {
-    chars.pop_back();
-    const std::string t = eng::text::encodeUTF8(chars) + "...";
-    if (fits(t)) return t;
-  }
-  return "";
-}
-
 void tint(eng::MenuItem* item, uint8_t grey) {
   auto* image = dynamic_cast<eng::ImageMenuItem*>(item);
   if (!image) return;

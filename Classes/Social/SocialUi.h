@@ -106,8 +106,6 @@ fnd::RefPtr<eng::ImageMenuItem> tintedButton(std::string_view picture, eng::Menu
 fnd::RefPtr<eng::TextLabel> label(const std::string& text, float size, eng::Color3B color = {0, 0, 0});
 fnd::RefPtr<eng::TextLabel> boxLabel(const std::string& text, eng::Size box, float size, eng::HAlign align,
                                      eng::Color3B color = {0, 0, 0});
-// The text cut at its end (with "...") so that one line fits the width at the font size.
-std::string truncated(const std::string& text, float width, float size);
 // Tints a menu item's pictures (166 greys it, 255 restores it).
 void tint(eng::MenuItem* item, uint8_t grey);
 

@@ -247,15 +247,13 @@ fnd::RefPtr<eng::TableViewCell> VLUIActivityLayer::table(eng::TableView& table, 
   const bool acceptable = f && f->get("apply").intValue() == 1;
   eng::Size box = kind >= 1 && kind <= 4 ? eng::Size{kCell.width * 0.9f, kCell.height * 0.65f}
                                          : eng::Size{kCell.width, kCell.height * 0.63f};
-  // A row with the accept button keeps its text clear of the button, cut at its end.
-  std::string shown = rowText(row);
-  if (acceptable) {
-    box.width = kCell.width - 30 - kAcceptWidth - 4;
-    shown = social::truncated(shown, box.width, 14);
-  }
-  auto text = social::boxLabel(shown, box, 14, eng::HAlign::Left);
+  // A row with the accept button keeps its text clear of the button. The text wraps onto the
+  // row's two lines and shrinks where it needs to, so that it is read whole.
+  if (acceptable) box.width = kCell.width - 30 - kAcceptWidth - 4;
+  auto text = social::boxLabel(rowText(row), box, 14, eng::HAlign::Left);
   text->setAnchorPoint({0, 1});
   text->setPosition(30, 20 + box.height);
+  text->fitInto(box);
   node->addChild(text.get(), 5);
   if (acceptable) {
     auto normal = social::picture("help_butt.png"), pressed = social::picture("help_butt.png");
@@ -272,6 +270,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIActivityLayer::table(eng::TableView& table, 
     accept->setUserData(row);
     auto l = social::label(fnd::localized("act_text4"), 14);
     l->setPosition(ps.width * 0.15f, ps.height * 0.25f);
+    l->fitInto({ps.width * 0.3f - 8, ps.height * 0.5f - 4});
     accept->addChild(l.get(), 5);
     auto menu = eng::Menu::create({accept.get()});
     menu->setPosition(0, 0);

@@ -31,6 +31,7 @@ fnd::RefPtr<eng::ImageMenuItem> rowButton(std::string_view picture, const std::s
   if (!text.empty()) {
     auto l = social::label(text, 12);
     l->setPosition(item->contentSize().width / 2, item->contentSize().height / 2);
+    l->fitInto({item->contentSize().width - 6, item->contentSize().height - 4});
     item->addChild(l.get(), 5);
   }
   return item;
@@ -39,11 +40,13 @@ fnd::RefPtr<eng::ImageMenuItem> rowButton(std::string_view picture, const std::s
 std::string code(const fnd::Value& row) { return row.get("code").stringValue(); }
 double dateOf(const fnd::Value& v) { return v.isDate() ? v.date()->sinceReference2001() : -1e18; }
 
-// A label in a fixed box, left aligned, cut at its end when too long.
-fnd::RefPtr<eng::TextLabel> cellText(const std::string& text, float width, eng::Vec2 at) {
-  auto l = social::boxLabel(social::truncated(text, width, 12), {width, 16}, 12, eng::HAlign::Left);
+// A label in a fixed box, left aligned, shrunk to fit it whole; a box of two lines' height lets
+// it wrap.
+fnd::RefPtr<eng::TextLabel> cellText(const std::string& text, float width, eng::Vec2 at, float height = 16) {
+  auto l = social::boxLabel(text, {width, height}, 12, eng::HAlign::Left);
   l->setAnchorPoint({0, 0.5f});
   l->setPosition(at);
+  l->fitInto({width, height});
   return l;
 }
 
@@ -84,8 +87,10 @@ bool VLUIFriendLayer::initWithLayer(VLUILayer* opener, int mode) {
                                  {"friend_text8", listMode_ == Requests ? 345.0f : 315.0f}};
   if (listMode_ != Requests) headers.push_back({"friend_text10", 380});
   for (const Header& h : headers) {
-    auto l = social::boxLabel(fnd::localized(h.key), {90, 16}, 12, eng::HAlign::Center, {255, 255, 255});
+    // Dark brown: white letters are lost on the pale sky behind the headers.
+    auto l = social::boxLabel(fnd::localized(h.key), {90, 16}, 12, eng::HAlign::Center, {92, 54, 38});
     l->setPosition(h.x, 204);
+    l->fitInto({90, 16});
     bg_->addChild(l.get(), 5);
   }
   auto bar = social::picture("slider_bar.png");
@@ -320,8 +325,13 @@ fnd::RefPtr<eng::Node> VLUIFriendLayer::rowNode(const fnd::Value& row) {
     node->addChild(icon.get(), 5);
   }
   const std::string c = code(row);
-  node->addChild(cellText(social::farmName(row), 110, {42, c.empty() ? 12.0f : 28.0f}).get(), 5);
-  node->addChild(cellText(c, 110, {42, 12}).get(), 5);
+  // The farm name over the code; a row without a code gives the name both lines.
+  if (c.empty()) {
+    node->addChild(cellText(social::farmName(row), 110, {42, kCellHeight / 2}, kCellHeight - 6).get(), 5);
+  } else {
+    node->addChild(cellText(social::farmName(row), 110, {42, 27}, 22).get(), 5);
+    node->addChild(cellText(c, 110, {42, 9}, 14).get(), 5);
+  }
   node->addChild(cellText(fnd::str::format("Lv.%d", {row.get("lv").intValue()}), 55, {232, 20}).get(), 5);
   const float timeX = listMode_ == Requests ? 320 : 290;
   node->addChild(cellText(elapsedText(row.get("update")), 70, {timeX, 20}).get(), 5);

@@ -147,7 +147,9 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   bg_->addChild(back.get(), 0);
   labelTotalInvitation_ = eng::TextLabel::create("----", {300, 26}, eng::HAlign::Center, eng::VAlign::Center, "Georgia-Bold", 18);
   labelTotalInvitation_->setColor({0, 0, 0});
-  labelTotalInvitation_->setPosition(240, 320 * 0.703f);
+  // A little above 0.703 of the height, so that its line stays clear of the code plate below.
+  labelTotalInvitation_->setPosition(240, 230);
+  labelTotalInvitation_->fitInto({300, 18});
   bg_->addChild(labelTotalInvitation_.get(), 15);
 
   const fnd::Value* row = campaignRow();
@@ -198,10 +200,11 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
     if (auto help = VLUtil::createSpriteWithLabel(fnd::localized("friend_text27"))) {
       auto item = eng::ImageMenuItem::create(help.get(), VLUtil::createSpriteWithLabel(fnd::localized("friend_text27")).get(),
                                              [this](eng::MenuItem*) { beginHelpDescription(); });
-      // Above the rewards, at the right edge, so that it covers none of their lines.
+      // Above the rewards, at the right edge (a few points in, so that its rounded end shows
+      // whole), so that it covers none of their lines.
       item->setAnchorPoint({1, 0.5f});
       item->setScale(0.8f);
-      item->setPosition(480, 250);
+      item->setPosition(474, 250);
       menu->addChild(item.get(), 1);
     }
   } else {
@@ -221,6 +224,7 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   copy->setPosition(382, 201);
   auto copyText = social::label(fnd::localized("fi_text11"), 14);
   copyText->setPosition(copy->contentSize().width / 2, copy->contentSize().height / 2);
+  copyText->fitInto({copy->contentSize().width - 10, copy->contentSize().height - 10});
   copy->addChild(copyText.get(), 5);
   menu->addChild(copy.get(), 1);
 

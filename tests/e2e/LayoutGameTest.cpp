@@ -368,6 +368,94 @@ TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
   }
 }
 
+// The friends' rows the game server sends to the social screens: a friend with a long farm name,
+// and a player whose friend request waits; the activity board holds that request and a farm icon
+// the friend sent.
+std::string friendXml(const char* code, const char* name, int apply, const char* isu) {
+  return std::string("<dict><key>code</key><string>") + code + "</string><key>farm_name</key><string>" + name +
+         "</string><key>lv</key><integer>12</integer><key>icon_id</key><integer>1</integer><key>apply</key><integer>" +
+         std::to_string(apply) + "</integer><key>update</key><date>2026-12-20T09:00:00Z</date>"
+         "<key>create</key><date>2026-11-02T09:00:00Z</date><key>action_type</key><string>" +
+         (apply ? "receive" : "send") + "</string><key>isu</key><string>" + isu +
+         "</string><key>favorite</key><false/></dict>";
+}
+std::string activityXml(int kind, const char* isu) {
+  return "<dict><key>event_id</key><integer>" + std::to_string(kind) + "</integer><key>isu</key><string>" + isu +
+         "</string><key>update</key><date>2026-12-21T09:00:00Z</date></dict>";
+}
+
+// A social screen: the HUD button tapped first, the taps that follow (as the farm rows take them),
+// the game's clock, the labels that belong in buttons and the ending of a text that must be read
+// whole (not cut at its end).
+struct SocialScreen {
+  const char* name;
+  int hudButton;
+  const char* then;
+  const char* root;
+  std::vector<Belongs> boxes;
+  const char* wholeEnding = "";
+  const char* arguments = "";
+};
+
+constexpr int kMailButtonTag = 68;
+const SocialScreen kSocialScreens[] = {
+    {"friend_list", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 146 30\nwait 1.5\n", "VLUIFriendLayer",
+     {{"Remove", "", -1, "icon_yellow.png"}, {"Visit", "", -1, "icon_blue.png"}}, "Momo's Sweet Farm by the Brook"},
+    {"activity_board", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
+     "sent you a friend request."},
+    // The invitation on a day the packaged campaign runs, opened from the world map.
+    {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 356 30\nwait 3\n", "VLUIInviteLayer",
+     {{"Copy", "", -1, "icon_blue.png"}}, "", "--clock 2026-01-01T09:00:00Z"},
+};
+
+// Whether some label of the dump shows a text ending so.
+bool showsTextEnding(const nlohmann::json& node, const std::string& ending) {
+  if (node.is_object()) {
+    auto t = node.find("text");
+    if (t != node.end() && t->is_string() && t->get<std::string>().ends_with(ending)) return true;
+  }
+  if (node.is_structured())
+    for (const auto& c : node)
+      if (showsTextEnding(c, ending)) return true;
+  return false;
+}
+
+TEST(LayoutGame, EverySocialScreenReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const std::string friends = "<array>" + friendXml("MOMOAA", "Momo's Sweet Farm by the Brook", 0, "isuMOMO") +
+                              friendXml("HANABB", "Hana's Honey Meadow", 1, "isuHANA") + "</array>";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
+    game.gameServer().setReply("/list2/friendlist", testsupport::xmlPlist(friends));
+    game.gameServer().setReply("/list2/activitylist",
+                               testsupport::xmlPlist("<array>" + activityXml(1, "isuHANA") + activityXml(3, "isuMOMO") + "</array>"));
+    // Three players joined with the player's code, all paid for already, so that no payment covers a screen.
+    game.gameServer().setReply("/list2/get_apply", "3");
+    // The first-purchase offer seen an hour before the campaign's day starts, so that none covers it.
+    game.makeSave(e2e::farmSave(5, std::string(kFarmFields) +
+                                       " --set lastFirstPaidSaleDate=2026-01-01T08:00:00Z --set lastFirstUserAppliedCount=3"
+                                       " --set lastInvitationListID=1 --set lastInvitationCount=3"));
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const SocialScreen& screen : kSocialScreens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+      ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
+      const std::string script = "frames 120\ntap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, device.width - 480);
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
+      if (*screen.wholeEnding) {
+        const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json"));
+        EXPECT_TRUE(showsTextEnding(shown, screen.wholeEnding)) << "no label reads whole to \"" << screen.wholeEnding << "\"";
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // The full farm of the benchmarks, every field ripe under its bubble: a crop bought in the market
