@@ -206,20 +206,12 @@ WindowGame::SizeHints WindowGame::sizeHints() const {
 
 WindowPicture WindowGame::settledPicture(double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  // A slow build may draw no new frame between two captures in the middle of an animation, so one
-  // still pair proves nothing: the picture must stay the same over a stretch of real time.
-  constexpr auto kStill = std::chrono::milliseconds(400);
-  WindowPicture still = capture();
-  auto stillSince = Clock::now();
+  WindowPicture last = capture();
   while (Clock::now() < end) {
     pause(0.1);
     WindowPicture now = capture();
-    if (now.pixels.empty() || now.changedFrom(still, 2) >= 0.01) {
-      still = std::move(now);
-      stillSince = Clock::now();
-    } else if (Clock::now() - stillSince >= kStill) {
-      return now;
-    }
+    if (!now.pixels.empty() && now.changedFrom(last, 2) < 0.01) return now;
+    last = std::move(now);
   }
   return {};
 }

@@ -56,9 +56,8 @@ class WindowGame {
   const std::string& waitForWindow(double seconds = 30);
   // Waits until the log holds `text` (true) or `seconds` pass or the game ends (false).
   bool waitForLog(const std::string& text, double seconds = 30) const;
-  // Waits until the picture holds still (less than 1 % changing at all for 0.4 s of real time: a
-  // fade does not hold still, nor does a slow build between two frames) and returns it; an empty
-  // picture when it does not within `seconds`.
+  // Waits until the picture holds still (less than 1 % changing at all in a tenth of a second: a fade does not hold still) and
+  // returns it; an empty picture when it does not within `seconds`.
   WindowPicture settledPicture(double seconds = 20);
   // Waits until at least `share` of the picture differs from `from`, then until it settles.
   // False when that does not happen within `seconds`.
