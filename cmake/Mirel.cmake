@@ -47,7 +47,13 @@ function(mirel_test_program name dir)
   # home folder and headless video and audio, whoever runs it.
   target_sources(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp")
   target_compile_definitions(test_${name} PRIVATE MIREL_TEST_HOME="${CMAKE_BINARY_DIR}/test-home/${name}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+  if(MIREL_SANITIZE)
+    # The game processes a test starts inherit the suppressions with the environment.
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt")
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # mirel_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench.

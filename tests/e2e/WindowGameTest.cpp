@@ -58,10 +58,11 @@ TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
   ASSERT_FALSE(farm.pixels.empty());
   auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
   ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
-  WindowPicture menu = game.capture();
+  // The menu as it stands once it has settled; it takes taps only when its opening has ended.
+  WindowPicture menu = game.settledPicture();
+  ASSERT_FALSE(menu.pixels.empty()) << "the status menu did not settle";
   auto [rx, ry] = windowPixel(kRenameItem, farm.width, farm.height);
-  game.click(rx, ry);
-  ASSERT_TRUE(game.waitForChange(menu, 0.1)) << "the rename popup did not open";
+  ASSERT_TRUE(game.clickUntilChange(rx, ry, menu, 0.1)) << "the rename popup did not open";
   WindowPicture popup = game.capture();
   game.key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");  // "My Farm" gone
   game.type("Clovex");
