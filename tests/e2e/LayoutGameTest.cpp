@@ -16,6 +16,7 @@
 #include "Data/UserData.h"
 #include "EventServer.h"
 #include "GameRun.h"
+#include "PhoneWidths.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
 #include "TutorialScript.h"
@@ -26,11 +27,9 @@ namespace fs = std::filesystem;
 using e2e::Belongs;
 using e2e::GameRun;
 
-struct Device {
-  const char* name;
-  float width, height;
-};
-const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
+using e2e::centredTaps;
+using e2e::Device;
+constexpr const auto& kDevices = e2e::kPhoneDevices;
 
 // HUD buttons and windows, by tag.
 constexpr int kStatusWindowTag = 555, kQuestButtonTag = 21, kMarketButtonTag = 24, kRouletteButtonTag = 71,
@@ -194,25 +193,6 @@ fs::path pictures() {
   const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots" / "layout";
   fs::create_directories(folder);
   return folder;
-}
-
-// The script with its "tapc X Y" lines as taps moved right by half the extra width, its "tapr"
-// lines by all of it.
-std::string centredTaps(const std::string& lines, float extra) {
-  std::istringstream in(lines);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    float x = 0, y = 0;
-    if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra / 2) + " " + std::to_string(y);
-    if (std::sscanf(line.c_str(), "tapr %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + extra) + " " + std::to_string(y);
-    float x2 = 0, y2 = 0;
-    int frames = 0;
-    if (std::sscanf(line.c_str(), "dragc %f %f %f %f %d", &x, &y, &x2, &y2, &frames) == 5)
-      line = "drag " + std::to_string(x + extra / 2) + " " + std::to_string(y) + " " + std::to_string(x2 + extra / 2) + " " +
-             std::to_string(y2) + " " + std::to_string(frames);
-    out += line + "\n";
-  }
-  return out;
 }
 
 std::string faultsText(const std::vector<std::string>& faults) {

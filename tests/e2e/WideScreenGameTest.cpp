@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "PhoneWidths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -18,11 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::GameRun;
 
-struct Device {
-  const char* name;
-  float width, height;
-};
-const Device kDevices[] = {{"phone-retina", 480, 320}, {"phone-568", 568, 320}};
+using e2e::centredTaps;
+using e2e::Device;
+constexpr const auto& kDevices = e2e::kPhoneDevices;
 
 constexpr int kStatusButtonTag = 555, kMarketButtonTag = 24, kJewelButtonTag = 32, kRouletteButtonTag = 71,
               kEventButtonTag = 96;
@@ -104,17 +103,6 @@ std::vector<std::string> wideFaults(const nlohmann::json& scene, const std::stri
   return faults;
 }
 
-std::string centredTaps(const std::string& lines, float dx) {
-  std::istringstream in(lines);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    float x = 0, y = 0;
-    if (std::sscanf(line.c_str(), "tapc %f %f", &x, &y) == 2) line = "tap " + std::to_string(x + dx) + " " + std::to_string(y);
-    out += line + "\n";
-  }
-  return out;
-}
-
 TEST(WideScreenGame, EveryPageBackdropCoversTheWindowAndCarriesItsButtonsAtBothPhoneWidths) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   const fs::path folder = fs::path(MIREL_BINARY_DIR) / "screenshots" / "wide";
@@ -138,7 +126,7 @@ TEST(WideScreenGame, EveryPageBackdropCoversTheWindowAndCarriesItsButtonsAtBothP
       if (!page.fromTitle) {
         const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", page.hudButton);
         ASSERT_NE(button, nullptr) << "no HUD button " << page.hudButton;
-        script += "tap " + e2e::middleOf(*button) + "\n" + centredTaps(page.then, (device.width - 480) / 2);
+        script += "tap " + e2e::middleOf(*button) + "\n" + centredTaps(page.then, device.width - 480);
       }
       const fs::path dump = folder / (std::string(page.name) + "-" + device.name + ".json");
       const fs::path picture = folder / (std::string(page.name) + "-" + device.name + ".png");
