@@ -297,6 +297,12 @@ std::string fileText(const fs::path& path) {
 
 nlohmann::json dumpOf(const fs::path& file) { return nlohmann::json::parse(fileText(file), nullptr, false); }
 
+void serveNoFarms(GameRun& game) {
+  game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
+  game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
+  game.gameServer().setReply("/list2/friendlist", "error:no_friend");
+}
+
 std::string middleOf(const nlohmann::json& node) {
   const auto& b = node.at("box");
   return std::to_string(b[0].get<double>() + b[2].get<double>() / 2) + " " +

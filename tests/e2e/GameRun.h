@@ -149,6 +149,8 @@ std::string fileText(const std::filesystem::path& path);
 nlohmann::json dumpOf(const std::filesystem::path& file);
 // The middle of a dumped node's screen box as "X Y", for a script's tap.
 std::string middleOf(const nlohmann::json& node);
+// The game server of a player with no friends yet: the world map's lists are empty.
+void serveNoFarms(GameRun& game);
 // The `--set` words of a save past the tutorial at a level, with the player's code and UUID and
 // the first-purchase offer already seen, followed by `more`.
 std::string farmSave(int level = 2, const std::string& more = "");

@@ -223,9 +223,7 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave(5, kFarmFields));
     // The world map's lists: no farms to show yet.
-    game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
-    game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
-    game.gameServer().setReply("/list2/friendlist", "error:no_friend");
+    e2e::serveNoFarms(game);
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);

@@ -28,9 +28,7 @@ class SocialGame : public ::testing::Test {
     if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
     game.emplace(dir.path());
     game->makeSave(kFarmSave);
-    game->gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
-    game->gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
-    game->gameServer().setReply("/list2/friendlist", "error:no_friend");
+    e2e::serveNoFarms(*game);
     game->gameServer().setReply("/list2/activitylist", "error:no_activity");
     game->gameServer().setReply("/list2/get_apply", "0");
     ASSERT_EQ(game->runScript("frames 120\ndump " + (dir.path() / "farm.json").string() + "\n").status, 0);

@@ -112,9 +112,7 @@ TEST(WideScreenGame, EveryPageBackdropCoversTheWindowAndCarriesItsButtonsAtBothP
     GameRun game(dir.path());
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave(5, " --set Gold=5000 --set Jewel=50"));
-    game.gameServer().setReply("/list2/random", testsupport::xmlPlist("<array/>"));
-    game.gameServer().setReply("/list2/featured", testsupport::xmlPlist("<array/>"));
-    game.gameServer().setReply("/list2/friendlist", "error:no_friend");
+    e2e::serveNoFarms(game);
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);
