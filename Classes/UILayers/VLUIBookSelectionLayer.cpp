@@ -24,7 +24,8 @@
 namespace {
 
 constexpr const char* kLogTag = "book";
-const eng::Color3B kBlack{0, 0, 0}, kTitle{235, 235, 225}, kTitleOutline{50, 50, 50}, kClosed{200, 200, 200};
+// The title is dark with a pale outline: pale letters are lost on the pale sky behind them.
+const eng::Color3B kBlack{0, 0, 0}, kTitle{50, 50, 50}, kTitleOutline{235, 235, 225}, kClosed{200, 200, 200};
 constexpr float kTitleBoxWidth = 180, kTitleBoxHeight = 32;
 
 VLUIBookSelectionLayer::WebPageMaker& webPageMaker() {
@@ -98,10 +99,11 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
   fleuron->setPosition({0.5f * w, 0.75f * h});
   content_->addChild(fleuron, 3);
 
-  // The title, outlined by four dark copies behind it; its box grows for a text wider than 180.
+  // The title, outlined by four pale copies behind it; its box grows for a text wider than 180 or
+  // a line taller than 32.
   const std::string title = fnd::localized("chapter_select");
-  const float textWidth = eng::TextLabel::create(title, VLUtil::defaultFontName(), 28)->contentSize().width;
-  const eng::Size box{std::max(kTitleBoxWidth, textWidth + 8), kTitleBoxHeight};
+  const eng::Size line = eng::TextLabel::create(title, VLUtil::defaultFontName(), 28)->contentSize();
+  const eng::Size box{std::max(kTitleBoxWidth, line.width + 8), std::max(kTitleBoxHeight, line.height)};
   auto titleLabel = boxLabel(title, box, 28, kTitle);
   titleLabel->setAnchorPoint({0.5f, 0.5f});
   titleLabel->setPosition({0.5f * w, 0.86f * h});
@@ -138,6 +140,10 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
       lock->setPosition({0.26f * bs.width, 0.25f * bs.height});
       lock->setScale(0.75f);
       lock->setRotation(342);
+      // The turned lock stays within its book's width: the books of a row stand edge to edge on
+      // the narrow phone, so a lock hanging over the left edge would lie on the neighbouring book.
+      const eng::Rect turned = lock->boundingBox();
+      lock->setPosition(lock->position() + eng::Vec2{std::max(0.0f, -turned.minX()) - std::max(0.0f, turned.maxX() - bs.width), 0});
       item->addChild(lock, 101);
     }
     menu_->addChild(item.get(), 55);

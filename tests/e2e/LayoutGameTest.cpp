@@ -91,6 +91,10 @@ const FarmScreen kFarmScreens[] = {
     // The farm's name typed in the status menu's popup, with the line that says how long it may be.
     {"rename_popup", kStatusWindowTag, "wait 1\ntapc 182 80\nwait 1\n", "VLUIReNameLayer",
      {{"A farm name fits", "", -1, "crop_status.png"}}},
+    // The picture book's chapters, from the status menu's book, and the refusal of a closed one (IV).
+    {"picture_book", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\n", "VLUIBookSelectionLayer", {}},
+    {"picture_book_closed", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\ntapc 272 180\nwait 1\n", "VLUIConfirmLayer",
+     {{"Grow a few more levels", "", -1, "notification_menu.png"}}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
