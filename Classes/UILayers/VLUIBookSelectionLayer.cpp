@@ -27,6 +27,8 @@ constexpr const char* kLogTag = "book";
 // The title is dark with a pale outline: pale letters are lost on the pale sky behind them.
 const eng::Color3B kBlack{0, 0, 0}, kTitle{50, 50, 50}, kTitleOutline{235, 235, 225}, kClosed{200, 200, 200};
 constexpr float kTitleBoxWidth = 180, kTitleBoxHeight = 32;
+// The exit button's distance from the right edge of the screen.
+constexpr float kEdgeMargin = 8;
 
 VLUIBookSelectionLayer::WebPageMaker& webPageMaker() {
   static VLUIBookSelectionLayer::WebPageMaker maker;
@@ -153,7 +155,7 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
     if (VLUIBookSelectionLayer* s = self.get()) s->quitLayer();
   });
   exit->setAnchorPoint({1, 1});
-  exit->setPosition({w - 8, h - 7});
+  exit->setPosition({w - kEdgeMargin, h - 7});
   menu_->addChild(exit.get(), 10);
 
   User* user = VLUtil::sharedUser();
@@ -162,8 +164,11 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
     auto credit = frameButton("button_yellow_x.png", {0, -1}, [self] {
       if (VLUIBookSelectionLayer* s = self.get()) s->pushCreditButton();
     });
-    credit->setPosition({w - 50, 28});
+    // Its right edge keeps the exit button's margin (50 points in from the edge, the wide button
+    // would run off the screen), and it stands low enough to keep clear of the locks that hang
+    // below the lower row of books.
     const eng::Size cs = credit->contentSize();
+    credit->setPosition({std::min(w - 50, w - kEdgeMargin - cs.width / 2), 24});
     auto text = eng::TextLabel::create("\xe3\x82\xaf\xe3\x83\xac\xe3\x82\xb8\xe3\x83\x83\xe3\x83\x88",
                                        VLUtil::defaultFontName(), 12);
     text->setColor(kBlack);
