@@ -1,5 +1,7 @@
 #include "UILayers/VLUIBookLayer.h"
 
+#include <algorithm>
+
 #include "UILayers/PictureBookPages.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "Util/VLUtil.h"
@@ -11,6 +13,21 @@
 
 namespace {
 const eng::Color3B kInk{51, 51, 51};
+// A page's text box: 230 x 360 where the screen holds it. Its top stands where a 360-point box
+// anchored three quarters up at the middle of the screen would put it; on a phone the box is
+// narrower, to keep a margin from the screen's edge and the spine, and ends above the page
+// numbers, and a text longer than that shrinks to fit it.
+constexpr float kPageWidth = 230, kPageHeight = 360, kPageMargin = 16;
+constexpr float kNumberHeight = 20, kNumberY = 0.0625f, kNumberGap = 4;
+
+eng::Rect pageBox(float centreX) {
+  const eng::Size win = VLUtil::winSize();
+  const float top = 0.5f * win.height + 0.25f * kPageHeight;
+  const float width = std::min(kPageWidth, win.width / 2 - 2 * kPageMargin);
+  const float bottom = kNumberY * win.height + kNumberHeight / 2 + kNumberGap;
+  const float height = std::min(kPageHeight, top - bottom);
+  return {{centreX - width / 2, top - height}, {width, height}};
+}
 }  // namespace
 
 fnd::RefPtr<VLUIBookLayer> VLUIBookLayer::layerWithLayer(VLUILayer* opener, int chapter) {
@@ -31,9 +48,10 @@ bool VLUIBookLayer::initWithLayer(VLUILayer* opener, int chapter) {
   strip->setPosition({W / 2, H / 2});
   addChild(strip, 8);
   for (auto [slot, x] : {std::pair{&labelLeft_, 0.25f}, std::pair{&labelRight_, 0.75f}}) {
-    *slot = eng::TextLabel::create("00", {50, 20}, eng::HAlign::Center, eng::VAlign::Center, VLUtil::defaultFontName(), 18);
+    *slot = eng::TextLabel::create("00", {50, kNumberHeight}, eng::HAlign::Center, eng::VAlign::Center,
+                                   VLUtil::defaultFontName(), 18);
     (*slot)->setColor(kInk);
-    (*slot)->setPosition({x * W, 0.0625f * H});
+    (*slot)->setPosition({x * W, kNumberY * H});
     addChild(*slot, 256);
   }
   auto normal = storewin::picture("exit_button.png");
@@ -59,29 +77,26 @@ int VLUIBookLayer::lastSpread() const { return textData_.empty() ? 0 : (int(text
 
 fnd::RefPtr<eng::TextLabel> VLUIBookLayer::createTextPage(int index) {
   if (index < 0 || size_t(index) >= textData_.size()) return nullptr;
-  auto label = eng::TextLabel::create(textData_[size_t(index)], {230, 360}, eng::HAlign::Left, eng::VAlign::Top,
+  const float W = VLUtil::winSize().width;
+  const eng::Rect box = pageBox(index % 2 == 0 ? 0.25f * W : 0.75f * W);
+  auto label = eng::TextLabel::create(textData_[size_t(index)], box.size, eng::HAlign::Left, eng::VAlign::Top,
                                       VLUtil::defaultFontName(), 11);
   label->setColor(kInk);
-  label->setAnchorPoint({0.5f, 0.75f});
+  label->setAnchorPoint({0, 1});
+  label->setPosition({box.minX(), box.maxY()});
+  label->fitInto(box.size);
   return label;
 }
 
 void VLUIBookLayer::reloadPage() {
   removeChildByTag(kPageLayerTag, true);
-  const eng::Size win = VLUtil::winSize();
   const int s = currentPage_;
   labelLeft_->setString(std::to_string(2 * s + 1));
   labelRight_->setString(std::to_string(2 * s + 2));
   auto pages = eng::Node::create();
   addChild(pages, 45, kPageLayerTag);
-  if (auto left = createTextPage(2 * s)) {
-    left->setPosition({0.25f * win.width, 0.5f * win.height});
-    pages->addChild(left, 15, kLeftPageTag);
-  }
-  if (auto right = createTextPage(2 * s + 1)) {
-    right->setPosition({0.75f * win.width, 0.5f * win.height});
-    pages->addChild(right, 15, kRightPageTag);
-  }
+  if (auto left = createTextPage(2 * s)) pages->addChild(left, 15, kLeftPageTag);
+  if (auto right = createTextPage(2 * s + 1)) pages->addChild(right, 15, kRightPageTag);
 }
 
 void VLUIBookLayer::nextPage() {

@@ -20,7 +20,7 @@ class VLUIBookLayer : public VLUILayer {
 
   // Shows spread s (pages 2s and 2s + 1).
   void reloadPage();
-  // The label of page i, or null past the list (a blank page).
+  // The label of page i in its place on its half of the screen, or null past the list (a blank page).
   fnd::RefPtr<eng::TextLabel> createTextPage(int index);
   void nextPage();
   void previousPage();

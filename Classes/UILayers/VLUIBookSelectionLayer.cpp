@@ -24,8 +24,11 @@
 namespace {
 
 constexpr const char* kLogTag = "book";
-const eng::Color3B kBlack{0, 0, 0}, kTitle{235, 235, 225}, kTitleOutline{50, 50, 50}, kClosed{200, 200, 200};
+// The title is dark with a pale outline: pale letters are lost on the pale sky behind them.
+const eng::Color3B kBlack{0, 0, 0}, kTitle{50, 50, 50}, kTitleOutline{235, 235, 225}, kClosed{200, 200, 200};
 constexpr float kTitleBoxWidth = 180, kTitleBoxHeight = 32;
+// The exit button's distance from the right edge of the screen.
+constexpr float kEdgeMargin = 8;
 
 VLUIBookSelectionLayer::WebPageMaker& webPageMaker() {
   static VLUIBookSelectionLayer::WebPageMaker maker;
@@ -98,10 +101,11 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
   fleuron->setPosition({0.5f * w, 0.75f * h});
   content_->addChild(fleuron, 3);
 
-  // The title, outlined by four dark copies behind it; its box grows for a text wider than 180.
+  // The title, outlined by four pale copies behind it; its box grows for a text wider than 180 or
+  // a line taller than 32.
   const std::string title = fnd::localized("chapter_select");
-  const float textWidth = eng::TextLabel::create(title, VLUtil::defaultFontName(), 28)->contentSize().width;
-  const eng::Size box{std::max(kTitleBoxWidth, textWidth + 8), kTitleBoxHeight};
+  const eng::Size line = eng::TextLabel::create(title, VLUtil::defaultFontName(), 28)->contentSize();
+  const eng::Size box{std::max(kTitleBoxWidth, line.width + 8), std::max(kTitleBoxHeight, line.height)};
   auto titleLabel = boxLabel(title, box, 28, kTitle);
   titleLabel->setAnchorPoint({0.5f, 0.5f});
   titleLabel->setPosition({0.5f * w, 0.86f * h});
@@ -138,6 +142,10 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
       lock->setPosition({0.26f * bs.width, 0.25f * bs.height});
       lock->setScale(0.75f);
       lock->setRotation(342);
+      // The turned lock stays within its book's width: the books of a row stand edge to edge on
+      // the narrow phone, so a lock hanging over the left edge would lie on the neighbouring book.
+      const eng::Rect turned = lock->boundingBox();
+      lock->setPosition(lock->position() + eng::Vec2{std::max(0.0f, -turned.minX()) - std::max(0.0f, turned.maxX() - bs.width), 0});
       item->addChild(lock, 101);
     }
     menu_->addChild(item.get(), 55);
@@ -147,7 +155,7 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
     if (VLUIBookSelectionLayer* s = self.get()) s->quitLayer();
   });
   exit->setAnchorPoint({1, 1});
-  exit->setPosition({w - 8, h - 7});
+  exit->setPosition({w - kEdgeMargin, h - 7});
   menu_->addChild(exit.get(), 10);
 
   User* user = VLUtil::sharedUser();
@@ -156,8 +164,11 @@ void VLUIBookSelectionLayer::buildScreen(int level) {
     auto credit = frameButton("button_yellow_x.png", {0, -1}, [self] {
       if (VLUIBookSelectionLayer* s = self.get()) s->pushCreditButton();
     });
-    credit->setPosition({w - 50, 28});
+    // Its right edge keeps the exit button's margin (50 points in from the edge, the wide button
+    // would run off the screen), and it stands low enough to keep clear of the locks that hang
+    // below the lower row of books.
     const eng::Size cs = credit->contentSize();
+    credit->setPosition({std::min(w - 50, w - kEdgeMargin - cs.width / 2), 24});
     auto text = eng::TextLabel::create("\xe3\x82\xaf\xe3\x83\xac\xe3\x82\xb8\xe3\x83\x83\xe3\x83\x88",
                                        VLUtil::defaultFontName(), 12);
     text->setColor(kBlack);

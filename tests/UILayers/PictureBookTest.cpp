@@ -2,7 +2,8 @@
 // picture-book quest on every opening, the credits button in Japanese only; the platform reader's
 // page list (title, heading, pages, the blank even-making page, numbers, font sizes) and its
 // turning and closing through the root navigation controller; the fallback reader's spreads and
-// its close zones. Pictures of the chapter screen, a spread, a turn and the fallback spread are kept.
+// its close zones, and its pages' margins and fit at both phone widths. Pictures of the chapter
+// screen, a spread, a turn and the fallback spreads are kept.
 #include <algorithm>
 
 #include "Data/UserData.h"
@@ -322,5 +323,57 @@ TEST_F(PictureBook, TheFallbackReaderTurnsOnTapsOutsideTheMiddleBandAndClosesAtT
     EXPECT_EQ(childOf<VLUIBookLayer>(book), nullptr) << chapter;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The fallback reader at both phone widths: each page's text reads inside its half of the screen,
+// a margin from the screen's edge and the spine, above the page numbers, whole however long it is.
+class PictureBookPhones : public PictureBook, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* device() const override { return GetParam(); }
+  // The rectangle a label's drawn glyphs cover, in world points.
+  static eng::Rect inkInWorld(const eng::TextLabel& l) {
+    const eng::Rect ink = l.inkBounds();
+    const eng::Vec2 a = l.convertToWorldSpace(ink.origin), b = l.convertToWorldSpace({ink.maxX(), ink.maxY()});
+    return {a, {b.x - a.x, b.y - a.y}};
+  }
+};
+
+TEST_P(PictureBookPhones, TheFallbackReadersPagesKeepTheirMarginsAndStandWholeAboveThePageNumbers) {
+  testsupport::gameContext().viewController = fnd::makeRef<OldRoot>();
+  std::string longPage;
+  for (int i = 0; i < 16; ++i) longPage += "The rabbit baked another cake for the guests. ";
+  stubChapter(1, {"Down the rabbit hole, a little rabbit found an empty field.", longPage});
+  VLUIBookSelectionLayer* book = open();
+  ASSERT_NE(book, nullptr);
+  const eng::Rect chapterI = farmshot::worldBox(book->chapterButton(0));
+  tapEngine({chapterI.midX(), chapterI.midY()});
+  VLUIBookLayer* fallback = childOf<VLUIBookLayer>(book);
+  ASSERT_NE(fallback, nullptr);
+  shoot((std::string("picture_book_fallback_") + GetParam() + ".png").c_str());
+  const float W = eng::Director::shared().winSize().width, H = eng::Director::shared().winSize().height;
+  constexpr float kMargin = 12;
+  const float numbersTop = std::max(inkInWorld(*fallback->labelLeft()).maxY(), inkInWorld(*fallback->labelRight()).maxY());
+  eng::Node* pages = fallback->getChildByTag(VLUIBookLayer::kPageLayerTag);
+  ASSERT_NE(pages, nullptr);
+  for (int tag : {VLUIBookLayer::kLeftPageTag, VLUIBookLayer::kRightPageTag}) {
+    auto* page = dynamic_cast<eng::TextLabel*>(pages->getChildByTag(tag));
+    ASSERT_NE(page, nullptr) << tag;
+    const eng::Rect ink = inkInWorld(*page);
+    const bool left = tag == VLUIBookLayer::kLeftPageTag;
+    EXPECT_GE(ink.minX(), left ? kMargin : W / 2 + kMargin) << tag;
+    EXPECT_LE(ink.maxX(), left ? W / 2 - kMargin : W - kMargin) << tag;
+    EXPECT_LE(ink.maxY(), H) << tag;
+    EXPECT_GT(ink.minY(), numbersTop) << tag << ": the text runs into the page numbers";
+    EXPECT_FALSE(page->textCut()) << tag;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, PictureBookPhones, ::testing::Values("phone", "phone-568"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "phone" ? std::string("narrow") : std::string("wide");
+                         });
 
 }  // namespace

@@ -91,6 +91,10 @@ const FarmScreen kFarmScreens[] = {
     // The farm's name typed in the status menu's popup, with the line that says how long it may be.
     {"rename_popup", kStatusWindowTag, "wait 1\ntapc 182 80\nwait 1\n", "VLUIReNameLayer",
      {{"A farm name fits", "", -1, "crop_status.png"}}},
+    // The picture book's chapters, from the status menu's book, and the refusal of a closed one (IV).
+    {"picture_book", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\n", "VLUIBookSelectionLayer", {}},
+    {"picture_book_closed", kStatusWindowTag, "wait 1\ntapc 240 250\nwait 1.5\ntapc 272 180\nwait 1\n", "VLUIConfirmLayer",
+     {{"Grow a few more levels", "", -1, "notification_menu.png"}}},
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
@@ -253,6 +257,53 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
       script += centredTaps(screen.then, device.width - 480);
       checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
     }
+  }
+}
+
+// The buttons under a node of the dump that a player cannot see whole: a part of them lies off the screen.
+std::vector<std::string> buttonsOffScreen(const nlohmann::json& node, float width, float height) {
+  std::vector<std::string> out;
+  if (!node.value("visible", true)) return out;
+  const std::string kind = node.value("kind", "");
+  if (kind.ends_with("MenuItem") && node.contains("box")) {
+    const auto& b = node["box"];
+    const double x = b[0].get<double>(), y = b[1].get<double>(), w = b[2].get<double>(), h = b[3].get<double>();
+    if (x < -0.75 || y < -0.75 || x + w > width + 0.75 || y + h > height + 0.75)
+      out.push_back(kind + " [" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + " x " +
+                    std::to_string(h) + "]");
+  }
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      for (std::string& f : buttonsOffScreen(child, width, height)) out.push_back(std::move(f));
+  return out;
+}
+
+// The picture book's chapters in Japanese carry the credits button: its word stays on it and the
+// whole button on the screen, at both phone widths.
+TEST(LayoutGame, ThePictureBookInJapaneseReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.setEnvironment("MIREL_LANGUAGES", "ja");
+    game.makeSave(e2e::farmSave(5, kFarmFields));
+    e2e::serveNoFarms(game);
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    const nlohmann::json* status = e2e::findNode(farmDump, "ImageMenuItem", kStatusWindowTag);
+    ASSERT_NE(status, nullptr) << "no status window on the farm";
+    const std::string script =
+        "frames 120\ntap " + e2e::middleOf(*status) + "\n" + centredTaps("wait 1\ntapc 240 250\nwait 1.5\n", device.width - 480);
+    checkScreen(game, false, script, "picture_book_ja", "VLUIBookSelectionLayer",
+                {{"\xe3\x82\xaf\xe3\x83\xac\xe3\x82\xb8\xe3\x83\x83\xe3\x83\x88", "", -1, "button_yellow_x.png"}}, device);
+    const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string("picture_book_ja-") + device.name + ".json"));
+    const nlohmann::json* book = e2e::findKind(shown, "VLUIBookSelectionLayer");
+    ASSERT_NE(book, nullptr);
+    const auto off = buttonsOffScreen(*book, device.width, device.height);
+    EXPECT_TRUE(off.empty()) << faultsText(off);
   }
 }
 
