@@ -41,8 +41,8 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
               at(0.5f, 0.92f), 25);
   if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
-  addOutlined(fnd::localized("limited_event2"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.67f), 10);
-  rankLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.7f, 0.65f), 25);
+  // The rank line says "Rank 7" by itself, so it stands where the other rows put their caption.
+  rankLabel_ = addPlain("---", 20, kBlack, {0, 0.5f}, at(0.32f, 0.67f), 25);
   addOutlined(fnd::localized("limited_event62"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.55f), 10);
   eventProgressLabel_ = addPlain("---", 20, kBlack, {1, 0.5f}, at(0.7f, 0.55f), 25);
   addOutlined(fnd::localized("limited_event61"), 20, kBlack, kWhite, {0, 0.5f}, at(0.32f, 0.43f), 10);
@@ -87,8 +87,8 @@ void VLLimitedEventLayerTeamResult::updateRankingLabel() {
   UserData* st = VLUtil::sharedUserData();
   if (rankLabel_ && st) {
     rankLabel_->setString(rankText(st->limitedEventRanking()));
-    // A long rank line shrinks to its column, clear of its caption.
-    const float column = 0.4f * pageSize().width - 70, w = rankLabel_->contentSize().width;
+    // A long rank line shrinks to its row, clear of the ranking button.
+    const float column = 0.38f * pageSize().width, w = rankLabel_->contentSize().width;
     rankLabel_->setScale(w > column && w > 0 ? column / w : 1);
   }
 }

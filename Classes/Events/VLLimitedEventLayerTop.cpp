@@ -166,17 +166,19 @@ void VLLimitedEventLayerTop::makeResultText() {
                                           fnd::localized("limited_event5"), 12);
   ranking->setPosition(at(0.86f, 0.42f));
   const float left = 0.36f, right = 0.72f;
-  const char* captions[3] = {"limited_event2", "limited_event62", "limited_event61"};
-  const float rows[3] = {0.58f, 0.48f, 0.38f};
-  eng::TextLabel* values[3];
-  for (int i = 0; i < 3; ++i) {
+  // The rank line says "Rank 7" (or that there is no rank yet) by itself: it takes its whole row,
+  // where the points and defeats rows put a caption before their value.
+  rankLabel_ = addPlain("---", 20, kBlack, {0, 0.5f}, at(left, 0.58f), 25);
+  rankColumn_ = (right - left) * pageSize().width;
+  const char* captions[2] = {"limited_event62", "limited_event61"};
+  const float rows[2] = {0.48f, 0.38f};
+  eng::TextLabel* values[2];
+  for (int i = 0; i < 2; ++i) {
     addOutlined(fnd::localized(captions[i]), 20, kBlack, kWhite, {0, 0.5f}, at(left, rows[i]), 10);
-    values[i] = addPlain(i == 2 && st ? std::to_string(st->miniGameEventPlayDestroyed()) : "---", 20, kBlack, {1, 0.5f},
+    values[i] = addPlain(i == 1 && st ? std::to_string(st->miniGameEventPlayDestroyed()) : "---", 20, kBlack, {1, 0.5f},
                          at(right, rows[i]), 25);
   }
-  rankLabel_ = values[0];
-  eventProgressLabel_ = values[1];
-  rankColumn_ = (right - left) * pageSize().width - 70;
+  eventProgressLabel_ = values[0];
   updateGotoSellButton();
   NetworkClass* net = VLUtil::sharedNetWork();
   if (!net) return;

@@ -20,6 +20,8 @@
 namespace {
 constexpr const char* kLog = "LimitedEvent";
 constexpr eng::Color3B kTinted{166, 166, 166};
+// The tab buttons' distance, and the points column's room (seven figures at 16 points).
+constexpr float kTabStep = 115, kPointsWidth = 72;
 int& cachesEvent() {
   static int id = -1;
   return id;
@@ -67,7 +69,8 @@ bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friends
   friendsfarm_ = friendsFarm;
   currentEventID_ = eventId;
   const eng::Size s = pageSize();
-  auto title = eng::TextLabel::create(fnd::localized("limited_event5"), {200, 20}, eng::HAlign::Left, eng::VAlign::Center,
+  // A line of 18 points is taller than 20: the box holds it whole.
+  auto title = eng::TextLabel::create(fnd::localized("limited_event5"), {200, 24}, eng::HAlign::Left, eng::VAlign::Center,
                                       VLUtil::defaultFontName(), 18);
   title->setColor(kBlack);
   title->setAnchorPoint({0, 0.5f});
@@ -78,7 +81,8 @@ bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friends
   const char* tabs[2] = {"limited_event29", "limited_event30"};
   for (int t = 0; t < 2; ++t) {
     tabMenu_[t] = addButton("button_01.png", 20 + t, [this, t] { changeRankingType(t); }, fnd::localized(tabs[t]), 12);
-    tabMenu_[t]->setPosition(s.width - 250 + 90.0f * float(t), s.height - 62);
+    // Side by side, a button's width apart, the second clear of the exit button.
+    tabMenu_[t]->setPosition(s.width - 250 + kTabStep * float(t), s.height - 62);
   }
   tintTabs();
   addPlain(fnd::localized("limited_event2"), 12, kBlack, {0, 0.5f}, {20, 0.5625f * s.height + 20}, 5);
@@ -194,9 +198,13 @@ void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
   }
   const std::string code = row.get("code").isNull() ? std::string() : row.get("code").stringValue();
   const std::string name = VLUtil::farmNameOrDefault(row.get("name").isNull() ? std::string() : row.get("name").stringValue());
-  cell.addChild(rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? 20.0f : 28.0f}).get(), 1);
+  const float pointsRight = friendsfarm_ ? 360.0f : 460.0f;
+  // A long farm name shrinks to the room left of the widest points the server counts.
+  auto nameLabel = rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? 20.0f : 28.0f});
+  nameLabel->fitInto({pointsRight - kPointsWidth - 120, 14});
+  cell.addChild(nameLabel.get(), 1);
   if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, 12}).get(), 1);
-  cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {friendsfarm_ ? 360.0f : 460.0f, 20}).get(), 1);
+  cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {pointsRight, 20}).get(), 1);
   if (friendsfarm_) {
     fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("button_01.png"), s = VLUtil::pictureOrEmpty("button_01.png");
     s->setScale(1.1f);

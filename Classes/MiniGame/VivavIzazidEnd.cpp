@@ -231,15 +231,16 @@ void VivavIzazid::buildResultTexts(GameOver& result, int code, int unlocked) {
     if (user_->tempDamageGivenInEventPlay() < 0) user_->setTempDamageGivenInEventPlay(0);
     const int defeats = st->miniGameEventPlayDestroyed() + (code == kEndEventAllGuestsDone ? 1 : 0);
     const int damage = st->miniGameEventPlayDamageGiven() + user_->tempDamageGivenInEventPlay();
-    const std::string lines[6] = {fnd::localized("limited_event61"), std::to_string(defeats),
+    // Captions over their values; the rank line says "Rank 7" by itself, under no caption.
+    const std::string lines[5] = {fnd::localized("limited_event61"), std::to_string(defeats),
                                   fnd::localized("limited_event62"), std::to_string(damage),
-                                  fnd::localized("limited_event5"),  fnd::localized("limited_event7")};
+                                  fnd::localized("limited_event7")};
     const eng::Size size = contentSize();
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 5; ++k) {
       fnd::RefPtr<eng::TextLabel> line = eng::TextLabel::create(lines[k], font, 20);
       line->setPosition(0.75f * size.width, (0.8f - 0.1f * float(k)) * size.height);
       makeStroke(line.get());
-      if (k == 5) {
+      if (k == 4) {
         result.addChild(line.get(), 20, kRankLabelTag);
         rankLabel_ = line.get();
       } else {

@@ -167,10 +167,7 @@ bool FriendsScene::setup(Variant variant, WorldMapScene* map, const fnd::Value& 
   if (variant_ == Variant::Friend) statusWindow(friendName(), level_);
   if (variant_ == Variant::Ranking) {
     eng::Node* panel = statusPanel();
-    auto name = social::label(row.get("name").stringValue(), 9.5f);
-    name->setAnchorPoint({0, 1});
-    name->setPosition(36, 98);
-    panel->addChild(name.get(), 3, 99);
+    panel->addChild(nameLabel(row.get("name").stringValue()).get(), 3, 99);
     const int rank = row.get("rank").intValue();
     const std::string rankText = rank != 0 ? fnd::str::format(fnd::localized("limited_event10"), {rank})
                                            : fnd::localized("limited_event11");
@@ -182,6 +179,8 @@ bool FriendsScene::setup(Variant variant, WorldMapScene* map, const fnd::Value& 
     auto points = social::boxLabel(fnd::str::format("%@ %@", {fnd::localized("limited_event62"),
                                                             point.isNull() ? std::string() : point.stringValue()}),
                                    {100, 60}, 9, eng::HAlign::Left);
+    // Its box hangs below the rank line: the text starts at the box's top, under that line.
+    points->setVerticalAlignment(eng::VAlign::Top);
     points->setAnchorPoint({0, 1});
     points->setPosition(15, panel->contentSize().height - 48);
     panel->addChild(points.get(), 113);
@@ -206,13 +205,20 @@ eng::Node* FriendsScene::statusPanel() {
   return panel.get();
 }
 
-void FriendsScene::statusWindow(const std::string& name, int level) {
-  eng::Node* panel = statusPanel();
-  panel->removeChildByTag(99);
+fnd::RefPtr<eng::TextLabel> FriendsScene::nameLabel(const std::string& name) {
   auto label = social::label(name, 9.5f);
   label->setAnchorPoint({0, 1});
   label->setPosition(36, 98);
-  panel->addChild(label.get(), 3, 99);
+  // Right of the icon, above the level or rank line: a long name wraps to two lines, shrinking if
+  // it must, inside the status window.
+  label->fitInto({kNameWidth, kNameHeight});
+  return label;
+}
+
+void FriendsScene::statusWindow(const std::string& name, int level) {
+  eng::Node* panel = statusPanel();
+  panel->removeChildByTag(99);
+  panel->addChild(nameLabel(name).get(), 3, 99);
   if (eng::Node* old = panel->getChildByTag(5)) {
     old->setVisible(true);
     return;

@@ -95,6 +95,9 @@ class FriendsScene : public VLUILayer {
   void restorePlayerFarm();
   void deaccelerate(float dt);
   eng::Node* statusPanel();
+  // The owner's name on the status window (tag 99 at z 3 is the caller's).
+  static fnd::RefPtr<eng::TextLabel> nameLabel(const std::string& name);
+  static constexpr float kNameWidth = 96, kNameHeight = 24;
 
   Variant variant_ = Variant::Friend;
   fnd::WeakRef<WorldMapScene> worldMap_;

@@ -158,6 +158,11 @@ TEST_F(EventRoundTest, WinIsSubmittedBookedAndRanked) {
   // The rank line reads the rank.
   ASSERT_TRUE(r->rankLabel());
   EXPECT_EQ(r->rankLabel()->string(), fnd::str::format(fnd::localized("limited_event10"), {7}));
+  // It says "Rank" itself: no caption over it says so again.
+  ASSERT_TRUE(r->rankLabel()->parent());
+  for (const auto& child : r->rankLabel()->parent()->children())
+    if (auto* l = dynamic_cast<eng::TextLabel*>(child.get()))
+      EXPECT_NE(l->string(), fnd::localized("limited_event5")) << "a caption over the rank line";
   // An event round counts as won whatever the guest did.
   r->result()->makePopUp();
   EXPECT_TRUE(r->result()->win());

@@ -419,4 +419,41 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
   return faults;
 }
 
+std::vector<std::string> shownLines(const nlohmann::json& scene, const std::string& root, float screenWidth,
+                                    float screenHeight) {
+  const nlohmann::json* top = root.empty() ? &scene : findRoot(scene, root);
+  if (!top) return {};
+  Walk walk;
+  collect(*top, true, false, -1, View{{0, 0, screenWidth, screenHeight}}, walk);
+  std::vector<Shown> labels = walk.labels;
+  // Top first; a label joins the line above when its middle lies within that line's first label's height.
+  std::sort(labels.begin(), labels.end(), [](const Shown& a, const Shown& b) { return a.box.top() > b.box.top(); });
+  std::vector<std::vector<const Shown*>> lines;
+  for (const Shown& l : labels) {
+    const double middle = l.box.y + l.box.h / 2;
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::vector<const Shown*>& in) {
+      const Box& first = in.front()->box;
+      const double firstMiddle = first.y + first.h / 2;
+      return std::abs(middle - firstMiddle) < std::min(first.h, l.box.h) / 2;
+    });
+    if (line == lines.end()) lines.push_back({&l});
+    else line->push_back(&l);
+  }
+  std::vector<std::string> out;
+  for (auto& line : lines) {
+    std::sort(line.begin(), line.end(), [](const Shown* a, const Shown* b) { return a->box.x < b->box.x; });
+    std::string text;
+    const Shown* last = nullptr;
+    for (const Shown* l : line) {
+      // A label's shadow (the same text a point or two away) is read once.
+      if (last && last->text == l->text && std::abs(last->box.x - l->box.x) <= 2 && std::abs(last->box.y - l->box.y) <= 2)
+        continue;
+      text += (text.empty() ? "" : " ") + l->text;
+      last = l;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
 }  // namespace e2e

@@ -5,6 +5,7 @@
 // own box or leave their plaque. The pictures and dumps are kept under build/screenshots/layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -357,24 +358,39 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
 
 // The event pages against a sound event server, opened from the farm's event button (kept at the
 // left edge) and the entry page's banners (centred): the top page before the tutorial's first
-// play, and the previous event's results.
+// play and after it, its ranking of ten long-named farms, a ranked farm visited from it, and the
+// previous event's results. Each row names lines a player must read as they stand (a caption
+// with its value, a rank said once).
 struct EventScreen {
   const char* name;
-  const char* then;
+  std::string then;
   const char* root;
   std::vector<Belongs> boxes;
   const char* save = "";
+  std::vector<std::string> reads = {};
 };
 
 constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";
+// The top page's ranking button, then the top ten.
+constexpr const char* kOpenRanking = "tapc 240 40\nsettle 20\nwait 1\ntapc 413 134\nsettle 20\nwait 1\n";
 const EventScreen kEventScreens[] = {
     {"event_top_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop",
      {{"Ranking", "ImageMenuItem", 13, ""}, {"Rules", "ImageMenuItem", 16, ""}, {"How to play", "ImageMenuItem", 17, ""}},
      " --set firstEventPlay=0"},
+    {"event_top", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop", {{"Ranking", "ImageMenuItem", 13, ""}},
+     " --set firstEventPlay=1", {"Rank 7", "Points 930", "Defeats 0"}},
     // GO! before the first tutorial: a message says where to start.
     {"event_go_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "VLUImessageWindowLayer",
      {{"How to play comes first", "VLUImessageWindowLayer", -1, ""}}, " --set firstEventPlay=0"},
-    {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1"},
+    {"event_ranking", kOpenRanking, "VLLimitedEventRankingPage", {{"Top", "ImageMenuItem", 20, ""}}, " --set firstEventPlay=1",
+     {"Momo's Sweet Farm by the Brook", "Rank Farm"}},
+    // The first row's farm: its owner's name, rank and points on the status window.
+    {"event_ranking_visit", std::string(kOpenRanking) + "tapc 420 168\nsettle 20\nwait 2\n", "FriendsScene",
+     {{"Rank 1", "", -1, "main_status_270.png"}, {"Points 987654", "", -1, "main_status_270.png"}}, " --set firstEventPlay=1",
+     {"Momo's Sweet Farm by the Brook", "Rank 1", "Points 987654"}},
+    // The rank line beside the ranking button.
+    {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1",
+     {"Rank 7 Ranking", "Points 930"}},
 };
 
 TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
@@ -393,6 +409,13 @@ TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
                                          screen.save));
       checkScreen(game, false, std::string("frames 120\n") + kOpenEvents + centredTaps(screen.then, device.width - 480),
                   screen.name, screen.root, screen.boxes, device, "--clock 2026-01-01T00:00:00Z");
+      const std::vector<std::string> lines =
+          e2e::shownLines(e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json")), screen.root,
+                          device.width, device.height);
+      std::string shown;
+      for (const std::string& l : lines) shown += "  " + l + "\n";
+      for (const std::string& line : screen.reads)
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << "no line reads \"" << line << "\"; the lines:\n" << shown;
     }
   }
 }
