@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Data/UserData.h"
+#include "Farm/DecorationGuide.h"
 #include "Farm/FarmHarvest.h"
 #include "Farm/FarmHud.h"
 #include "Farm/FarmMushrooms.h"
@@ -61,6 +62,8 @@ bool FarmInput::inPlacementMode() const { return ctx_.user_ && isPlacementMode(c
 bool FarmInput::onTouchBegan(eng::Touch& touch) {
   // A new gesture starts with this finger alone; a second finger makes it a multi-touch one.
   multiTouch_ = eng::Director::shared().view().touchesDown() > 1;
+  // The guide of the last tap has said its piece once the next touch begins.
+  DecorationGuide::remove(scene());
   if (!scene().isInputEnabled()) return true;
   touchBegan_ = true;
   scrollDistance_ = {};
@@ -463,6 +466,8 @@ void FarmInput::selectedByGID() {
     case TileState::Decoration:
     case TileState::AnimatedDecoration:
       scene().functionDecoCheck(tile.get());
+      // A decoration with nothing else to answer says what it is and how to move it.
+      if (tile) DecorationGuide::showFor(ctx_, *tile);
       break;
     case TileState::Withered:
       if (!tile) {

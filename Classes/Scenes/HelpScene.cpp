@@ -139,13 +139,18 @@ void HelpScene::showOffline() {
   words->setColor({255, 255, 255});
   words->setPosition({win.width / 2, pageHeight / 2});
   addChild(words.get(), 10, kOfflineWordsTag);
-  frontend::play("knock.caf");
-  fnd::RefPtr<VLUIConfirmLayer> offline =
-      VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
-  if (offline) {
-    offline->setOKCallback(VLSelector(std::function<void()>([] {})));
-    addChild(offline.get(), kOfflineDialogZ);
-  }
+  connectionNotice();
+}
+
+void HelpScene::connectionNotice() {
+  fnd::RefPtr<VLUIConfirmLayer> notice = VLUtil::connectionErrorLayer(this);
+  if (!notice) return;
+  // The pages are drawn over the engine's view: they make way for the notice while it is open.
+  if (webView_) webView_->setHidden(true);
+  notice->setOKCallback(VLSelector(lifetime_.guard([this] {
+    if (webView_ && !pagesUnavailable_) webView_->setHidden(false);
+  })));
+  addChild(notice.get(), kOfflineDialogZ);
 }
 
 void HelpScene::removePlatformViews() {
@@ -163,28 +168,45 @@ void HelpScene::removePlatformViews() {
 }
 
 void HelpScene::startCallback() {
-  if (_state == 0 || leaving_) return;
+  if (_state == 0 || leaving_ || !isInputEnabled()) return;
   leaving_ = true;
   frontend::play("button_tap2.caf");
   removePlatformViews();
   frontend::backToTitle();
 }
 
+// The form is a page of the contact host: without a network, or without a host to open, the tap
+// gives the connection notice instead of a browser that cannot show it.
 void HelpScene::goCustomerSupport() {
-  if (_state == 0) return;
+  if (_state == 0 || !isInputEnabled()) return;
   const UserData* data = VLUtil::sharedUserData();
   const std::string host = fnd::Settings::shared().host("contact_host");
+  if (!reachable()) {
+    fnd::logInfo(kLogTag, "no network: the support form is not opened");
+    connectionNotice();
+    return;
+  }
   if (!data || host.empty()) {
     fnd::logWarning(kLogTag, "no contact host is set: the support form is not opened");
+    connectionNotice();
     return;
   }
   VLUtil::logEvent("h_go_to_cs");
-  if (!svc::Application::shared().openURL(host + help::supportFormQuery(help::Facts::current(*data))))
+  if (!svc::Application::shared().openURL(host + help::supportFormQuery(help::Facts::current(*data)))) {
     fnd::logWarning(kLogTag, "the support form could not be opened");
+    connectionNotice();
+  }
 }
 
+// The gift is asked of the contact API host: without a network, or without that host, the claim
+// cannot be made, so the tap gives the connection notice rather than a question it cannot answer.
 void HelpScene::checkOwabi() {
-  if (_state == 0) return;
+  if (_state == 0 || !isInputEnabled()) return;
+  if (!reachable() || fnd::Settings::shared().host("contact_api_host").empty()) {
+    fnd::logInfo(kLogTag, "no network or no contact API host: the gift is not asked for");
+    connectionNotice();
+    return;
+  }
   _state = 0;
   if (webView_) webView_->setHidden(true);
   fnd::RefPtr<VLUIConfirmLayer> question =

@@ -4,7 +4,8 @@
 // support form (opened in the device's browser with the player's identity and device filled in),
 // the apology gift (coins and jewels the contact server grants; see HelpRequests.h), and the exit.
 //
-// While the gift's question, claim or result is open the buttons do nothing. The claim's request
+// While the gift's question, claim or result, or any dialog, is open the buttons do nothing.
+// Without a network (or a contact host) the support and gift buttons give the connection notice. The claim's request
 // runs on a background thread; the credit, its save and the result are made on the main thread.
 #include <string>
 
@@ -50,6 +51,9 @@ class HelpScene : public VLUILayer {
   void removePlatformViews();
   // The pages cannot be shown: the web view is hidden and the offline notice opens (once).
   void showOffline();
+  // "knock.caf" and the connection notice over the screen; the pages come back with its OK when
+  // they can be shown.
+  void connectionNotice();
   // Watches the help page's load: a page that fails to load counts as offline.
   struct PageWatch : ui::WebView::Delegate {
     HelpScene* scene = nullptr;

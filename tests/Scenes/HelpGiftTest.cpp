@@ -1,12 +1,15 @@
 // The help screen: its page by language, the support form's address, the gift's reply rules as a
 // table, and claims against a local contact API host: credited once and saved with a receipt,
 // refused on a wrong hash, a replayed salt or a failed request, nothing due.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "Data/SaveFile.h"
 #include "Data/UserData.h"
 #include "FrontEndFixture.h"
 #include "support/FarmScreenshot.h"
+#include "engine/Director.h"
 #include "engine/Renderer.h"
 #include "Scenes/HelpRequests.h"
 #include "Scenes/HelpScene.h"
@@ -359,6 +362,154 @@ TEST_F(Help, APageThatCannotLoadGivesTheOfflineNoticeNotAnEmptyPage) {
   dialog(screen)->pushCancel();
   stepFrames(2);
   EXPECT_TRUE(screen->webView()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen's buttons tapped as a player taps them: a finger on the middle of the button.
+class HelpTaps : public Help {
+ protected:
+  // The middle of the help button of a caption ("cs_text1" or "redeem"), in view coordinates.
+  eng::Vec2 buttonUnder(const std::string& key, HelpScene* screen) {
+    for (const auto& c : screen->children())
+      if (auto* label = dynamic_cast<eng::TextLabel*>(c.get()); label && label->string() == fnd::localized(key))
+        return eng::Director::shared().engineToView(label->position());
+    ADD_FAILURE() << "no caption " << key;
+    return {};
+  }
+  void tapButton(const std::string& key, HelpScene* screen) { tapView(buttonUnder(key, screen)); }
+  void tapOk(VLUIConfirmLayer* dialog) {
+    eng::MenuItem* ok = dialog->buttonOK();
+    ASSERT_NE(ok, nullptr);
+    const eng::Vec2 middle = ok->convertToWorldSpace({ok->contentSize().width / 2, ok->contentSize().height / 2});
+    tapView(eng::Director::shared().engineToView(middle));
+    stepFrames(1);
+  }
+  size_t dialogs(HelpScene* screen) {
+    size_t n = 0;
+    for (const auto& c : screen->children()) n += dynamic_cast<VLUIConfirmLayer*>(c.get()) != nullptr;
+    return n;
+  }
+  size_t opened() { return svc::Application::shared().openURLRequests().size(); }
+  long knocks() {
+    const std::vector<std::string> played = sounds();
+    return std::count(played.begin(), played.end(), std::string("knock.caf"));
+  }
+};
+
+// Offline, "Contact us" and "Receive gift" give the connection notice the screen shows at entry,
+// and no browser opens; online the form opens. A tap behind an open notice does nothing.
+TEST_F(HelpTaps, OfflineTheFormAndTheGiftGiveTheConnectionNoticeAndOnlineTheFormOpens) {
+  reach->setFlags(0);
+  clearSounds();
+  HelpScene* screen = open();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(dialogs(screen), 1u) << "the notice at entry";
+  const size_t before = opened();
+  tapButton("cs_text1", screen);
+  tapButton("redeem", screen);
+  EXPECT_EQ(dialogs(screen), 1u) << "the buttons behind the notice are inert";
+  EXPECT_EQ(opened(), before);
+  tapOk(dialog(screen));
+  ASSERT_EQ(dialogs(screen), 0u);
+
+  struct Case {
+    const char* button;
+  } cases[] = {{"cs_text1"}, {"redeem"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const long knocked = knocks();
+    tapButton(c.button, screen);
+    VLUIConfirmLayer* notice = dialog(screen);
+    ASSERT_NE(notice, nullptr) << "the tap shows something";
+    EXPECT_NE(textsOf(notice).find(fnd::localized("n65title") + "\n"), std::string::npos);
+    EXPECT_NE(textsOf(notice).find(fnd::localized("n65content") + "\n"), std::string::npos);
+    EXPECT_EQ(knocks(), knocked + 1);
+    EXPECT_EQ(opened(), before) << "no browser opens offline";
+    EXPECT_EQ(screen->state(), 1);
+    EXPECT_TRUE(screen->webView()->isHidden());
+    tapOk(notice);
+    EXPECT_EQ(dialogs(screen), 0u);
+    EXPECT_TRUE(screen->webView()->isHidden()) << "the page stays hidden offline";
+  }
+  EXPECT_TRUE(host.targets("/api/csrequestWithSalt").empty());
+  EXPECT_EQ(std::find(logs.begin(), logs.end(), "h_go_to_cs"), logs.end());
+
+  reach->setFlags(tessaly::kFlagReachable);
+  tapButton("cs_text1", screen);
+  EXPECT_EQ(dialogs(screen), 0u);
+  ASSERT_EQ(opened(), before + 1);
+  EXPECT_EQ(svc::Application::shared().openURLRequests().back().rfind(host.origin() + "/form/default/?&app_id=4&", 0), 0u);
+}
+
+// Online with the pages shown, a form the device cannot open (its browser does not start) gives the
+// notice over the hidden page, and its OK brings the page back.
+TEST_F(HelpTaps, AFormTheBrowserCannotOpenGivesTheNoticeAndThePageComesBackAfterIt) {
+  HelpScene* screen = open();
+  ASSERT_TRUE(stepUntil([&] { return screen->webView()->text().find("Help") != std::string::npos; }));
+  auto refusing = std::make_shared<svc::RecordingUrlLauncher>();
+  refusing->answer = false;
+  svc::Application::shared().setUrlLauncher(refusing);
+  tapButton("cs_text1", screen);
+  svc::Application::shared().setUrlLauncher(std::make_shared<svc::RecordingUrlLauncher>());
+  EXPECT_EQ(refusing->launched.size(), 1u);
+  VLUIConfirmLayer* notice = dialog(screen);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_NE(textsOf(notice).find(fnd::localized("n65title")), std::string::npos);
+  EXPECT_TRUE(screen->webView()->isHidden()) << "the page makes way for the notice";
+  tapOk(notice);
+  EXPECT_FALSE(screen->webView()->isHidden());
+}
+
+// The form's address, as a tap opens it: a web link on the contact host whose every query value is
+// percent-encoded (no blank, "&", "=", "#", "?" or byte above 127 left) and reads back as the
+// player's facts; no secret of the game is in it.
+TEST_F(HelpTaps, TheFormATapOpensCarriesEachValueEncodedAndNoSecret) {
+  data().setUserCode(std::string("AB&C=D #?ü"));
+  data().setUUID(std::string("UU ID/1+2"));
+  HelpScene* screen = open();
+  const size_t before = opened();
+  tapButton("cs_text1", screen);
+  ASSERT_EQ(opened(), before + 1);
+  const std::string url = svc::Application::shared().openURLRequests().back();
+  EXPECT_TRUE(svc::Application::isWebLink(url)) << url;
+  const std::string prefix = host.origin() + "/form/default/?&";
+  ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+  const help::Facts facts = help::Facts::current(data());
+  // In the form's order; the date is checked apart (it is the tap's second).
+  const std::pair<const char*, std::string> expected[] = {
+      {"app_id", "4"},       {"debug_mode", "0"},        {"app_ver", facts.bundleVersion},
+      {"plist_ver", facts.plistVersion},                 {"isu", "UU ID/1+2"},
+      {"model", facts.model}, {"os", facts.os},          {"lang", facts.language},
+      {"utc", ""},           {"code", "AB&C=D #?ü"}};
+  std::string query = url.substr(prefix.size());
+  size_t i = 0;
+  for (size_t at = 0; at <= query.size(); ++i) {
+    const size_t end = std::min(query.find('&', at), query.size());
+    const std::string pair = query.substr(at, end - at);
+    at = end + 1;
+    ASSERT_LT(i, std::size(expected)) << url;
+    const size_t eq = pair.find('=');
+    ASSERT_NE(eq, std::string::npos) << pair;
+    EXPECT_EQ(pair.substr(0, eq), expected[i].first);
+    const std::string raw = pair.substr(eq + 1);
+    for (char ch : raw) {
+      const auto u = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(u > 0x20 && u < 0x7f && !std::strchr("&=#?+ ", ch)) << expected[i].first << ": " << raw;
+    }
+    if (std::string(expected[i].first) == "utc") {
+      EXPECT_TRUE(raw == help::dateText(facts.now) || raw == help::dateText(facts.now + -1.0)) << raw;
+    } else {
+      EXPECT_EQ(fnd::str::percentUnescape(raw), expected[i].second) << expected[i].first;
+    }
+  }
+  EXPECT_EQ(i, std::size(expected)) << url;
+  for (const char* secret : {"contact_constant", "checksum_secret", "cipher_key", "hardware_hash_salt"}) {
+    const std::string value = fnd::Settings::shared().secret(secret).reveal();
+    if (!value.empty()) EXPECT_EQ(url.find(value), std::string::npos) << secret;
+  }
 }
 
 }  // namespace

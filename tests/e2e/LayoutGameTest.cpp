@@ -133,6 +133,8 @@ const FarmScreen kFarmScreens[] = {
     // Decorations' windows: a coin decoration half through its hour, one with no period, a character.
     {"deco_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{403, 10, 42, 40, 0, 1800}}},
     {"deco_window_untimed", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{408, 10, 42, 40}}},
+    // A decoration with nothing to pay or show: its name and how to move it, over it.
+    {"deco_guide", -1, "frames 10\n", "ColorLayer#4471", {}, "", "", {{428, 10, 42, 40}}},
     {"chara_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{500, 22, 42, 40, 0, 1800}}},
     // The bean pot's screen, then its two slots' crop lists.
     {"bean_pot", -1, "wait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
