@@ -576,6 +576,7 @@ class Checker:
 
     @staticmethod
     def codes(e):
+        """The code points of a picture's well-formed glyphs."""
         glyphs = ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
         for g in glyphs:
             code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
