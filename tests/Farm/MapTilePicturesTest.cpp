@@ -1,8 +1,9 @@
 // What the farm map draws for its tiles, on a real farm scene built from the game's own tables and
 // sprite sheets: animated decorations and characters placed with the tool bar's accept button show
 // their looping frames, and show them again when the farm is rebuilt from the saved records; a
-// market found by a tap plays its discovery puff.
+// market found by a tap plays its discovery puff; the roulette's prizes look like what they are called.
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
 
 #include <cmath>
 #include <set>
@@ -11,6 +12,7 @@
 #include "Farm/PopupSelector.h"
 #include "Farm/SelectorAnimations.h"
 #include "Util/AnimationDeco.h"
+#include "engine/Renderer.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
@@ -153,4 +155,72 @@ TEST_F(MapTilePictures, ADiscoveredMarketPlaysItsPuffAndLeaves) {
   // The fog sheet it dropped is loaded again for the next fogged market the map draws.
   auto fog2 = VLMapUtility::marketPicture(0);
   EXPECT_TRUE(shows(fog2.get(), "marketAndFog.png"));
+}
+
+// The roulette's prizes on the map look like what they are called. The Crystal Carriage is pale
+// glass, with none of a pumpkin's orange. The Rainbow Bridge is an arch whose bands run red to violet
+// from its top down; it stands on stone feet either side of its footprint's middle, where the
+// ground shows under the arch, not on a flat tile.
+TEST_F(MapTilePictures, TheRoulettePrizesLookLikeTheirNames) {
+  finishOpening();
+  map().removeExpandableBlock({46, 40});
+  map().removeExpandableBlock({40, 46});
+  constexpr int kCarriage = 813, kBridge = 1009;
+  // Two spots apart, so that neither picture reaches over the other.
+  const eng::Vec2 carriageAt = freeSpot({});
+  std::vector<eng::Vec2> near;
+  for (float dx : {-2.f, 0.f, 2.f})
+    for (float dy : {-2.f, 0.f, 2.f}) near.push_back(carriageAt + eng::Vec2{dx, dy});
+  const eng::Vec2 bridgeAt = freeSpot(near);
+  placeGift(kCarriage, carriageAt);
+  placeGift(kBridge, bridgeAt);
+  auto pictureAt = [&](eng::Vec2 spot) { return map().mapChild(int(map().tileTagByTilePosition(spot))); };
+  eng::Node* carriage = pictureAt(carriageAt);
+  eng::Node* bridge = pictureAt(bridgeAt);
+  ASSERT_NE(carriage, nullptr);
+  ASSERT_NE(bridge, nullptr);
+  // Each prize shown in the middle of the screen in turn, drawn as the map draws it at full size.
+  auto draw = [&](eng::Node* picture, const char* file) {
+    farm->map()->setScale(1);
+    const eng::Vec2 at = picture->convertToWorldSpace({picture->contentSize().width / 2, picture->contentSize().height / 2});
+    farm->map()->setPosition(farm->map()->position() + eng::Vec2{240 - at.x, 160 - at.y});
+    auto r = std::make_unique<eng::SoftwareRenderer>(eng::Size{480, 320}, 1);
+    farmshot::drawScene(*r, {120, 190, 90, 255});
+    EXPECT_TRUE(r->capturePNG(farmshot::screenshotPath(file)));
+    return r;
+  };
+  // A small world box round a point of a picture (its own points, y up).
+  auto around = [](eng::Node* picture, eng::Vec2 local, float w, float h) {
+    const eng::Vec2 at = picture->convertToWorldSpace(local);
+    return eng::Rect{at.x - w / 2, at.y - h / 2, w, h};
+  };
+
+  {
+    auto r = draw(carriage, "farm_prize_crystal_carriage.png");
+    const eng::Rect box = farmshot::worldBox(carriage);
+    EXPECT_GT(farmshot::share(*r, box, 0xd4ecfb, 16), 0.08) << "the carriage's glass";
+    EXPECT_LT(farmshot::share(*r, box, 0xf57c00, 40), 0.002) << "a pumpkin's orange";
+  }
+  {
+    auto r = draw(bridge, "farm_prize_rainbow_bridge.png");
+    const eng::Size c = bridge->contentSize();
+    const uint32_t bands[] = {0xee4b4b, 0xf79a34, 0xfbd93c, 0x6cc25a, 0x4aa6e8, 0x9a6ad6};
+    // Down the bridge's middle, the first row where each band shows.
+    const eng::Rect whole = farmshot::worldBox(bridge);
+    float last = whole.origin.y + whole.size.height + 1;
+    for (uint32_t band : bands) {
+      float top = -1;
+      for (float y = whole.origin.y + whole.size.height - 1; y >= whole.origin.y && top < 0; --y)
+        if (farmshot::share(*r, {whole.origin.x + whole.size.width / 2 - 1, y, 3, 1}, band, 30) > 0.5) top = y;
+      ASSERT_GE(top, 0) << std::hex << band << " is not on the arch";
+      EXPECT_LT(top, last) << std::hex << band << " is out of the rainbow's order";
+      last = top;
+    }
+    // The footprint's middle (half the picture's width across, a quarter of it up) is under the arch.
+    const eng::Rect under = around(bridge, {c.width / 2, c.width / 4}, 12, 6);
+    EXPECT_EQ(farmshot::share(*r, under, 0xcfc6b8, 12), 0) << "a stone tile under the arch";
+    for (uint32_t band : bands) EXPECT_EQ(farmshot::share(*r, under, band, 14), 0) << std::hex << band;
+    for (float x : {c.width * 0.19f, c.width * 0.81f})
+      EXPECT_GT(farmshot::share(*r, around(bridge, {x, c.width / 4 - 6}, 8, 4), 0xcfc6b8, 12), 0.5) << "a stone foot at " << x;
+  }
 }

@@ -71,8 +71,8 @@ struct Button {
   Box box;
 };
 
-// What the art manifest says of a picture: its template, its size, where its glyphs are drawn
-// (shares of its width and height, y down).
+// What the art manifest says of a picture: its template, its size, where its glyphs and figures
+// are drawn (shares of its width and height, y down).
 struct ArtEntry {
   std::string kind;
   std::vector<std::array<double, 4>> glyphs;
@@ -90,7 +90,7 @@ const std::map<std::string, ArtEntry>& art() {
       const auto size = e.value("size", std::vector<int>{0, 0});
       if (size.size() != 2 || size[0] <= 0 || size[1] <= 0) continue;
       ArtEntry a{e.value("template", "none"), {}};
-      for (const auto& g : resbuild::glyphBoxes(e, kinds, size[0], size[1]))
+      for (const auto& g : resbuild::drawingBoxes(e, kinds, size[0], size[1]))
         a.glyphs.push_back({g[0] / size[0], g[1] / size[1], g[2] / size[0], g[3] / size[1]});
       out[e.value("name", "")] = std::move(a);
     }

@@ -38,11 +38,16 @@ struct Case {
 };
 
 // Pictures by their art: "frame_back.png" is a plain card, "deco_goldencarrot.png" an item whose
-// drawing fills most of it, "tick_green.png" a tick as large as the card's item.
+// drawing fills most of it, "deco_crystalcarriage.png" one drawn by its template alone,
+// "tick_green.png" a tick as large as the card's item.
 const std::vector<Case> kCases = {
     {"text across an item's picture",
      scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 30, 80, 100}), label("LV 3", {40, 70, 24, 8})})}),
      scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 30, 80, 100}), label("LV 3", {40, 10, 24, 8})})}),
+     "across the picture"},
+    {"text across a figure its template draws (no glyph)",
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_crystalcarriage.png", {15, 34, 80, 80}), label("Crystal", {35, 70, 40, 8})})}),
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_crystalcarriage.png", {15, 34, 80, 80}), label("Crystal", {35, 14, 40, 8})})}),
      "across the picture"},
     {"a picture that hides another's",
      scene({picture("frame_back.png", {0, 0, 110, 128}, {picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64})})}),

@@ -136,6 +136,9 @@ const FarmScreen kFarmScreens[] = {
     // A decoration with nothing to pay or show: its name and how to move it, over it.
     {"deco_guide", -1, "frames 10\n", "ColorLayer#4471", {}, "", "", {{428, 10, 42, 40}}},
     {"chara_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{500, 22, 42, 40, 0, 1800}}},
+    // The premium roulette's carriage and bridge on the farm, drawn by their own templates: the
+    // carriage's window over the map with the bridge beside it.
+    {"prize_deco_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{813, 10, 42, 40, 0, 1800}, {1009, 10, 42, 36, 0, 1800}}},
     // The bean pot's screen, then its two slots' crop lists.
     {"bean_pot", -1, "wait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
      {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},

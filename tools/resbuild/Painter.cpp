@@ -187,6 +187,17 @@ std::vector<std::array<double, 4>> glyphBoxes(const Json& entry, const Json& tem
   return out;
 }
 
+std::vector<std::array<double, 4>> drawingBoxes(const Json& entry, const Json& templates, int w, int h) {
+  std::vector<std::array<double, 4>> out = glyphBoxes(entry, templates, w, h);
+  for (const char* key : {"template", "over"}) {
+    const std::string templ = entry.value(key, "none");
+    if (!templates.contains(templ) || !templates[templ].contains("figure_box")) continue;
+    double box[4];
+    if (readBox(templates[templ]["figure_box"], w, h, box)) out.push_back({box[0], box[1], box[2], box[3]});
+  }
+  return out;
+}
+
 struct Painter::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
@@ -222,8 +233,8 @@ std::unique_ptr<Painter> Painter::open(const fs::path& artDir, const fs::path& e
     tp.svg = *svg;
     double probe[4];
     if (t.contains("glyph_box")) tp.glyphBox = t["glyph_box"];
-    if (!readBox(tp.glyphBox, 64, 64, probe)) {
-      fnd::logError(kTag, "art: template ", name, " has a bad glyph_box");
+    if (!readBox(tp.glyphBox, 64, 64, probe) || (t.contains("figure_box") && !readBox(t["figure_box"], 64, 64, probe))) {
+      fnd::logError(kTag, "art: template ", name, " has a bad glyph_box or figure_box");
       return nullptr;
     }
     p->templates_[name] = std::move(tp);

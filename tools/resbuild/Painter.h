@@ -24,6 +24,10 @@ inline constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoCo
 // object of templates.json), narrowed to the centred square a glyph of an emoji's shape fills.
 // A picture without glyphs has none. Layout checks use it to keep text off a picture's drawing.
 std::vector<std::array<double, 4>> glyphBoxes(const Json& entry, const Json& templates, int w, int h);
+// Where the entry's drawing lies: its glyph boxes, and the "figure_box" of each of its templates
+// (base and "over") that draws a figure of its own (a carriage, a bridge) rather than a ground
+// for glyphs, in the same form as a glyph_box.
+std::vector<std::array<double, 4>> drawingBoxes(const Json& entry, const Json& templates, int w, int h);
 
 class Painter {
  public:

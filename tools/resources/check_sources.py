@@ -211,6 +211,9 @@ CROSS_AT, CROSS_TEXT_Y, CROSS_TEXT, CROSS_BUBBLE_AT = (136, 70), 50, 24, (136, 1
 WORDY_GLYPHS = {0x1F3EA, 0x1F3EC, 0x1F3E7, 0x1F3E3, 0x1F3E4, 0x1F4AF, 0x1F4C5, 0x1F4C6, 0x1F5D3, 0x1F4F0, 0x1F4DB,
                 0x1F6BE, 0x1F51F, 0x1F4B1, 0x1F4B2, 0x1F4B9, 0x2122, 0x24C2, 0x3297, 0x3299, 0x20E3}
 WORDY_RANGES = [(0x1F170, 0x1F251), (0x1F519, 0x1F51D), (0x1F520, 0x1F524)]
+# Emoji of a stock group of people (a couple, a family, two men, two women, busts in silhouette, hugging or
+# wrestling people): a character's pictures composed of one show passers-by, not the character.
+STOCK_GROUPS = {0x1F46A, 0x1F46B, 0x1F46C, 0x1F46D, 0x1F46F, 0x1F465, 0x1F48F, 0x1F491, 0x1F93C, 0x1FAC2}
 # Keys of the old placeholder generator: a picture with a printed label or a bare shape has no authored look.
 RETIRED_KEYS = {"label", "shape", "colour"}
 # The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
@@ -571,6 +574,28 @@ class Checker:
         if t == "none" and not glyphs:
             self.check(e.get("blank") is True, "art: \"%s\" has no authored source: no template and no glyph" % n)
 
+    @staticmethod
+    def codes(e):
+        """The code points of a picture's well-formed glyphs."""
+        glyphs = ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
+        for g in glyphs:
+            code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
+            if isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code):
+                yield int(code, 16)
+
+    def check_character_looks(self, images):
+        """A character's walking frames, card, icon and head show the character, not a stock group of people."""
+        entry = {e.get("name"): e for e in images}
+        for r in self.tables.get("CharaMirel", []):
+            sprite, card = str(r.get("chara_sprite_file", "")), str(r.get("card_sprite_file", ""))
+            frames = r.get("anim_frames") if isinstance(r.get("anim_frames"), int) else 0
+            pictures = ["%s%02d.png" % (sprite, k) for k in range(1, frames + 1)]
+            pictures += [card, str(r.get("icon_image", "")), card.replace("card_", "head_", 1)]
+            for n in pictures:
+                for cp in self.codes(entry.get(n, {})):
+                    self.check(cp not in STOCK_GROUPS, "art: \"%s\" (CharaMirel %s) shows a stock group of people (glyph %X), "
+                               "not the character" % (n, r.get("id"), cp))
+
     def check_sizes(self, images):
         size = {e.get("name"): e.get("size") for e in images}
         for n, want in LAYOUT_SIZES.items():
@@ -821,6 +846,7 @@ class Checker:
         for s in SHEETS:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
         self.check_sizes(images)
+        self.check_character_looks(images)
         fixed_path = os.path.join(self.root, "art", "names.txt")
         if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
             with open(fixed_path, encoding="utf-8") as f:
