@@ -160,6 +160,8 @@ const TutorialStep kTutorialSteps[] = {
     {"expansion_story", "StoryPopup", {}},
     {"expansion_window", "VLUIInfoWindow", {{"Buy land", "", -1, "crop_status.png"}, {"100", "", -1, "crop_status.png"}}},
     {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
+    // The seeds on the placement cursor, with the line at the top that says what to do.
+    {"placing_seeds", "VLTileBaseClass", {}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
     {"speed_up_story", "StoryPopup", {}},
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
