@@ -391,7 +391,7 @@ class VLTileBaseClass : public VLUILayer,
   // are planted.
   void tutorialPlacementHint();
   void tutorialPlacementHintEnd();
-  static constexpr int kTutorialHintTag = 956318;
+  static constexpr int kTutorialHintTag = 956318, kTutorialHintLineTag = 1;
   void tutorialEventSpeedUp1();
   void tutorialEventSpeedUp2();
   void tutorialEventQuestList1();

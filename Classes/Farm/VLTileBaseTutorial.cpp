@@ -4,6 +4,7 @@
 // level 6. Each story's close starts the next operation; a step that waits for its quest moves on
 // when the quest's banner closes (questCompleteCancel). Every arrow of the script carries the tag
 // kTutorialArrowTag and is taken away by the step after it.
+#include <algorithm>
 #include <filesystem>
 
 #include "Data/UserData.h"
@@ -22,6 +23,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "engine/TextLabel.h"
 #include "engine/TileMap.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
@@ -37,6 +39,10 @@ constexpr int kCrossBreedingItem = 404;
 constexpr int kCrossBreedingWindowZ = 1999, kCrossBreedingWindowTag = 89;
 constexpr int kMarketStoryZ = 1999;
 constexpr int kDiscoverMarketQuest = 9;
+// The seed placement's line: its plaque (a panel picture scaled to this width), its text.
+constexpr const char* kHintPlaque = "crop_status.png";
+constexpr float kHintPlaqueWidth = 300, kHintPlaqueHeight = 56, kHintFontSize = 13;
+constexpr eng::Color3B kHintTextColor{64, 46, 32};
 constexpr const char* kTreeArrowKey = "tutorialTreeArrow";
 constexpr float kTreeArrowCheck = 0.5f;
 
@@ -343,14 +349,26 @@ void VLTileBaseClass::tutorialEventPlant2() {
 void VLTileBaseClass::tutorialPlacementHint() {
   tutorialPlacementHintEnd();
   const eng::Size win = VLUtil::winSize();
-  if (auto line = VLUtil::borderingText(fnd::localized("tutorial_place"), {255, 255, 255}, {64, 46, 32}, 16)) {
-    line->setAnchorPoint({0.5f, 1});
-    line->setPosition({win.width / 2, win.height - 12});
-    // Narrower than the screen, shrunk when a language's line is longer.
-    const float room = win.width - 24;
-    if (line->contentSize().width > room) line->setScale(room / line->contentSize().width);
-    addChild(line.get(), kTutorialStoryZ, kTutorialHintTag);
+  // The line on a plaque at the top of the screen, so that it reads over whatever part of the
+  // farm lies under it; a language's longer line wraps or shrinks inside the plaque.
+  auto hint = eng::Node::create();
+  eng::Size face{std::min(kHintPlaqueWidth, win.width - 24), kHintPlaqueHeight};
+  if (auto plaque = VLUtil::ccSpriteWithFile(kHintPlaque); plaque && plaque->contentSize().width > 0) {
+    const float scale = face.width / plaque->contentSize().width;
+    plaque->setScale(scale);
+    plaque->setAnchorPoint({0.5f, 1});
+    plaque->setPosition({win.width / 2, win.height - 6});
+    hint->addChild(plaque.get(), 0);
+    face.height = plaque->contentSize().height * scale;
   }
+  const eng::Size room{face.width - 28, face.height - 12};
+  auto line = eng::TextLabel::create(fnd::localized("tutorial_place"), room, eng::HAlign::Center, eng::VAlign::Center,
+                                     VLUtil::defaultFontName(), kHintFontSize);
+  line->setColor(kHintTextColor);
+  line->fitInto(room);
+  line->setPosition({win.width / 2, win.height - 6 - face.height / 2});
+  hint->addChild(line.get(), 1, kTutorialHintLineTag);
+  addChild(hint.get(), kTutorialStoryZ, kTutorialHintTag);
   PopupSelector* bar = popup();
   auto* accept = bar && bar->accepts() ? dynamic_cast<eng::MenuItem*>(bar->accepts()->getChildByTag(PopupSelector::kAccept)) : nullptr;
   if (!accept || !accept->parent()) return;

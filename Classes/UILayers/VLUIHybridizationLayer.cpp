@@ -25,8 +25,6 @@ namespace {
 
 constexpr const char* kLog = "crossbreeding";
 const eng::Color3B kGrey{166, 166, 166}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
-// The screen's words stand on a pale sky: dark brown, ringed in white.
-const eng::Color3B kInk{84, 48, 24};
 constexpr int kTutorialCropA = 101, kTutorialCropB = 102;
 // The slot prompts and the list's arrows at the size the screen is laid out for.
 constexpr eng::Size kPromptSize{96, 96};
@@ -214,7 +212,7 @@ void VLUIHybridizationLayer::initwindow() {
   const eng::Vec2 origin{win.width / 2 - W / 2, win.height / 2 - H / 2};
   auto at = [&](float x, float y) { return eng::Vec2{origin.x + x, origin.y + y}; };
 
-  if (auto title = VLUtil::borderingText(fnd::localized("hybrid12"), kInk, kWhite, 28)) {
+  if (auto title = VLUtil::borderingText(fnd::localized("hybrid12"), kInk, kInkBorder, 28)) {
     title->setPosition({0.5f * W, 0.9125f * H});
     panel_->addChild(title, 53);
   }

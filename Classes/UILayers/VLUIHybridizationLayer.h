@@ -35,6 +35,9 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   static constexpr int kPopupZ = 200, kResultPopupZ = 105, kDimmerZ = 99, kDialogZ = 255, kBeanSaleZ = 100;
   static constexpr int kJewelShopZ = 201, kHintZ = 1999, kEffectZ = 7999;
   static constexpr eng::Size kCellSize{118, 136};
+  // The screen's words: dark ink bordered in white, which reads on its pale sky and its cream
+  // popups alike.
+  static constexpr eng::Color3B kInk{84, 48, 24}, kInkBorder{255, 255, 255};
   static constexpr int kSpecialPrice = 10;
   static constexpr double kLockSeconds = 86400;
   static constexpr int kMinLevel = 10, kGoldLevel = 20;
@@ -118,8 +121,8 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   eng::MenuItem* inputBItem() const { return inputB_.get(); }
   eng::MenuItem* mixButton() const { return hybridButton_.get(); }
   eng::MenuItem* exitButton() const { return exitButton_.get(); }
-  // The payment popup's items (free box, special box, free icon, special icon, exit), while open.
-  const std::array<fnd::RefPtr<eng::MenuItem>, 5>& payItems() const { return payItems_; }
+  // The payment popup's buttons (the free choice, the special choice, exit), while open.
+  const std::array<fnd::RefPtr<eng::MenuItem>, 3>& payItems() const { return payItems_; }
   // The text the last fragment popup showed ("46％"), empty when none.
   const std::string& fragmentText() const { return fragmentText_; }
   const char* kindName() const override { return "VLUIHybridizationLayer"; }
@@ -174,6 +177,6 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   std::array<fnd::RefPtr<eng::Node>, 2> cropBase_;
   fnd::RefPtr<eng::MenuItem> inputA_, inputB_, hybridButton_, exitButton_;
   fnd::RefPtr<eng::TableView> tableView_;
-  std::array<fnd::RefPtr<eng::MenuItem>, 5> payItems_;
+  std::array<fnd::RefPtr<eng::MenuItem>, 3> payItems_;
   std::string fragmentText_;
 };

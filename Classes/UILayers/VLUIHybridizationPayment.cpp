@@ -1,6 +1,8 @@
 // The cross-breeding screen's payment: the free choice (a 24-hour lock and a reminder, the result
 // collected on reopening), the special choice for jewels with its shortage path, the event tries,
 // and what the screen does once its entrance has played.
+#include <algorithm>
+
 #include "Data/UserData.h"
 #include "GameContext.h"
 #include "InAppPurchaseClient.h"
@@ -24,9 +26,11 @@
 namespace {
 
 constexpr const char* kLog = "crossbreeding";
-const eng::Color3B kGrey{166, 166, 166}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+const eng::Color3B kGrey{166, 166, 166}, kBlack{0, 0, 0};
 // The text box of a choice, as large as its texts are laid out for.
 constexpr eng::Size kTextBox{210, 64};
+// The text boxes' centre across the popup.
+constexpr float kBoxX = 170;
 
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 UserData& record() { return *VLUtil::sharedUserData(); }
@@ -66,7 +70,7 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
   auto popup = storewin::picture("pay_popup.png");
   popup->setPosition({win.width / 2, win.height / 2});
   const eng::Size ps = popup->contentSize();
-  if (auto title = VLUtil::borderingText(fnd::localized("hybrid02"), kWhite, kBlack, 20)) {
+  if (auto title = VLUtil::borderingText(fnd::localized("hybrid02"), kInk, kInkBorder, 20)) {
     title->setPosition({ps.width / 2, 190});
     popup->addChild(title, 2);
   }
@@ -76,48 +80,67 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
       else special ? pushSpecial() : pushNormal();
     });
   };
-  auto box = [&](float y, bool special) {
-    auto normal = fitted("pay_popup_textbox.png", kTextBox);
-    auto pressed = fitted("pay_popup_textbox.png", kTextBox);
-    fnd::RefPtr<eng::MenuItem> item = eng::ImageMenuItem::create(normal.get(), pressed.get(), act(special));
-    item->setPosition({170, y});
-    return item;
+  // Each choice is one button: its text box with its icon on the box's left end, pressed as one
+  // (the icon grows and shifts as it is pressed), so no part of the row takes another's taps.
+  struct Row {
+    fnd::RefPtr<eng::MenuItem> item;
+    eng::Vec2 box;  // the text box's lower left corner in the button
   };
-  auto icon = [&](const char* file, eng::Vec2 at, bool special) {
-    auto item = storewin::button(file, 1.0f, 1.1f, act(special));
-    item->setPosition(at);
-    return item;
+  auto row = [&](float y, const char* iconFile, eng::Vec2 iconAt, bool special) {
+    const eng::Size iconSize = storewin::picture(iconFile)->contentSize();
+    const float left = std::min(kBoxX - kTextBox.width / 2, iconAt.x - iconSize.width / 2);
+    const float bottom = std::min(y - kTextBox.height / 2, iconAt.y - iconSize.height / 2);
+    const float right = std::max(kBoxX + kTextBox.width / 2, iconAt.x + iconSize.width / 2);
+    const float top = std::max(y + kTextBox.height / 2, iconAt.y + iconSize.height / 2);
+    const eng::Size size{right - left, top - bottom};
+    auto face = [&](bool pressed) {
+      auto sprite = eng::Sprite::create();
+      sprite->setContentSize(size);
+      auto box = fitted("pay_popup_textbox.png", kTextBox);
+      box->setPosition({kBoxX - left, y - bottom});
+      sprite->addChild(box.get(), 0);
+      auto icon = storewin::picture(iconFile);
+      icon->setPosition({iconAt.x - left - (pressed ? 2.0f : 0.0f), iconAt.y - bottom - (pressed ? 2.0f : 0.0f)});
+      if (pressed) icon->setScale(1.1f);
+      sprite->addChild(icon, 1);
+      return sprite;
+    };
+    auto normal = face(false), pressed = face(true);
+    fnd::RefPtr<eng::MenuItem> item = eng::ImageMenuItem::create(normal.get(), pressed.get(), act(special));
+    item->setContentSize(size);
+    item->setPosition({left + size.width / 2, bottom + size.height / 2});
+    return Row{item, {kBoxX - kTextBox.width / 2 - left, y - kTextBox.height / 2 - bottom}};
   };
   auto exit = storewin::button("exit_button.png", 1.0f, 1.1f, lifetime_.guard([this, event](eng::MenuItem*) {
     if (event) quitLayer();
     else cancelHybrid();
   }));
   exit->setPosition({262, 216});
-  payItems_ = {box(138, false), box(58, true), icon("formula_normal.png", {54, 144}, false),
-               icon("formula_special.png", {54, 62}, true), exit};
+  const Row free = row(138, "formula_normal.png", {54, 144}, false);
+  const Row paid = row(58, "formula_special.png", {54, 62}, true);
+  payItems_ = {free.item, paid.item, exit};
   if (freeLocked()) {
-    for (size_t i : {size_t(0), size_t(2)}) {
-      tintTree(payItems_[i].get(), kGrey);
-      payItems_[i]->setEnabled(false);
-    }
+    tintTree(payItems_[0].get(), kGrey);
+    payItems_[0]->setEnabled(false);
   }
-  auto text = [](eng::Node* on, const std::string& s, eng::Vec2 at, eng::Size sz, eng::HAlign align) {
+  // Texts in the text box's own coordinates.
+  auto text = [](const Row& on, const std::string& s, eng::Vec2 at, eng::Size sz, eng::HAlign align) {
     auto l = storewin::label(s, sz, 10, kBlack, align);
-    l->setPosition(at);
-    on->addChild(l, 2);
+    l->setPosition({on.box.x + at.x, on.box.y + at.y});
+    on.item->addChild(l, 2);
   };
-  text(payItems_[0].get(), fnd::localized("hybrid03"), {78, 43}, {150, 30}, eng::HAlign::Center);
-  text(payItems_[0].get(), fnd::localized("hybrid05"), {78, 24}, {150, 30}, eng::HAlign::Center);
-  text(payItems_[1].get(), fnd::localized("hybrid04"), {78, 43}, {150, 30}, eng::HAlign::Center);
-  text(payItems_[1].get(), fnd::localized("hybrid06"), {78, 24}, {150, 30}, eng::HAlign::Center);
+  text(free, fnd::localized("hybrid03"), {78, 43}, {150, 30}, eng::HAlign::Center);
+  text(free, fnd::localized("hybrid05"), {78, 24}, {150, 30}, eng::HAlign::Center);
+  text(paid, fnd::localized("hybrid04"), {78, 43}, {150, 30}, eng::HAlign::Center);
+  text(paid, fnd::localized("hybrid06"), {78, 24}, {150, 30}, eng::HAlign::Center);
   VLBeanSaleLayer::checkValidation();
   const std::string cost = fnd::localized("hybrid07");
   const std::string freeLine = fnd::str::format("%@: %@", {fnd::Value(cost), fnd::Value(fnd::localized("hybrid08"))});
   const std::string paidLine = fnd::str::format(
       "%@: %d %@", {fnd::Value(cost), fnd::Value(kSpecialPrice), fnd::Value(fnd::localized("hybrid09"))});
   // The cost lines sit left-aligned at the box's lower right, below the second line of text.
-  text(payItems_[0].get(), freeLine, {160, 11}, {100, 18}, eng::HAlign::Left);
-  text(payItems_[1].get(), isTutorial_ && !event ? freeLine : paidLine, {160, 11}, {100, 18}, eng::HAlign::Left);
+  text(free, freeLine, {160, 11}, {100, 18}, eng::HAlign::Left);
+  text(paid, isTutorial_ && !event ? freeLine : paidLine, {160, 11}, {100, 18}, eng::HAlign::Left);
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
   for (auto& i : payItems_) menu->addChild(i.get(), 1);

@@ -16,7 +16,6 @@
 
 namespace {
 
-const eng::Color3B kWhite{255, 255, 255}, kBlack{0, 0, 0};
 constexpr float kMerge = 1.5f, kEffectDelay = 1.275f;
 // The width of a result popup's frame, which text keeps clear of.
 constexpr float kPopupMargin = 20;
@@ -24,7 +23,8 @@ constexpr float kPopupMargin = 20;
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
 fnd::RefPtr<eng::Node> bordered(const std::string& text, float size) {
-  fnd::RefPtr<eng::Node> n = VLUtil::borderingText(text, kWhite, kBlack, size);
+  fnd::RefPtr<eng::Node> n =
+      VLUtil::borderingText(text, VLUIHybridizationLayer::kInk, VLUIHybridizationLayer::kInkBorder, size);
   return n ? n : eng::Node::create();
 }
 

@@ -207,7 +207,9 @@ TEST_F(FarmTutorial, ThePlacementOfTheSeedsSaysWhatToDoAndPointsAtAccept) {
   farm->removeChildByTag(kArrowTag);  // the shop's arrow goes with the market
   stepFrames(1);
 
-  auto* line = dynamic_cast<eng::TextLabel*>(farm->getChildByTag(VLTileBaseClass::kTutorialHintTag));
+  eng::Node* hint = farm->getChildByTag(VLTileBaseClass::kTutorialHintTag);
+  ASSERT_TRUE(hint);
+  auto* line = dynamic_cast<eng::TextLabel*>(hint->getChildByTag(VLTileBaseClass::kTutorialHintLineTag));
   ASSERT_TRUE(line);
   EXPECT_EQ(line->string(), fnd::localized("tutorial_place"));
   EXPECT_NE(line->string(), "tutorial_place");

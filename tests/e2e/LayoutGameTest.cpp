@@ -86,6 +86,9 @@ void runningSale(UserData& record) {
   record.saleInfo().push_back(fnd::Value(sale));
 }
 
+// The bean pot and two cake fields at level 10 and 20.
+const std::vector<GameRun::Tile> kPotAndCakes = {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}};
+
 const FarmScreen kFarmScreens[] = {
     {"farm_hud", -1, "", "Node#80", {{"My Farm", "ImageMenuItem", kStatusWindowTag, ""}, {"1/25", "ImageMenuItem", kStatusWindowTag, ""}}},
     {"status_menu", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}},
@@ -139,13 +142,23 @@ const FarmScreen kFarmScreens[] = {
     // The premium roulette's carriage and bridge on the farm, drawn by their own templates: the
     // carriage's window over the map with the bridge beside it.
     {"prize_deco_window", -1, "wait 1\n", "VLUIInfoWindow", {}, "", "", {{813, 10, 42, 40, 0, 1800}, {1009, 10, 42, 36, 0, 1800}}},
-    // The bean pot's screen, then its two slots' crop lists.
+    // The bean pot's screen, then its two slots' crop lists; then both slots filled (the first crop
+    // of each list) and the mix button.
     {"bean_pot", -1, "wait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
-     {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+     kPotAndCakes},
     {"bean_pot_list", -1, "wait 1\ntapc 115 215\nwait 1\n", "VLUIHybridizationLayer", {}, " --set alreadyHybrid=1", "",
-     {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+     kPotAndCakes},
     {"bean_pot_slot_a", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\n", "VLUIHybridizationLayer", {},
-     " --set alreadyHybrid=1", "", {{404, 10, 42, 40}, {102, 17, 36, 36, 10}, {103, 17, 38, 36, 20}}},
+     " --set alreadyHybrid=1", "", kPotAndCakes},
+    // How to mix; the special mix then shows its bean over the screen's dimmed face.
+    {"bean_pot_pay", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\ntapc 365 215\nwait 1\ntapc 295 78\nwait 1\ntapc 240 160\nwait 1\n", "@pay_popup.png",
+     {{"Slow and steady", "", -1, "pay_popup_textbox.png"}, {"Cost: Free", "", -1, "pay_popup_textbox.png"}},
+     " --set alreadyHybrid=1", "", kPotAndCakes},
+    {"bean_pot_special_bean", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\ntapc 365 215\nwait 1\ntapc 295 78\nwait 1\ntapc 240 160\nwait 1\ntapc 260 100\nwait 2.5\n", "@bean_popup.png",
+     {}, " --set alreadyHybrid=1", "", kPotAndCakes},
+    // A tap on the bean: the bean was owned already, so it sold for coins.
+    {"bean_pot_special_sold", -1, "wait 1\ntapc 115 215\nwait 1\ntapc 177 78\nwait 1\ntapc 365 215\nwait 1\ntapc 295 78\nwait 1\ntapc 240 160\nwait 1\ntapc 260 100\nwait 2.5\ntapc 240 60\nwait 1\n",
+     "@notification_menu.png", {{"OK", "", -1, "button_yellow_x.png"}}, " --set alreadyHybrid=1", "", kPotAndCakes},
     // A due fountain pays the xp that takes a level-2 player to level 3: the level-up popup with a
     // chapter, jewels, a crop, decorations and a flying friend.
     {"level_up_rewards", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {}, " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}},
@@ -170,6 +183,8 @@ const TutorialStep kTutorialSteps[] = {
     {"expansion_story", "StoryPopup", {}},
     {"expansion_window", "VLUIInfoWindow", {{"Buy land", "", -1, "crop_status.png"}, {"100", "", -1, "crop_status.png"}}},
     {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
+    // The seeds on the placement cursor, with the line at the top that says what to do.
+    {"placing_seeds", "VLTileBaseClass", {}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
     {"speed_up_story", "StoryPopup", {}},
     {"crop_window", "VLUIInfoWindow", {{"Gumdrops", "", -1, "crop_status.png"}, {"Grow now", "", -1, "crop_status.png"}}},
