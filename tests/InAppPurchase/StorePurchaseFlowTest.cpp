@@ -159,18 +159,6 @@ TEST_F(StorePurchaseFlow, TheScrollHintsFollowTheList) {
   EXPECT_FALSE(s->arrowRight()->isVisible());
 }
 
-// The pixels of a world box of the running scene as the software renderer draws it.
-std::vector<uint32_t> drawnPixels(eng::Rect world) {
-  const eng::Size win = VLUtil::winSize();
-  eng::SoftwareRenderer r(win, 1);
-  farmshot::drawScene(r, {0, 0, 0, 255});
-  std::vector<uint32_t> out;
-  for (int y = std::max(0, int(world.origin.y)); y < std::min(int(win.height), int(world.origin.y + world.size.height)); ++y)
-    for (int x = std::max(0, int(world.origin.x)); x < std::min(int(win.width), int(world.origin.x + world.size.width)); ++x)
-      out.push_back(r.pixel(x, r.pixelHeight() - 1 - y));
-  return out;
-}
-
 // The shop on each phone: the hint that more packs lie to the right sits at the frame's right edge
 // and is drawn over the cards (the picture changes where it is when it is hidden); a tap on it
 // buys nothing.
@@ -187,15 +175,7 @@ TEST_P(StoreScreens, TheScrollHintShowsOverTheCardsAtTheRightEdge) {
   const eng::Rect box = farmshot::worldBox(hint);
   const float width = VLUtil::winSize().width;
   EXPECT_GT(box.origin.x + box.size.width / 2, 0.9f * width) << "the hint is not at the right edge";
-  const std::vector<uint32_t> shown = drawnPixels(box);
-  hint->setVisible(false);
-  const std::vector<uint32_t> hidden = drawnPixels(box);
-  hint->setVisible(true);
-  ASSERT_EQ(shown.size(), hidden.size());
-  ASSERT_FALSE(shown.empty());
-  size_t changed = 0;
-  for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != hidden[i];
-  EXPECT_GT(double(changed) / double(shown.size()), 0.3) << "the cards cover the hint";
+  EXPECT_GT(farmshot::shownShare(hint), 0.3) << "the cards cover the hint";
   const int64_t jewels = data().Jewel();
   tapAt({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
   stepFrames(10);
