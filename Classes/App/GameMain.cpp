@@ -257,6 +257,11 @@ int runWindow(const GameOptions& options) {
   // The keyboard types into the text field being edited.
   ui::EngineHostView::shared().attachWindow(window);
   app.launch();
+  // The round in place of the first scene, as headless: once the launch's queued work has run.
+  if (options.miniGame) {
+    fnd::RunLoop::main().drain();
+    openMiniGame(*options.miniGame);
+  }
   if (options.debugPanel) openDebugPanel();
   int status = window.run();
   if (app.state() != svc::ApplicationState::Terminated) app.terminate();

@@ -153,16 +153,18 @@ void VLUIBasketLayer::buildWindow() {
   }
   tabMenu_[0]->selected();
 
+  // The scroll hints at the frame's edges, drawn over the cards, as the decoration shop shows its own.
   arrowL_ = picture("back01.png");
-  const float dx = o.x - pageOrigin.x;  // the frame's left edge on the page
-  arrowL_->setPosition({dx + 0.052f * frame.width, 0.4375f * bs.height});
+  arrowL_->setPosition({o.x + 0.052f * frame.width, o.y + 0.4375f * frame.height});
   arrowL_->setVisible(false);
-  background_->addChild(arrowL_, 140);
+  addChild(arrowL_, kScrollHintZ);
   sway(arrowL_.get(), -4);
   arrowR_ = picture("next01.png");
-  arrowR_->setPosition({dx + 0.954f * frame.width, 0.4375f * bs.height});
-  background_->addChild(arrowR_, 140);
+  arrowR_->setPosition({o.x + 0.954f * frame.width, o.y + 0.4375f * frame.height});
+  addChild(arrowR_, kScrollHintZ);
   sway(arrowR_.get(), 4);
+  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
+  addChild(hintGuard_);
 
   auto closeMenu = eng::Menu::create();
   closeMenu->setPosition({0, 0});
@@ -320,6 +322,7 @@ void VLUIBasketLayer::fillGrade(eng::Node* card, const fnd::Value& g) {
 
 void VLUIBasketLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   if (!isInputEnabled()) return;
+  if (hintGuard_ && hintGuard_->lastTouchOnHint()) return;  // a tap on a scroll hint
   touchRow(int(cell.idx()));
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -18,7 +19,7 @@
 
 class VLUIBasketLayer : public VLUILayer, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
-  static constexpr int kBackgroundTag = 16, kShopTag = 1792, kShopZ = 777, kStatusBarZ = 654;
+  static constexpr int kBackgroundTag = 16, kShopTag = 1792, kShopZ = 777, kStatusBarZ = 654, kScrollHintZ = 9;  // the table is at 1
   static constexpr int kGradeDialogZ = 155, kRefillDialogZ = 2999, kUpgradeDoneZ = 165;
   static constexpr int kUpgradeReportBase = 850, kSwitchReportBase = 3500;
   static constexpr eng::Size kCellSize{118, 136};
@@ -65,6 +66,7 @@ class VLUIBasketLayer : public VLUILayer, public eng::TableViewDataSource, publi
 
   bool isUnlocked(const fnd::Value& grade) const;
   eng::TableView* tableView() const { return tableView_.get(); }
+  eng::Sprite* arrowRight() const { return arrowR_.get(); }
   void onExit() override;
   const char* kindName() const override { return "VLUIBasketLayer"; }
 
@@ -83,6 +85,7 @@ class VLUIBasketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   std::array<fnd::RefPtr<eng::MenuItem>, 2> tabMenu_;
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowL_, arrowR_, statusBar_;
+  fnd::RefPtr<ScrollHintGuard> hintGuard_;  // keeps taps on the arrows from the cards
   fnd::RefPtr<eng::Node> background_;
   // The shop frame's size and lower-left corner on the layer (the window on a phone).
   eng::Size frame_;

@@ -143,15 +143,19 @@ void VLUIjewelLayer::buildWindow() {
   close->setPosition({origin.x + frame.width - 8, origin.y + frame.height - 7});
   closeMenu->addChild(close);
 
+  // The scroll hints at the frame's edges, drawn over the cards (the table is a later child of
+  // the window than the background), as the decoration shop shows its own.
   arrowL_ = picture("back01.png");
-  arrowL_->setPosition({0.052f * bs.width, 0.4375f * bs.height});
+  arrowL_->setPosition({origin.x + 0.052f * frame.width, origin.y + 0.4375f * frame.height});
   arrowL_->setVisible(false);
-  background_->addChild(arrowL_, 140);
+  addChild(arrowL_, kScrollHintZ);
   sway(arrowL_.get(), -4);
   arrowR_ = picture("next01.png");
-  arrowR_->setPosition({0.954f * bs.width, 0.4375f * bs.height});
-  background_->addChild(arrowR_, 140);
+  arrowR_->setPosition({origin.x + 0.954f * frame.width, origin.y + 0.4375f * frame.height});
+  addChild(arrowR_, kScrollHintZ);
   sway(arrowR_.get(), 4);
+  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
+  addChild(hintGuard_);
 
   statusUpdate();
 
@@ -340,6 +344,7 @@ void VLUIjewelLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   User* user = VLUtil::sharedUser();
   UserData* d = user ? user->status() : nullptr;
   if (!d || !user->purchasingFlag() || !isInputEnabled()) return;
+  if (hintGuard_ && hintGuard_->lastTouchOnHint()) return;  // a tap on a scroll hint
   const fnd::Value* found = row(currentTab_, int(cell.idx()));
   if (!found) return;
   const fnd::Value r = *found;  // the rows may be rebuilt while the purchase is told

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Data/UserData.h"
+#include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -24,7 +25,7 @@
 class VLUIjewelLayer : public VLUILayer, public eng::TableViewDataSource, public eng::TableViewDelegate {
  public:
   static constexpr int kTabMenuTag = 1, kCloseMenuTag = 42, kBackgroundTag = 16, kFirstPaidSaleTag = 90;
-  static constexpr int kFirstPaidSaleZ = 700, kStatusBarZ = 654;
+  static constexpr int kFirstPaidSaleZ = 700, kStatusBarZ = 654, kScrollHintZ = 9;  // the table is at 6
   static constexpr eng::Size kCellSize{118, 136};
   // Children of a cell: its content node, and in it the price label and the sold-out cover.
   static constexpr int kCellContentTag = 1, kCellPriceTag = 2, kCellSoldOutTag = 3, kCellBadgeTag = 4;
@@ -86,6 +87,7 @@ class VLUIjewelLayer : public VLUILayer, public eng::TableViewDataSource, public
   bool built_ = false;
   fnd::RefPtr<eng::TableView> tableView_;
   fnd::RefPtr<eng::Sprite> arrowL_, arrowR_, statusBar_;
+  fnd::RefPtr<ScrollHintGuard> hintGuard_;  // keeps taps on the arrows from the cards
   fnd::RefPtr<eng::Node> background_;
   std::vector<UserData::ObserverToken> observers_;
   std::array<int64_t, 4> stripFigures_{};  // coins, jewels, mushrooms, capacity on the strip

@@ -3,6 +3,7 @@
 // farm's refill opener on the refill tab.
 #include "TestGameContext.h"
 #include "support/FarmSceneFixture.h"
+#include "support/FarmScreenshot.h"
 
 #include "Farm/FarmWindows.h"
 #include "foundation/Bundle.h"
@@ -165,5 +166,31 @@ TEST_F(BasketShop, TheFarmsRefillOfferOpensTheRefillTab) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->currentTab(), 1);
 }
+
+// The satchel tab on each phone: the hint that more satchels lie to the right sits at the frame's
+// right edge, drawn over the cards, and a tap on it opens no dialog for the card beneath.
+class BasketScreens : public BasketShop, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* device() const override { return GetParam(); }
+};
+
+TEST_P(BasketScreens, TheScrollHintShowsOverTheCardsAtTheRightEdge) {
+  finishOpening();
+  ASSERT_NE(open(0), nullptr);
+  eng::Sprite* hint = basket->arrowRight();
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(hint->isVisible());
+  const eng::Rect box = farmshot::worldBox(hint);
+  EXPECT_GT(box.origin.x + box.size.width / 2, 0.9f * VLUtil::winSize().width) << "the hint is not at the right edge";
+  EXPECT_GT(farmshot::shownShare(hint), 0.3) << "the cards cover the hint";
+  tapAt({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+  advance(0.5);
+  EXPECT_EQ(dialog(), nullptr) << dialogTitle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, BasketScreens, ::testing::Values("phone", "phone-568"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "phone" ? std::string("phone") : std::string("phone_568");
+                         });
 
 }  // namespace

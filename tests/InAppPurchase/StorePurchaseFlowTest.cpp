@@ -7,6 +7,7 @@
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
 #include "User.h"
+#include "Util/VLUtil.h"
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/Renderer.h"
@@ -157,6 +158,35 @@ TEST_F(StorePurchaseFlow, TheScrollHintsFollowTheList) {
   EXPECT_FALSE(s->arrowLeft()->isVisible());
   EXPECT_FALSE(s->arrowRight()->isVisible());
 }
+
+// The shop on each phone: the hint that more packs lie to the right sits at the frame's right edge
+// and is drawn over the cards (the picture changes where it is when it is hidden); a tap on it
+// buys nothing.
+class StoreScreens : public StorePurchaseFlow, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* device() const override { return GetParam(); }
+};
+
+TEST_P(StoreScreens, TheScrollHintShowsOverTheCardsAtTheRightEdge) {
+  VLUIjewelLayer* s = openShopPastTheOffer();
+  ASSERT_NE(s, nullptr);
+  eng::Sprite* hint = s->arrowRight();
+  ASSERT_TRUE(hint->isVisible());
+  const eng::Rect box = farmshot::worldBox(hint);
+  const float width = VLUtil::winSize().width;
+  EXPECT_GT(box.origin.x + box.size.width / 2, 0.9f * width) << "the hint is not at the right edge";
+  EXPECT_GT(farmshot::shownShare(hint), 0.3) << "the cards cover the hint";
+  const int64_t jewels = data().Jewel();
+  tapAt({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+  stepFrames(10);
+  EXPECT_EQ(data().Jewel(), jewels);
+  EXPECT_EQ(alert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, StoreScreens, ::testing::Values("phone", "phone-568"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "phone" ? std::string("phone") : std::string("phone_568");
+                         });
 
 TEST_F(StorePurchaseFlow, ACoinPackCreditsCoins) {
   const int64_t gold = data().Gold(), gained = data().total_coin_gained();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "GameRun.h"
 #include "TestSupport.h"
 #include "WindowSession.h"
@@ -18,6 +20,9 @@ constexpr float kPointsWide = 480, kPointsHigh = 320;
 // Head-up display places in points (origin bottom left): the status window and the shop button;
 // in the status menu, the rename item.
 constexpr std::pair<float, float> kStatusWindow{75, 280}, kShopButton{451, 29}, kRenameItem{182.4f, 90};
+// In a snack-toss round: the OK of its "Ready?" notice, the first snack on the counter, the round's
+// close button and the "Yes" that stops it.
+constexpr std::pair<float, float> kReadyOk{240, 110}, kFirstSnack{127, 33}, kRoundClose{463, 303}, kStopYes{288, 108};
 
 // Where a game point is in a window of that size: the picture as large as fits, centred, bars around.
 std::pair<int, int> windowPixel(std::pair<float, float> point, int width, int height) {
@@ -72,6 +77,40 @@ TEST_F(WindowGameTest, AFarmNameTypedInTheWindowIsSaved) {
   EXPECT_TRUE(game.waitForChange(popup, 0.3)) << "Return did not end the rename popup";
   EXPECT_EQ(game.terminate(), 0) << game.log();
   EXPECT_EQ(run_.saveDump().value("farmName", ""), "Clover");
+}
+
+// A snack-toss round asked for on the command line opens in the window as it does headless: OK
+// starts it, a snack dragged up with the mouse is tossed, and the round stopped from its close
+// button and "Yes" ends with the snack gone from the save.
+TEST_F(WindowGameTest, AMiniGameRoundOpensInTheWindowAndTakesTheMouse) {
+  const std::string stock = " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'"
+                            " --set 'marketUnlock={\"101\":true,\"201\":true,\"301\":true}'"
+                            " --set 'charaUnlockStatus={\"501\":1,\"502\":1,\"503\":1}'";
+  run_.makeSave(quietFarmSave(stock));
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowGame game(run_, display, "--minigame 0 --window");
+  ASSERT_FALSE(game.waitForWindow().empty()) << game.log();
+  ASSERT_TRUE(game.waitForLog("mini-game lists", 15)) << "no round opened\n" << game.log();
+  WindowPicture ready = game.settledPicture();
+  ASSERT_FALSE(ready.pixels.empty());
+  const int w = ready.width, h = ready.height;
+  auto [okX, okY] = windowPixel(kReadyOk, w, h);
+  ASSERT_TRUE(game.clickUntilChange(okX, okY, ready, 0.2)) << "OK did not start the round";
+  auto [fromX, fromY] = windowPixel(kFirstSnack, w, h);
+  auto [toX, toY] = windowPixel({kFirstSnack.first, kFirstSnack.second + 90}, w, h);
+  game.drag(fromX, fromY, toX, toY);
+  WindowPicture playing = game.settledPicture();
+  auto [closeX, closeY] = windowPixel(kRoundClose, w, h);
+  ASSERT_TRUE(game.clickUntilChange(closeX, closeY, playing, 0.2)) << "the close button asked nothing";
+  auto [yesX, yesY] = windowPixel(kStopYes, w, h);
+  game.click(yesX, yesY);
+  EXPECT_TRUE(game.waitForLog("round of type 0 stopped", 10)) << game.log();
+  EXPECT_EQ(game.terminate(), 0) << game.log();
+  const nlohmann::json foods = run_.saveDump().value("foodPossession", nlohmann::json::object());
+  int held = 0;
+  for (const char* id : {"101", "201", "301"}) held += foods.value(id, 0);
+  EXPECT_EQ(held, 26) << foods.dump();
 }
 
 // A window made another size shows the farm as large as fits with bars around it; a click on a

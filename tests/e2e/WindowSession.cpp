@@ -231,6 +231,17 @@ void WindowGame::click(int x, int y) {
   display_.xdotool("click 1");
 }
 
+void WindowGame::drag(int x, int y, int toX, int toY, int steps) {
+  auto moveTo = [&](int px, int py) {
+    display_.xdotool("mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py));
+    pause(0.02);
+  };
+  moveTo(x, y);
+  display_.xdotool("mousedown 1");
+  for (int i = 1; i <= steps; ++i) moveTo(x + (toX - x) * i / steps, y + (toY - y) * i / steps);
+  display_.xdotool("mouseup 1");
+}
+
 bool WindowGame::clickUntilChange(int x, int y, const WindowPicture& from, double share, int tries) {
   for (int i = 0; i < tries; ++i) {
     click(x, y);

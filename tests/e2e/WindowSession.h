@@ -76,6 +76,8 @@ class WindowGame {
   SizeHints sizeHints() const;
   // A left click at window pixel (x, y); keys typed and pressed as the keyboard sends them.
   void click(int x, int y);
+  // The left button pressed at (x, y), moved to (toX, toY) in `steps` even moves, and let go there.
+  void drag(int x, int y, int toX, int toY, int steps = 8);
   void type(const std::string& text);
   void key(const std::string& names);
   void resize(int width, int height);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/Director.h"
+#include "Util/VLUtil.h"
 
 namespace farmshot {
 
@@ -54,6 +56,28 @@ eng::Rect worldBox(const eng::Node* n) {
 
 eng::Rect inner(eng::Rect b) {
   return {b.origin.x + b.size.width / 4, b.origin.y + b.size.height / 4, b.size.width / 2, b.size.height / 2};
+}
+
+double shownShare(eng::Node* n) {
+  const eng::Rect box = worldBox(n);
+  auto drawn = [&] {
+    eng::SoftwareRenderer r(VLUtil::winSize(), 1);
+    drawScene(r, {0, 0, 0, 255});
+    std::vector<uint32_t> out;
+    for (int y = std::max(0, int(box.origin.y)); y < std::min(r.pixelHeight(), int(box.origin.y + box.size.height)); ++y)
+      for (int x = std::max(0, int(box.origin.x)); x < std::min(r.pixelWidth(), int(box.origin.x + box.size.width)); ++x)
+        out.push_back(r.pixel(x, r.pixelHeight() - 1 - y));
+    return out;
+  };
+  const bool visible = n->isVisible();
+  n->setVisible(true);
+  const std::vector<uint32_t> shown = drawn();
+  n->setVisible(false);
+  const std::vector<uint32_t> hidden = drawn();
+  n->setVisible(visible);
+  size_t changed = 0;
+  for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != hidden[i];
+  return shown.empty() ? 0 : double(changed) / double(shown.size());
 }
 
 }  // namespace farmshot

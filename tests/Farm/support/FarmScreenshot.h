@@ -27,6 +27,11 @@ double screenShare(const eng::SoftwareRenderer& r, uint32_t rgb, int tolerance);
 // A node's content box in world coordinates.
 eng::Rect worldBox(const eng::Node* n);
 
+// The share of a shown node's world box (clipped to the window) whose pixels change when the node
+// is hidden: near 0 for a node that others cover where it stands. The scene is drawn at one pixel a
+// point, twice, with no frame run between.
+double shownShare(eng::Node* n);
+
 // The inner half of a box (away from rounded corners and edges).
 eng::Rect inner(eng::Rect b);
 
