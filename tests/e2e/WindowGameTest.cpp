@@ -40,10 +40,13 @@ class WindowGameTest : public ::testing::Test {
     run_.makeSave(quietFarmSave());
   }
 
-  // The farm in a window on `display`, settled; its picture.
+  // The farm in a window on `display`, its first frame shown and settled; its picture. Clicks
+  // before that may be lost: the game takes the window's events only once its farm is built, and
+  // SDL drops a click that comes in the same moment as the window's focus.
   WindowPicture openFarm(WindowGame& game) {
     EXPECT_FALSE(game.waitForWindow().empty()) << game.log();
     EXPECT_TRUE(game.waitForLog("the player's farm opens")) << game.log();
+    EXPECT_TRUE(game.waitForLog(" for a frame of ")) << game.log();
     WindowPicture farm = game.settledPicture();
     EXPECT_FALSE(farm.pixels.empty()) << "the farm did not settle";
     return farm;
@@ -119,8 +122,8 @@ TEST_F(WindowGameTest, AMiniGameRoundOpensInTheWindowAndTakesTheMouse) {
 TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
   struct Case {
     int width, height;
-    const char* environment;
-  } cases[] = {{1200, 800, ""}, {1280, 600, ""}, {1280, 600, "SDL_RENDER_DRIVER=software"}};
+    std::string environment;
+  } cases[] = {{1200, 800, ""}, {1280, 600, ""}, {1280, 600, softwareRenderer()}};
   for (const Case& c : cases) {
     const int width = c.width, height = c.height;
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + c.environment);
@@ -144,8 +147,8 @@ TEST_F(WindowGameTest, AClickInAResizedWindowLandsWhereThePictureShowsIt) {
 TEST_F(WindowGameTest, AWindowTakenAwayUnderTheGameLeavesTheSaveWritten) {
   struct Case {
     bool serverGone;
-    const char* environment;
-  } cases[] = {{false, ""}, {true, ""}, {false, "SDL_RENDER_DRIVER=software"}};
+    std::string environment;
+  } cases[] = {{false, ""}, {true, ""}, {false, softwareRenderer()}};
   for (const Case& c : cases) {
     const bool serverGone = c.serverGone;
     SCOPED_TRACE(std::string(serverGone ? "the X server gone " : "the window destroyed ") + c.environment);

@@ -2,10 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,15 @@
 
 #include "Mirelctl.h"
 #include "TestSupport.h"
+
+// Whether this program is built with AddressSanitizer (gcc says so in a macro, clang in a feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define MIREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIREL_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace e2e {
 
@@ -112,6 +123,10 @@ double WindowPicture::changedFrom(const WindowPicture& other, int tolerance) con
     if (most > tolerance) ++changed;
   }
   return double(changed) / double(pixels.size());
+}
+
+bool WindowPicture::blank() const {
+  return std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels.front(); });
 }
 
 bool WindowPicture::writeBMP(const std::string& path) const {
@@ -210,7 +225,7 @@ WindowPicture WindowGame::settledPicture(double seconds) {
   while (Clock::now() < end) {
     pause(0.1);
     WindowPicture now = capture();
-    if (!now.pixels.empty() && now.changedFrom(last, 2) < 0.01) return now;
+    if (!now.blank() && now.changedFrom(last, 2) < 0.01) return now;
     last = std::move(now);
   }
   return {};
@@ -273,6 +288,29 @@ int WindowGame::waitForExit(double seconds) {
 }
 
 std::string WindowGame::log() const { return testsupport::readFile(run_.gameLogPath()); }
+
+std::string softwareRenderer() {
+  std::string words = "SDL_RENDER_DRIVER=software";
+#if MIREL_ADDRESS_SANITIZER
+  // The runtime as this test program loaded it (none when it is linked in, as clang does).
+  std::string preload;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/libasan.so") == std::string::npos) return 0;
+        *static_cast<std::string*>(out) = name;
+        return 1;
+      },
+      &preload);
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"}) {
+    const fs::path driver = fs::path(folder) / "swrast_dri.so";
+    if (!fs::exists(driver)) continue;
+    preload += (preload.empty() ? "" : " ") + driver.string();
+    return words + " LD_PRELOAD='" + preload + "'";
+  }
+#endif
+  return words;
+}
 
 std::string quietFarmSave(const std::string& more) {
   // The newest sale of the tables taken, the limited roulette series visited, the campaign

@@ -39,6 +39,8 @@ struct WindowPicture {
   // The share of pixels (0..1) whose colour differs from `other`'s by more than `tolerance` in a
   // channel; 1 when the sizes differ.
   double changedFrom(const WindowPicture& other, int tolerance = 24) const;
+  // True when every pixel has one colour (or there are none): a window the game has not drawn into yet.
+  bool blank() const;
   uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   bool writeBMP(const std::string& path) const;  // kept for a person to look at
 };
@@ -57,7 +59,8 @@ class WindowGame {
   // Waits until the log holds `text` (true) or `seconds` pass or the game ends (false).
   bool waitForLog(const std::string& text, double seconds = 30) const;
   // Waits until the picture holds still (less than 1 % changing at all in a tenth of a second: a fade does not hold still) and
-  // returns it; an empty picture when it does not within `seconds`.
+  // shows something (not one colour all over, as the window is until the game's first frame is in it, which a slow build
+  // takes long to draw), and returns it; an empty picture when it does not within `seconds`.
   WindowPicture settledPicture(double seconds = 20);
   // Waits until at least `share` of the picture differs from `from`, then until it settles.
   // False when that does not happen within `seconds`.
@@ -98,6 +101,14 @@ class WindowGame {
   int status_ = -1;
   std::string window_;
 };
+
+// env(1)'s words for a game that shows its frames through SDL's software renderer. SDL puts that
+// renderer's pixels on the screen through a GL texture, and Mesa's software GL driver keeps a
+// one-time setup in its own globals and is unloaded when the display closes: LeakSanitizer's check
+// at the exit then finds that memory unreachable and reports it from an unknown module. Under the
+// sanitizer the words also preload the driver (after the sanitizer's runtime, which must come
+// first), so that it stays loaded and its globals are searched like any other library's.
+std::string softwareRenderer();
 
 // The `--set` words of a save past the tutorial whose farm opens without any notice in front of
 // it on the day the test runs (the offers and campaigns of the tables marked seen), plus `more`.
