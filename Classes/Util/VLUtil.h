@@ -126,7 +126,8 @@ class VLUtil : public VLUtilRules {
   // Writes the character's name (in the player's language) on a card's name strip, the band
   // across the card's lower part, shrunk to fit it; nothing for an unknown id.
   static void writeCardName(eng::Node& card, int charaId);
-  // Writes a text on a card's name strip (white, shrunk to fit it), as writeCardName does.
+  // Writes a text on a card's name strip (white with a dark border, shrunk to fit it), as
+  // writeCardName does.
   static void writeOnCardStrip(eng::Node& card, const std::string& text);
   // A yellow button picture with the text on it, stretched to 1.2 x the text width.
   static fnd::RefPtr<eng::Node> createSpriteWithLabel(const std::string& text);

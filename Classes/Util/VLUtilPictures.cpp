@@ -202,9 +202,10 @@ void VLUtil::writeOnCardStrip(eng::Node& card, const std::string& text) {
   if (text.empty()) return;
   const eng::Size c = card.contentSize();
   // The strip: 80 % of the card's width, 15 % of its height, its middle 16.5 % above the bottom.
-  auto label = eng::TextLabel::create(text, VLUtil::defaultFontName(), 12);
+  // The strip is a shade of the card's own colour, pale on a gold or cream card: the white text
+  // gets a dark border so that it reads on every card.
+  auto label = borderingText(text, {255, 255, 255}, {64, 46, 32}, 12);
   label->fitInto({c.width * 0.74f, c.height * 0.13f});
-  label->setColor({255, 255, 255});
   label->setPosition({c.width / 2, c.height * 0.165f});
   card.addChild(label.get(), 2);
 }

@@ -378,8 +378,8 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
 
 // The event pages against a sound event server, opened from the farm's event button (kept at the
 // left edge) and the entry page's banners (centred): the top page before the tutorial's first
-// play and after it, its ranking of ten long-named farms, a ranked farm visited from it, and the
-// previous event's results. Each row names lines a player must read as they stand (a caption
+// play and after it, its ranking of ten long-named farms, a ranked farm visited from it, the
+// previous event's results, and the result of an event round played from the top page. Each row names lines a player must read as they stand (a caption
 // with its value, a rank said once).
 struct EventScreen {
   const char* name;
@@ -411,6 +411,14 @@ const EventScreen kEventScreens[] = {
     // The rank line beside the ranking button.
     {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1",
      {"Rank 7 Ranking", "Points 930"}},
+    // GO!, the food popup's go arrow, a cake, a sweet and a pastry on the plates, go, the start's
+    // OK, and the paper toss's 30 s run out: its result with the guest's card.
+    {"event_round_result",
+     "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\ntapc 380 83\nwait 2\ntapc 41 215\nwait 0.5\ntapc 240 298\n"
+     "wait 0.5\ntapc 41 215\nwait 0.5\ntapc 339 298\nwait 0.5\ntapc 41 215\nwait 0.5\ntapr 450 25\nwait 2\ntapc 240 110\n"
+     "wait 31\nsettle 20\nwait 1\n",
+     "GameOver", {{"Tweedles", "", -1, "card_tweedle.png"}}, " --set firstEventPlay=1",
+     {"Not this time...", "Defeats", "0", "Points", "930", "Rank 7", "Tweedles"}},
 };
 
 TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
