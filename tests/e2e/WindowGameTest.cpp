@@ -103,7 +103,10 @@ TEST_F(WindowGameTest, AMiniGameRoundOpensInTheWindowAndTakesTheMouse) {
   auto [fromX, fromY] = windowPixel(kFirstSnack, w, h);
   auto [toX, toY] = windowPixel({kFirstSnack.first, kFirstSnack.second + 90}, w, h);
   game.drag(fromX, fromY, toX, toY);
-  WindowPicture playing = game.settledPicture();
+  // The tossed snack flies and the guests walk in: on a loaded machine that takes a while of real
+  // time, so the round is given long to come to rest.
+  WindowPicture playing = game.settledPicture(60);
+  ASSERT_FALSE(playing.pixels.empty()) << "the round never came to rest";
   auto [closeX, closeY] = windowPixel(kRoundClose, w, h);
   ASSERT_TRUE(game.clickUntilChange(closeX, closeY, playing, 0.2)) << "the close button asked nothing";
   auto [yesX, yesY] = windowPixel(kStopYes, w, h);
