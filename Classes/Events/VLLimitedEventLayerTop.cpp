@@ -12,7 +12,6 @@
 #include "MiniGame/MiniGameRoster.h"
 #include "MiniGame/MyFood.h"
 #include "MiniGame/PaperToss.h"
-#include "MiniGame/ShadedLabelTTF.h"
 #include "MiniGame/VivavIzazid.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUImessageWindowLayer.h"
@@ -300,16 +299,17 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
       window->addChild(food.get(), 2);
     }
   }
-  const std::string font = VLUtil::defaultFontName();
+  // Dark with a light border, as the page's title: white would not read on the window's cream.
   const fnd::Value& nameValue = eventProperty_.get(UserLanguage().name());
-  auto name = ShadedLabelTTF::shadedlabelShadedWithString(nameValue.isNull() ? "" : nameValue.stringValue(), font, 20,
-                                                           {0, 0, 0});
-  name->setAnchorPoint({1, 1});
-  name->setPosition(0.92f * ws.width, 0.9f * ws.height);
-  window->addChild(name.get(), 3);
-  auto hint = ShadedLabelTTF::shadedlabelShadedWithString(fnd::localized("hint"), font, 15, {0, 0, 0});
-  hint->setPosition(0.6f * ws.width, 0.68f * ws.height);
-  window->addChild(hint.get(), 3);
+  if (auto name = VLUtil::borderingText(nameValue.isNull() ? "" : nameValue.stringValue(), kBlack, kWhite, 20)) {
+    name->setAnchorPoint({1, 1});
+    name->setPosition(0.92f * ws.width, 0.9f * ws.height);
+    window->addChild(name.get(), 3);
+  }
+  if (auto hint = VLUtil::borderingText(fnd::localized("hint"), kBlack, kWhite, 15)) {
+    hint->setPosition(0.6f * ws.width, 0.68f * ws.height);
+    window->addChild(hint.get(), 3);
+  }
 
   const bool paper = currentMinigameType_ != 0;
   fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("minigame_arrow.png"), s = VLUtil::pictureOrEmpty("minigame_arrow.png"),

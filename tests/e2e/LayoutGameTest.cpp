@@ -411,6 +411,10 @@ const EventScreen kEventScreens[] = {
     // The rank line beside the ranking button.
     {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1",
      {"Rank 7 Ranking", "Points 930"}},
+    // GO! after the tutorial: the food popup with the guest's card, name and favourites.
+    {"event_food_popup", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "@chara_select_window.png",
+     {{"Tweedles", "", -1, "chara_select_window.png"}, {"Favourites", "", -1, "chara_select_window.png"}},
+     " --set firstEventPlay=1", {"Tweedles", "Favourites"}},
     // GO!, the food popup's go arrow, a cake, a sweet and a pastry on the plates, go, the start's
     // OK, and the paper toss's 30 s run out: its result with the guest's card.
     {"event_round_result",
