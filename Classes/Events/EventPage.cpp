@@ -1,5 +1,7 @@
 #include "Events/EventPage.h"
 
+#include <algorithm>
+
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "MiniGame/EventRank.h"
@@ -83,10 +85,12 @@ eng::ImageMenuItem* EventPage::addButton(const std::string& file, int tag, std::
         label->setAnchorPoint({0, 0.5f});
         label->setPosition(s.width + 3, s.height / 2);
       } else {
-        label->setPosition(inside ? *textAt : eng::Vec2{s.width / 2, s.height / 2});
-        // Kept within the picture.
+        const eng::Vec2 place = inside ? *textAt : eng::Vec2{s.width / 2, s.height / 2};
+        label->setPosition(place);
+        // Kept within the picture on both sides of its place, which need not be the middle.
         const float w = label->contentSize().width;
-        if (w > s.width - 6 && w > 0) label->setScale((s.width - 6) / w);
+        const float room = 2 * std::min(place.x, s.width - place.x) - 6;
+        if (w > room && w > 0 && room > 0) label->setScale(room / w);
       }
       picture->addChild(label.get(), 1, kButtonTextTag);
     }

@@ -127,10 +127,14 @@ void VLLimitedEventLayerSuperTop::makeTitle() {
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
   if (auto title = languageText(eventProperty_, "event_title"))
     addOutlined(*title, 18, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.9f), 25);
-  // Under the banner: our banner is taller than the period's place on it.
-  addOutlined(periodText(eventProperty_), 15, kWhite, kBlack, {0.5f, 1}, at(0.5f, 0.75f), 10);
-  if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(eventProperty_.get("chara_id").intValue())) {
+  // Under the banner: our banner is taller than the period's place on it. Dark with a light
+  // border, as on the top page: white would not read on the page's light sky.
+  addOutlined(periodText(eventProperty_), 15, kBlack, kWhite, {0.5f, 1}, at(0.5f, 0.75f), 10);
+  const int guest = eventProperty_.get("chara_id").intValue();
+  if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(guest)) {
     card->setPosition(at(0.5f, 0.48f));
+    // The card's strip holds the guest's name, as on the round's result.
+    VLUtil::writeCardName(*card, guest);
     base_->addChild(card.get(), 10);
   }
   makePlayButton();

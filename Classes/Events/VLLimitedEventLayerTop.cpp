@@ -152,9 +152,12 @@ void VLLimitedEventLayerTop::makeTitle() {
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
   // Dark with a light border, as the title: white would not read on the page's light sky.
   addOutlined(periodText(eventProperty_), 15, kBlack, kWhite, {0.5f, 0.5f}, at(0.5f, 0.68f), 10);
-  if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(eventProperty_.get("chara_id").intValue())) {
+  const int guest = eventProperty_.get("chara_id").intValue();
+  if (fnd::RefPtr<eng::Sprite> card = VLUtil::cardImage(guest)) {
     card->setScale(0.8f);
     card->setPosition(at(0.2f, 0.45f));
+    // The card's strip holds the guest's name, as on the round's result.
+    VLUtil::writeCardName(*card, guest);
     base_->addChild(card.get(), 10);
   }
 }

@@ -205,6 +205,9 @@ void VLUtil::writeOnCardStrip(eng::Node& card, const std::string& text) {
   // The strip is a shade of the card's own colour, pale on a gold or cream card: the white text
   // gets a dark border so that it reads on every card.
   auto label = borderingText(text, {255, 255, 255}, {64, 46, 32}, 12);
+  // A card shown smaller keeps a border as wide on screen as a card at full size has.
+  if (const float shown = card.scaleX(); shown > 0 && shown < 1)
+    for (const auto& border : label->children()) border->setPosition(border->position() * (1 / shown));
   label->fitInto({c.width * 0.74f, c.height * 0.13f});
   label->setPosition({c.width / 2, c.height * 0.165f});
   card.addChild(label.get(), 2);

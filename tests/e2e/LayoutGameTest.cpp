@@ -394,11 +394,15 @@ constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";
 // The top page's ranking button, then the top ten.
 constexpr const char* kOpenRanking = "tapc 240 40\nsettle 20\nwait 1\ntapc 413 134\nsettle 20\nwait 1\n";
 const EventScreen kEventScreens[] = {
+    // The entry page: the festival's guest on its card, named on the card's strip.
+    {"event_entry", "", "VLLimitedEventLayerSuperTop", {{"Tweedles", "", -1, "card_tweedle.png"}}, " --set firstEventPlay=1",
+     {"Tweedles"}},
     {"event_top_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop",
      {{"Ranking", "ImageMenuItem", 13, ""}, {"Rules", "ImageMenuItem", 16, ""}, {"How to play", "ImageMenuItem", 17, ""}},
      " --set firstEventPlay=0"},
-    {"event_top", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop", {{"Ranking", "ImageMenuItem", 13, ""}},
-     " --set firstEventPlay=1", {"Rank 7", "Points 930", "Defeats 0"}},
+    {"event_top", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop",
+     {{"Ranking", "ImageMenuItem", 13, ""}, {"Tweedles", "", -1, "card_tweedle.png"}}, " --set firstEventPlay=1",
+     {"Rank 7", "Points 930", "Defeats 0", "Tweedles"}},
     // GO! before the first tutorial: a message says where to start.
     {"event_go_before_tutorial", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "VLUImessageWindowLayer",
      {{"How to play comes first", "VLUImessageWindowLayer", -1, ""}}, " --set firstEventPlay=0"},
