@@ -1,6 +1,7 @@
 #include "Farm/DecorationGuide.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ bool DecorationGuide::showFor(FarmContext& ctx, const TileData& tile) {
   };
   const eng::Size h = drawn(hint.get()), t = drawn(title.get());
   const eng::Size plaque{std::max(h.width, t.width) + 2 * kPadding, h.height + t.height + 2 * kPadding};
-  auto line = eng::ColorLayer::create(kPlaqueColor, plaque);
+  const eng::Color3B ink = VLUtil::kInkColor;
+  auto line = eng::ColorLayer::create({ink.r, ink.g, ink.b, kPlaqueOpacity}, plaque);
   hint->setAnchorPoint({0.5f, 0});
   hint->setPosition({plaque.width / 2, kPadding});
   line->addChild(hint.get());
@@ -124,23 +126,20 @@ bool DecorationGuide::showFor(FarmContext& ctx, const TileData& tile) {
     return std::none_of(hud.begin(), hud.end(), [&](const eng::Rect& b) { return b.intersects(r); });
   };
   const float centred = object.midX() - plaque.width / 2;
-  eng::Rect chosen = placed(centred, object.maxY() + kGap);
-  bool found = false;
-  for (float bottom : {object.maxY() + kGap, object.minY() - kGap - plaque.height - kRise}) {
-    std::vector<eng::Rect> tries{placed(centred, bottom)};
-    for (const eng::Rect& b : hud)
-      if (b.intersects(tries.front())) {
-        tries.push_back(placed(b.maxX() + kMargin, bottom));
-        tries.push_back(placed(b.minX() - kMargin - plaque.width, bottom));
-      }
-    for (const eng::Rect& r : tries)
-      if (!found && clear(r)) {
-        chosen = r;
-        found = true;
-      }
-    if (found) break;
-  }
-  line->setPosition(chosen.origin);
+  auto firstClear = [&]() -> std::optional<eng::Rect> {
+    for (float bottom : {object.maxY() + kGap, object.minY() - kGap - plaque.height - kRise}) {
+      std::vector<eng::Rect> tries{placed(centred, bottom)};
+      for (const eng::Rect& b : hud)
+        if (b.intersects(tries.front())) {
+          tries.push_back(placed(b.maxX() + kMargin, bottom));
+          tries.push_back(placed(b.minX() - kMargin - plaque.width, bottom));
+        }
+      for (const eng::Rect& r : tries)
+        if (clear(r)) return r;
+    }
+    return std::nullopt;
+  };
+  line->setPosition(firstClear().value_or(placed(centred, object.maxY() + kGap)).origin);
   farm.addChild(line.get(), kZ, kTag);
   fadeAll(*line);
   line->runAction(eng::Sequence::create({eng::MoveBy::create(kShownSeconds + kFadeSeconds, {0, kRise}),

@@ -1,8 +1,9 @@
 #pragma once
 // DecorationGuide: the answer to a short tap on a decoration that has nothing else to give (no
 // payout, no window, no cross-breeding): its name and how to move it, on a small plaque over it
-// (under it when the HUD is in the way) that rises a little and fades. A plain decoration otherwise answers a tap with nothing,
-// and a player cannot tell a tap that missed from one that had nothing to do.
+// (under it when the HUD is in the way) that rises a little and fades. A plain decoration
+// otherwise answers a tap with nothing, and a player cannot tell a tap that missed from one that
+// had nothing to do.
 //
 // It is shown only while a long press can lift the object (past the tutorial, in Normal mode, the
 // move tool armed and nothing lifted), so it never speaks during the tutorial, placement, Move
@@ -10,7 +11,7 @@
 //
 // Main thread only.
 
-#include "engine/Geometry.h"
+#include <cstdint>
 
 struct FarmContext;
 class TileData;
@@ -25,7 +26,8 @@ class DecorationGuide {
   static constexpr float kNameSize = 15, kHintSize = 12;
   // The plaque's room around the text, its gap to the object, and the screen's margin.
   static constexpr float kPadding = 5, kGap = 4, kMargin = 6;
-  static constexpr eng::Color4B kPlaqueColor{64, 46, 32, 210};
+  // The plaque is the game's ink, a little see-through.
+  static constexpr uint8_t kPlaqueOpacity = 210;
 
   // Whether a tapped tile is a decoration with nothing else to answer (state 10 or 13, an item
   // without an effect).

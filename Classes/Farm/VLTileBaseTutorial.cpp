@@ -42,7 +42,6 @@ constexpr int kDiscoverMarketQuest = 9;
 // The seed placement's line: its plaque (a panel picture scaled to this width), its text.
 constexpr const char* kHintPlaque = "crop_status.png";
 constexpr float kHintPlaqueWidth = 300, kHintPlaqueHeight = 56, kHintFontSize = 13;
-constexpr eng::Color3B kHintTextColor{64, 46, 32};
 constexpr const char* kTreeArrowKey = "tutorialTreeArrow";
 constexpr float kTreeArrowCheck = 0.5f;
 
@@ -364,7 +363,7 @@ void VLTileBaseClass::tutorialPlacementHint() {
   const eng::Size room{face.width - 28, face.height - 12};
   auto line = eng::TextLabel::create(fnd::localized("tutorial_place"), room, eng::HAlign::Center, eng::VAlign::Center,
                                      VLUtil::defaultFontName(), kHintFontSize);
-  line->setColor(kHintTextColor);
+  line->setColor(VLUtil::kInkColor);
   line->fitInto(room);
   line->setPosition({win.width / 2, win.height - 6 - face.height / 2});
   hint->addChild(line.get(), 1, kTutorialHintLineTag);

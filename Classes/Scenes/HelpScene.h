@@ -5,8 +5,9 @@
 // the apology gift (coins and jewels the contact server grants; see HelpRequests.h), and the exit.
 //
 // While the gift's question, claim or result, or any dialog, is open the buttons do nothing.
-// Without a network (or a contact host) the support and gift buttons give the connection notice. The claim's request
-// runs on a background thread; the credit, its save and the result are made on the main thread.
+// Without a network (or a contact host) the support and gift buttons give the connection notice.
+// The claim's request runs on a background thread; the credit, its save and the result are made
+// on the main thread.
 #include <string>
 
 #include "Scenes/HelpRequests.h"

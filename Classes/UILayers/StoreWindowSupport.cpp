@@ -161,6 +161,21 @@ void sway(eng::Node* node, float dx) {
        eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
 }
 
+ScrollHints addScrollHints(eng::Node& window, eng::Vec2 frameOrigin, eng::Size frame, int z) {
+  ScrollHints hints{picture("back01.png"), picture("next01.png"), nullptr};
+  const float y = frameOrigin.y + 0.4375f * frame.height;
+  hints.left->setPosition({frameOrigin.x + 0.052f * frame.width, y});
+  hints.left->setVisible(false);
+  window.addChild(hints.left, z);
+  sway(hints.left.get(), -4);
+  hints.right->setPosition({frameOrigin.x + 0.954f * frame.width, y});
+  window.addChild(hints.right, z);
+  sway(hints.right.get(), 4);
+  hints.guard = ScrollHintGuard::create({hints.left.get(), hints.right.get()});
+  window.addChild(hints.guard);
+  return hints;
+}
+
 void handOverToJewelShop(VLUILayer& popup, int z, int tag) {
   VLUILayer* opener = popup.sendLayer();
   User* user = VLUtil::sharedUser();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -68,6 +69,14 @@ eng::Vec2 exitCorner(const ShopWindow& window);
 fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit);
 // Moves `dx` sideways and back, 0.5 s each way (sine in and out), forever: the scroll hints.
 void sway(eng::Node* node, float dx);
+// A shop's scroll hints: "back01.png" (hidden) and "next01.png" at the frame's left and right
+// edges, swaying, children of `window` at z (over its cards), and the guard that keeps a tap on
+// one from the card beneath it.
+struct ScrollHints {
+  fnd::RefPtr<eng::Sprite> left, right;
+  fnd::RefPtr<ScrollHintGuard> guard;
+};
+ScrollHints addScrollHints(eng::Node& window, eng::Vec2 frameOrigin, eng::Size frame, int z);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

@@ -33,12 +33,6 @@ void report(std::string_view event, int id, int64_t coin, int64_t jewel) {
   if (NetworkClass* n = VLUtil::sharedNetWork()) n->purchaseEvent(event, id, "0", coin, jewel, 0);
 }
 
-void sway(eng::Node* node, float dx) {
-  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
-      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
-       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
-}
-
 // Where a card's parts stand, top to bottom, inside its rim: the name (or a refill's rate), the
 // capacity row, the picture, the price row. Each text is kept inside its row.
 constexpr float kNameY = 107, kCapacityY = 86, kPictureY = 58, kPictureFit = 44, kLockedPictureFit = 30, kPriceY = 24;
@@ -154,17 +148,8 @@ void VLUIBasketLayer::buildWindow() {
   tabMenu_[0]->selected();
 
   // The scroll hints at the frame's edges, drawn over the cards, as the decoration shop shows its own.
-  arrowL_ = picture("back01.png");
-  arrowL_->setPosition({o.x + 0.052f * frame.width, o.y + 0.4375f * frame.height});
-  arrowL_->setVisible(false);
-  addChild(arrowL_, kScrollHintZ);
-  sway(arrowL_.get(), -4);
-  arrowR_ = picture("next01.png");
-  arrowR_->setPosition({o.x + 0.954f * frame.width, o.y + 0.4375f * frame.height});
-  addChild(arrowR_, kScrollHintZ);
-  sway(arrowR_.get(), 4);
-  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
-  addChild(hintGuard_);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, o, frame, kScrollHintZ);
+  arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   auto closeMenu = eng::Menu::create();
   closeMenu->setPosition({0, 0});

@@ -29,7 +29,6 @@ constexpr int kVisibleCells = 4;
 
 using storewin::label;
 using storewin::picture;
-using storewin::sway;
 
 void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
 
@@ -145,17 +144,8 @@ void VLUIjewelLayer::buildWindow() {
 
   // The scroll hints at the frame's edges, drawn over the cards (the table is a later child of
   // the window than the background), as the decoration shop shows its own.
-  arrowL_ = picture("back01.png");
-  arrowL_->setPosition({origin.x + 0.052f * frame.width, origin.y + 0.4375f * frame.height});
-  arrowL_->setVisible(false);
-  addChild(arrowL_, kScrollHintZ);
-  sway(arrowL_.get(), -4);
-  arrowR_ = picture("next01.png");
-  arrowR_->setPosition({origin.x + 0.954f * frame.width, origin.y + 0.4375f * frame.height});
-  addChild(arrowR_, kScrollHintZ);
-  sway(arrowR_.get(), 4);
-  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
-  addChild(hintGuard_);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, origin, frame, kScrollHintZ);
+  arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   statusUpdate();
 

@@ -46,12 +46,6 @@ void usage(std::string_view event) {
   else VLUtil::logEvent(event);
 }
 
-void sway(eng::Node* node, float dx) {
-  node->runAction(eng::RepeatForever::create(eng::Sequence::create(
-      {eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {dx, 0})),
-       eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
-}
-
 bool isCropTab(int tab) { return tab >= 0 && tab <= 2; }
 
 // "%d %@" of a growth time: seconds, minutes, hours or days, whole units.
@@ -172,17 +166,8 @@ void VLUImarketLayer::buildWindow() {
   banner->setPosition({picOrigin.x + bs.width / 2, picOrigin.y + 0.74f * bs.height});
   addChild(banner, 5);
 
-  arrowL_ = picture("back01.png");
-  arrowL_->setPosition({origin_.x + 0.052f * frame_.width, origin_.y + 0.4375f * frame_.height});
-  arrowL_->setVisible(false);
-  addChild(arrowL_, 9);
-  sway(arrowL_.get(), -4);
-  arrowR_ = picture("next01.png");
-  arrowR_->setPosition({origin_.x + 0.954f * frame_.width, origin_.y + 0.4375f * frame_.height});
-  addChild(arrowR_, 9);
-  sway(arrowR_.get(), 4);
-  hintGuard_ = ScrollHintGuard::create({arrowL_.get(), arrowR_.get()});
-  addChild(hintGuard_);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, origin_, frame_, 9);
+  arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});

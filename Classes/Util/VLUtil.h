@@ -121,6 +121,8 @@ class VLUtil : public VLUtilRules {
   // A character's head picture ("CharaMirel" row of the id); `name`, when given, receives the
   // character's name in the player's language. Null for an unknown id.
   static fnd::RefPtr<eng::Sprite> faceImage(int charaId, std::string* name = nullptr);
+  // The dark brown ink of words on the game's pale pictures and the border round white words on them.
+  static constexpr eng::Color3B kInkColor{64, 46, 32};
   // A character's card (the frame its "card_sprite_file" names); null for an unknown id.
   static fnd::RefPtr<eng::Sprite> cardImage(int charaId);
   // Writes the character's name (in the player's language) on a card's name strip, the band

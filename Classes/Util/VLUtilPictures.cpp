@@ -204,7 +204,7 @@ void VLUtil::writeOnCardStrip(eng::Node& card, const std::string& text) {
   // The strip: 80 % of the card's width, 15 % of its height, its middle 16.5 % above the bottom.
   // The strip is a shade of the card's own colour, pale on a gold or cream card: the white text
   // gets a dark border so that it reads on every card.
-  auto label = borderingText(text, {255, 255, 255}, {64, 46, 32}, 12);
+  auto label = borderingText(text, {255, 255, 255}, kInkColor, 12);
   // A card shown smaller keeps a border as wide on screen as a card at full size has.
   if (const float shown = card.scaleX(); shown > 0 && shown < 1)
     for (const auto& border : label->children()) border->setPosition(border->position() * (1 / shown));

@@ -555,15 +555,13 @@ class Checker:
         t = e.get("template")
         self.check(t == "none" or t in templates, "art: \"%s\" has no authored source: template %r unknown" % (n, t))
         self.check(e.get("palette", "cream") in swatches, "art: \"%s\" names an unknown swatch %r" % (n, e.get("palette")))
-        glyphs = ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
+        glyphs = self.glyphs(e)
         for g in glyphs:
-            code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
-            self.check(isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code) is not None,
-                       "art: \"%s\" has a glyph that is not a code point: %r" % (n, g))
-            if isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code):
-                cp = int(code, 16)
+            cp = self.code_point(g)
+            self.check(cp is not None, "art: \"%s\" has a glyph that is not a code point: %r" % (n, g))
+            if cp is not None:
                 self.check(cp not in WORDY_GLYPHS and not any(lo <= cp <= hi for lo, hi in WORDY_RANGES),
-                           "art: \"%s\" is composed of glyph %s, whose picture holds letters or digits" % (n, code))
+                           "art: \"%s\" is composed of glyph %04X, whose picture holds letters or digits" % (n, cp))
             if isinstance(g, dict) and "box" in g:
                 self.check(isinstance(g["box"], list) and len(g["box"]) == 4, "art: \"%s\" has a bad glyph box" % n)
         vars_ = e.get("vars", {})
@@ -575,13 +573,15 @@ class Checker:
             self.check(e.get("blank") is True, "art: \"%s\" has no authored source: no template and no glyph" % n)
 
     @staticmethod
-    def codes(e):
-        """The code points of a picture's well-formed glyphs."""
-        glyphs = ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
-        for g in glyphs:
-            code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
-            if isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code):
-                yield int(code, 16)
+    def glyphs(e):
+        """A picture's glyphs: its "glyph", then its "glyphs"."""
+        return ([e["glyph"]] if "glyph" in e else []) + list(e.get("glyphs", []))
+
+    @staticmethod
+    def code_point(g):
+        """The code point a glyph (a hex text, or an object with its "code") names, None for a malformed one."""
+        code = g if isinstance(g, str) else g.get("code") if isinstance(g, dict) else None
+        return int(code, 16) if isinstance(code, str) and re.fullmatch(r"[0-9A-F]{4,5}", code) else None
 
     def check_character_looks(self, images):
         """A character's walking frames, card, icon and head show the character, not a stock group of people."""
@@ -592,7 +592,7 @@ class Checker:
             pictures = ["%s%02d.png" % (sprite, k) for k in range(1, frames + 1)]
             pictures += [card, str(r.get("icon_image", "")), card.replace("card_", "head_", 1)]
             for n in pictures:
-                for cp in self.codes(entry.get(n, {})):
+                for cp in filter(None, map(self.code_point, self.glyphs(entry.get(n, {})))):
                     self.check(cp not in STOCK_GROUPS, "art: \"%s\" (CharaMirel %s) shows a stock group of people (glyph %X), "
                                "not the character" % (n, r.get("id"), cp))
 
