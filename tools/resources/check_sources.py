@@ -165,9 +165,9 @@ LABEL_GROUNDS = ["help_butt.png", "button_yellow_x.png"]
 ROUND_SCREENS = {"phone": (480, 320), "phone-568": (568, 320)}
 ROUND_CLOCK, ROUND_HAND, ROUND_EXIT, ROUND_HEART = "clock.png", "pointer.png", "exit_button_sm.png", "heartbar_empty.png"
 CLOCK_PULSE = 1.3
-# The hands turn about (0.14 w, 0.5 h) of the hand, pinned at (0.1 w, 0.9 h) of the clock: they reach no
-# further than the inner end of the dial's hour marks, 0.66 of the clock's smaller side from its centre.
-HAND_PIVOT, HOUR_MARKS = 0.14, 0.66
+# The hands turn about (0.14 w, 0.5 h) of the hand, pinned at the clock's centre: they reach no further
+# than the inner end of the dial's hour marks, 0.3 of the clock's smaller side from its centre.
+HAND_PIVOT, HOUR_MARKS = 0.14, 0.3
 # The result card (fractions of the card, y up): the regret pill button (help_butt.png scaled 0.64 x 0.55)
 # at (0.48, 0.3) with a jewel (heart_small.png) at (0.3, 0.3) and (0.66, 0.3) on its face, the next button
 # (scale 0.5) at (0.48, 0.185), under the row of food counts, 14-point lines centred at 0.39.
@@ -596,6 +596,29 @@ class Checker:
                     self.check(cp not in STOCK_GROUPS, "art: \"%s\" (CharaMirel %s) shows a stock group of people (glyph %X), "
                                "not the character" % (n, r.get("id"), cp))
 
+    def check_food_looks(self, images):
+        """One food, one picture: each food ("FoodMirel" "sprite_file") is drawn with a glyph of its own,
+        and no plate or category picture the player hunts foods by (the guest's bubble, the table, the
+        food choice) draws a food, which the player would take for that food."""
+        entry = {e.get("name"): e for e in images}
+        owner = {}
+        for r in self.tables.get("FoodMirel", []):
+            n = str(r.get("sprite_file", ""))
+            glyphs = self.glyphs(entry.get(n, {}))
+            cp = self.code_point(glyphs[0]) if glyphs else None
+            if cp is None:
+                continue
+            self.check(cp not in owner, "art: \"%s\" (FoodMirel %s) is drawn as \"%s\" is (glyph %X): one food, one picture"
+                       % (n, r.get("id"), owner.get(cp), cp))
+            owner.setdefault(cp, n)
+        for e in images:
+            n = str(e.get("name", ""))
+            if not n.startswith("plate_"):
+                continue
+            for cp in filter(None, map(self.code_point, self.glyphs(e))):
+                self.check(cp not in owner, "art: \"%s\" draws the food \"%s\" (glyph %X) beside the food it carries"
+                           % (n, owner.get(cp), cp))
+
     def check_sizes(self, images):
         size = {e.get("name"): e.get("size") for e in images}
         for n, want in LAYOUT_SIZES.items():
@@ -847,6 +870,7 @@ class Checker:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
         self.check_sizes(images)
         self.check_character_looks(images)
+        self.check_food_looks(images)
         fixed_path = os.path.join(self.root, "art", "names.txt")
         if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
             with open(fixed_path, encoding="utf-8") as f:
