@@ -214,6 +214,9 @@ WORDY_RANGES = [(0x1F170, 0x1F251), (0x1F519, 0x1F51D), (0x1F520, 0x1F524)]
 # Emoji of a stock group of people (a couple, a family, two men, two women, busts in silhouette, hugging or
 # wrestling people): a character's pictures composed of one show passers-by, not the character.
 STOCK_GROUPS = {0x1F46A, 0x1F46B, 0x1F46C, 0x1F46D, 0x1F46F, 0x1F465, 0x1F48F, 0x1F491, 0x1F93C, 0x1FAC2}
+# Creatures that cannot fly, which no flying friend (items 762-769) is drawn as.
+GROUND_CREATURES = {0x1F438, 0x1F422, 0x1F40C, 0x1F41B, 0x1F407, 0x1F994, 0x1F43F, 0x1F40D, 0x1F98E}
+FLYING_IDS = range(762, 770)
 # Keys of the old placeholder generator: a picture with a printed label or a bare shape has no authored look.
 RETIRED_KEYS = {"label", "shape", "colour"}
 # The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
@@ -619,6 +622,24 @@ class Checker:
                 self.check(cp not in owner, "art: \"%s\" draws the food \"%s\" (glyph %X) beside the food it carries"
                            % (n, owner.get(cp), cp))
 
+    def check_item_looks(self, images):
+        """A market's building is not another decoration drawn large (a player who holds hundreds of
+        Tea Tables would see one more), and a flying friend flies."""
+        entry = {e.get("name"): e for e in images}
+        first = {n: self.code_point(self.glyphs(e)[0]) for n, e in entry.items() if self.glyphs(e)}
+        decos = {cp: n for n, cp in first.items() if n.startswith("deco_") and cp is not None}
+        for n, cp in first.items():
+            if n.startswith("market_") and cp in decos and decos[cp][len("deco_"):] != n[len("market_"):]:
+                self.check(False, "art: \"%s\" is drawn as the decoration \"%s\" is (glyph %X)" % (n, decos[cp], cp))
+        for r in self.tables.get("MarketSdMirel", []):
+            if r.get("id") not in FLYING_IDS:
+                continue
+            base = str(r.get("thmb_file", ""))
+            for n in (k for k in entry if k.startswith(base + "_")):
+                for cp in filter(None, map(self.code_point, self.glyphs(entry[n]))):
+                    self.check(cp not in GROUND_CREATURES, "art: \"%s\" (flying friend %s) is drawn as a creature that "
+                               "cannot fly (glyph %X)" % (n, r.get("id"), cp))
+
     def check_sizes(self, images):
         size = {e.get("name"): e.get("size") for e in images}
         for n, want in LAYOUT_SIZES.items():
@@ -871,6 +892,7 @@ class Checker:
         self.check_sizes(images)
         self.check_character_looks(images)
         self.check_food_looks(images)
+        self.check_item_looks(images)
         fixed_path = os.path.join(self.root, "art", "names.txt")
         if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
             with open(fixed_path, encoding="utf-8") as f:
