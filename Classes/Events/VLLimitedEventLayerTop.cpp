@@ -287,6 +287,7 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
     if (card) {
       card->setScale(0.7f);
       card->setPosition(0.2f * ws.width, 0.5f * ws.height);
+      VLUtil::writeCardName(*card, guest.get("id").intValue());
       window->addChild(card.get(), 1);
     }
     std::vector<int> own;

@@ -79,6 +79,23 @@ bool MiniGameMainMenuLayer::initWithLayer(VLTileBaseClass* farm) {
     const float halfWidth = item->contentSize().width * item->scaleX() / 2;
     item->setPosition(std::min(item->position().x, W - halfWidth - 2), item->position().y);
   }
+  // Each button says what it does: the gallery's word on its bar beside the picture, play's and
+  // the tutorial's over their round buttons.
+  auto word = [](const char* key, float size) {
+    return VLUtil::borderingText(fnd::localized(key), VLUtil::kInkColor, {255, 255, 255}, size);
+  };
+  const eng::Size bar = galleryItem->contentSize();
+  auto galleryWord = word("mini_menu_gallery", 14);
+  galleryWord->fitInto({0.56f * bar.width, 0.6f * bar.height});
+  galleryWord->setPosition(0.66f * bar.width, 0.5f * bar.height);
+  galleryItem->addChild(galleryWord.get(), 1);
+  for (auto [item, key] : {std::pair{playItem.get(), "mini_menu_play"}, std::pair{tutorialItem.get(), "mini_menu_help"}}) {
+    auto over = word(key, 14);
+    over->fitInto({84, 20});
+    const float top = item->position().y + item->contentSize().height * item->scaleY() / 2;
+    over->setPosition(item->position().x, top + 10);
+    addChild(over.get(), 10);
+  }
   play_ = playItem;
   tutorial_ = tutorialItem;
   gallery_ = galleryItem;

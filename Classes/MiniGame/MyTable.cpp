@@ -139,8 +139,10 @@ void MyTable::initFoodPosition() {
     static constexpr const char* kBadges[] = {"ammo_red.png", "ammo_purple.png", "ammo_blue.png"};
     const int c = std::clamp(food.categoryId(), 0, 2);
     fnd::RefPtr<eng::Sprite> plate = VLUtil::ccSpriteDirectWithFile(kPlates[c]);
-    plate->setPosition(legalPoint_[i] - eng::Vec2{0, s * plateDistance_});
     plate->setScale(s);
+    // The plate stands whole above the screen's bottom edge, however low its food lies.
+    const eng::Vec2 under = legalPoint_[i] - eng::Vec2{0, s * plateDistance_};
+    plate->setPosition(under.x, std::max(under.y, s * plate->contentSize().height / 2));
     fnd::RefPtr<eng::Sprite> badge = VLUtil::ccSpriteDirectWithFile(kBadges[c]);
     badge->setAnchorPoint({0.5f, 0.5f});
     badge->setPosition(legalPoint_[i] + eng::Vec2{0, 0.15f * myWinSize_.height});

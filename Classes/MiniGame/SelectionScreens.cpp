@@ -19,7 +19,7 @@ namespace selection {
 
 fnd::RefPtr<eng::Sprite> picture(std::string_view name) { return VLUtil::pictureOrEmpty(name); }
 
-float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tableZ, int backgroundTag) {
+float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tableZ, int backgroundTag, float tableTop) {
   fnd::RefPtr<eng::Sprite> background = picture("background01.jpg");
   const float h = background->contentSize().height;
   const float scale = h > 0 ? win.height / h : 1;
@@ -29,7 +29,8 @@ float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tabl
   fnd::RefPtr<eng::Sprite> table = picture("table01.png");
   table->setAnchorPoint({0.5f, 0});
   table->setPosition(win.width / 2, 0);
-  table->setScale(scale);
+  const float tableHeight = table->contentSize().height;
+  table->setScale(tableTop > 0 && tableHeight > 0 ? tableTop / tableHeight : scale);
   on.addChild(table.get(), tableZ);
   return scale;
 }

@@ -25,8 +25,9 @@ constexpr eng::Color3B kWhite{255, 255, 255};
 // empty sprite when it is found nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);
 // "background01.jpg" centred and "table01.png" standing at the bottom centre of `on` (window
-// sized), both scaled to the window height, at the given z orders. Gives that scale.
-float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tableZ, int backgroundTag = 0);
+// sized), both scaled to the window height, at the given z orders. Gives that scale. With a
+// `tableTop` above 0 the table is scaled instead so that its top edge lies at that height.
+float addTableBackground(eng::Node& on, eng::Size win, int backgroundZ, int tableZ, int backgroundTag = 0, float tableTop = 0);
 // A button of one picture whose pressed image is the picture grown by `grow` and moved by `shift`.
 fnd::RefPtr<eng::ImageMenuItem> pictureButton(std::string_view file, float grow, eng::Vec2 shift,
                                               eng::MenuItem::Callback tap);

@@ -15,7 +15,6 @@
 #include "MiniGame/MyFood.h"
 #include "MiniGame/MySingleTon.h"
 #include "MiniGame/SelectionScreens.h"
-#include "MiniGame/ShadedLabelTTF.h"
 #include "MiniGame/VivavIzazid.h"
 #include "UILayers/VLUIConfirmLayer.h"
 #include "UILayers/VLUIjewelLayer.h"
@@ -111,7 +110,12 @@ bool StageSelection::init() {
   node->setAnchorPoint({0.5f, 0.5f});
   node->setPosition(W / 2, H / 2);
   addChild(node.get());
-  selection::addTableBackground(*node, win_, -200, -150);
+  // The grid's cells (step 2 below): the table's edge runs between its first and second rows,
+  // so that no stage's icon lies across it.
+  const float R = (H - 40) * 0.75f / 216;
+  stageIconSize_ = {71 * R, 72 * R};
+  const float gridTop = 0.375f * H + kRows * stageIconSize_.height / 2;
+  selection::addTableBackground(*node, win_, -200, -150, 0, gridTop - stageIconSize_.height);
 
   auto back = selection::pictureButton("exit_button_sm.png", 1.1f, {-1, -1}, [this](eng::MenuItem*) { confirmToQuitMiniGameCallBack(); });
   back->setAnchorPoint({1, 1});
@@ -124,8 +128,6 @@ bool StageSelection::init() {
   fnd::RefPtr<eng::Sprite> bar = VLUtil::marketStatusBarForFake(0, coinLeft_, heartLeft_);
   if (bar) node->addChild(bar.get(), 101, kStatusBarTag);
 
-  const float R = (H - 40) * 0.75f / 216;
-  stageIconSize_ = {71 * R, 72 * R};
   const eng::Size view{kColumns * stageIconSize_.width, kRows * stageIconSize_.height};
   tableView_ = eng::TableView::create(this, view, kRows);
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
@@ -145,6 +147,12 @@ bool StageSelection::init() {
     if (arrowLeft_) arrowLeft_->setVisible(false);
     if (arrowRight_) arrowRight_->setVisible(false);
   });
+
+  // The screen says what it is for, over the grid and under the status bar and the event banner.
+  auto title = VLUtil::borderingText(fnd::localized("mini_stage_title"), VLUtil::kInkColor, {255, 255, 255}, 18);
+  title->fitInto({W - 40, 24});
+  title->setPosition(W / 2, gridTop + 18);
+  addChild(title.get(), 2);
 
   makeBanner();
   return true;
@@ -263,7 +271,9 @@ void StageSelection::table(eng::TableView& table, eng::TableViewCell& cell) {
 // --- the popup ---
 
 void StageSelection::addPopupLabel(eng::Node& panel, const std::string& text, float size, eng::Vec2 at, float maxWidth) {
-  auto label = ShadedLabelTTF::shadedlabelShadedWithString(text, VLUtil::defaultFontName(), size, {0, 0, 0});
+  // Dark with a white border: white text with a dark shade does not read on the popup's cream.
+  auto label = VLUtil::borderingText(text, VLUtil::kInkColor, {255, 255, 255}, size);
+  if (!label) return;
   label->setPosition(at);
   // A long text shrinks to its column rather than run over the card or the pictures beside it.
   const float width = label->contentSize().width;
@@ -313,6 +323,7 @@ void StageSelection::makePopUp(int index) {
   fnd::RefPtr<eng::Sprite> card =
       selection::picture(rowWithId(charas, stage.get("reward_character").intValue()).get("card_sprite_file").stringValue());
   card->setPosition(0.2f * w, 0.5f * h);
+  VLUtil::writeCardName(*card, stage.get("reward_character").intValue());
   panel->addChild(card.get(), 1);
   fnd::RefPtr<eng::Sprite> coin = selection::picture("coin_large.png");
   coin->setScale(0.6f);

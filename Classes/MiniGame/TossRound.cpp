@@ -43,7 +43,8 @@ Clock addClock(eng::Node& layer, eng::Size win) {
   c.pointer2 = VLUtil::ccSpriteDirectWithFile("pointer.png");
   for (auto* hand : {c.pointer1.get(), c.pointer2.get()}) {
     hand->setAnchorPoint({0.14f, 0.5f});
-    hand->setPosition(0.1f * size.width, 0.9f * size.height);
+    // The face is drawn whole, inside the screen's corner: its hands turn about its centre.
+    hand->setPosition(0.5f * size.width, 0.5f * size.height);
   }
   c.clock->addChild(c.pointer1.get(), 1);
   c.clock->addChild(c.pointer2.get(), 2);

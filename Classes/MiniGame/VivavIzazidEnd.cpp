@@ -30,6 +30,10 @@
 namespace {
 constexpr const char* kLogTag = "MiniGame";
 constexpr uint8_t kShadeOpacity = 180;
+// The width the round's clock takes at the screen's left (and, for a centred line, its right).
+constexpr float kClockRoom = 72;
+// The size of the tick of a guest won before the round, against the tick of one won in it.
+constexpr float kEarlierTickScale = 0.4f;
 
 std::string idKey(int id) { return std::to_string(id); }
 
@@ -164,8 +168,11 @@ void VivavIzazid::buildResultCards(GameOver& result, int unlocked, int* bestComb
       card->setColor({166, 166, 166});
       const eng::Vec2 centre{card->contentSize().width / 2, card->contentSize().height / 2};
       if (st->charaUnlockStatus().get(key).intValue() > 1) {
+        // A guest won in an earlier round: a small tick in the card's lower corner, so that it
+        // does not read as this round's win (the big tick in the card's middle, below).
         fnd::RefPtr<eng::Sprite> tick = VLUtil::ccSpriteDirectWithFile("tick_green.png");
-        tick->setPosition(centre);
+        tick->setScale(kEarlierTickScale);
+        tick->setPosition(0.78f * card->contentSize().width, 0.42f * card->contentSize().height);
         card->addChild(tick.get(), 1);
       }
       if (guest->ifUnlockedInThisGame()) {
@@ -222,7 +229,10 @@ void VivavIzazid::buildResultTexts(GameOver& result, int code, int unlocked) {
   result.addChild(line1.get(), 20);
   if (gameType_ == 0) {
     fnd::RefPtr<eng::TextLabel> line2 = eng::TextLabel::create(known ? text(second) : text(nullptr), font, 20);
-    line2->setPosition(W / 2, 0.225f * H);
+    // Under the first line, above the cards: the table's counters below the cards stay clear,
+    // and the line shrinks to pass between the clock and the screen's right edge.
+    line2->fitInto({W - 2 * kClockRoom, 30});
+    line2->setPosition(W / 2, 0.8f * H);
     makeStroke(line2.get());
     result.addChild(line2.get(), 20);
   }

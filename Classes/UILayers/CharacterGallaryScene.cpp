@@ -46,6 +46,7 @@ CharacterGallaryScene::MiniGameMenuMaker& miniGameMenuMaker() {
 void playEffect(const char* name) { eng::AudioEngine::shared().playEffect(name); }
 
 constexpr float kTabNameWidth = 80;  // a tab key's name beside it
+constexpr float kCardBadge = 0.3f;   // a card's lock or tick, as a share of the card's height
 
 fnd::RefPtr<eng::TextLabel> textLabel(const std::string& text, float size) {
   auto l = eng::TextLabel::create(text, VLUtil::defaultFontName(), size);
@@ -205,25 +206,31 @@ void CharacterGallaryScene::buildScreen() {
   panelMenu_->setPosition({0, 0});
   panel_->addChild(panelMenu_, 50);
   placeButton_ = button("move_icon.png", 1, {-1, -1}, {80, 80, 80}, guarded(&CharacterGallaryScene::placeCharaCallBack));
+  // The unlock is a button with its word on it (the plain red badge said nothing by itself).
   unlockButton_ =
-      button("sale_percent_icon.png", 0.69f, {-1, -1}, {80, 80, 80}, guarded(&CharacterGallaryScene::purchaseCharaCallBack));
-  struct ActionButton {
-    eng::ImageMenuItem* item;
-    const char* text;
-    float scale;
-  };
-  for (const ActionButton& b : {ActionButton{placeButton_.get(), "gal04", 1.0f}, ActionButton{unlockButton_.get(), "gal03", 0.69f}}) {
-    b.item->setAnchorPoint({1, 0});
-    b.item->setPosition(panelPoint(0.99f, 0.01f));
-    const eng::Size bs = b.item->contentSize();
-    auto caption = textLabel(fnd::localized(b.text), 15);
+      button("button_yellow_x.png", 0.7f, {-1, -1}, {80, 80, 80}, guarded(&CharacterGallaryScene::purchaseCharaCallBack));
+  for (eng::ImageMenuItem* item : {placeButton_.get(), unlockButton_.get()}) {
+    item->setAnchorPoint({1, 0});
+    item->setPosition(panelPoint(0.99f, 0.01f));
+    item->setVisible(false);
+    item->setEnabled(false);
+    panelMenu_->addChild(item);
+  }
+  {
+    const eng::Size bs = placeButton_->contentSize();
+    auto caption = textLabel(fnd::localized("gal04"), 15);
     // To the button's left, at the button's own scale whatever the picture's.
     caption->setPosition({-0.875f * bs.width, 0.22f * bs.height});
     caption->runAction(blinking());
-    b.item->addChild(caption, 5);
-    b.item->setVisible(false);
-    b.item->setEnabled(false);
-    panelMenu_->addChild(b.item);
+    placeButton_->addChild(caption, 5);
+  }
+  {
+    const eng::Size bs = unlockButton_->contentSize();
+    auto caption = textLabel(fnd::localized("gal03"), 15);
+    caption->setColor(VLUtil::kInkColor);
+    caption->fitInto({0.8f * bs.width, 0.6f * bs.height});
+    caption->setPosition({bs.width / 2, bs.height / 2});
+    unlockButton_->addChild(caption, 5);
   }
 
   picture_ = eng::Sprite::create();
@@ -438,10 +445,17 @@ fnd::RefPtr<eng::TableViewCell> CharacterGallaryScene::table(eng::TableView& tab
   }
   card->setAnchorPoint({0, 0});
   card->setScale(kCardScale);
+  // Every card's strip is written: the character's name once met, else that it is not met yet.
+  if (state == 0 && id != kHeroine) VLUtil::writeOnCardStrip(*card, fnd::localized("gal_not_met"));
+  else VLUtil::writeCardName(*card, id);
   holder->addChild(card, 1);
   if (mark) {
     auto m = storewin::picture(mark);
-    m->setPosition({card->contentSize().width / 2, card->contentSize().height / 2});
+    // A badge in the lower corner of the card's picture: the character stays seen, and its
+    // name strip stays clear.
+    const eng::Size cs = card->contentSize(), ms = m->contentSize();
+    if (ms.height > kCardBadge * cs.height) m->setScale(kCardBadge * cs.height / ms.height);
+    m->setPosition({0.76f * cs.width, 0.42f * cs.height});
     card->addChild(m, 4);
   }
   return cell;

@@ -179,12 +179,14 @@ void VLUIRouletteLayer::fillSeriesCard(eng::Node& frame) {
   caption->setPosition({fs.width / 2, fs.height / 2 + kCaptionRise});
   frame.addChild(caption, 3);
   const fnd::Value* box = heldSeriesBox(heldSeries_);
-  auto w = wheel(box != nullptr);
-  w->setPosition(centre);
-  frame.addChild(w, 1);
   const int boxSize = box ? box->get("box_size").intValue() : 0;
   const fnd::Value& items = box ? box->get("item_list") : fnd::Value::null();
   if (!box || boxSize == 0 || items.count() == 0) {
+    // The faint wheel stands for the roulette while it draws nothing; a running series shows
+    // its prize alone, not over a second picture.
+    auto w = wheel(false);
+    w->setPosition(centre);
+    frame.addChild(w, 1);
     addNothingRunning(frame);
     return;
   }

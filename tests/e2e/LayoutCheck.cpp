@@ -63,6 +63,7 @@ struct Shown {
   std::string kind;           // a picture's template in the art manifest
   std::array<int, 3> color{255, 255, 255};  // a label's colour
   bool opaque = true;  // not faded: it hides what it is drawn over
+  bool clipped = false;  // a picture a list's edge cuts
 };
 
 // A button as it is drawn: the box round its pictures.
@@ -213,6 +214,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     if (const auto it = art().find(picture); it != art().end()) s.kind = it->second.kind;
     if (overlap(s.box, clip.box)) {
       if (view != -1) {
+        s.clipped = !inside(s.box, clip.box);
         s.box = intersection(s.box, clip.box);
         for (Box& d : s.drawings) d = intersection(d, clip.box);
       }
@@ -392,6 +394,16 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
           for (const Box& over : q.drawings)
             if (overlap(under, over) && area(intersection(under, over)) > 0.5 * area(under))
               faults.push_back(q.text + " " + describe(over) + " hides the picture on " + p.text + " " + describe(under));
+  // A card names what it shows on its strip (its lower part): a card seen whole with no word
+  // there leaves the player guessing. A card drawn as small as an icon (its strip could hold no
+  // word a player reads) is named beside it.
+  constexpr double kIconCardWidth = 40;
+  for (const Shown& card : pictures)
+    if (card.kind == "card" && !card.clipped && card.box.w >= kIconCardWidth && inside(card.box, screen) &&
+        std::none_of(labels.begin(), labels.end(), [&](const Shown& l) {
+          return inside(l.box, card.box) && l.box.y + l.box.h / 2 < card.box.y + 0.3 * card.box.h;
+        }))
+      faults.push_back("the name strip of " + card.text + " " + describe(card.box) + " is empty");
   // Buttons stand apart: one drawn on another takes the other's taps.
   for (size_t i = 0; i < walk.buttons.size(); ++i)
     for (size_t j = i + 1; j < walk.buttons.size(); ++j)

@@ -281,6 +281,155 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
   }
 }
 
+// The mini-game's screens, from the farm's mini-game button (the player has found a market) or a
+// round from the command line: besides what every screen is held to, the pictures named in
+// `whole` stand wholly on the screen, none of the pictures named in `offEdge` lies across
+// the edge of the board named there (a stage's icon half on the table, half off it), and the
+// pictures named in `badges` cover at most a quarter of a card they lie on (a guest won in an
+// earlier round is marked in a corner, not with the big tick of this round's win); the words of
+// the window lie clear of the pictures named in `clearOf`, which it is shown over (the round's
+// counters under its result).
+struct MiniGameScreen {
+  const char* name;
+  int hudButton;  // -1: a round from the command line
+  const char* then;
+  const char* root;
+  std::vector<Belongs> boxes;
+  const char* save = "";
+  const char* arguments = "";
+  std::vector<std::string> whole = {};
+  std::pair<std::string, std::vector<std::string>> offEdge = {};
+  std::vector<std::string> badges = {};
+  std::vector<std::string> clearOf = {};
+};
+
+constexpr const char* kMiniGameMenu = " --set minigameDebug=1";
+// The first stage's guests, all won in earlier rounds.
+constexpr const char* kGuestsWonBefore = " --set 'charaUnlockStatus={\"501\":2,\"502\":2,\"503\":2}'";
+const std::vector<std::string> kStageIcons = {"icon_back.png", "stage_icon_01.png"};
+const MiniGameScreen kMiniGameScreens[] = {
+    // The menu's buttons say what they do.
+    {"minigame_menu", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer",
+     {{"Gallery", "", -1, "gallery_button.png"}, {"Play", "", -1, "opening_screen.jpg"}, {"How to play", "", -1, "opening_screen.jpg"}},
+     kMiniGameMenu, "", {"play.png", "help.png", "gallery_button.png"}},
+    // Its play button: the stage map, named, its icons on the table or above it.
+    {"minigame_stages", kMiniGameButtonTag, "wait 1.5\ntapr 432 46\nwait 2.5\n", "StageSelection",
+     {{"Choose a stage", "", -1, "background01.jpg"}}, kMiniGameMenu, "", {}, {"table01.png", kStageIcons}},
+    // The first stage's popup: its reward guest's card carries the guest's name.
+    {"minigame_stage_popup", kMiniGameButtonTag, "wait 1.5\ntapr 432 46\nwait 2.5\ntapc 67 190\nwait 1\n",
+     "@chara_select_window.png", {{"Hatter", "", -1, "card_hatter.png"}}, kMiniGameMenu},
+    // The gallery from the menu: every card named, the unlock a button with its word on it.
+    {"minigame_gallery", kMiniGameButtonTag, "wait 1.5\ntapr 446 120\nwait 2\n", "CharacterGallaryScene",
+     {{"Unlock", "", -1, "button_yellow_x.png"}}, kMiniGameMenu},
+    // A round under way: the clock and the plates whole on the screen.
+    {"minigame_round_whole", -1, "tapc 240 110\nwait 1\n", "VivavIzazid", {}, "", "--minigame 0",
+     {"clock.png", "plate_cake.png", "plate_sweet.png", "plate_pastry.png"}},
+    // A lost round's result over the round: its lines clear of the table's counters.
+    {"minigame_lost_round", -1, "tapc 240 110\nwait 31\n", "GameOver", {}, kGuestsWonBefore, "--minigame 0", {}, {},
+     {"tick_green.png"}, {"ammo_red.png", "ammo_blue.png", "ammo_purple.png"}},
+};
+
+// The names of the shown pictures under a node of the dump, with their boxes.
+void shownPictures(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& out) {
+  if (!node.value("visible", true) || node.value("opacity", 255) == 0) return;
+  const std::string picture = node.value("frame", node.value("image", ""));
+  if (!picture.empty() && node.contains("box")) out.emplace_back(picture, node["box"]);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) shownPictures(child, out);
+}
+
+// The drawn glyphs of the shown labels under a node of the dump, by text.
+void shownWords(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& out) {
+  if (!node.value("visible", true) || node.value("opacity", 255) == 0) return;
+  if (node.value("kind", "") == "Label" && node.contains("ink") && !node.value("text", "").empty()) {
+    out.emplace_back(node.value("text", ""), node["ink"]);
+    return;  // its children are its border
+  }
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) shownWords(child, out);
+}
+
+const nlohmann::json* findKindIn(const nlohmann::json& node, const std::string& kind) {
+  if (node.value("kind", "") == kind) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (const nlohmann::json* found = findKindIn(child, kind)) return found;
+  return nullptr;
+}
+
+TEST(LayoutGame, EveryMiniGameScreenReadsRightAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + kMiniGameStock + kMiniGameMenu));
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const MiniGameScreen& screen : kMiniGameScreens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + kMiniGameStock + screen.save));
+      std::string script = "frames 120\n";
+      if (screen.hudButton != -1) {
+        const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+        ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
+        script += "tap " + e2e::middleOf(*button) + "\n";
+      }
+      script += centredTaps(screen.then, device.width - 480);
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json"));
+      std::vector<std::pair<std::string, nlohmann::json>> all;
+      shownPictures(shown, all);
+      auto box = [](const nlohmann::json& b, int i) { return b[i].get<double>(); };
+      for (const std::string& name : screen.whole) {
+        bool found = false;
+        for (const auto& [picture, b] : all) {
+          if (picture != name) continue;
+          found = true;
+          EXPECT_TRUE(box(b, 0) >= -0.75 && box(b, 1) >= -0.75 && box(b, 0) + box(b, 2) <= device.width + 0.75 &&
+                      box(b, 1) + box(b, 3) <= device.height + 0.75)
+              << name << " [" << box(b, 0) << ", " << box(b, 1) << ", " << box(b, 2) << " x " << box(b, 3) << "] leaves the screen";
+        }
+        EXPECT_TRUE(found) << "no " << name << " shown";
+      }
+      for (const auto& [badge, b] : all) {
+        if (std::find(screen.badges.begin(), screen.badges.end(), badge) == screen.badges.end()) continue;
+        for (const auto& [card, c] : all) {
+          if (!card.starts_with("card_")) continue;
+          const double w = std::min(box(b, 0) + box(b, 2), box(c, 0) + box(c, 2)) - std::max(box(b, 0), box(c, 0));
+          const double h = std::min(box(b, 1) + box(b, 3), box(c, 1) + box(c, 3)) - std::max(box(b, 1), box(c, 1));
+          if (w > 0 && h > 0)
+            EXPECT_LE(w * h, 0.25 * box(c, 2) * box(c, 3)) << badge << " covers " << int(100 * w * h / (box(c, 2) * box(c, 3)))
+                                                           << "% of " << card;
+        }
+      }
+      if (!screen.clearOf.empty()) {
+        const nlohmann::json* window = findKindIn(shown, screen.root);
+        ASSERT_NE(window, nullptr);
+        std::vector<std::pair<std::string, nlohmann::json>> words;
+        shownWords(*window, words);
+        for (const auto& [text, w] : words)
+          for (const auto& [picture, b] : all)
+            if (std::find(screen.clearOf.begin(), screen.clearOf.end(), picture) != screen.clearOf.end())
+              EXPECT_FALSE(std::min(box(w, 0) + box(w, 2), box(b, 0) + box(b, 2)) - std::max(box(w, 0), box(b, 0)) > 0.75 &&
+                           std::min(box(w, 1) + box(w, 3), box(b, 1) + box(b, 3)) - std::max(box(w, 1), box(b, 1)) > 0.75)
+                  << "\"" << text << "\" lies across " << picture;
+      }
+      const auto& [board, onIt] = screen.offEdge;
+      for (const auto& [under, edge] : all) {
+        if (under != board) continue;
+        const double top = box(edge, 1) + box(edge, 3);
+        for (const auto& [picture, b] : all)
+          if (std::find(onIt.begin(), onIt.end(), picture) != onIt.end())
+            EXPECT_FALSE(box(b, 1) < top - 0.75 && box(b, 1) + box(b, 3) > top + 0.75)
+                << picture << " at y " << box(b, 1) << " to " << box(b, 1) + box(b, 3) << " lies across the top edge of " << board
+                << " at " << top;
+      }
+    }
+  }
+}
+
 // The buttons under a node of the dump that a player cannot see whole: a part of them lies off the screen.
 std::vector<std::string> buttonsOffScreen(const nlohmann::json& node, float width, float height) {
   std::vector<std::string> out;

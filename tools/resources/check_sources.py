@@ -165,9 +165,9 @@ LABEL_GROUNDS = ["help_butt.png", "button_yellow_x.png"]
 ROUND_SCREENS = {"phone": (480, 320), "phone-568": (568, 320)}
 ROUND_CLOCK, ROUND_HAND, ROUND_EXIT, ROUND_HEART = "clock.png", "pointer.png", "exit_button_sm.png", "heartbar_empty.png"
 CLOCK_PULSE = 1.3
-# The hands turn about (0.14 w, 0.5 h) of the hand, pinned at (0.1 w, 0.9 h) of the clock: they reach no
-# further than the inner end of the dial's hour marks, 0.66 of the clock's smaller side from its centre.
-HAND_PIVOT, HOUR_MARKS = 0.14, 0.66
+# The hands turn about (0.14 w, 0.5 h) of the hand, pinned at the clock's centre: they reach no further
+# than the inner end of the dial's hour marks, 0.3 of the clock's smaller side from its centre.
+HAND_PIVOT, HOUR_MARKS = 0.14, 0.3
 # The result card (fractions of the card, y up): the regret pill button (help_butt.png scaled 0.64 x 0.55)
 # at (0.48, 0.3) with a jewel (heart_small.png) at (0.3, 0.3) and (0.66, 0.3) on its face, the next button
 # (scale 0.5) at (0.48, 0.185), under the row of food counts, 14-point lines centred at 0.39.
@@ -214,6 +214,9 @@ WORDY_RANGES = [(0x1F170, 0x1F251), (0x1F519, 0x1F51D), (0x1F520, 0x1F524)]
 # Emoji of a stock group of people (a couple, a family, two men, two women, busts in silhouette, hugging or
 # wrestling people): a character's pictures composed of one show passers-by, not the character.
 STOCK_GROUPS = {0x1F46A, 0x1F46B, 0x1F46C, 0x1F46D, 0x1F46F, 0x1F465, 0x1F48F, 0x1F491, 0x1F93C, 0x1FAC2}
+# Creatures that cannot fly, which no flying friend (items 762-769) is drawn as.
+GROUND_CREATURES = {0x1F438, 0x1F422, 0x1F40C, 0x1F41B, 0x1F407, 0x1F994, 0x1F43F, 0x1F40D, 0x1F98E}
+FLYING_IDS = range(762, 770)
 # Keys of the old placeholder generator: a picture with a printed label or a bare shape has no authored look.
 RETIRED_KEYS = {"label", "shape", "colour"}
 # The sheets the farm loads: pictures the item, food, character and satchel rows name must be in one of
@@ -596,6 +599,47 @@ class Checker:
                     self.check(cp not in STOCK_GROUPS, "art: \"%s\" (CharaMirel %s) shows a stock group of people (glyph %X), "
                                "not the character" % (n, r.get("id"), cp))
 
+    def check_food_looks(self, images):
+        """One food, one picture: each food ("FoodMirel" "sprite_file") is drawn with a glyph of its own,
+        and no plate or category picture the player hunts foods by (the guest's bubble, the table, the
+        food choice) draws a food, which the player would take for that food."""
+        entry = {e.get("name"): e for e in images}
+        owner = {}
+        for r in self.tables.get("FoodMirel", []):
+            n = str(r.get("sprite_file", ""))
+            glyphs = self.glyphs(entry.get(n, {}))
+            cp = self.code_point(glyphs[0]) if glyphs else None
+            if cp is None:
+                continue
+            self.check(cp not in owner, "art: \"%s\" (FoodMirel %s) is drawn as \"%s\" is (glyph %X): one food, one picture"
+                       % (n, r.get("id"), owner.get(cp), cp))
+            owner.setdefault(cp, n)
+        for e in images:
+            n = str(e.get("name", ""))
+            if not n.startswith("plate_"):
+                continue
+            for cp in filter(None, map(self.code_point, self.glyphs(e))):
+                self.check(cp not in owner, "art: \"%s\" draws the food \"%s\" (glyph %X) beside the food it carries"
+                           % (n, owner.get(cp), cp))
+
+    def check_item_looks(self, images):
+        """A market's building is not another decoration drawn large (a player who holds hundreds of
+        Tea Tables would see one more), and a flying friend flies."""
+        entry = {e.get("name"): e for e in images}
+        first = {n: self.code_point(self.glyphs(e)[0]) for n, e in entry.items() if self.glyphs(e)}
+        decos = {cp: n for n, cp in first.items() if n.startswith("deco_") and cp is not None}
+        for n, cp in first.items():
+            if n.startswith("market_") and cp in decos and decos[cp][len("deco_"):] != n[len("market_"):]:
+                self.check(False, "art: \"%s\" is drawn as the decoration \"%s\" is (glyph %X)" % (n, decos[cp], cp))
+        for r in self.tables.get("MarketSdMirel", []):
+            if r.get("id") not in FLYING_IDS:
+                continue
+            base = str(r.get("thmb_file", ""))
+            for n in (k for k in entry if k.startswith(base + "_")):
+                for cp in filter(None, map(self.code_point, self.glyphs(entry[n]))):
+                    self.check(cp not in GROUND_CREATURES, "art: \"%s\" (flying friend %s) is drawn as a creature that "
+                               "cannot fly (glyph %X)" % (n, r.get("id"), cp))
+
     def check_sizes(self, images):
         size = {e.get("name"): e.get("size") for e in images}
         for n, want in LAYOUT_SIZES.items():
@@ -847,6 +891,8 @@ class Checker:
             self.check(any(e.get("sheet") == s for e in images), "art: sheet \"%s\" holds no frame" % s)
         self.check_sizes(images)
         self.check_character_looks(images)
+        self.check_food_looks(images)
+        self.check_item_looks(images)
         fixed_path = os.path.join(self.root, "art", "names.txt")
         if self.check(os.path.exists(fixed_path), "art/names.txt: missing"):
             with open(fixed_path, encoding="utf-8") as f:
