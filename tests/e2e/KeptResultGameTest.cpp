@@ -142,6 +142,10 @@ TEST_F(KeptResultGame, TheDialogsTryAgainSendsTheSameResultAndBooksItOnce) {
     ASSERT_FALSE(sent.empty()) << log_;
     EXPECT_GT(pointsOf(sent.front()), 0) << "the flicks earned nothing";
     expectBookedOnce(pointsOf(sent.front()), 2);
+    // The result says what this round earned beside the event's total.
+    const int points = pointsOf(sent.front());
+    const std::string line = std::to_string(kPoints + points) + " (+" + std::to_string(points) + ")";
+    EXPECT_NE(e2e::labelWithText(dialog, line), nullptr) << "no line " << line;
     EXPECT_EQ(e2e::labelWithText(screen, "Try again"), nullptr) << "the dialog stayed after the points were booked";
     EXPECT_NE(e2e::findKind(screen, "GameOver"), nullptr);
   }
