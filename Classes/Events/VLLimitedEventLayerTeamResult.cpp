@@ -112,12 +112,12 @@ void VLLimitedEventLayerTeamResult::showClaimed() {
   for (eng::Node* picture : {reward->normalImage(), reward->selectedImage(), reward->disabledImage()}) {
     auto* label = picture ? dynamic_cast<eng::TextLabel*>(picture->getChildByTag(kButtonTextTag)) : nullptr;
     if (!label) continue;
+    // Within the room the words it replaces had.
+    const float room = std::max(label->contentSize().width * label->scaleX(), 1.0f);
     label->setScale(1);
     label->setString(fnd::localized("limited_event_received"));
-    // Kept within the picture on both sides of its place, as the words it replaces were.
-    const float room = 2 * std::min(label->position().x, picture->contentSize().width - label->position().x) - 6;
     const float w = label->contentSize().width;
-    if (w > room && w > 0 && room > 0) label->setScale(room / w);
+    if (w > room && w > 0) label->setScale(room / w);
   }
   reward->setEnabled(false);
 }

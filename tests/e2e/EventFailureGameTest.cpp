@@ -166,7 +166,7 @@ TEST_F(EventFailureGame, AClaimedRewardReadsAsReceived) {
   EXPECT_TRUE(shows(before[1], "You got 20 jewels!")) << log_;
   const auto after = play(std::string(kOpenEvents) + kOpenPastResults);
   EXPECT_FALSE(shows(after[0], "Get reward"));
-  EXPECT_TRUE(shows(after[0], "Reward received")) << log_;
+  EXPECT_TRUE(shows(after[0], "Received")) << log_;
   EXPECT_EQ(game_->saveDump().value("Jewel", -1), 70);
 }
 

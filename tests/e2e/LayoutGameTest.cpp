@@ -436,10 +436,18 @@ const EventScreen kEventScreens[] = {
      "/event2/getProperty"},
     {"event_top_points_failed", "tapc 240 40\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {},
      "/event2/point"},
-    {"event_ranking_visit_failed", std::string(kOpenRanking) + "tapc 420 168\nsettle 20\nwait 2\n", "VLUIConfirmLayer", {},
+    {"event_ranking_visit_failed", std::string(kOpenRanking) + "tapc 420 168\nwait 1\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {},
      " --set firstEventPlay=1", {}, "/farm2/dl"},
-    {"event_past_results_claimed", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {},
-     " --set firstEventPlay=1 --set 'eventReceivedData={\"9\":{\"rank\":7}}'", {"Rank 7 Ranking", "Points 930"}},
+    {"event_round_result_failed",
+     "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\ntapc 380 83\nwait 2\ntapc 41 215\nwait 0.5\ntapc 240 298\n"
+     "wait 0.5\ntapc 41 215\nwait 0.5\ntapc 339 298\nwait 0.5\ntapc 41 215\nwait 0.5\ntapr 450 25\nwait 2\ntapc 240 110\n"
+     "wait 31\nsettle 20\nwait 1\n",
+     "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {}, "/event2/result"},
+    // The past results' reward claimed, its alert's OK back to the farm, and the page opened again.
+    {"event_past_results_claimed",
+     "tapc 376 140\nsettle 20\nwait 1\ntapc 342 32\nsettle 20\nwait 1\ntapc 240 110\nwait 2\ntap 36 120\nsettle 20\nwait 1\n"
+     "tapc 376 140\nsettle 20\nwait 1\n",
+     "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1", {"Rank 7 Ranking", "Points 930"}},
 };
 
 TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
