@@ -24,8 +24,7 @@ fnd::Value recordOf(const EventResultBooking::Play& p) {
                            {"won", p.won},
                            {"hp", p.hpAfter},
                            {"jewel_cost", p.jewelCost},
-                           {"restart_price", p.restartPrice},
-                           {"played_at", p.playedAt}});
+                           {"restart_price", p.restartPrice}});
 }
 
 bool isPaperToss(int type) { return type >= 4 && type <= 6; }
@@ -43,10 +42,8 @@ void book(User& user, NetworkClass& net, const fnd::Value& r) {
                  " began; the running event's record is left as it is");
     return;
   }
-  if (type == 1 || type == 4) {
-    const fnd::Date* played = r.get("played_at").date();
-    st->setLimitedEventPreviousDate(played ? *played : fnd::Clock::shared().now());
-  }
+  // The free play's cool-down starts again when its result is accepted.
+  if (type == 1 || type == 4) st->setLimitedEventPreviousDate(fnd::Clock::shared().now());
   const int64_t damage = int64_t(st->miniGameEventPlayDamageGiven()) + r.get("damage").intValue();
   st->setMiniGameEventPlayDamageGiven(int32_t(std::min<int64_t>(damage, INT32_MAX)));
   if (r.get("won").boolValue()) st->setMiniGameEventPlayDestroyed(st->miniGameEventPlayDestroyed() + 1);

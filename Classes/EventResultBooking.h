@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "foundation/Date.h"
 #include "foundation/Value.h"
 #include "tessaly/NetworkClass.h"
 
@@ -30,7 +29,6 @@ class EventResultBooking {
     int32_t hpAfter = 0;   // the guest's HP the next round starts from
     int32_t jewelCost = 0;      // paid at acceptance (a paid-mode round)
     int32_t restartPrice = 0;   // the price a restarted event play reports
-    fnd::Date playedAt;
   };
 
   // The most results kept at once; the oldest goes when a newer one would pass it.

@@ -116,6 +116,8 @@ void VLLimitedEventLayerTeamResult::showClaimed() {
     const float room = std::max(label->contentSize().width * label->scaleX(), 1.0f);
     label->setScale(1);
     label->setString(fnd::localized("limited_event_received"));
+    // Dark as the words it replaces: the shut button's light words would not read on the sky.
+    label->setColor(kBlack);
     const float w = label->contentSize().width;
     if (w > room && w > 0) label->setScale(room / w);
   }

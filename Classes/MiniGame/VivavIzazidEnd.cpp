@@ -142,7 +142,6 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
       play.hpAfter = user_->tempCurrentHP();
       play.jewelCost = isPaidPlayType(gameType_) ? user_->musoPlayCost() : 0;
       play.restartPrice = eventRecord().get("sweet_price_for_paid_action").intValue();
-      play.playedAt = fnd::Clock::shared().now();
       EventResultBooking::keep(*user_, play);
       resultRequest_ = *request;
       sendResult();
