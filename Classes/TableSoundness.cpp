@@ -26,6 +26,9 @@ constexpr TableReferences kReferences[] = {
 
 // Lengths of time in hours: a sale, a roulette series, an invitation campaign.
 constexpr const char* kHourColumns[] = {"sale_hour", "hour"};
+// Start dates: a sale's, a roulette series', an invitation campaign's. The screens count from them,
+// so a text in their place would end the campaign or sale unseen.
+constexpr const char* kDateColumns[] = {"updated_at"};
 
 // A text that is a number as a whole ("nan", "1e999", "-inf") and no finite one.
 bool isNonFiniteNumberText(const std::string& text) {
@@ -69,6 +72,11 @@ std::optional<std::string> unsoundRows(std::string_view table, const fnd::Array&
       const fnd::Value& hours = row.get(column);
       if (!hours.isNull() && hours.doubleValue() < 0)
         return rowName(i) + column + " is " + hours.stringValue().substr(0, 40) + ", a negative length of time";
+    }
+    for (const char* column : kDateColumns) {
+      const fnd::Value& start = row.get(column);
+      if (!start.isNull() && !start.isDate())
+        return rowName(i) + column + " is " + start.stringValue().substr(0, 40) + ", not a date";
     }
     if (!refs) continue;
     for (const RowReference& r : refs->references) {

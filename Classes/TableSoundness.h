@@ -1,7 +1,7 @@
 #pragma once
 // What a downloaded data table must hold besides its payout bounds (TablePayoutBounds.h) before it
 // is taken: every number finite (no NaN, no infinity, in any column and any nested value, also as
-// text), no negative length of time, and every id that names a row of another table naming one
+// text), no negative length of time, every start date ("updated_at") a date, and every id that names a row of another table naming one
 // (a decoration, a food, a character, a jewel pack or a roulette series the game has).
 //
 // One table of table name -> id column -> table it names serves every refreshed table; a column

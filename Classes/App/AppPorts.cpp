@@ -5,6 +5,7 @@
 #include "App/StoreConfirmation.h"
 #include "Data/FarmSnapshot.h"
 #include "Data/UserData.h"
+#include "EventResultBooking.h"
 #include "Events/EventWindows.h"
 #include "InAppPurchase/InAppPurchase.h"
 #include "InAppPurchaseClient.h"
@@ -87,6 +88,9 @@ bool AppPorts::checkTimeCheat() {
   return !network || !network->clockCheckApplies() || network->checkTimeCheat(nullptr);
 }
 bool AppPorts::sendFarmData() { return user && network && tessaly::sendFarmData(*user, *network); }
+void AppPorts::sendKeptEventResults() {
+  if (user && network) EventResultBooking::sendKept(*user, *network);
+}
 bool AppPorts::uploadFriendList(const fnd::Value& friends) { return network && network->uploadFriendList(friends); }
 
 bool AppPorts::registerDeviceToken(const std::string& userCode, const std::string& token) {

@@ -41,6 +41,8 @@ class AppPorts {
   // The farm snapshot upload; false when nothing was sent (a visit shown, no client).
   virtual bool sendFarmData();
   virtual bool uploadFriendList(const fnd::Value& friends);
+  // The event results kept since a failed sending, sent again (EventResultBooking).
+  virtual void sendKeptEventResults();
   // The device-token registrations: the signed game-server request and the push service. True
   // when the game server took the token.
   virtual bool registerDeviceToken(const std::string& userCode, const std::string& token);

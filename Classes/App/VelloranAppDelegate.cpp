@@ -136,6 +136,8 @@ void VelloranAppDelegate::didFinishLaunching() {
     }
     if (defaults.boolean("updateCodeMissed")) defaults.set("updateCodeMissed", !ports_->updateMyCode());
     if (ud->userCode().empty()) ports_->requestMyCode();
+    // A round whose result the server never answered is sent again, as the same request.
+    ports_->sendKeptEventResults();
   }
 
   request_tapjoy_point_ = true;
@@ -280,6 +282,7 @@ void VelloranAppDelegate::willEnterForeground() {
   if (context_.user) context_.user->setValidForAutoCollectMushrooms(true);
   ports_->pushFarmEvent(0, kEventPriorityNormal, "checkPoppedMushroomInBackGround");
   ports_->logEvent("restart");
+  ports_->sendKeptEventResults();
   svc::Application& app = svc::Application::shared();
   if (app.iconBadgeNumber() >= 1) app.setIconBadgeNumber(0);
   const bool away = now() > limit && ud && ud->tutorialFinished();

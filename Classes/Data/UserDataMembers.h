@@ -158,6 +158,7 @@
   M(Int32, limitedEventRanking, setLimitedEventRanking, "limitedEventRanking", 0, 0, Any)                \
   M(Date, limitedEventPreviousDate, setLimitedEventPreviousDate, "limitedEventPreviousDate", Epoch, Epoch, Any) \
   M(Date, limitedEventUpdateRankingDate, setLimitedEventUpdateRankingDate, "limitedEventUpdateRankingDate", Now, Now, Any) \
+  M(List, pendingEventResults, setPendingEventResults, "pendingEventResults", Empty, Empty, Entries(1000)) \
   M(Int32, limitedEventWebViewPopupCount, setLimitedEventWebViewPopupCount, "limitedEventWebViewPopupCount", 0, 0, Any) \
   M(Map, eventReceivedData, setEventReceivedData, "eventReceivedData", Empty, Empty, Entries(10000))     \
   M(Int32, eventButtonHighlight, setEventButtonHighlight, "eventButtonHighlight", 0, 0, Any)             \

@@ -191,6 +191,23 @@ void EventPage::beginAlertMessage(const std::optional<std::string>& title, const
   addChild(d.get(), kDialogZ);
 }
 
+void EventPage::beginRetryMessage(const std::string& content, std::function<void()> retry, std::function<void()> back) {
+  auto then = [this](std::function<void()> op) {
+    return VLSelector([keep = lifetime_.guard([this, op = std::move(op)] {
+                         dialog_ = nullptr;
+                         if (op) op();
+                       })] { keep(); });
+  };
+  fnd::RefPtr<VLUIConfirmLayer> d = VLUtil::connectionRetryLayer(this, content, then(std::move(retry)), then(std::move(back)));
+  dialog_ = d;
+  addChild(d.get(), kConnectionErrorZ);
+}
+
+void EventPage::pointsNotLoaded(eng::TextLabel* label, std::function<void()> retry) {
+  if (label) label->setString(fnd::localized("limited_event_points_failed"));
+  if (!dialog_) beginRetryMessage(fnd::localized("limited_event_points_failed_long"), std::move(retry), nullptr);
+}
+
 void EventPage::quitLayer() {
   disableLayer();
   setTouchEnabled(false);

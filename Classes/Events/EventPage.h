@@ -44,6 +44,12 @@ class EventPage : public VLUILayer {
   // The program-wide dialog at z 999 whose OK runs `ok` on the page.
   void beginAlertMessage(const std::optional<std::string>& title, const std::optional<std::string>& content,
                          std::function<void()> ok);
+  // The connection-error dialog over the page saying what failed (`content`, localized), with
+  // "Try again" running `retry` and "Back" running `back` on the page.
+  void beginRetryMessage(const std::string& content, std::function<void()> retry, std::function<void()> back);
+  // The player's points did not come: `label` (their value) says so, in place of "---", and a
+  // dialog offers to ask again (`retry`).
+  void pointsNotLoaded(eng::TextLabel* label, std::function<void()> retry);
   // Closes the page: platform controls laid over the engine's view go, then the page.
   virtual void quitLayer();
   void onExit() override;

@@ -47,8 +47,18 @@ void VLLimitedEventLayerSuperTop::failed() {
   endNowLoading();
   face_ = Face::Failed;
   // A close button stays in every case, so the page can always be left.
-  makeResultButton();
-  beginAlertMessage(fnd::localized("n65title"), fnd::localized("n65content"), [this] { enableLayer(); });
+  if (!menu()->getChildByTag(kCloseTag)) addCloseButton(kCloseTag);
+  if (!base_->getChildByTag(kFailedTitleTag))
+    if (eng::TextLabel* title =
+            addOutlined(fnd::localized("limited_event12"), 19, kWhite, kBlack, {0.5f, 0.5f}, at(0.5f, 0.86f), 25))
+      title->setTag(kFailedTitleTag);
+  beginRetryMessage(fnd::localized("n65content"), [this] { retry(); }, [this] { quitLayer(); });
+}
+
+void VLLimitedEventLayerSuperTop::retry() {
+  base_->removeChildByTag(kFailedTitleTag);
+  beginNowLoading();
+  beginCurrentEventIDRequest();
 }
 
 void VLLimitedEventLayerSuperTop::requestCurrentEventIDComplete(const std::optional<fnd::Value>& reply) {
@@ -162,7 +172,7 @@ void VLLimitedEventLayerSuperTop::makeNoEvent() {
 void VLLimitedEventLayerSuperTop::makeResultButton() {
   if (buttonsMade_) return;
   buttonsMade_ = true;
-  addCloseButton(kCloseTag);
+  if (!menu()->getChildByTag(kCloseTag)) addCloseButton(kCloseTag);
   if (previousEventStatus_ == int(LimitedEventStatus::Finished)) {
     eng::ImageMenuItem* result = addButton("event_normal_button.png", kResultButtonTag, [this] { pushResult(); },
                                            fnd::localized("limited_event79"), 18, eng::Vec2{66, 20});

@@ -16,6 +16,7 @@ class VLLimitedEventLayerSuperTop : public EventPage {
   static constexpr int kBottomButtonTag = 15;
   static constexpr int kResultButtonTag = 16;
   static constexpr int kCloseTag = 18;
+  static constexpr int kFailedTitleTag = 19;
   static constexpr int kStoryZ = 255;
 
   // The page over `opener` with the player's event record (or null); it asks the server at once.
@@ -44,7 +45,9 @@ class VLLimitedEventLayerSuperTop : public EventPage {
   void makeStatusTitle(const char* key);
   void makePlayButton();
   void makeResultButton();
+  // The event state did not come: the sky says so, and a dialog offers to ask again or go back.
   void failed();
+  void retry();
 
   fnd::Value eventProperty_;
   int previousEventID_ = 0, previousTeamType_ = 0, previousMinigameType_ = 0, previousEventStatus_ = 0;

@@ -1,6 +1,8 @@
 #include "MiniGame/EventRank.h"
 #include "Events/VLLimitedEventLayerTeamResult.h"
 
+#include <algorithm>
+
 #include "Data/UserData.h"
 #include "Events/VLLimitedEventRankingPage.h"
 #include "Events/VLLimitedEventReward.h"
@@ -57,10 +59,10 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
                                          fnd::localized("limited_event34"), 14, eng::Vec2{68, 32});
   reward->setAnchorPoint({0, 0});
   reward->setPosition(at(phone480 ? 0.68f : p.retinaCapable ? 0.75f : 0.71f, 0.05f));
+  if (st && st->eventReceivedData().contains(fnd::Value(previousEventID_))) showClaimed();
 
   if (NetworkClass* net = VLUtil::sharedNetWork()) {
-    auto point = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
-    net->beginAsyncGettingPoint([point](std::optional<fnd::Value> r) { point(std::move(r)); }, eventId);
+    requestPoints();
     rankLabel_->setString(fnd::localized("limited_event7"));
     auto rank = lifetime_.guard([this](std::optional<fnd::Value> r) { loadUserRankingComplete(r); });
     net->beginAsyncLimitedEventRankingSelf([rank](std::optional<fnd::Value> r) { rank(std::move(r)); }, eventId);
@@ -68,10 +70,21 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   return true;
 }
 
+void VLLimitedEventLayerTeamResult::requestPoints() {
+  NetworkClass* net = VLUtil::sharedNetWork();
+  if (!net) return;
+  if (eventProgressLabel_) eventProgressLabel_->setString("---");
+  auto point = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
+  net->beginAsyncGettingPoint([point](std::optional<fnd::Value> r) { point(std::move(r)); }, previousEventID_);
+}
+
 void VLLimitedEventLayerTeamResult::getUserPointComplete(const std::optional<fnd::Value>& reply) {
   UserData* st = VLUtil::sharedUserData();
   const std::optional<int> point = ownEventPoint(st, reply);
-  if (!point) return;
+  if (!point) {
+    pointsNotLoaded(eventProgressLabel_, [this] { requestPoints(); });
+    return;
+  }
   // Only shown: the player's points of the running event stay as they are.
   if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(*point));
 }
@@ -91,6 +104,24 @@ void VLLimitedEventLayerTeamResult::updateRankingLabel() {
     const float column = 0.38f * pageSize().width, w = rankLabel_->contentSize().width;
     rankLabel_->setScale(w > column && w > 0 ? column / w : 1);
   }
+}
+
+void VLLimitedEventLayerTeamResult::showClaimed() {
+  auto* reward = dynamic_cast<eng::ImageMenuItem*>(menu()->getChildByTag(kRewardTag));
+  if (!reward) return;
+  for (eng::Node* picture : {reward->normalImage(), reward->selectedImage(), reward->disabledImage()}) {
+    auto* label = picture ? dynamic_cast<eng::TextLabel*>(picture->getChildByTag(kButtonTextTag)) : nullptr;
+    if (!label) continue;
+    // Within the room the words it replaces had.
+    const float room = std::max(label->contentSize().width * label->scaleX(), 1.0f);
+    label->setScale(1);
+    label->setString(fnd::localized("limited_event_received"));
+    // Dark as the words it replaces: the shut button's light words would not read on the sky.
+    label->setColor(kBlack);
+    const float w = label->contentSize().width;
+    if (w > room && w > 0) label->setScale(room / w);
+  }
+  reward->setEnabled(false);
 }
 
 void VLLimitedEventLayerTeamResult::getReward() {
@@ -237,6 +268,7 @@ void VLLimitedEventLayerTeamResult::receiveReward(const fnd::Value& claim) {
   }
   st->eventReceivedData().set(fnd::Value(previousEventID_), claim);
   user->saveSettings();
+  showClaimed();
   if (r.deco >= 1) {
     if (fnd::RefPtr<VLLimitedEventReward> popup = VLLimitedEventReward::layerWithLayer(this, r.deco, r.jewels)) {
       dialog_ = popup;

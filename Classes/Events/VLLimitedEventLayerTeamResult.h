@@ -33,6 +33,8 @@ class VLLimitedEventLayerTeamResult : public EventPage {
   void getReward();
   void pushRankingMenu();
   void getUserPointComplete(const std::optional<fnd::Value>& reply);
+  // Asks for the player's points of the event (again, after a failure).
+  void requestPoints();
   void loadUserRankingComplete(const std::optional<fnd::Value>& reply);
   void downloadRankingSelfComplete(const std::optional<fnd::Value>& reply);
   void requestEventStatusComplete(const std::optional<fnd::Value>& reply);
@@ -46,6 +48,8 @@ class VLLimitedEventLayerTeamResult : public EventPage {
 
  private:
   void updateRankingLabel();
+  // The reward button of a claimed event: it says the reward was received, and is shut.
+  void showClaimed();
   void claimFailed(const char* title, const char* content, bool closes);
 
   int previousEventID_ = 0;

@@ -116,9 +116,12 @@ void VLLimitedEventLayerTop::makeWindow() {
                                        fnd::localized("limited_event16"), 14, eng::Vec2{68, 36});
   muso->setPosition(at(0.47f, 0.09f));
   if (!VLUtil::ifMusoSaleOn()) muso->setColor({180, 180, 180});
-  const int cost = VLUtil::ifValidMusoData() && user ? user->musoPlayCost() : 0;
-  addPlain(fnd::str::format("%d %@", {cost, fnd::localized("hybrid09")}), 12, kWhite, {0, 1},
-           muso->position() + eng::Vec2{muso->contentSize().width / 2 + 3, -8}, 31);
+  // A price that did not come (or was refused) is not known: the play says it is not on sale,
+  // never that it costs nothing.
+  const std::string price = VLUtil::ifValidMusoData() && user
+                                ? fnd::str::format("%d %@", {user->musoPlayCost(), fnd::localized("hybrid09")})
+                                : fnd::localized("limited_event77");
+  addPlain(price, 12, kWhite, {0, 1}, muso->position() + eng::Vec2{muso->contentSize().width / 2 + 3, -8}, 31);
 
   eng::ImageMenuItem* tutorial = addButton("button_yellow_x.png", kTutorialTag, [this] { musoTutorial(); },
                                            fnd::localized("limited_event68"), 12);
@@ -184,8 +187,7 @@ void VLLimitedEventLayerTop::makeResultText() {
   updateGotoSellButton();
   NetworkClass* net = VLUtil::sharedNetWork();
   if (!net) return;
-  auto points = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
-  net->beginAsyncGettingPoint([points](std::optional<fnd::Value> r) { points(std::move(r)); }, currentEventID_);
+  requestPoints();
   rankLabel_->setString(fnd::localized("limited_event7"));
   updateRankingLabelWidth();
   auto rank = lifetime_.guard([this](std::optional<fnd::Value> r) { loadUserRankingComplete(r); });
@@ -563,10 +565,21 @@ void VLLimitedEventLayerTop::pushRankingMenu() {
 
 // --- server replies ---
 
+void VLLimitedEventLayerTop::requestPoints() {
+  NetworkClass* net = VLUtil::sharedNetWork();
+  if (!net) return;
+  if (eventProgressLabel_) eventProgressLabel_->setString("---");
+  auto points = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });
+  net->beginAsyncGettingPoint([points](std::optional<fnd::Value> r) { points(std::move(r)); }, currentEventID_);
+}
+
 void VLLimitedEventLayerTop::getUserPointComplete(const std::optional<fnd::Value>& reply) {
   UserData* st = VLUtil::sharedUserData();
   const std::optional<int> point = ownEventPoint(st, reply);
-  if (!point) return;
+  if (!point) {
+    pointsNotLoaded(eventProgressLabel_, [this] { requestPoints(); });
+    return;
+  }
   if (eventProgressLabel_) eventProgressLabel_->setString(std::to_string(*point));
   st->setMiniGameEventPlayDamageGiven(*point);
 }

@@ -48,6 +48,8 @@ class VLLimitedEventLayerTop : public EventPage {
   void cancelRuleMenu();
   void pushRankingMenu();
   void getUserPointComplete(const std::optional<fnd::Value>& reply);
+  // Asks for the player's points of the running event (again, after a failure).
+  void requestPoints();
   void loadUserRankingComplete(const std::optional<fnd::Value>& reply);
   void updateRankingLabel();
   void updateBottonStatus();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MiniGame/MyCharacter.h"
@@ -23,6 +24,7 @@
 #include "engine/Menu.h"
 #include "engine/TextLabel.h"
 #include "foundation/Value.h"
+#include "tessaly/NetworkClass.h"
 
 class GameOver;
 class User;
@@ -85,7 +87,10 @@ class VivavIzazid : public VLUILayer {
 
   // --- the end of the round ---
   void stopGame(int code, int unlocked, int left);
-  void completeSendResult(const std::optional<fnd::Value>& reply);
+  // The server's answer for the round's result (kept in the record until then, EventResultBooking).
+  void completeSendResult(NetworkClass::ResultAnswer answer);
+  // Sends the round's kept result (again, after a failure).
+  void sendResult();
   int calcXP(float rightFoods) const;
   void storyEnd();
   static void makeStroke(eng::TextLabel* label);
@@ -173,6 +178,7 @@ class VivavIzazid : public VLUILayer {
   fnd::RefPtr<VLUIConfirmLayer> startDialog_, quitDialog_;
   fnd::RefPtr<eng::Node> tutorialPage_;
   fnd::RefPtr<eng::MenuItem> tutorialEndArrow_;
+  std::string resultRequest_;  // the round's result request, as kept
   bool gameStoped_ = false;
   bool errorScreen_ = false;
   bool ipadHalfArt_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Data/UserData.h"
+#include "EventResultBooking.h"
 #include "Farm/VLWindowUtility.h"
 #include "MiniGame/EventRank.h"
 #include "MiniGame/FarmReturn.h"
@@ -131,12 +132,26 @@ void VivavIzazid::stopGame(int code, int unlocked, int left) {
     int saler = 0;
     if (user_->stageArrayPlist().count() > 0)
       saler = user_->stageArrayPlist().at(size_t(std::max(0, user_->selectedStage()))).get("reward_character").intValue();
-    if (NetworkClass* net = VLUtil::sharedNetWork()) {
-      fnd::RefPtr<VivavIzazid> keep(this);
-      net->sendAsyncLimitedEventResult(saler, user_->tempDamageGivenInEventPlay(),
-                                       [keep](std::optional<fnd::Value> reply) { keep->completeSendResult(reply); });
+    NetworkClass* net = VLUtil::sharedNetWork();
+    const int32_t points = user_->tempDamageGivenInEventPlay();
+    std::optional<std::string> request = net ? net->limitedEventResultQuery(saler, points) : std::nullopt;
+    if (request) {
+      // Kept before it is sent: a failed or unanswered sending loses nothing.
+      EventResultBooking::Play play;
+      play.request = *request;
+      play.eventId = user_->status()->miniGameEventCurrentId();
+      play.gameType = gameType_;
+      play.damage = points;
+      play.won = user_->tempLastWonInEventPlay();
+      play.hpAfter = user_->tempCurrentHP();
+      play.jewelCost = isPaidPlayType(gameType_) ? user_->musoPlayCost() : 0;
+      play.restartPrice = eventRecord().get("sweet_price_for_paid_action").intValue();
+      EventResultBooking::keep(*user_, play);
+      resultRequest_ = *request;
+      sendResult();
     } else {
-      completeSendResult(std::nullopt);
+      fnd::logError(kLogTag, "the event play could not be sent (no game-server client)");
+      completeSendResult(NetworkClass::ResultAnswer::Refused);
     }
   }
 
@@ -240,10 +255,13 @@ void VivavIzazid::buildResultTexts(GameOver& result, int code, int unlocked) {
     UserData* st = user_->status();
     if (user_->tempDamageGivenInEventPlay() < 0) user_->setTempDamageGivenInEventPlay(0);
     const int defeats = st->miniGameEventPlayDestroyed() + (code == kEndEventAllGuestsDone ? 1 : 0);
-    const int damage = st->miniGameEventPlayDamageGiven() + user_->tempDamageGivenInEventPlay();
-    // Captions over their values; the rank line says "Rank 7" by itself, under no caption.
+    const int round = user_->tempDamageGivenInEventPlay();
+    const int damage = st->miniGameEventPlayDamageGiven() + round;
+    // Captions over their values; the points say what this round earned beside the event's total.
+    // The rank line says "Rank 7" by itself, under no caption.
     const std::string lines[5] = {fnd::localized("limited_event61"), std::to_string(defeats),
-                                  fnd::localized("limited_event62"), std::to_string(damage),
+                                  fnd::localized("limited_event62"),
+                                  fnd::str::format(fnd::localized("limited_event_round_points"), {damage, round}),
                                   fnd::localized("limited_event7")};
     const eng::Size size = contentSize();
     for (int k = 0; k < 5; ++k) {
@@ -327,29 +345,30 @@ void VivavIzazid::storyEnd() {
   if (reward) addChild(reward.get(), 999);
 }
 
-void VivavIzazid::completeSendResult(const std::optional<fnd::Value>& reply) {
-  if (!reply || reply->stringValue() != "SUCCESS") {
+void VivavIzazid::sendResult() {
+  NetworkClass* net = VLUtil::sharedNetWork();
+  if (!net || !user_ || resultRequest_.empty()) return;
+  fnd::RefPtr<VivavIzazid> keep(this);
+  EventResultBooking::send(*user_, *net, resultRequest_,
+                           [keep](NetworkClass::ResultAnswer answer) { keep->completeSendResult(answer); });
+}
+
+void VivavIzazid::completeSendResult(NetworkClass::ResultAnswer answer) {
+  using Answer = NetworkClass::ResultAnswer;
+  if (answer == Answer::Accepted) return;  // booked into the event record as it was answered
+  fnd::RefPtr<VLUIConfirmLayer> dialog;
+  if (answer == Answer::Refused) {
     fnd::logWarning(kLogTag, "the event play was not accepted; nothing is booked");
-    fnd::RefPtr<VLUIConfirmLayer> dialog = VLUtil::connectionErrorLayer(this);
+    dialog = VLUtil::connectionErrorLayer(this);
     dialog->setOKCallback(VLSelector());
-    addChild(dialog.get(), 2999);
-    return;
+  } else {
+    // Not answered: the result stays kept; the player may send it now, or leave it to be sent at
+    // the next start or return to the game.
+    fnd::logWarning(kLogTag, "the event play is not answered yet; it is kept to be sent again");
+    dialog = VLUtil::connectionRetryLayer(this, fnd::localized("n65kept"), VLSelector(this, &VivavIzazid::sendResult),
+                                          VLSelector());
   }
-  if (!user_) return;
-  UserData* st = user_->status();
-  if (gameType_ == 1 || gameType_ == 4) st->setLimitedEventPreviousDate(fnd::Clock::shared().now());
-  st->setMiniGameEventPlayDamageGiven(st->miniGameEventPlayDamageGiven() + user_->tempDamageGivenInEventPlay());
-  if (user_->tempLastWonInEventPlay()) st->setMiniGameEventPlayDestroyed(st->miniGameEventPlayDestroyed() + 1);
-  st->setMiniGameEventCurrentHP(user_->tempCurrentHP());
-  // The snack toss reports its paid plays; the paper toss's are not reported.
-  if (NetworkClass* net = VLUtil::sharedNetWork(); net && !isPaperTossType(gameType_)) {
-    if (gameType_ == 2)
-      net->purchaseEvent("purchase_muso_jewel", 1913, "0", 0, user_->musoPlayCost(), 0);
-    else
-      net->purchaseEvent("purchase_event_restart", 1914, "0", 0,
-                         eventRecord().get("sweet_price_for_paid_action").intValue(), 0);
-  }
-  if (isPaidPlayType(gameType_)) st->setJewel(st->Jewel() - user_->musoPlayCost());
+  addChild(dialog.get(), 2999);
 }
 
 void VivavIzazid::loadUserRankingComplete(const std::optional<fnd::Value>& reply) {

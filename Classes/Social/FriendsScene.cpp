@@ -339,6 +339,8 @@ void FriendsScene::defaultFeatured() {
 void FriendsScene::loadError(const char* titleKey, const char* textKey) {
   unschedule("renshaCheck");
   farmLoading_ = false;
+  // The request has ended: its spinner and dimmed screen go before the dialog comes, not over it.
+  loading_.hide();
   social::okDialog(*this, titleKey, textKey, kErrorZ, -1, lifetime_.guard([this] { okCallback(); }));
 }
 

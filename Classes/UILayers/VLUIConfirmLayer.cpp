@@ -114,8 +114,10 @@ void VLUIConfirmLayer::setOkCancelCallback(VLSelector ok, VLSelector cancel) {
   menu_->addChild(okButton, 25, kYesTag);
   menu_->addChild(cancelButton, 25, kCancelTag);
 
-  const char* okKey = isYesNoLabel_ ? "button21_YES" : "button1_OK";
-  const char* cancelKey = isYesNoLabel_ ? "button13_NO" : "button2_CANCEL";
+  std::string okKey = isYesNoLabel_ ? "button21_YES" : "button1_OK";
+  std::string cancelKey = isYesNoLabel_ ? "button13_NO" : "button2_CANCEL";
+  if (!okKey_.empty()) okKey = okKey_;
+  if (!cancelKey_.empty()) cancelKey = cancelKey_;
   for (auto [button, key] : {std::pair{okButton.get(), okKey}, std::pair{cancelButton.get(), cancelKey}}) {
     eng::Size bs = button->contentSize();
     // The button's picture is drawn at 0.9 from its corner: the text sits in its middle.
@@ -167,4 +169,13 @@ void VLUIConfirmLayer::cleanup() {
 fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionErrorLayer(VLUILayer* layer) {
   eng::AudioEngine::shared().playEffect("knock.caf");
   return VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), fnd::localized("n65content"));
+}
+
+fnd::RefPtr<VLUIConfirmLayer> VLUtil::connectionRetryLayer(VLUILayer* layer, const std::string& content, VLSelector retry,
+                                                           VLSelector back) {
+  eng::AudioEngine::shared().playEffect("knock.caf");
+  auto dialog = VLUIConfirmLayer::layerWithLayer(layer, fnd::localized("n65title"), content);
+  dialog->setOkCancelKeys("n65retry", "n65back");
+  dialog->setOkCancelCallback(std::move(retry), std::move(back));
+  return dialog;
 }

@@ -44,6 +44,11 @@ class VLUIConfirmLayer : public VLUILayer {
 
   // Set before the set-callback call they affect.
   void setIsYesNoLabel(bool on) { isYesNoLabel_ = on; }
+  // The localized keys of the two buttons' words, in place of OK / Cancel or YES / NO.
+  void setOkCancelKeys(std::string okKey, std::string cancelKey) {
+    okKey_ = std::move(okKey);
+    cancelKey_ = std::move(cancelKey);
+  }
   bool isYesNoLabel() const { return isYesNoLabel_; }
   void setSwapOkCancelPosition(bool on) { swapOkCancelPosition_ = on; }
   bool swapOkCancelPosition() const { return swapOkCancelPosition_; }
@@ -80,6 +85,7 @@ class VLUIConfirmLayer : public VLUILayer {
   fnd::RefPtr<eng::TextLabel> titleLabel_, contentLabel_;
   VLSelector okCallback_, cancelCallback_;
   bool isYesNoLabel_ = false;
+  std::string okKey_, cancelKey_;
   bool swapOkCancelPosition_ = false;
   bool restoreInputWithOK_ = true;
   bool restoreInputWithCancel_ = true;

@@ -31,6 +31,7 @@ class User;
 class UserData;
 class VLUIConfirmLayer;
 class VLUILayer;
+class VLSelector;
 class GameHost;
 namespace ui {
 class View;
@@ -151,6 +152,10 @@ class VLUtil : public VLUtilRules {
   // Plays "knock.caf" and makes a dialog over the layer titled "n65title" with "n65content"; the
   // caller sets its buttons and adds it.
   static fnd::RefPtr<VLUIConfirmLayer> connectionErrorLayer(VLUILayer* layer);
+  // The same title over `content` (a localized text saying what failed), with "Try again" and
+  // "Back" buttons.
+  static fnd::RefPtr<VLUIConfirmLayer> connectionRetryLayer(VLUILayer* layer, const std::string& content,
+                                                            VLSelector retry, VLSelector back);
 
   // --- dates and time ---
   // date + the default time zone's offset from GMT at that date.

@@ -129,6 +129,14 @@ std::string clientHash(std::string_view code, int32_t eventId, int32_t point, st
   return sha256Hex(text);
 }
 
+bool isResultAnswer(std::string_view text) {
+  if (text == "not match") return true;
+  auto parsed = parseTextPropertyList(text, nullptr);
+  std::string refusal;
+  const fnd::Value* record = parsed ? firstOf(*parsed, &refusal) : nullptr;
+  return record && memberText(*record, "result").has_value();
+}
+
 EventCheck resultReply(std::string_view text) {
   EventCheck out;
   if (text == "not match") {

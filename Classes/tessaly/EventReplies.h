@@ -53,4 +53,9 @@ std::string clientHash(std::string_view code, int32_t eventId, int32_t point, st
 // parsed list has "result" "SUCCESS".
 EventCheck resultReply(std::string_view text);
 
+// Whether a result reply is the game server's own answer, accepted or not: the refusal "not match"
+// or a list whose first record says a "result". Anything else (a page of some proxy, a cut-off
+// text) is no answer, and the result is sent again later.
+bool isResultAnswer(std::string_view text);
+
 }  // namespace tessaly

@@ -559,35 +559,52 @@ std::string NetworkClass::makeSalt() const {
   return tessaly::randomSalt(random_ ? random_ : std::function<int32_t()>(tessaly::glue::random31));
 }
 
-void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, EventCallback callback) {
+std::optional<std::string> NetworkClass::limitedEventResultQuery(int32_t saler, int32_t point) {
   NetworkPlayer* p = player();
   if (!p) {
     fnd::logError(kTag, "event result without a player record");
-    tessaly::glue::postToMain([callback] {
-      if (callback) callback(std::nullopt);
-    });
-    return;
+    return std::nullopt;
   }
   std::string code = text(p->userCode());
   int32_t eventId = p->miniGameEventCurrentId();
   std::string salt = makeSalt();
   std::string hash = tessaly::clientHash(code, eventId, point, salt, config_.eventHashConstant.reveal());
-  std::string q = "/event2/result?event_id=" + std::to_string(eventId) + "&code=" + queryComponent(code) +
-                  "&icon=" + std::to_string(p->currentIcon()) + "&name=" + queryComponent(p->farmName()) +
-                  "&saler=" + std::to_string(saler) + "&point=" + std::to_string(point) + "&random_salt=" + salt +
-                  "&client_hash=" + hash + "&app_ver=" + queryComponent(config_.bundleVersion) +
-                  "&defeat=" + std::to_string(p->miniGameEventPlayDestroyed());
+  return "/event2/result?event_id=" + std::to_string(eventId) + "&code=" + queryComponent(code) +
+         "&icon=" + std::to_string(p->currentIcon()) + "&name=" + queryComponent(p->farmName()) +
+         "&saler=" + std::to_string(saler) + "&point=" + std::to_string(point) + "&random_salt=" + salt +
+         "&client_hash=" + hash + "&app_ver=" + queryComponent(config_.bundleVersion) +
+         "&defeat=" + std::to_string(p->miniGameEventPlayDestroyed());
+}
+
+void NetworkClass::sendLimitedEventResult(const std::string& pathAndQuery, std::function<void(ResultAnswer)> callback) {
   fnd::RefPtr<NetworkClass> self(this);
-  sendAsync(eventRequest(q), [self, callback = std::move(callback)](fnd::URLResult result) {
+  sendAsync(eventRequest(pathAndQuery), [self, callback = std::move(callback)](fnd::URLResult result) {
     std::string reason;
-    std::optional<fnd::Value> delivered;
+    ResultAnswer answer = ResultAnswer::NoAnswer;
     if (auto body = tessaly::receivedText(result, &reason)) {
       tessaly::EventCheck c = tessaly::resultReply(*body);
-      delivered = c.value;
       reason = c.refusal;
+      if (c.value) answer = ResultAnswer::Accepted;
+      else if (tessaly::isResultAnswer(*body)) answer = ResultAnswer::Refused;
+      else reason += "; no answer of the game server's";
     }
-    if (!delivered) fnd::logWarning(kTag, "event result refused: ", reason);
-    if (callback) callback(std::move(delivered));
+    if (answer != ResultAnswer::Accepted) fnd::logWarning(kTag, "event result refused: ", reason);
+    if (callback) callback(answer);
+  });
+}
+
+void NetworkClass::sendAsyncLimitedEventResult(int32_t saler, int32_t point, EventCallback callback) {
+  std::optional<std::string> query = limitedEventResultQuery(saler, point);
+  if (!query) {
+    tessaly::glue::postToMain([callback] {
+      if (callback) callback(std::nullopt);
+    });
+    return;
+  }
+  sendLimitedEventResult(*query, [callback = std::move(callback)](ResultAnswer answer) {
+    if (!callback) return;
+    if (answer == ResultAnswer::Accepted) callback(fnd::Value(std::string("SUCCESS")));
+    else callback(std::nullopt);
   });
 }
 

@@ -131,6 +131,12 @@ class NetworkClass : public fnd::Ref {
   void beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, EventCallback callback, int32_t eventID);
   void beginAsyncLimitedEventRankingSelf(EventCallback callback, int32_t eventID);
   void sendAsyncLimitedEventResult(int32_t saler, int32_t point, EventCallback callback);
+  // A round's result as two steps, so that the very same request (salt and hash included) can be
+  // kept and sent again until the server has answered it: the path and query made once (nothing
+  // without a player record), then each sending of it.
+  std::optional<std::string> limitedEventResultQuery(int32_t saler, int32_t point);
+  enum class ResultAnswer { Accepted, Refused, NoAnswer };
+  void sendLimitedEventResult(const std::string& pathAndQuery, std::function<void(ResultAnswer)> callback);
   void beginAsyncLimitedEventCurrentID(EventCallback callback);
   void beginAsyncValidateLimitedEvent(int32_t eventId, EventCallback callback);
   std::optional<fnd::Value> beginSyncGettingEventProperty(int32_t eventId);

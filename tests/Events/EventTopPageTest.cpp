@@ -84,7 +84,8 @@ TEST_F(EventTopPageTest, RefusedPointAndRankRepliesChangeNothing) {
     server.setFault("/event2/rank_my", f);
     data().setLimitedEventRanking(4);
     ASSERT_TRUE(open());
-    EXPECT_EQ(page->eventProgressLabel()->string(), "---") << int(f);
+    // Said, not left as "---" for ever.
+    EXPECT_EQ(page->eventProgressLabel()->string(), fnd::localized("limited_event_points_failed")) << int(f);
     EXPECT_EQ(data().miniGameEventPlayDamageGiven(), 55) << int(f);
     EXPECT_EQ(page->rankLabel()->string(), fnd::localized("limited_event11")) << int(f);
     page->removeFromParentAndCleanup(true);

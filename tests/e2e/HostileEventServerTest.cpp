@@ -253,9 +253,9 @@ TEST_F(HostileEventServer, PointsBeyondTheirBoundsAreRefusedAndThePlayersPointsS
           {"an own rank beyond 32 bits", "/event2/rank_my", body(list(ownRow("rank = 4294967297; point = 930;"))),
            kJewels, 930, false, "rank is 4294967297, beyond", "Not ranked yet"},
           {"a paid play of a negative price", "/event2/getProperty", body(property("-1000")), kJewels, 930, false,
-           "jewel is -1000, beyond", "0 jewels"},
+           "jewel is -1000, beyond", "Not on sale now"},
           {"a paid-play window with a wrong hash", "/event2/getProperty", body(property("5", false)), kJewels, 930,
-           false, "event property fails its hash", "0 jewels"},
+           false, "event property fails its hash", "Not on sale now"},
           {"a stalled paid-play window", "/event2/getProperty", stalled(), kJewels, 930, false,
            "event property refused", "", 1},
       });

@@ -537,6 +537,7 @@ struct EventScreen {
   std::vector<Belongs> boxes;
   const char* save = "";
   std::vector<std::string> reads = {};
+  const char* failing = "";  // a path the server answers 503 for this screen
 };
 
 constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";
@@ -575,7 +576,27 @@ const EventScreen kEventScreens[] = {
      "wait 0.5\ntapc 41 215\nwait 0.5\ntapc 339 298\nwait 0.5\ntapc 41 215\nwait 0.5\ntapr 450 25\nwait 2\ntapc 240 110\n"
      "wait 31\nsettle 20\nwait 1\n",
      "GameOver", {{"Tweedles", "", -1, "card_tweedle.png"}}, " --set firstEventPlay=1",
-     {"Not this time...", "Defeats", "0", "Points", "930", "Rank 7", "Tweedles"}},
+     {"Not this time...", "Defeats", "0", "Points", "930 (+0)", "Rank 7", "Tweedles"}},
+    // The same pages when one reply of the server fails: the entry page's retry dialog, the top
+    // page without its price and without its points, and a ranked farm that does not come; and the
+    // past results once the reward is claimed.
+    {"event_entry_failed", "", "VLUIConfirmLayer", {}, "", {}, "/event2/getCurrentEvent"},
+    {"event_top_no_price", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop", {}, " --set firstEventPlay=1", {},
+     "/event2/getProperty"},
+    {"event_top_points_failed", "tapc 240 40\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {},
+     "/event2/point"},
+    {"event_ranking_visit_failed", std::string(kOpenRanking) + "tapc 420 168\nwait 1\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {},
+     " --set firstEventPlay=1", {}, "/farm2/dl"},
+    {"event_round_result_failed",
+     "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\ntapc 380 83\nwait 2\ntapc 41 215\nwait 0.5\ntapc 240 298\n"
+     "wait 0.5\ntapc 41 215\nwait 0.5\ntapc 339 298\nwait 0.5\ntapc 41 215\nwait 0.5\ntapr 450 25\nwait 2\ntapc 240 110\n"
+     "wait 31\nsettle 20\nwait 1\n",
+     "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {}, "/event2/result"},
+    // The past results' reward claimed, its alert's OK back to the farm, and the page opened again.
+    {"event_past_results_claimed",
+     "tapc 376 140\nsettle 20\nwait 1\ntapr 337 32\nsettle 20\nwait 1\ntapc 240 110\nwait 2\ntap 36 120\nsettle 20\nwait 1\n"
+     "tapc 376 140\nsettle 20\nwait 1\n",
+     "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1", {"Rank 7 Ranking", "Points 930", "Received"}},
 };
 
 TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
@@ -592,8 +613,10 @@ TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
                                                  " --set miniGameEventCurrentId=1 --set limitedEventWebViewPopupCount=1"
                                                  " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'") +
                                          screen.save));
+      if (*screen.failing) game.gameServer().setReply(screen.failing, testsupport::TestGameServer::Reply{503, "", {}, 0});
       checkScreen(game, false, std::string("frames 120\n") + kOpenEvents + centredTaps(screen.then, device.width - 480),
                   screen.name, screen.root, screen.boxes, device, "--clock 2026-01-01T00:00:00Z");
+      if (*screen.failing) e2e::serveSoundEvent(game);
       const std::vector<std::string> lines =
           e2e::shownLines(e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json")), screen.root,
                           device.width, device.height);

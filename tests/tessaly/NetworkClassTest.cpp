@@ -611,6 +611,41 @@ TEST_F(EventRequestTest, Result) {
   }
 }
 
+// A result is made once and may be sent again as it stands; what came back says whether the game
+// server answered it (accepted or refused) or it must be sent again.
+TEST_F(EventRequestTest, AResultIsSentAgainAsTheSameRequestUntilTheServerAnswersIt) {
+  const std::optional<std::string> request = net_->limitedEventResultQuery(505, 150);
+  ASSERT_TRUE(request);
+  using Answer = NetworkClass::ResultAnswer;
+  struct Case {
+    const char* what;
+    TestGameServer::Reply reply;
+    Answer answer;
+  };
+  const Case cases[] = {
+      {"accepted", {200, "( { result = SUCCESS; } )", {}, 0}, Answer::Accepted},
+      {"refused with not match", {200, "not match", {}, 0}, Answer::Refused},
+      {"refused with another result", {200, "( { result = FAILED; } )", {}, 0}, Answer::Refused},
+      {"a server error", {500, "( { result = SUCCESS; } )", {}, 0}, Answer::NoAnswer},
+      {"unavailable", {503, "", {}, 0}, Answer::NoAnswer},
+      {"a page that is no answer", {200, "<html>gateway</html>", {}, 0}, Answer::NoAnswer},
+      {"an empty list", {200, "( )", {}, 0}, Answer::NoAnswer},
+      {"too late", {200, "( { result = SUCCESS; } )", {}, 7}, Answer::NoAnswer},
+  };
+  std::vector<std::string> sent;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.setReply("/event2/result", c.reply);
+    auto answer = std::make_shared<std::optional<Answer>>();
+    net_->sendLimitedEventResult(*request, [answer](Answer a) { *answer = a; });
+    ASSERT_TRUE(waitFor([&] { return answer->has_value(); }, 10));
+    EXPECT_EQ(**answer, c.answer);
+    sent.push_back(server_.last().target);
+  }
+  for (const std::string& target : sent) EXPECT_EQ(target, *request);
+  EXPECT_NE(net_->limitedEventResultQuery(505, 150), request) << "a new round gets a new salt";
+}
+
 TEST_F(EventRequestTest, CurrentEvent) {
   std::string hash = H("121113q7" + kConst);
   server_.setReply("/event2/getCurrentEvent",

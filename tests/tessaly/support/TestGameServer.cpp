@@ -151,6 +151,7 @@ void TestGameServer::serve(int fd) {
   r.body.resize(length);
 
   Reply reply = answer(r);
+  if (reply.dropped) return;
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   bool hasType = false;
   for (const auto& [name, value] : reply.headers) {

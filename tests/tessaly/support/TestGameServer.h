@@ -30,6 +30,7 @@ class TestGameServer {
     std::vector<std::pair<std::string, std::string>> headers;
     double delaySeconds = 0;  // held back this long (released at once when the server stops)
     double trickleSeconds = 0;  // when set, the body goes out one byte at a time at this pace
+    bool dropped = false;       // the connection is closed without an answer
   };
 
   struct Request {
