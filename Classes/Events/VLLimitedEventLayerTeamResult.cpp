@@ -36,8 +36,10 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   UserData* st = VLUtil::sharedUserData();
   addPicture(minigameType == 0 ? "mode_basic.png" : "mode_trick.png", at(0.2f, 0.1f), 10);
   if (eng::Sprite* slider = addPicture("icon_slider.png", at(0.5f, 0.86f), 1)) slider->setScale(0.86f);
-  // The title stands on the banner, above the slider's coin, as on the event's top page.
-  addOutlined(fnd::str::format(fnd::localized("limited_event55"), {eventId}), 18, kBlack, kWhite, {0.5f, 0.5f},
+  // The title stands on the banner, above the slider's coin, as on the event's top page. It names
+  // the festival as the player knows it, the last one: the server's event number means nothing to
+  // a player.
+  addOutlined(fnd::localized("limited_event55"), 18, kBlack, kWhite, {0.5f, 0.5f},
               at(0.5f, 0.92f), 25);
   if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);

@@ -73,7 +73,7 @@ TEST_F(Board, RowsByKindNewestAtTheTop) {
   EXPECT_EQ(rows[2].get("event_id").intValue(), 1);
   EXPECT_EQ(VLUIActivityLayer::friendName(rows[2]), "Momo (FRIEND)");
   EXPECT_EQ(board->rowText(rows[1]),
-            board->dateStringWithInfo(rows[1]) + "\nUnknown Activity:" + fnd::localized("fa1_text2"));
+            board->dateStringWithInfo(rows[1]) + "\nUnknown Activity:" + fnd::localized("friend_farm_unnamed"));
   eng::SoftwareRenderer r({480, 320}, 1);
   stepFrames(1);
   draw(r, "social_activity_board.png");
