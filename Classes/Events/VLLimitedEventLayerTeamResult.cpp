@@ -55,10 +55,16 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   eng::ImageMenuItem* ranking = addButton("button_yellow_x.png", kRankingTag, [this] { pushRankingMenu(); },
                                           fnd::localized("limited_event5"), 12);
   ranking->setPosition(at(phone480 ? 0.83f : 0.9f, 0.67f));
-  eng::ImageMenuItem* reward = addButton("event_hearts_button.png", kRewardTag, [this] { getReward(); },
-                                         fnd::localized("limited_event34"), 14, eng::Vec2{68, 32});
-  reward->setAnchorPoint({0, 0});
-  reward->setPosition(at(phone480 ? 0.68f : p.retinaCapable ? 0.75f : 0.71f, 0.05f));
+  // The claim is a button with its words on it, as the ranking's, its jewel at the left end.
+  eng::ImageMenuItem* reward = addButton("button_yellow_x.png", kRewardTag, [this] { getReward(); },
+                                         fnd::localized("limited_event34"), 12);
+  if (fnd::RefPtr<eng::Sprite> gem = VLUtil::ccSpriteWithFile("event_hearts_button.png")) {
+    const eng::Size plate = reward->contentSize(), gemSize = gem->contentSize();
+    if (gemSize.height > 0) gem->setScale(plate.height * 0.9f / gemSize.height);
+    gem->setPosition(0, plate.height / 2);
+    reward->addChild(gem.get(), 5);
+  }
+  reward->setPosition({ranking->position().x, at(0, 0.12f).y});
 
   if (NetworkClass* net = VLUtil::sharedNetWork()) {
     auto point = lifetime_.guard([this](std::optional<fnd::Value> r) { getUserPointComplete(r); });

@@ -145,8 +145,14 @@ void VLWebViewLayer::showOffline() {
   eng::AudioEngine::shared().playEffect("knock.caf");
   fnd::RefPtr<VLUIConfirmLayer> notice =
       VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
-  if (!notice) return;
-  notice->setOKCallback(VLSelector(std::function<void()>([] {})));
+  if (!notice) {
+    cancelNotice();
+    return;
+  }
+  // The notice stands in place of the page: the empty frame and its buttons go (a close button
+  // there would lie over the opener's own), and the notice's OK closes the page.
+  if (eng::Node* backdrop = getChildByTag(kBackdropTag)) backdrop->setVisible(false);
+  notice->setOKCallback(VLSelector(lifetime_.guard([this] { cancelNotice(); })));
   addChild(notice.get(), kOfflineNoticeZ);
 }
 
