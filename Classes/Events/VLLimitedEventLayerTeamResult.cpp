@@ -61,7 +61,8 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   if (fnd::RefPtr<eng::Sprite> gem = VLUtil::ccSpriteWithFile("event_hearts_button.png")) {
     const eng::Size plate = reward->contentSize(), gemSize = gem->contentSize();
     if (gemSize.height > 0) gem->setScale(plate.height * 0.9f / gemSize.height);
-    gem->setPosition(0, plate.height / 2);
+    // Over the plate's rounded end, clear of the words.
+    gem->setPosition(-plate.height * 0.15f, plate.height / 2);
     reward->addChild(gem.get(), 5);
   }
   reward->setPosition({ranking->position().x, at(0, 0.12f).y});

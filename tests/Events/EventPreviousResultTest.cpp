@@ -62,7 +62,7 @@ TEST_F(EventPreviousResultTest, TheTitleNamesTheLastFestivalNotItsNumber) {
     for (const auto& c : n.children()) walk(*c);
   };
   walk(*page);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Results of the last festival"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Last festival's results"), texts.end());
   for (const std::string& t : texts) EXPECT_EQ(t.find("no. "), std::string::npos) << t;
 }
 

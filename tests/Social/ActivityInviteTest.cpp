@@ -214,6 +214,27 @@ class Invitation : public SocialFixture {
 
 }  // namespace
 
+// The rewards read one line for each line of their text (no prize broken over two lines), and
+// name no jewel count in a form that is wrong for one.
+TEST_F(Invitation, TheRewardsReadOneLineEach) {
+  useCampaign(runningCampaign());
+  auto invite = VLUIInviteLayer::layerWithLayer(farm.get());
+  farm->addChild(invite.get(), 200, 73);
+  ASSERT_TRUE(waitFor([&] { return !invite->isLoading(); }));
+  eng::TextLabel* rewards = nullptr;
+  std::function<void(eng::Node&)> find = [&](eng::Node& n) {
+    if (auto* l = dynamic_cast<eng::TextLabel*>(&n); l && l->string().find("21st") != std::string::npos) rewards = l;
+    for (const auto& c : n.children()) find(*c);
+  };
+  find(*invite);
+  ASSERT_TRUE(rewards);
+  EXPECT_EQ(rewards->string().find("1 jewels"), std::string::npos) << rewards->string();
+  // The same text with no box to wrap in: one drawn line per line of the text.
+  auto unwrapped = eng::TextLabel::create(rewards->string(), rewards->fontName(), rewards->drawnFontSize());
+  EXPECT_NEAR(rewards->inkBounds().size.height, unwrapped->inkBounds().size.height, 2) << rewards->string();
+  EXPECT_FALSE(rewards->textCut());
+}
+
 TEST_F(Invitation, TheScreenPaysNewInvitationsOnce) {
   fnd::Value c = runningCampaign();
   useCampaign(c);

@@ -418,7 +418,7 @@ const EventScreen kEventScreens[] = {
     // The claim's words on their own button, the title naming the last festival.
     {"event_past_results_claim", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult",
      {{"Get reward", "ImageMenuItem", 14, ""}, {"Ranking", "ImageMenuItem", 13, ""}}, " --set firstEventPlay=1",
-     {"Results of the last festival"}},
+     {"Last festival's results"}},
     // GO! after the tutorial: the food popup with the guest's card, name and favourites.
     {"event_food_popup", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "@chara_select_window.png",
      {{"Tweedles", "", -1, "chara_select_window.png"}, {"Favourites", "", -1, "chara_select_window.png"}},
