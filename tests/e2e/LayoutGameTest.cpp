@@ -495,6 +495,8 @@ const SocialScreen kSocialScreens[] = {
      {{"Remove", "", -1, "icon_yellow.png"}, {"Visit", "", -1, "icon_blue.png"}}, "Momo's Sweet Farm by the Brook"},
     {"activity_board", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
      "sent you a friend request."},
+    // The world map with the two friends' villages, the first page's number on its plate.
+    {"world_map_friends", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // The invitation on a day the packaged campaign runs, opened from the world map.
     {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 356 30\nwait 3\n", "VLUIInviteLayer",
      {{"Copy", "", -1, "icon_blue.png"}}, "", "--clock 2026-01-01T09:00:00Z"},
