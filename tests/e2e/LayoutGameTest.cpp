@@ -102,6 +102,9 @@ const FarmScreen kFarmScreens[] = {
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
+    // The decorations tab's "What do special decorations do?" page over the market: its close button
+    // stands clear of the market's.
+    {"market_function_page", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\ntapc 240 36\nwait 2\n", "", {}},
     {"market_nature", kMarketButtonTag, "wait 1.5\ntapc 392 238\nwait 1\n", "VLUImarketLayer", {}},
     {"flying_friends", kMarketButtonTag, "wait 1.5\ntapc 372 36\nwait 1.5\n", "VLUIFlyingDecoInventoryLayer", {}},
     {"basket_shop", kMarketButtonTag, "wait 1.5\ntap 34 31\nwait 1.5\n", "VLUIBasketLayer", {}},
