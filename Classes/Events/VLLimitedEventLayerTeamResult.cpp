@@ -38,8 +38,10 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   UserData* st = VLUtil::sharedUserData();
   addPicture(minigameType == 0 ? "mode_basic.png" : "mode_trick.png", at(0.2f, 0.1f), 10);
   if (eng::Sprite* slider = addPicture("icon_slider.png", at(0.5f, 0.86f), 1)) slider->setScale(0.86f);
-  // The title stands on the banner, above the slider's coin, as on the event's top page.
-  addOutlined(fnd::str::format(fnd::localized("limited_event55"), {eventId}), 18, kBlack, kWhite, {0.5f, 0.5f},
+  // The title stands on the banner, above the slider's coin, as on the event's top page. It names
+  // the festival as the player knows it, the last one: the server's event number means nothing to
+  // a player.
+  addOutlined(fnd::localized("limited_event55"), 18, kBlack, kWhite, {0.5f, 0.5f},
               at(0.5f, 0.92f), 25);
   if (eng::Sprite* banner = addPicture("top_banner.png", at(0.5f, 0.92f), 1))
     if (VLUtil::isPad() && !eng::Director::shared().profile().retinaCapable) banner->setScaleX(0.85f);
@@ -55,10 +57,17 @@ bool VLLimitedEventLayerTeamResult::initWithLayer(VLUILayer* opener, int eventId
   eng::ImageMenuItem* ranking = addButton("button_yellow_x.png", kRankingTag, [this] { pushRankingMenu(); },
                                           fnd::localized("limited_event5"), 12);
   ranking->setPosition(at(phone480 ? 0.83f : 0.9f, 0.67f));
-  eng::ImageMenuItem* reward = addButton("event_hearts_button.png", kRewardTag, [this] { getReward(); },
-                                         fnd::localized("limited_event34"), 14, eng::Vec2{68, 32});
-  reward->setAnchorPoint({0, 0});
-  reward->setPosition(at(phone480 ? 0.68f : p.retinaCapable ? 0.75f : 0.71f, 0.05f));
+  // The claim is a button with its words on it, as the ranking's, its jewel at the left end.
+  eng::ImageMenuItem* reward = addButton("button_yellow_x.png", kRewardTag, [this] { getReward(); },
+                                         fnd::localized("limited_event34"), 12);
+  if (fnd::RefPtr<eng::Sprite> gem = VLUtil::ccSpriteWithFile("event_hearts_button.png")) {
+    const eng::Size plate = reward->contentSize(), gemSize = gem->contentSize();
+    if (gemSize.height > 0) gem->setScale(plate.height * 0.9f / gemSize.height);
+    // Over the plate's rounded end, clear of the words.
+    gem->setPosition(-plate.height * 0.15f, plate.height / 2);
+    reward->addChild(gem.get(), 5);
+  }
+  reward->setPosition({ranking->position().x, at(0, 0.12f).y});
   if (st && st->eventReceivedData().contains(fnd::Value(previousEventID_))) showClaimed();
 
   if (NetworkClass* net = VLUtil::sharedNetWork()) {

@@ -130,6 +130,7 @@ bool VLLimitedEventRankingPage::initWithTopMenu(VLUILayer* topMenu, bool friends
     if (st) st->setLimitedEventUpdateRankingDate(fnd::Clock::shared().now());
     beginNowLoading();
     disableLayer();
+    tableView_->reloadData();
     requstList();
   } else {
     tableView_->reloadData();
@@ -144,7 +145,9 @@ void VLLimitedEventRankingPage::tintTabs() {
 
 unsigned VLLimitedEventRankingPage::numberOfCellsInTableView(eng::TableView&) {
   const fnd::Array& rows = dataSource_[mode_];
-  if (rows.empty()) return 1;
+  // While the first rows load the list stays empty: a load-more row over nothing would offer more
+  // of a list not yet there.
+  if (rows.empty()) return isLoading() ? 0 : 1;
   return unsigned(rows.size()) + (moreTop_ ? 1 : 0) + (moreBottom_ ? 1 : 0);
 }
 
@@ -289,7 +292,20 @@ void VLLimitedEventRankingPage::downloadFirstRankingComplete(const std::optional
   if (mode_ == kTabAroundMe) takeOwnRankFrom(rows);
   tableView_->reloadData();
   tableView_->setContentOffset(tableView_->minContainerOffset());
+  // Around the player, the player's own row is what the list is for: it opens in view.
+  if (mode_ == kTabAroundMe) scrollOwnRowIntoView();
   updateScrollKnob();
+}
+
+bool VLLimitedEventRankingPage::scrollOwnRowIntoView() {
+  const std::optional<size_t> own = ownEventRowIndex(VLUtil::sharedUserData(), dataSource_[mode_]);
+  if (!own || !tableView_) return false;
+  const float cell = cellSizeForTable(*tableView_).height;
+  const float cellTop = float(*own + (moreTop_ ? 1 : 0)) * cell;
+  const float centred = tableView_->minContainerOffset().y + cellTop - (tableView_->viewSize().height - cell) / 2;
+  tableView_->setContentOffset(
+      {0, std::clamp(centred, tableView_->minContainerOffset().y, tableView_->maxContainerOffset().y)});
+  return true;
 }
 
 void VLLimitedEventRankingPage::downloadRankingComplete(const std::optional<fnd::Value>& reply) {
@@ -331,6 +347,7 @@ void VLLimitedEventRankingPage::changeRankingType(int tab) {
   } else {
     disableLayer();
     beginNowLoading();
+    tableView_->reloadData();
     requstList();
   }
 }

@@ -49,6 +49,9 @@ class VLLimitedEventRankingPage : public EventPage, public eng::TableViewDataSou
   void validateMoreButton() { moreTop_ = mode_ != kTabTop, moreBottom_ = true; }
   void tintTabs();
   void updateScrollKnob();
+  // Scrolls the list so that the player's own row stands in the middle of the view (as far as
+  // the list lets it); false when the list has no row of the player's.
+  bool scrollOwnRowIntoView();
   void fail();
   // The rows of a reply, or null after the connection error for a refused one.
   const fnd::Array* takeReply(const std::optional<fnd::Value>& reply);

@@ -445,7 +445,12 @@ class VLTileBaseClass : public VLUILayer,
   static float activityFrequency() { return 30.0f; }
   void autoActivityUpdate();
   void autoActivityUpdateInBackGround();
+  // A refresh is over: an answered one ends the back-off, an unanswered one doubles its wait.
+  void activityRefreshEnded(bool answered);
   void updateNewActivityCount();
+  // The wait before the next refresh after refreshes the server did not answer (0 while it
+  // answers): it doubles from one poll period up to the hour a sound list waits.
+  double activityRetryWait() const { return activityRetryWait_; }
   int newActivityCount() const { return _newActivityCount; }
   void setNewActivityCount(int count) { _newActivityCount = count; }
   void webNotificationEvent();
@@ -497,6 +502,9 @@ class VLTileBaseClass : public VLUILayer,
   eng::Vec2 tempSpot;
   fnd::RefPtr<eng::PinchGestureRecognizer> pinchRecognizer;
   int _newActivityCount = 0;
+  // The refresh back-off: its wait and when the next refresh may start.
+  double activityRetryWait_ = 0;
+  fnd::Date activityRetryAt_ = fnd::Date::distantPast();
 
   // ----- the rabbit's work queue and cultivation, harvest, mushrooms -----
   std::unique_ptr<FarmWork> work_;

@@ -5,6 +5,7 @@
 // starts the friend and activity downloads, which may first have to register the player; the farm
 // counts the entries the player has not seen once the activity download is done, on the main
 // thread, and hands the count to its event queue. No worker thread touches the scene.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <regex>
@@ -39,6 +40,8 @@ constexpr int kMailButtonTag = 68;
 // A new player (started less than 30 minutes ago) gets the list again after 3 minutes, others
 // after an hour.
 constexpr double kNewPlayerAge = 1800, kNewPlayerWait = 180, kPlayerWait = 3600;
+// The longest wait after unanswered refreshes: the hour a player's sound list waits.
+constexpr double kLongestRetryWait = kPlayerWait;
 // Set while an activity refresh's thread runs.
 std::atomic<bool> gActivityRefreshRunning{false};
 
@@ -67,6 +70,8 @@ void VLTileBaseClass::autoActivityUpdate() {
   const double age = now - d.StartTime().value_or(now);
   const double listAge = now - d.activityPlistUpdateDate().value_or(fnd::Date::distantPast());
   if (listAge < (age < kNewPlayerAge ? kNewPlayerWait : kPlayerWait)) return;
+  // After refreshes the server did not answer (offline, or a failing server), the next waits.
+  if (now < activityRetryAt_ || isScheduled(kActivityWatchKey)) return;
   autoActivityUpdateInBackGround();
 }
 
@@ -77,13 +82,14 @@ void VLTileBaseClass::autoActivityUpdateInBackGround() {
   fnd::RefPtr<NetworkClass> network(ctx_.network_);
   fnd::RefPtr<UserData> record(ctx_.user_->status());
   // The count is taken on the main thread once the activity download is over; a failed one
-  // counts nothing and the next poll tries again.
+  // counts nothing, and the next try waits longer each time until the server answers.
   auto watch = lifetime_.guard([this](std::shared_ptr<std::set<std::string>> known) {
     unschedule(kActivityWatchKey);
     schedule(kActivityWatchKey, lifetime_.guard([this, known](float) {
                const DownloadFlag flag = ctx_.network_ ? ctx_.network_->downloadFlagActivityList() : DownloadFlag::Failed;
                if (flag == DownloadFlag::Running) return;
                unschedule(kActivityWatchKey);
+               activityRefreshEnded(flag != DownloadFlag::Failed);
                if (flag != DownloadFlag::Done || !ctx_.user_ || !ctx_.user_->status()) return;
                UserData& record = *ctx_.user_->status();
                int fresh = 0;
@@ -107,9 +113,27 @@ void VLTileBaseClass::autoActivityUpdateInBackGround() {
     }
     network->beginDownloadFriendList();
     network->beginDownloadActivityList();
-    gActivityRefreshRunning.store(false);
-    fnd::dispatch::async_main([watch, known] { watch(known); });
+    // Cleared on the main thread just before the watch starts, so no poll falls between the two.
+    fnd::dispatch::async_main([watch, known] {
+      gActivityRefreshRunning.store(false);
+      watch(known);
+    });
   });
+}
+
+void VLTileBaseClass::activityRefreshEnded(bool answered) {
+  if (answered) {
+    if (activityRetryWait_ > 0) fnd::logInfo(kLogTag, "the activity list is answered again; it is polled as usual");
+    activityRetryWait_ = 0;
+    activityRetryAt_ = fnd::Date::distantPast();
+    return;
+  }
+  const bool first = activityRetryWait_ == 0;
+  activityRetryWait_ = std::min(first ? double(activityFrequency()) : activityRetryWait_ * 2, kLongestRetryWait);
+  activityRetryAt_ = fnd::Date::now() + activityRetryWait_;
+  if (first)
+    fnd::logWarning(kLogTag, "the activity list got no answer; the next tries wait longer each time, up to ",
+                    int(kLongestRetryWait), " s");
 }
 
 void VLTileBaseClass::updateNewActivityCount() {

@@ -42,3 +42,9 @@ std::optional<int> ownEventPoint(const UserData* st, const std::optional<fnd::Va
   }
   return row->get("point").intValue();
 }
+
+std::optional<size_t> ownEventRowIndex(const UserData* st, const fnd::Array& rows) {
+  const fnd::Value* row = st ? ownRow(st, rows) : nullptr;
+  if (!row) return std::nullopt;
+  return size_t(row - rows.data());
+}

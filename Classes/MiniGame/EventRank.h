@@ -15,3 +15,5 @@ bool takeOwnEventRank(UserData* status, const std::optional<fnd::Value>& reply, 
 // The "point" of the player's row of a point reply (else of its first row); nothing for a reply
 // that is not a list with rows, or whose points are beyond their bounds (logged).
 std::optional<int> ownEventPoint(const UserData* status, const std::optional<fnd::Value>& reply);
+// The index of the player's row (the row whose "code" is the player's) in a ranking list, or nothing.
+std::optional<size_t> ownEventRowIndex(const UserData* status, const fnd::Array& rows);

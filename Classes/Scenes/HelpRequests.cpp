@@ -133,7 +133,8 @@ Outcome outcomeOf(const std::optional<Grant>& grant) {
   } else {
     o.title = fnd::localized("n91title");
     if (grant->coin != 0) o.text += grantLine("Coin", grant->coin) + "\n";
-    if (grant->vc != 0) o.text += grantLine("Sweets", grant->vc);
+    // The "vc" of a gift is jewels, and the line says so in the words the shop uses.
+    if (grant->vc != 0) o.text += grantLine(fnd::localized("Jewels"), grant->vc);
     o.credit = true;
   }
   return o;

@@ -213,6 +213,8 @@ void HelpScene::checkOwabi() {
       VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n93title"), fnd::localized("n93content"));
   if (!question) return;
   question->setIsYesNoLabel(true);
+  // Yes on the right, as in every other question the game asks.
+  question->setSwapOkCancelPosition(true);
   question->setOkCancelCallback(VLSelector(lifetime_.guard([this] { receiveYes(); })),
                                 VLSelector(lifetime_.guard([this] { receiveNo(); })));
   addChild(question.get(), kDialogZ);

@@ -121,7 +121,8 @@ std::optional<std::string> prepareMyCode() {
 
 std::string farmName(const fnd::Value& row) {
   const fnd::Value& name = row.get("farm_name");
-  return VLUtil::farmNameOrDefault(name.isString() ? name.stringValue() : std::string());
+  const std::string text = name.isString() ? name.stringValue() : std::string();
+  return VLUtil::isUnnamedFarm(text) ? fnd::localized("friend_farm_unnamed") : text;
 }
 
 fnd::Array acceptedFriends() {

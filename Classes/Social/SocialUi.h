@@ -38,7 +38,8 @@ void play(const char* effect);
 // none can be had.
 std::optional<std::string> prepareMyCode();
 
-// A farm row's "farm_name", or the localized "fa1_text2" when missing, empty or "NULL".
+// A farm row's "farm_name"; when it is missing, empty or "NULL", the localized
+// "friend_farm_unnamed": another player's farm is never called by the player's own default name.
 std::string farmName(const fnd::Value& row);
 // The rows of friendData whose "apply" is 0 (missing counts as 0).
 fnd::Array acceptedFriends();

@@ -200,7 +200,7 @@ std::string VLUIActivityLayer::dateStringWithInfo(const fnd::Value& row) const {
 
 std::string VLUIActivityLayer::friendName(const fnd::Value& row) {
   const fnd::Value* f = friendOf(row);
-  if (!f) return fnd::localized("fa1_text2");
+  if (!f) return fnd::localized("friend_farm_unnamed");
   std::string name = social::farmName(*f);
   const std::string code = f->get("code").stringValue();
   if (!code.empty()) name = fnd::str::format("%@ (%@)", {name, code});

@@ -200,11 +200,11 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
     if (auto help = VLUtil::createSpriteWithLabel(fnd::localized("friend_text27"))) {
       auto item = eng::ImageMenuItem::create(help.get(), VLUtil::createSpriteWithLabel(fnd::localized("friend_text27")).get(),
                                              [this](eng::MenuItem*) { beginHelpDescription(); });
-      // Above the rewards, at the right edge (a few points in, so that its rounded end shows
-      // whole), so that it covers none of their lines.
+      // Above the rewards, near the right edge but a margin in (its drawn rim reaches past its
+      // box), so that it stands whole on the narrow phone and covers none of the rewards' lines.
       item->setAnchorPoint({1, 0.5f});
       item->setScale(0.8f);
-      item->setPosition(474, 250);
+      item->setPosition(464, 250);
       menu->addChild(item.get(), 1);
     }
   } else {

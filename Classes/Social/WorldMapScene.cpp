@@ -326,12 +326,16 @@ void WorldMapScene::updateFriendVillage() {
         auto level = VLUtil::borderingText(fnd::str::format("LV:%@ (%@)", {row.get("lv").stringValue(),
                                                                            row.get("code").stringValue()}),
                                            {0, 0, 0}, {255, 255, 255}, 10);
+        // A long farm name shrinks to the ribbon's plate, between its tails.
+        const eng::Size room{ts.width * 0.72f, ts.height * 0.3f};
         if (name) {
           name->setPosition(ts.width / 2, ts.height / 2 + 8);
+          name->fitInto(room);
           title->addChild(name.get(), 5);
         }
         if (level) {
           level->setPosition(ts.width / 2, ts.height / 2 - 9);
+          level->fitInto(room);
           title->addChild(level.get(), 5);
         }
       }

@@ -26,6 +26,16 @@ inforules::NextExpansion next(User& user) {
                                   user.expansionCostByHeart());
 }
 
+// The shipped price tables hold a row for every block of the map, so a next expansion without a
+// price means a damaged table (or record): the land is then not for sale, never given away, and
+// the reason is logged.
+bool forSale(const inforules::NextExpansion& n) {
+  if (n.price) return true;
+  fnd::logError("infowindow", "expansion ", n.number, " has no price in the ", n.coins ? "coin" : "jewel",
+                " price table; it is not for sale");
+  return false;
+}
+
 fnd::RefPtr<eng::TextLabel> box(const std::string& s, eng::Size size) {
   auto l = eng::TextLabel::create(s, size, eng::HAlign::Left, eng::VAlign::Center, VLUtil::defaultFontName(), 12);
   l->setColor(kBlack);
@@ -95,8 +105,13 @@ void VLUIInfoWindow::confirmExpandArea() {
   VLTileBaseClass* f = farm();
   if (getChildByTag(kConfirmTag) || !f || !f->user()) return;
   const inforules::NextExpansion n = next(*f->user());
+  if (!forSale(n)) {
+    // No confirmation that would offer the land for a price the table does not give.
+    sound("knock.caf");
+    return;
+  }
   sound("button_tap1.caf");
-  const int price = n.price.value_or(0);
+  const int price = *n.price;
   auto dialog = VLUIConfirmLayer::layerWithLayer(
       this, fnd::localized("exp01"), fnd::str::format(fnd::localized(n.coins ? "exp02" : "exp03"), {price}));
   if (!dialog) return;
@@ -111,10 +126,7 @@ void VLUIInfoWindow::expandArea() {
   if (!f || !f->user() || !tile_) return;
   UserData& d = *f->user()->status();
   const inforules::NextExpansion n = next(*f->user());
-  if (!n.price) {
-    // Without a price the land is not for sale: never given away.
-    fnd::logError("infowindow", "expansion ", n.number, " has no price in the ", n.coins ? "coin" : "jewel",
-                  " price table; nothing is bought");
+  if (!forSale(n)) {
     sound("knock.caf");
     quitLayer();
     return;

@@ -215,8 +215,10 @@ void VLUIInfoWindow::confirmOKToUseJewelForDiaCharge() {
   VLTileBaseClass* f = farm();
   if (!f || !tile_) return;
   fnd::RefPtr<TileData> hold = tile_;
-  // A jewel charge uses no daily slot: stamping one would restart a coin slot's day.
   const int charged = charge(*hold, mapU_->tables().itemInt(hold->ID(), "seconds"));
+  // A jewel charge starts the day of the second or third slot again, by the state it reached, so
+  // coin charges come back a day after the last charge of any kind.
+  if (UserData* d = statusOf(f)) stampSlot(*d, charged == kFull ? 2 : 1, fnd::Date::now());
   f->statusJewel(0, -inforules::kJewelChargePrice);
   time_ = hold->Time();
   mapU_->tileUpdate(*hold, charged, hold->ID());

@@ -107,8 +107,12 @@ bool VLWebViewLayer::initWithLayer(VLUILayer* opener, const std::string& url) {
                       std::min(win.height / 2 + kPageHeight / 2 + 20, win.height - kArrowsReach)});
   fnd::RefPtr<eng::MenuItem> close =
       pictureButton("exit_button_sm.png", 1.0f, 1.05f, {0, 0}, guarded(&VLWebViewLayer::cancelNotice));
-  close->setAnchorPoint({1, 1});
-  close->setPosition({12, 9.5f});
+  // On the frame's top border, a little in from its corner and standing on the page's upper edge
+  // (the page is drawn over the game): the opener's own close button (the market's, say) stands
+  // near the screen's corner, and the two must not lie over each other.
+  const float pageTop = win.height / 2 - 1 + kPageHeight / 2;
+  close->setAnchorPoint({1, 0});
+  close->setPosition({-16, pageTop - menu_->position().y});
   fnd::RefPtr<eng::MenuItem> back = pictureButton("back01.png", 0.6f, 0.63f, {-2, -2}, guarded(&VLWebViewLayer::goBack));
   back->setPosition({-354, 12});
   fnd::RefPtr<eng::MenuItem> forward =
@@ -145,8 +149,14 @@ void VLWebViewLayer::showOffline() {
   eng::AudioEngine::shared().playEffect("knock.caf");
   fnd::RefPtr<VLUIConfirmLayer> notice =
       VLUIConfirmLayer::layerWithLayer(this, fnd::localized("n65title"), fnd::localized("n65content"));
-  if (!notice) return;
-  notice->setOKCallback(VLSelector(std::function<void()>([] {})));
+  if (!notice) {
+    cancelNotice();
+    return;
+  }
+  // The notice stands in place of the page: the empty frame and its buttons go (a close button
+  // there would lie over the opener's own), and the notice's OK closes the page.
+  if (eng::Node* backdrop = getChildByTag(kBackdropTag)) backdrop->setVisible(false);
+  notice->setOKCallback(VLSelector(lifetime_.guard([this] { cancelNotice(); })));
   addChild(notice.get(), kOfflineNoticeZ);
 }
 

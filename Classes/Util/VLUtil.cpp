@@ -419,8 +419,12 @@ fnd::RefPtr<eng::Node> VLUtil::questCompleteIcon(int questId, std::function<void
   return node;
 }
 
+namespace {
+constexpr std::string_view kDefaultNameKey = "fa1_text2";
+}
+
+bool VLUtil::isUnnamedFarm(std::string_view name) { return name.empty() || name == "NULL" || name == kDefaultNameKey; }
+
 std::string VLUtil::farmNameOrDefault(std::string_view name) {
-  static constexpr std::string_view kDefaultNameKey = "fa1_text2";
-  if (name.empty() || name == "NULL" || name == kDefaultNameKey) return fnd::localized(kDefaultNameKey);
-  return std::string(name);
+  return isUnnamedFarm(name) ? fnd::localized(kDefaultNameKey) : std::string(name);
 }

@@ -171,6 +171,9 @@ class VLUtil : public VLUtilRules {
   // name, an empty one, the server's "NULL" or the default name's text key itself (which a
   // record made without the game's texts holds), so no key ever reaches the screen.
   static std::string farmNameOrDefault(std::string_view name);
+  // Whether a farm's name stands for no name: empty, the server's "NULL" or the default name's
+  // text key.
+  static bool isUnnamedFarm(std::string_view name);
   // The time left until start + hours, e.g. "1d 1h 1m 1s"; never below zero.
   static std::string stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart, int hours);
   // The server's clock from the "Date" of a HEAD of "tm.dat" on the static host (10 s); nothing on

@@ -363,26 +363,28 @@ bool NetworkClass::beginListDownload(const char* what, std::atomic<int32_t>& fla
 namespace {
 
 // The list a list download answered, or nothing with `flag` set: Empty when the server answered
-// `emptyMarker` (nothing to list), Failed (logged) when the reply was refused or is not a list.
+// `emptyMarker` (nothing to list), Failed when the reply was refused or is not a list. `refused`
+// holds whether the last download of the list was refused: a run of refusals logs its first one,
+// and the answer that ends it says so.
 std::optional<fnd::Value> receivedList(const fnd::URLResult& result, const char* what, const char* emptyMarker,
-                                       std::atomic<int32_t>& flag) {
-  std::string reason;
-  auto body = tessaly::receivedText(result, &reason);
-  if (!body) {
-    fnd::logWarning(kTag, what, " refused: ", reason);
+                                       std::atomic<int32_t>& flag, std::atomic<bool>& refused) {
+  auto refuse = [&](const std::string& reason) {
+    if (!refused.exchange(true)) fnd::logWarning(kTag, what, " refused: ", reason, "; the same is not logged again until it is answered");
+    else fnd::logDebug(kTag, what, " refused again: ", reason);
     flag = int32_t(DownloadFlag::Failed);
     return std::nullopt;
-  }
+  };
+  std::string reason;
+  auto body = tessaly::receivedText(result, &reason);
+  if (!body) return refuse(reason);
   if (*body == emptyMarker) {
+    if (refused.exchange(false)) fnd::logInfo(kTag, what, " answered again");
     flag = int32_t(DownloadFlag::Empty);
     return std::nullopt;
   }
   auto parsed = tessaly::parseTextPropertyList(*body, &reason);
-  if (!parsed || !tessaly::asArray(*parsed)) {
-    fnd::logWarning(kTag, what, " refused: ", parsed ? std::string("reply is not a list") : reason);
-    flag = int32_t(DownloadFlag::Failed);
-    return std::nullopt;
-  }
+  if (!parsed || !tessaly::asArray(*parsed)) return refuse(parsed ? std::string("reply is not a list") : reason);
+  if (refused.exchange(false)) fnd::logInfo(kTag, what, " answered again");
   return parsed;
 }
 
@@ -392,7 +394,8 @@ void NetworkClass::beginDownloadFriendList() {
   if (!beginListDownload("friend list", downloadFlagFriendList_)) return;
   fnd::RefPtr<NetworkClass> self(this);
   sendAsync(signedRequest(friendListQuery(), kRequestTimeOut), [self](fnd::URLResult result) {
-    auto parsed = receivedList(result, "friend list", "error:no_friend", self->downloadFlagFriendList_);
+    auto parsed = receivedList(result, "friend list", "error:no_friend", self->downloadFlagFriendList_,
+                               self->friendListRefused_);
     if (parsed) self->storeFriendList(*parsed);
   });
 }
@@ -417,7 +420,8 @@ void NetworkClass::beginDownloadActivityList() {
   std::string query = "/list2/activitylist?code=" + queryComponent(p ? p->userCode() : std::nullopt);
   fnd::RefPtr<NetworkClass> self(this);
   sendAsync(signedRequest(query, kRequestTimeOut), [self](fnd::URLResult result) {
-    auto parsed = receivedList(result, "activity list", "error:no_activity", self->downloadFlagActivityList_);
+    auto parsed = receivedList(result, "activity list", "error:no_activity", self->downloadFlagActivityList_,
+                               self->activityListRefused_);
     if (!parsed) return;
     NetworkPlayer* p = self->player();
     if (!p) {

@@ -217,6 +217,8 @@ class NetworkClass : public fnd::Ref {
 
   std::atomic<int32_t> downloadFlagFriendList_{0};
   std::atomic<int32_t> downloadFlagActivityList_{0};
+  // Set while the list's downloads are refused, so a run of refusals is logged once.
+  std::atomic<bool> friendListRefused_{false}, activityListRefused_{false};
   std::atomic<bool> limitedEventForceDownload_{false};
   std::unique_ptr<tessaly::UsageLog> usageLog_ = makeUsageLog();
   std::unique_ptr<tessaly::UsageLog> makeUsageLog();

@@ -54,6 +54,18 @@ TEST_F(EventPreviousResultTest, ShowsThePreviousPointsWithoutTouchingTheCurrentO
   picture("event_previous_result.png");
 }
 
+TEST_F(EventPreviousResultTest, TheTitleNamesTheLastFestivalNotItsNumber) {
+  ASSERT_TRUE(open());
+  std::vector<std::string> texts;
+  std::function<void(eng::Node&)> walk = [&](eng::Node& n) {
+    if (auto* l = dynamic_cast<eng::TextLabel*>(&n)) texts.push_back(l->string());
+    for (const auto& c : n.children()) walk(*c);
+  };
+  walk(*page);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Last festival's results"), texts.end());
+  for (const std::string& t : texts) EXPECT_EQ(t.find("no. "), std::string::npos) << t;
+}
+
 TEST_F(EventPreviousResultTest, TheJewelRewardIsClaimedOnce) {
   data().setJewel(3);
   ASSERT_TRUE(open());

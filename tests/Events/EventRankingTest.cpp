@@ -64,6 +64,52 @@ TEST_F(EventRankingTest, PagesOfTenWithLoadMoreAndTheHoursCache) {
   EXPECT_EQ(server.queries("/event2/rank_all").back().at("event_id"), "2");
 }
 
+TEST_F(EventRankingTest, WhileTheFirstRowsLoadTheListOffersNoMore) {
+  finishOpening();
+  page = Ranking::layerWithTopMenu(farm.get(), true, 1);
+  ASSERT_TRUE(page);
+  farm->addChild(page.get(), 3333);
+  stepFrames(1);
+  ASSERT_TRUE(page->isLoading()) << "the first page is asked for";
+  EXPECT_EQ(page->numberOfCellsInTableView(*page->tableView()), 0u);
+  EXPECT_TRUE(page->tableView()->cellsInUse().empty()) << "no load-more row over an empty list";
+  settle();
+  EXPECT_EQ(ranks(0), range(1, 10));
+  EXPECT_EQ(page->numberOfCellsInTableView(*page->tableView()), 11u);
+  // The other tab, asked for the first time, shows none of the top list's rows while it loads.
+  page->changeRankingType(Ranking::kTabAroundMe);
+  EXPECT_TRUE(page->isLoading());
+  EXPECT_TRUE(page->tableView()->cellsInUse().empty());
+  settle();
+  EXPECT_FALSE(page->tableView()->cellsInUse().empty());
+}
+
+TEST_F(EventRankingTest, AroundMeOpensWithThePlayersOwnRowInView) {
+  struct Case {
+    int count, own;
+  } cases[] = {{40, 20}, {40, 1}, {40, 40}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.own << " of " << c.count);
+    server.setRanking(ranking(c.count, c.own));
+    data().setLimitedEventUpdateRankingDate(fnd::Date::now() - 3601);
+    ASSERT_TRUE(open(c.own));  // a new event each time: nothing cached
+    page->changeRankingType(Ranking::kTabAroundMe);
+    settle();
+    const fnd::Array& rows = page->rows(Ranking::kTabAroundMe);
+    auto own = std::find_if(rows.begin(), rows.end(), [](const fnd::Value& r) { return r.get("code").stringValue() == "ABCDEF"; });
+    ASSERT_NE(own, rows.end());
+    const unsigned cell = unsigned(own - rows.begin()) + (page->moreTop() ? 1 : 0);
+    eng::TableView& table = *page->tableView();
+    const float bottom = table.contentOffset().y + table.offsetFromIndex(cell).y;
+    EXPECT_GE(bottom, 0) << "the row is not below the list's lower edge";
+    EXPECT_LE(bottom + 40, table.viewSize().height) << "nor above its upper edge";
+    EXPECT_TRUE(table.cellAtIndex(cell));
+    if (c.own == 20) picture("event_ranking_around_me.png");
+    page->quitLayer();
+    settle();
+  }
+}
+
 TEST_F(EventRankingTest, AroundThePlayerAndItsUpperLoadMore) {
   server.setRanking(ranking(40, 20));
   ASSERT_TRUE(open());

@@ -5,6 +5,7 @@
 #include "InfoWindowFixture.h"
 #include "Farm/FarmSprites.h"
 #include "UILayers/VLUIConfirmLayer.h"
+#include "TestSupport.h"
 #include "foundation/Bundle.h"
 
 namespace {
@@ -139,27 +140,43 @@ TEST_F(InfoWindowObjects, ChargePriceByStateWithAFreeSlot) {
   }
 }
 
-TEST_F(InfoWindowObjects, AJewelChargeCostsThreeJewelsAndLeavesTheCoinSlotsAlone) {
+TEST_F(InfoWindowObjects, AJewelChargeCostsThreeJewelsAndStartsTheSlotOfTheStateItReaches) {
+  const int seconds = itemInt(kBigMushroom, "seconds");
   const fnd::Date used = fnd::Date::now() - 100;
   data().setBigMushroomActivateDate1(used);
   data().setBigMushroomActivateDate2(used);
   data().setBigMushroomActivateDate3(used);
-  data().setJewel(3);
+  data().setJewel(6);
   TileData* m = bigMushroom(21, 0);
   ASSERT_TRUE(m);
   tap(spot());
   VLUIInfoWindow* w = window(VLTileBaseClass::kBigMushroomInfoTag);
   ASSERT_TRUE(w);
-  clearLogs();
+  // An idle mushroom reaches 19 and stamps the second slot; one with half its time left reaches
+  // 18 and stamps the third. The other slots keep the day they had.
+  struct Step {
+    double left;
+    int gid, slot, jewels;
+  } steps[] = {{0, 19, 1, 3}, {seconds * 0.5, 18, 2, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.gid);
+    m->setTime(fnd::Date::now() + s.left);
+    clearLogs();
+    w->diaChargeCallback();
+    EXPECT_EQ(data().Jewel(), s.jewels);
+    EXPECT_EQ(m->GID(), s.gid);
+    EXPECT_TRUE(events("d_speedup").empty()) << "a jewel charge sends no spending report";
+    const auto now = slots();
+    EXPECT_NEAR(now[s.slot].timeIntervalSince(fnd::Date::now()), 0, 1) << "slot " << s.slot + 1 << " starts again";
+    EXPECT_EQ(now[0], used) << "the first slot's day runs on";
+    if (s.slot == 1) EXPECT_EQ(now[2], used);
+  }
+  data().setJewel(0);
+  m->setTime(fnd::Date::now());
+  mapU().tileUpdate(*m, 21, kBigMushroom);
   w->diaChargeCallback();
-  EXPECT_EQ(data().Jewel(), 0);
-  EXPECT_EQ(m->GID(), 19);
-  EXPECT_TRUE(events("d_speedup").empty()) << "a jewel charge sends no spending report";
-  for (const fnd::Date& d : slots()) EXPECT_EQ(d, used) << "the coin slots' days run on";
-  // No jewels left: the jewel shop is offered and nothing changes.
-  w->diaChargeCallback();
-  EXPECT_EQ(m->GID(), 19);
-  EXPECT_TRUE(farm->getChildByTag(VLTileBaseClass::kDialogTag));
+  EXPECT_EQ(m->GID(), 21) << "no jewels left: nothing is charged";
+  EXPECT_TRUE(farm->getChildByTag(VLTileBaseClass::kDialogTag)) << "the jewel shop is offered";
 }
 
 TEST_F(InfoWindowObjects, ACoinDecorationPaysItsShareAndASecondTapPaysAgain) {
@@ -238,7 +255,8 @@ TEST_F(InfoWindowObjects, ExpansionByCoinsThenByJewels) {
   EXPECT_EQ(reports[0].at("jewel"), std::to_string(jewelPrice));
 }
 
-TEST_F(InfoWindowObjects, AnExpansionWithoutAPriceIsNeverGivenAway) {
+TEST_F(InfoWindowObjects, AnExpansionWithoutAPriceIsNotOfferedNorGivenAway) {
+  // The shipped tables price every block; a record past their end stands for a damaged table.
   data().setLv(1);
   data().setExpandedByDia(1);
   data().setExpandedByHeart(100000);
@@ -246,12 +264,19 @@ TEST_F(InfoWindowObjects, AnExpansionWithoutAPriceIsNeverGivenAway) {
   ASSERT_TRUE(block);
   const Vec2 at{float(block->x()), float(block->y())};
   const int64_t jewels = data().Jewel();
-  buy(block);
+  testsupport::LogCapture logs;
+  tap(at);
+  VLUIInfoWindow* w = window();
+  ASSERT_TRUE(w);
+  w->confirmExpandArea();
+  EXPECT_FALSE(w->getChildByTag(VLUIInfoWindow::kConfirmTag)) << "no confirmation names a price of 0";
+  EXPECT_TRUE(logs.contains(fnd::LogLevel::Error, "expansion 100001 has no price in the jewel price table"));
+  w->expandArea();
   EXPECT_EQ(data().Jewel(), jewels);
   EXPECT_EQ(data().expandedByHeart(), 100000);
   TileData* still = mapU().tileDataByTilePosition(at);
   ASSERT_TRUE(still);
-  EXPECT_EQ(still->GID(), 23);
+  EXPECT_EQ(still->GID(), 23) << "the block stays for sale once a sound table prices it";
 }
 
 TEST_F(InfoWindowObjects, TooFewCoinsForLandOffersTheShop) {

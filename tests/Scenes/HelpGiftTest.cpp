@@ -267,6 +267,23 @@ TEST_F(Help, AGrantIsCreditedOnceSavedAndAcknowledgedWithTheNewBalances) {
   EXPECT_NE(std::find(logs.begin(), logs.end(), "Owabi:add"), logs.end());
 }
 
+TEST_F(Help, AGrantOfJewelsIsNamedJewelsAndTheQuestionHasYesOnTheRight) {
+  grant(500, 3);
+  HelpScene* screen = open();
+  screen->checkOwabi();
+  VLUIConfirmLayer* question = dialog(screen);
+  ASSERT_NE(question, nullptr);
+  ASSERT_TRUE(question->buttonOK() && question->buttonCancel());
+  EXPECT_GT(question->buttonOK()->position().x, question->buttonCancel()->position().x) << "Yes stands right of No";
+  question->pushCancel();
+  stepFrames(2);
+  const std::string texts = claim(screen, "frontend-gift-jewels.png");
+  EXPECT_NE(texts.find("Coin: 500\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find(fnd::localized("Jewels") + ": 3"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("Sweets"), std::string::npos) << texts;
+  EXPECT_EQ(data().Jewel(), 23);
+}
+
 TEST_F(Help, WrongHashesReplayedSaltsFailedRequestsAndNothingDueCreditNothing) {
   HelpScene* screen = open();
   struct Case {

@@ -75,29 +75,38 @@ TEST_F(WebViewPopup, ItsButtonsStayWholeOnTheScreen) {
   }
 }
 
-// Offline, or when the page does not load, the connection notice stands over the hidden page in
-// place of an empty one; its OK leaves the close button working.
-TEST_F(WebViewPopup, OfflineOrAFailedLoadShowsTheConnectionNotice) {
+// Offline, or when the page does not load, the connection notice stands in place of the page:
+// no empty frame and no second close button beside it, and its OK closes the page and gives the
+// opener its input back.
+TEST_F(WebViewPopup, OfflineOrAFailedLoadShowsTheConnectionNoticeAndItsOkClosesThePage) {
   auto notice = [](VLWebViewLayer* layer) -> VLUIConfirmLayer* {
     for (const auto& c : layer->children())
       if (auto* d = dynamic_cast<VLUIConfirmLayer*>(c.get())) return d;
     return nullptr;
   };
+  auto frameShown = [](VLWebViewLayer* layer) {
+    eng::Node* backdrop = layer->getChildByTag(VLWebViewLayer::kBackdropTag);
+    return backdrop && backdrop->isVisible();
+  };
   fnd::RefPtr<VLWebViewLayer> failed = VLWebViewLayer::layerWithLayer(farm.get(), "http://127.0.0.1:1/notice.html");
   farm->addChild(failed.get(), webnotice::kFarmBoardZ, webnotice::kBoardTag);
   ASSERT_TRUE(stepUntil([&] { return notice(failed.get()) != nullptr; }));
   EXPECT_TRUE(failed->webView()->isHidden());
+  EXPECT_FALSE(frameShown(failed.get())) << "the empty frame and its close button are not shown";
   notice(failed.get())->pushOk();
   stepFrames(2);
-  failed->cancelNotice();
-  stepFrames(1);
-  EXPECT_EQ(failed->parent(), nullptr);
+  EXPECT_EQ(failed->parent(), nullptr) << "the notice's OK closes the page";
   EXPECT_TRUE(farm->isInputEnabled());
 
   reach->setFlags(0);
-  VLWebViewLayer* offline = open("/notice/mirel/release/a.html");
-  ASSERT_NE(notice(offline), nullptr);
+  fnd::RefPtr<VLWebViewLayer> offline(open("/notice/mirel/release/a.html"));
+  ASSERT_NE(notice(offline.get()), nullptr);
   EXPECT_TRUE(offline->webView()->isHidden());
+  EXPECT_FALSE(frameShown(offline.get()));
+  notice(offline.get())->pushOk();
+  stepFrames(2);
+  EXPECT_EQ(offline->parent(), nullptr);
+  EXPECT_TRUE(farm->isInputEnabled());
 }
 
 TEST_F(WebViewPopup, ALinkOfTheStaticHostLoadsInsideAndLightsTheBackButton) {

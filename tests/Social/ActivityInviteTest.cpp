@@ -73,7 +73,7 @@ TEST_F(Board, RowsByKindNewestAtTheTop) {
   EXPECT_EQ(rows[2].get("event_id").intValue(), 1);
   EXPECT_EQ(VLUIActivityLayer::friendName(rows[2]), "Momo (FRIEND)");
   EXPECT_EQ(board->rowText(rows[1]),
-            board->dateStringWithInfo(rows[1]) + "\nUnknown Activity:" + fnd::localized("fa1_text2"));
+            board->dateStringWithInfo(rows[1]) + "\nUnknown Activity:" + fnd::localized("friend_farm_unnamed"));
   eng::SoftwareRenderer r({480, 320}, 1);
   stepFrames(1);
   draw(r, "social_activity_board.png");
@@ -213,6 +213,27 @@ class Invitation : public SocialFixture {
 };
 
 }  // namespace
+
+// The rewards read one line for each line of their text (no prize broken over two lines), and
+// name no jewel count in a form that is wrong for one.
+TEST_F(Invitation, TheRewardsReadOneLineEach) {
+  useCampaign(runningCampaign());
+  auto invite = VLUIInviteLayer::layerWithLayer(farm.get());
+  farm->addChild(invite.get(), 200, 73);
+  ASSERT_TRUE(waitFor([&] { return !invite->isLoading(); }));
+  eng::TextLabel* rewards = nullptr;
+  std::function<void(eng::Node&)> find = [&](eng::Node& n) {
+    if (auto* l = dynamic_cast<eng::TextLabel*>(&n); l && l->string().find("21st") != std::string::npos) rewards = l;
+    for (const auto& c : n.children()) find(*c);
+  };
+  find(*invite);
+  ASSERT_TRUE(rewards);
+  EXPECT_EQ(rewards->string().find("1 jewels"), std::string::npos) << rewards->string();
+  // The same text with no box to wrap in: one drawn line per line of the text.
+  auto unwrapped = eng::TextLabel::create(rewards->string(), rewards->fontName(), rewards->drawnFontSize());
+  EXPECT_NEAR(rewards->inkBounds().size.height, unwrapped->inkBounds().size.height, 2) << rewards->string();
+  EXPECT_FALSE(rewards->textCut());
+}
 
 TEST_F(Invitation, TheScreenPaysNewInvitationsOnce) {
   fnd::Value c = runningCampaign();

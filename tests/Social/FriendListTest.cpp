@@ -3,6 +3,7 @@
 // the pictures of the list and the search.
 #include "SocialFixture.h"
 #include "Social/FriendsScene.h"
+#include "Social/SocialUi.h"
 #include "Social/VLUIFriendLayer.h"
 #include "Social/VLUIFriendSerchLayer.h"
 #include "foundation/Bundle.h"
@@ -179,6 +180,27 @@ TEST_F(FriendList, AStaleListIsDownloadedAndAFailureKeepsTheScreen) {
   EXPECT_FALSE(l->updateMenu()->isEnabled());
   advance(4.9);
   EXPECT_TRUE(l->updateMenu()->isEnabled());
+}
+
+TEST_F(FriendList, AFriendWithoutAFarmNameIsNotCalledByThePlayersOwnDefault) {
+  fnd::Array rows = data().friendData();
+  rows.push_back(friendRow("EEEEEE", "NULL", 3));
+  rows.push_back(friendRow("FFFFFF", "", 6));
+  data().setFriendData(rows);
+  user->setupFriendDictionary();
+  VLUIFriendLayer* l = open(VLUIFriendLayer::Friends);
+  ASSERT_TRUE(l);
+  l->tableView()->reloadData();
+  for (float y = l->tableView()->minContainerOffset().y; y <= 0; y += 40) {
+    l->tableView()->setContentOffset({0, y});
+    EXPECT_FALSE(hasText(*l->tableView(), fnd::localized("fa1_text2"))) << "at " << y;
+  }
+  for (const char* code : {"EEEEEE", "FFFFFF"}) {
+    const auto& sorted = l->sortedFriendList();
+    auto row = std::find_if(sorted.begin(), sorted.end(), [&](const fnd::Value& r) { return r.get("code").stringValue() == code; });
+    ASSERT_NE(row, sorted.end());
+    EXPECT_EQ(social::farmName(*row), fnd::localized("friend_farm_unnamed")) << code;
+  }
 }
 
 TEST_F(FriendList, PictureOfTheFriendList) {

@@ -58,11 +58,12 @@ TEST_F(SocialFixture, VillagesComeTenToAPage) {
   EXPECT_FLOAT_EQ(openMap()->mapMinX(), 400 - 416);
 }
 
-TEST_F(SocialFixture, AVillageNamedNullShowsTheDefaultName) {
+TEST_F(SocialFixture, AVillageNamedNullIsAnUnnamedFarmNotThePlayersOwn) {
   data().setFriendData({friendRow("BBBBBB", "NULL", 7), friendRow("CCCCCC", "Hana", 3)});
   WorldMapScene* m = openMap();
   ASSERT_EQ(villages(*m), 2);
-  EXPECT_TRUE(hasText(*m->mapMenu()->getChildByTag(56), fnd::localized("fa1_text2")));
+  EXPECT_TRUE(hasText(*m->mapMenu()->getChildByTag(56), fnd::localized("friend_farm_unnamed")));
+  EXPECT_FALSE(hasText(*m->mapMenu()->getChildByTag(56), fnd::localized("fa1_text2")));
   EXPECT_TRUE(hasText(*m->mapMenu()->getChildByTag(56), "LV:7 (BBBBBB)"));
   EXPECT_TRUE(hasText(*m->mapMenu()->getChildByTag(57), "Hana"));
 }

@@ -144,6 +144,29 @@ TEST_F(MarketNews, TheButtonsUnderTheCardsOpenTheHelpPageAndTheFlyingDecorations
   for (bool debug : {false, true})
     EXPECT_EQ(VLUImarketLayer::functionPageURL(debug), webnotice::noticeFolder(debug) + "/web_en/others/function_deco.html");
   EXPECT_FALSE(m->isInputEnabled()) << "the page keeps the market still";
+  // The page's close button lies over none of the market's buttons (its close among them).
+  auto world = [](eng::Node& n) {
+    const eng::Rect b = n.boundingBox();
+    const eng::Vec2 low = n.parent()->convertToWorldSpace(b.origin);
+    const eng::Vec2 high = n.parent()->convertToWorldSpace({b.origin.x + b.size.width, b.origin.y + b.size.height});
+    return eng::Rect{low.x, low.y, high.x - low.x, high.y - low.y};
+  };
+  ASSERT_TRUE(page->button(VLWebViewLayer::kCloseTag));
+  const eng::Rect close = world(*page->button(VLWebViewLayer::kCloseTag));
+  int marketButtons = 0;
+  std::function<void(eng::Node&)> walk = [&](eng::Node& n) {
+    if (&n == page) return;
+    if (auto* item = dynamic_cast<eng::MenuItem*>(&n); item && item->isVisible()) {
+      ++marketButtons;
+      const eng::Rect r = world(*item);
+      const bool apart = r.origin.x >= close.origin.x + close.size.width || close.origin.x >= r.origin.x + r.size.width ||
+                         r.origin.y >= close.origin.y + close.size.height || close.origin.y >= r.origin.y + r.size.height;
+      EXPECT_TRUE(apart) << "a market button at " << r.origin.x << ", " << r.origin.y << " under the page's close";
+    }
+    for (const auto& c : n.children()) walk(*c);
+  };
+  walk(*m);
+  EXPECT_GT(marketButtons, 3);
   page->cancelNotice();
   stepFrames(2);
   EXPECT_TRUE(m->isInputEnabled());

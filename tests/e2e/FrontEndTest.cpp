@@ -71,10 +71,10 @@ TEST_F(FrontEnd, ATouchAtTheTopOpensTheWebNoticeBoardOverTheTitle) {
                               "<h1>News</h1><p>The spring festival begins on Saturday: every harvest gives a "
                               "festival ribbon.</p>");
   const fs::path board = dir.path() / "board.json", closed = dir.path() / "closed.json";
-  // The board's close button: 20 points outside the page's top right corner.
+  // The board's close button: on the frame's top border, standing on the page's upper edge near its right end.
   const auto r = game->runTitleScript("frames 30\ntap 240 300\nframes 30\nscreenshot " +
                                       shot("frontend-notice-board.png").string() + "\ndump " + board.string() +
-                                      "\ntap 438 295\nframes 10\ndump " + closed.string() + "\n");
+                                      "\ntap 411 295\nframes 10\ndump " + closed.string() + "\n");
   ASSERT_EQ(r.status, 0) << r.log;
   EXPECT_NE(e2e::findNode(nlohmann::json::parse(kindsIn(board), nullptr, false), "VLWebViewLayer", 94), nullptr) << r.log;
   EXPECT_EQ(kindsIn(closed).find("\"VLWebViewLayer\""), std::string::npos) << "the close button took the board away";

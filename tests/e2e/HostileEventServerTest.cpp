@@ -99,7 +99,7 @@ Reply beyondTheCap() { return body("(" + std::string(2 << 20, ' ') + ")"); }
 constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";        // the farm's event button
 constexpr const char* kOpenTopPage = "tap 240 40\nsettle 20\nwait 1\n";       // the entry page's play banner
 constexpr const char* kOpenPastResults = "tap 376 140\nsettle 20\nwait 1\n";  // its past-results button
-constexpr const char* kClaimReward = "tap 342 32\nsettle 20\nwait 1\n";       // the result page's reward button
+constexpr const char* kClaimReward = "tap 398 38\nsettle 20\nwait 1\n";       // the result page's reward button
 constexpr const char* kOpenRanking = "tap 398 214\nsettle 20\nwait 1\n";      // the result page's ranking button
 
 // A paper-toss event round: the start dialog's OK, the 30 s of the round without a throw, then the

@@ -102,6 +102,9 @@ const FarmScreen kFarmScreens[] = {
     {"quest_list", kQuestButtonTag, "wait 1.5\n", "VLUIQuestLayer", {}},
     {"market", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}},
     {"market_decorations", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\n", "VLUImarketLayer", {}},
+    // The decorations tab's "What do special decorations do?" page over the market: its close button
+    // stands clear of the market's.
+    {"market_function_page", kMarketButtonTag, "wait 1.5\ntapc 268 238\nwait 1\ntapc 240 36\nwait 2\n", "", {}},
     {"market_nature", kMarketButtonTag, "wait 1.5\ntapc 392 238\nwait 1\n", "VLUImarketLayer", {}},
     {"flying_friends", kMarketButtonTag, "wait 1.5\ntapc 372 36\nwait 1.5\n", "VLUIFlyingDecoInventoryLayer", {}},
     {"basket_shop", kMarketButtonTag, "wait 1.5\ntap 34 31\nwait 1.5\n", "VLUIBasketLayer", {}},
@@ -565,6 +568,10 @@ const EventScreen kEventScreens[] = {
     // The rank line beside the ranking button.
     {"event_past_results", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1",
      {"Rank 7 Ranking", "Points 930"}},
+    // The claim's words on their own button, the title naming the last festival.
+    {"event_past_results_claim", "tapc 376 140\nsettle 20\nwait 1\n", "VLLimitedEventLayerTeamResult",
+     {{"Get reward", "ImageMenuItem", 14, ""}, {"Ranking", "ImageMenuItem", 13, ""}}, " --set firstEventPlay=1",
+     {"Last festival's results"}},
     // GO! after the tutorial: the food popup with the guest's card, name and favourites.
     {"event_food_popup", "tapc 240 40\nsettle 20\nwait 1\ntapc 144 29\nwait 1\n", "@chara_select_window.png",
      {{"Tweedles", "", -1, "chara_select_window.png"}, {"Favourites", "", -1, "chara_select_window.png"}},
@@ -663,6 +670,8 @@ const SocialScreen kSocialScreens[] = {
      {{"Remove", "", -1, "icon_yellow.png"}, {"Visit", "", -1, "icon_blue.png"}}, "Momo's Sweet Farm by the Brook"},
     {"activity_board", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
      "sent you a friend request."},
+    // The world map with the two friends' villages, the first page's number on its plate.
+    {"world_map_friends", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // The invitation on a day the packaged campaign runs, opened from the world map.
     {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 356 30\nwait 3\n", "VLUIInviteLayer",
      {{"Copy", "", -1, "icon_blue.png"}}, "", "--clock 2026-01-01T09:00:00Z"},

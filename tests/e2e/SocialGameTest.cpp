@@ -157,3 +157,34 @@ TEST_F(SocialGame, TheMapsSearchSendsAFriendRequestForATypedCode) {
   fs::copy_file(typedPicture, e2e::keptPicture("e2e_friend_search_typed.png"), fs::copy_options::overwrite_existing);
   fs::copy_file(sentPicture, e2e::keptPicture("e2e_friend_search_sent.png"), fs::copy_options::overwrite_existing);
 }
+
+// A farm whose server refuses the friend and activity lists (as offline) asks for them rarely in
+// a game day, and logs the refusal once, not at every poll.
+TEST(OfflineFarmLists, ARefusedListIsAskedForLessOftenAndLoggedOnce) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.makeSave(kFarmSave);
+  e2e::serveNoFarms(game);
+  game.gameServer().setReply("/list2/get_apply", "0");
+  for (const char* path : {"/list2/friendlist", "/list2/activitylist"})
+    game.gameServer().setReply(path, testsupport::TestGameServer::Reply{503, "busy", {}, 0});
+  const e2e::RunResult run = game.runScript("frames 60\nadvance 86400\n");
+  ASSERT_EQ(run.status, 0) << run.log;
+  size_t friendAsks = 0, activityAsks = 0;
+  for (const auto& r : game.gameServer().requests()) {
+    friendAsks += r.path == "/list2/friendlist";
+    activityAsks += r.path == "/list2/activitylist";
+  }
+  // Waits of 30 s doubling to an hour: about 31 tries in a day, where a 30 s poll made 2,880.
+  EXPECT_GE(activityAsks, 20u) << "the farm keeps trying";
+  EXPECT_LE(activityAsks, 40u);
+  EXPECT_LE(friendAsks, 40u);
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = run.log.find(text); at != std::string::npos; at = run.log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("activity list refused"), 1u) << "logged once per change, not at each try";
+  EXPECT_EQ(count("friend list refused"), 1u);
+}

@@ -106,6 +106,8 @@ REFRESHED = ["Sales", "Invitation", "DecoRoulette", "event"]
 # The snack toss lowers a craving's level by 8 a frame; a thrown food flies up to about 1.5 s, so a
 # craving (a guest's or the event's "shrinking_speed") lasts at least 5 s.
 CRAVING_DROP, MIN_CRAVING_SECONDS = 8, 5
+# The texts whose jewel count is always one.
+SINGLE_JEWEL_TEXTS = {"mini_text28"}
 PLACEHOLDER = re.compile(r"%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcsS%]")
 SOUNDS = ["bean_plant.caf", "build.m4a", "bur_sell.m4a", "button_tap1.caf", "button_tap2.caf", "collect_food.caf",
           "ding.caf", "do.caf", "game_start.caf", "great_job.caf", "item_unlocked.caf", "knock.caf", "level_up.caf",
@@ -520,6 +522,11 @@ class Checker:
             for l in LANGS:
                 self.check(isinstance(entry.get(l), str) and entry.get(l) != "", "strings: \"%s\" has no \"%s\" text" % (k, l))
             self.check(set(entry) <= set(LANGS), "strings: \"%s\" has a language other than en, ja, zh, ko" % k)
+            # A count of jewels filled in at run time reads "jewels", as the game's texts write it; only
+            # the regret pill's fixed price of one says "jewel".
+            en = entry.get("en") if isinstance(entry.get("en"), str) else ""
+            self.check(k in SINGLE_JEWEL_TEXTS or not re.search(r"%d jewel\b", en),
+                       "strings: \"%s\" counts jewels in the singular (\"%%d jewel\")" % k)
             marks = {l: PLACEHOLDER.findall(entry.get(l) or "") for l in LANGS}
             for l in LANGS[1:]:
                 self.check(marks[l] == marks["en"], "strings: \"%s\" in \"%s\" has placeholders %s, English has %s"

@@ -30,6 +30,8 @@ def row(rows, rid):
 
 # (what is damaged, file, change, text the report must hold)
 CASES = [
+    ("jewel count singular", "strings/strings.json", lambda d: d["limited_event25"].update(en="You got %d jewel!"),
+     "\"limited_event25\" counts jewels in the singular"),
     ("id used twice", "tables/FoodMirel.json", lambda d: d.append(dict(d[0])), "id 101 is used twice"),
     ("id out of range", "tables/CharaMirel.json", lambda d: row(d, 523).update(id=600), "id 600 is outside 500-599"),
     ("column missing", "tables/MarketSdMirel.json", lambda d: row(d, 403).pop("sell_flag"), "column \"sell_flag\" missing"),
