@@ -137,8 +137,11 @@ void Menu::setSwallowsTouches(bool swallows) {
 }
 
 MenuItem* Menu::itemAt(Vec2 world) const {
-  for (auto& c : children()) {
-    auto* item = dynamic_cast<MenuItem*>(c.get());
+  // Children are kept in drawing order: the last one under the point is the one drawn on top, and
+  // where items overlap the finger takes what the player sees.
+  const auto& all = children();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    auto* item = dynamic_cast<MenuItem*>(it->get());
     if (!item || !item->visible() || !item->isEnabled()) continue;
     Vec2 local = item->convertToNodeSpace(world);
     Size s = item->contentSize();

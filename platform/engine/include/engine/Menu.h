@@ -92,6 +92,7 @@ class Menu : public Layer, public TintState {
   bool isTracking() const { return tracked_ != nullptr || tracking_; }
   MenuItem* trackedItem() const { return tracked_.get(); }
 
+  // The enabled, visible item under the point that is drawn on top of any others there.
   MenuItem* itemForTouch(const Touch& touch) const;
   MenuItem* itemAt(Vec2 worldPoint) const;
 
