@@ -105,6 +105,41 @@ TEST(TutorialGame, ThePlantingTickTakesTheGrownCropsPreviewAwayAtOnce) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), grown), 0) << grown << " still shows after the tick";
 }
 
+// The first node of a dumped scene whose kind starts with `prefix`, or null.
+const nlohmann::json* kindStarting(const nlohmann::json& node, const std::string& prefix) {
+  if (!node.is_object()) return nullptr;
+  if (node.value("kind", "").rfind(prefix, 0) == 0) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (const nlohmann::json* hit = kindStarting(child, prefix)) return hit;
+  return nullptr;
+}
+
+// The land window and the crop window of the tutorial each point one arrow, at their own button
+// (buy, grow now); the map's arrow that led to them does not show beside it.
+TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  TutorialScript script(dir.path());
+  script.dumpingInto(dir.path()).fromTheTitle().toThePlantingStep().toTheQuestButton();
+  const auto r = game.runTitleScript(script.text());
+  ASSERT_EQ(r.status, 0) << r.log;
+  for (const char* step : {"expansion_window", "crop_window"}) {
+    SCOPED_TRACE(step);
+    const nlohmann::json scene = e2e::dumpOf(dir.path() / (std::string(step) + ".json"));
+    std::vector<std::string> shown;
+    shownPictures(scene, shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "tutorial_arrow.png"), 1);
+    const nlohmann::json* window = kindStarting(scene, "VLUIInfoWindow");
+    ASSERT_NE(window, nullptr) << "the window is not open";
+    std::vector<std::string> inWindow;
+    shownPictures(*window, inWindow);
+    EXPECT_EQ(std::count(inWindow.begin(), inWindow.end(), "tutorial_arrow.png"), 1) << "no arrow on the window's button";
+  }
+}
+
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;

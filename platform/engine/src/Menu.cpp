@@ -136,16 +136,17 @@ void Menu::setSwallowsTouches(bool swallows) {
   }
 }
 
+bool Menu::takesPoint(const MenuItem& item, Vec2 world) {
+  if (!item.visible() || !item.isEnabled()) return false;
+  Vec2 local = item.convertToNodeSpace(world);
+  Size s = item.contentSize();
+  return Rect(0, 0, s.width, s.height).contains(local);
+}
+
 MenuItem* Menu::itemAt(Vec2 world) const {
-  // Children are kept in drawing order: the last one under the point is the one drawn on top, and
-  // where items overlap the finger takes what the player sees.
-  const auto& all = children();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    auto* item = dynamic_cast<MenuItem*>(it->get());
-    if (!item || !item->visible() || !item->isEnabled()) continue;
-    Vec2 local = item->convertToNodeSpace(world);
-    Size s = item->contentSize();
-    if (Rect(0, 0, s.width, s.height).contains(local)) return item;
+  for (auto& c : children()) {
+    auto* item = dynamic_cast<MenuItem*>(c.get());
+    if (item && takesPoint(*item, world)) return item;
   }
   return nullptr;
 }
