@@ -337,8 +337,9 @@ TEST_F(HostileEventServer, AHugeRankingIsShownOrRefusedWithinTheTimeOut) {
             {"a ranking of 100,000 full rows", "/event2/rank_all",
              body(rows(100000, "{ rank = 1; code = QWERTY; name = Top; icon = 1; point = 999; }")), kJewels, kDamage,
              false, "too large", "Connection error"},
-            {"rows that are not records", "/event2/rank_all", body(rows(1000, "lots")), kJewels, kDamage, false, "",
-             "My Farm"},
+            // Left out, not drawn as farms of no name.
+            {"rows that are not records", "/event2/rank_all", body(rows(1000, "lots")), kJewels, kDamage, false,
+             "event ranking: 1000 rows are not what the reply format says and left out", ""},
             {"a stalled ranking", "/event2/rank_all", stalled(), kJewels, kDamage, false, "event ranking refused",
              "Connection error", 1},
             {"an endless ranking", "/event2/rank_all", endless(), kJewels, kDamage, false, "event ranking refused",
