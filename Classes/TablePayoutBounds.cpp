@@ -126,4 +126,37 @@ std::optional<std::string> replyBeyondBounds(std::string_view reply, const fnd::
   return std::nullopt;
 }
 
+// --- outright grants ---
+
+namespace {
+
+// The largest coin grant the game makes at once: its largest coin pack ("HeartsMirel": 6000
+// coins); a quest pays at most 300.
+constexpr int64_t kMostCoins = 6000;
+
+constexpr ColumnBound kGift[] = {{"coin", 0, kMostCoins}, {"vc", 0, kMostJewels}};
+
+constexpr TableBounds kGrantBounds[] = {{"gift", kGift}};
+
+}  // namespace
+
+std::span<const TableBounds> grantBounds() { return kGrantBounds; }
+
+std::optional<std::string> grantBeyondBounds(std::string_view reply, const fnd::Value& record) {
+  for (const TableBounds& t : kGrantBounds) {
+    if (reply != t.table) continue;
+    for (const ColumnBound& b : t.columns) {
+      const fnd::Value& v = record.get(b.column);
+      if (v.isNull()) continue;
+      if (v.kind() != fnd::Value::Kind::Integer)
+        return std::string(b.column) + " is " + v.stringValue().substr(0, 40) + ", not a whole number";
+      const int64_t n = v.longLongValue();
+      if (n >= b.least && n <= b.most) continue;
+      return std::string(b.column) + " is " + std::to_string(n) + ", beyond " + std::to_string(b.least) + " to " +
+             std::to_string(b.most);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace tables

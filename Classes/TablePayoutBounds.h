@@ -45,4 +45,13 @@ std::span<const TableBounds> replyBounds();
 // pays nothing and passes.
 std::optional<std::string> replyBeyondBounds(std::string_view reply, const fnd::Value& record);
 
+// A reply that pays outright, with fields no hash covers: the help screen's apology gift ("gift":
+// "coin" and "vc"). Each bounded field must be a whole number (a JSON integer, never a text, a real
+// or a truth value) within what the game ever grants at once; a missing field pays nothing.
+std::span<const TableBounds> grantBounds();
+
+// Why the grant `record` of the reply named `reply` lies beyond its bounds ("vc is 1000000, beyond
+// 0 to 260"; "vc is 999999, not a whole number"), or nothing when it keeps them.
+std::optional<std::string> grantBeyondBounds(std::string_view reply, const fnd::Value& record);
+
 }  // namespace tables

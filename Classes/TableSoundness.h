@@ -6,6 +6,12 @@
 //
 // One table of table name -> id column -> table it names serves every refreshed table; a column
 // the table does not hold is not checked.
+//
+// Each row must also be one the game can use: its whole-number columns (ids, the ids it names,
+// counts, prices, weights, hours) hold integers (no real, truth value or text; a table in the text
+// form, which writes every value as text, holds them as texts of whole numbers), no length of time
+// is longer than a century, no two rows share an id, an event ends after it starts and counts no
+// negative time, a sale is of a kind there is (1 to 3), and a roulette box has a prize to draw.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Data/BalanceSum.h"
 #include "Data/DataAdditions.h"
 #include "Data/SaveFile.h"
 #include "GameContext.h"
@@ -123,6 +124,7 @@ fnd::RefPtr<UserData> User::loadSettingsFromFile(const std::filesystem::path& pa
     return nullptr;
   }
   auto result = SaveFile::decode(*bytes, cipherKey().reveal());
+  if (result.record) balance::warnBeyondReach(*result.record);
   if (result.record && result.unusable.empty()) return result.record;
 
   // Kept aside before anything can replace it: the whole file when no record could be read, and

@@ -304,6 +304,19 @@ int runGame(const GameOptions& options) {
                          " the game does not start, so that no save is written with another key\n");
     return kBadSettingsStatus;
   }
+  // One game at a time on a data folder: two would each save over the other's grants. The lock
+  // goes with the process, however it ends.
+  std::string lockError;
+  const std::unique_ptr<fnd::FolderLock> folderLock =
+      fnd::FolderLock::acquire(fnd::files::home(), kFolderLockName, &lockError);
+  if (!folderLock) {
+    const std::string text = "Another game of mirel is running on the data folder " + fnd::files::home().string() +
+                             " (" + lockError + "). This one does not start, so that neither overwrites the other's save.";
+    fnd::logError("app", text);
+    std::fprintf(stderr, "mirel: %s\n", text.c_str());
+    if (!headless && hasDisplay()) eng::AppWindow::showErrorMessage("mirel", text);
+    return kFolderInUseStatus;
+  }
   // Headless, every "now" of the game is read from one clock that only the frames and the
   // script move, from a fixed start, and the random service starts from a fixed seed: the same
   // script makes the same save and the same pictures on any machine. --clock starts that clock

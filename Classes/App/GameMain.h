@@ -18,6 +18,10 @@ constexpr int kBadScriptStatus = 2;
 constexpr int kBadSettingsStatus = 4;
 // The exit status of a headless run whose save at exit failed (the old save stands).
 constexpr int kExitSaveFailedStatus = 5;
+// The exit status when another running game holds the data folder (nothing has started then).
+constexpr int kFolderInUseStatus = 6;
+// The lock file of the data folder, held while a game runs on it.
+inline constexpr const char* kFolderLockName = "mirel.lock";
 // Where the clock of a headless run starts (2013-06-01 09:05:00 UTC), and the random seed.
 constexpr double kHeadlessStartUnix = 1370077500.0;
 constexpr uint64_t kHeadlessRandomSeed = 1;

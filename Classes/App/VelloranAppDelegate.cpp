@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "Data/BalanceSum.h"
 #include "Scenes/OpeningScene.h"
 #include "Data/UserData.h"
 #include "UILayers/RootNaviViewController.h"
@@ -367,8 +368,8 @@ void VelloranAppDelegate::successSpendPoints() {
   UserData* ud = context_.user ? context_.user->status() : nullptr;
   if (!ud) return;
   const int d = getTapPoints_ - ud->lastTapPoints();
-  ud->setJewel(ud->Jewel() + d);
-  ud->setTotal_jewel_gained(ud->total_jewel_gained() + d);
+  ud->setJewel(balance::sum(ud->Jewel(), d, "the jewel balance"));
+  ud->setTotal_jewel_gained(balance::sum(ud->total_jewel_gained(), d, "the jewels gained"));
   ud->setLastTapPoints(0);
   getTapPoints_ = 0;
   context_.user->saveSettings();
@@ -382,8 +383,8 @@ void VelloranAppDelegate::spendPointsError() {
   // not credited before is credited. A second error for the same report credits nothing more.
   const int d = getTapPoints_ - ud->lastTapPoints();
   if (d <= 0) return;
-  ud->setJewel(ud->Jewel() + d);
-  ud->setTotal_jewel_gained(ud->total_jewel_gained() + d);
+  ud->setJewel(balance::sum(ud->Jewel(), d, "the jewel balance"));
+  ud->setTotal_jewel_gained(balance::sum(ud->total_jewel_gained(), d, "the jewels gained"));
   ud->setLastTapPoints(getTapPoints_);
   context_.user->saveSettings();
   ports_->pushFarmEvent(d, kEventPriorityNormal, "startTapjoyResult");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/TileData.h"
 #include "Data/UserData.h"
 #include "GameContext.h"
@@ -192,10 +193,10 @@ void DebugViewController::customCellSegmentValueDidChange(int index, unsigned se
     d.setLv(std::max<int64_t>(1, d.Lv() + kLevelSteps[index]));
     if (auto* s = dynamic_cast<CustomSliderCell*>(shownCell(1, 0))) s->setValue(float(d.Lv()));
   } else if (row == 3 && index >= 0 && index < 7) {
-    d.setGold(d.Gold() + kCoinSteps[index]);
+    d.setGold(balance::sum(d.Gold(), kCoinSteps[index], "the coin balance"));
     if (auto* s = dynamic_cast<CustomSliderCell*>(shownCell(1, 2))) s->setValue(float(d.Gold()));
   } else if (row == 5 && index >= 0 && index < 7) {
-    d.setJewel(d.Jewel() + kJewelSteps[index]);
+    d.setJewel(balance::sum(d.Jewel(), kJewelSteps[index], "the jewel balance"));
     if (auto* s = dynamic_cast<CustomSliderCell*>(shownCell(1, 4))) s->setValue(float(d.Jewel()));
   }
 }

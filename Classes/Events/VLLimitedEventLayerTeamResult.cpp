@@ -1,4 +1,5 @@
 #include "MiniGame/EventRank.h"
+#include "Data/BalanceSum.h"
 #include "Events/VLLimitedEventLayerTeamResult.h"
 
 #include <algorithm>
@@ -259,7 +260,7 @@ void VLLimitedEventLayerTeamResult::receiveReward(const fnd::Value& claim) {
     beginAlertMessage(std::string(), fnd::localized("limited_event46"), nullptr);
     return;
   }
-  st->setJewel(st->Jewel() + r.jewels);
+  st->setJewel(balance::sum(st->Jewel(), r.jewels, "the jewel balance"));
   if (r.deco >= 1) {
     auto* plist = dynamic_cast<VLPlistClass*>(VLUtil::sharedPlist());
     const fnd::Value item = plist ? plist->getMarketkeyDictionaryByID(r.deco) : fnd::Value();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Farm/FarmContext.h"
 #include "Farm/SelectorAnimations.h"
@@ -34,14 +35,6 @@ constexpr int kStatusLevelLabelTag = VLTileBaseClass::kStatusLevelLabelTag;
 constexpr int kStatusXpBarTag = VLTileBaseClass::kStatusXpBarTag;
 constexpr int kStatusXpTextTag = VLTileBaseClass::kStatusXpTextTag;
 constexpr int kLastLevelShown = VLTileBaseClass::kLastLevelShown;
-
-// a + b, held at the ends of the 64-bit range; a sum that would pass them is logged.
-int64_t saturatingAdd(int64_t a, int64_t b, const char* what) {
-  int64_t sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  fnd::logWarning(kLog, what, " would pass the 64-bit range; it is held at its limit");
-  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
 
 std::string signedText(int v, const char* nonPositivePrefix) {
   return v >= 1 ? "+" + std::to_string(v) : nonPositivePrefix + std::to_string(v);
@@ -123,9 +116,9 @@ void FarmHud::statusUp(int xp, int upGold) {
   if (upGold != 0) {
     addIcon(flyer.get(), "coin_large.png", {-20, 30}, 1.0f);
     addFlyerText(flyer.get(), signedText(upGold, " "), {0, 30});
-    d->setGold(saturatingAdd(d->Gold(), upGold, "the coin balance"));
-    if (upGold >= 1) d->setTotal_coin_gained(saturatingAdd(d->total_coin_gained(), upGold, "the coins gained"));
-    else d->setTotal_coin_spent(saturatingAdd(d->total_coin_spent(), -int64_t(upGold), "the coins spent"));
+    d->setGold(balance::sum(d->Gold(), upGold, "the coin balance"));
+    if (upGold >= 1) d->setTotal_coin_gained(balance::sum(d->total_coin_gained(), upGold, "the coins gained"));
+    else d->setTotal_coin_spent(balance::sum(d->total_coin_spent(), -int64_t(upGold), "the coins spent"));
     pulseStatusLabel(kStatusCoinLabelTag, std::to_string(d->Gold()));
   }
   launchFlyer(flyer.get());
@@ -144,10 +137,10 @@ void FarmHud::statusJewel(int xp, int jewel) {
     addIcon(flyer.get(), "heart_large.png", {-20, 30}, 0.6f);
     addFlyerText(flyer.get(), signedText(jewel, ""), {0, 30});
     // The whole 64-bit balance is changed; spending more than it holds leaves 0.
-    const int64_t balance = saturatingAdd(d->Jewel(), jewel, "the jewel balance");
-    d->setJewel(balance < 0 ? 0 : balance);
-    if (jewel >= 1) d->setTotal_jewel_gained(saturatingAdd(d->total_jewel_gained(), jewel, "the jewels gained"));
-    else d->setTotal_jewel_spent(saturatingAdd(d->total_jewel_spent(), -int64_t(jewel), "the jewels spent"));
+    const int64_t held = balance::sum(d->Jewel(), jewel, "the jewel balance");
+    d->setJewel(held < 0 ? 0 : held);
+    if (jewel >= 1) d->setTotal_jewel_gained(balance::sum(d->total_jewel_gained(), jewel, "the jewels gained"));
+    else d->setTotal_jewel_spent(balance::sum(d->total_jewel_spent(), -int64_t(jewel), "the jewels spent"));
     pulseStatusLabel(kStatusJewelLabelTag, std::to_string(d->Jewel()));
   }
   launchFlyer(flyer.get());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Farm/FarmContext.h"
 #include "Farm/FarmHud.h"
@@ -41,6 +42,7 @@ constexpr int kFirstBigKind = 10;  // fast pops carry ids 10-12, regular ones 0-
 constexpr double kAwayMinimum = 1200;   // seconds away before anything is credited
 constexpr double kAwayPerDraw = 800;    // one kind drawn per started 800 s away
 constexpr double kCreditedSlack = 60;   // a credit this close after going away was for this absence
+constexpr int64_t kMostAwayDraws = 365 * 24 * 3600 / 800;  // a year away: more than any satchel holds
 
 bool isMoveMode(int mode) { return mode == 64 || mode == toInt(ActionMode::Move); }
 int random31() { return cry::Random::shared().random(); }
@@ -282,8 +284,8 @@ void FarmMushrooms::harvestMushroomAction(TileData* picked) {
   } else {
     // A full satchel pays the mushrooms' worth in coins, counted with the coins ever gained; the
     // status window shows them once the pluck is over.
-    data.setGold(data.Gold() + given);
-    if (given > 0) data.setTotal_coin_gained(data.total_coin_gained() + given);
+    data.setGold(balance::sum(data.Gold(), given, "the coin balance"));
+    if (given > 0) data.setTotal_coin_gained(balance::sum(data.total_coin_gained(), given, "the coins gained"));
     showMushroomGain({float(at.x), float(at.y)}, given, true);
     VLTileBaseClass& farm = *ctx_.scene;
     farm.runAction(eng::Sequence::create({eng::DelayTime::create(1.1f), eng::CallFunc::create(farm.lifetime().guard([scene = &farm] {
@@ -369,14 +371,19 @@ void FarmMushrooms::checkPoppedMushroomInBackGround() {
   if (seconds < kAwayMinimum) return;
   data.setHarvestMushroomDate(away);
 
-  const int draws = int(std::ceil(seconds / kAwayPerDraw));
-  int total = 0;
-  for (int i = 0; i < draws; ++i) total += mushroomsGiven(drawMushroomKind());
+  // One draw per started 800 s away, but no more than can be paid: the draws stop once the satchel's
+  // room is filled (what a draw gives beyond it is never paid), and a save that says it went away
+  // ages ago (or a table whose kinds give nothing) draws at most a year's worth.
+  const int64_t draws = int64_t(std::min(std::ceil(seconds / kAwayPerDraw), double(kMostAwayDraws)));
+  const int64_t room = int64_t(ctx_.user_->satchelCapacity()) - data.mushroomMirel();
+  int64_t total = 0;
+  for (int64_t i = 0; i < draws && total < room; ++i) total += std::max(0, mushroomsGiven(drawMushroomKind()));
   if (total == 0) return;
   if (!ctx_.scene->getChildByTag(VLTileBaseClass::kDialogTag) && ctx_.scene->isInputEnabled()) {
-    backgroundHarvest(total);
+    backgroundHarvest(int(total));
   } else {
-    VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(total, EventPriority::Normal, "handleBackgroundHarvest"));
+    VLEventManager::farmEventManager().pushEvent(
+        VLEvent::eventWithValue(int32_t(total), EventPriority::Normal, "handleBackgroundHarvest"));
   }
 }
 

@@ -6,6 +6,7 @@
 // farm's window seam (FarmWindows.h).
 #include <string>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Farm/FarmWindows.h"
 #include "Farm/VLTileBaseClass.h"
@@ -79,12 +80,12 @@ void VLTileBaseClass::inAppPurchasePaymentSucceedWithItemIndex(int rowId) {
   const int64_t amount = row.get("virtual_currency").longLongValue();
   switch (row.get("spare1").intValue()) {
     case 1:
-      d->setJewel(d->Jewel() + amount);
-      d->setTotal_jewel_gained(d->total_jewel_gained() + amount);
+      d->setJewel(balance::sum(d->Jewel(), amount, "the jewel balance"));
+      d->setTotal_jewel_gained(balance::sum(d->total_jewel_gained(), amount, "the jewels gained"));
       break;
     case 2:
-      d->setGold(d->Gold() + amount);
-      d->setTotal_coin_gained(d->total_coin_gained() + amount);
+      d->setGold(balance::sum(d->Gold(), amount, "the coin balance"));
+      d->setTotal_coin_gained(balance::sum(d->total_coin_gained(), amount, "the coins gained"));
       break;
     default:
       fnd::logError(kLogTag, "jewel-shop row ", rowId, " names no currency; the purchase credits nothing");

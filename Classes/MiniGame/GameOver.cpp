@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "GameContext.h"
 #include "InAppPurchaseClient.h"
@@ -271,8 +272,8 @@ void GameOver::makeNextMenu() {
   UserData* st = VLUtil::sharedUserData();
   if (win_ && st && !credited_) {
     credited_ = true;
-    st->setJewel(st->Jewel() + int64_t(heartEarned_));
-    st->setGold(st->Gold() + int64_t(diaEarned_));
+    st->setJewel(balance::sum(st->Jewel(), int64_t(heartEarned_), "the jewel balance"));
+    st->setGold(balance::sum(st->Gold(), int64_t(diaEarned_), "the coin balance"));
     st->setXP(st->XP() + int64_t(xpEarned_));
   }
   if (user_) user_->saveSettings();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "EventResultBooking.h"
 #include "Farm/VLWindowUtility.h"
@@ -306,7 +307,7 @@ void VivavIzazid::eventWinReward() {
       fnd::logWarning(kLogTag, "the event's reward decoration ", deco, " is not in the item table");
     }
   }
-  if (jewels > 0) st->setJewel(st->Jewel() + jewels);
+  if (jewels > 0) st->setJewel(balance::sum(st->Jewel(), jewels, "the jewel balance"));
   const int story = record.get("story_end_id").intValue();
   GameOver* popup = result();
   fnd::RefPtr<eng::Node> storyLayer;

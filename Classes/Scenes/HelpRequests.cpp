@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
+#include "TablePayoutBounds.h"
 #include "Util/VLUtil.h"
 #include "crypto/Random.h"
 #include "foundation/Bundle.h"
 #include "foundation/DateFormatter.h"
 #include "foundation/Json.h"
 #include "foundation/Locale.h"
+#include "foundation/Log.h"
 #include "foundation/PercentEscape.h"
 #include "foundation/Settings.h"
 #include "services/Device.h"
@@ -116,6 +119,11 @@ std::optional<Grant> acceptReply(const fnd::URLResult& reply, const std::string&
   if (!sentSalt.isString() || !hash.isString() || sentSalt.stringValue() != salt) return std::nullopt;
   const std::optional<std::string> expected = VLUtil::SHA256(salt + constant);
   if (!expected || hash.stringValue() != *expected) return std::nullopt;
+  // The hash covers the salt alone: the grant is bounded before it is taken.
+  if (auto beyond = tables::grantBeyondBounds("gift", *body)) {
+    fnd::logError("help", "the gift reply is refused: ", *beyond, "; nothing is paid");
+    return std::nullopt;
+  }
   Grant g;
   g.coin = body->get("coin").longLongValue();
   g.vc = body->get("vc").longLongValue();
@@ -141,10 +149,10 @@ Outcome outcomeOf(const std::optional<Grant>& grant) {
 }
 
 void credit(UserData& data, const Grant& grant) {
-  data.setGold(data.Gold() + grant.coin);
-  data.setTotal_coin_gained(data.total_coin_gained() + grant.coin);
-  data.setJewel(data.Jewel() + grant.vc);
-  data.setTotal_jewel_gained(data.total_jewel_gained() + grant.vc);
+  data.setGold(balance::sum(data.Gold(), grant.coin, "the coin balance"));
+  data.setTotal_coin_gained(balance::sum(data.total_coin_gained(), grant.coin, "the coins gained"));
+  data.setJewel(balance::sum(data.Jewel(), grant.vc, "the jewel balance"));
+  data.setTotal_jewel_gained(balance::sum(data.total_jewel_gained(), grant.vc, "the jewels gained"));
 }
 
 std::pair<std::string, std::string> splitResult(const std::string& joined) {

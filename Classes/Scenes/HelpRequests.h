@@ -55,7 +55,8 @@ struct Grant {
   int64_t coin = 0, vc = 0;
 };
 // The grant of a reply, or nothing when the reply is not taken (transport error, status other than
-// 200, empty body, not a JSON object, another salt, a wrong hash).
+// 200, empty body, not a JSON object, another salt, a wrong hash, a "coin" or "vc" that is no whole
+// number within the grant bounds of TablePayoutBounds.h).
 std::optional<Grant> acceptReply(const fnd::URLResult& reply, const std::string& salt, const std::string& constant);
 
 // The result dialog's title and text keys filled in: "n65title"/"n65content" when refused,

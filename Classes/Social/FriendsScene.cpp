@@ -306,6 +306,11 @@ bool FriendsScene::decordFarm(std::span<const uint8_t> bytes) {
     loadError("n21title", "n21content");
     return false;
   }
+  if (snapshot->animationdeco.size() > kMaxSnapshotFlyingDecos) {
+    fnd::logWarning(kLog, "the farm of ", userCode_, " lists ", snapshot->animationdeco.size(),
+                    " flying decorations; the first ", kMaxSnapshotFlyingDecos, " are shown");
+    snapshot->animationdeco.resize(kMaxSnapshotFlyingDecos);
+  }
   User* user = VLUtil::sharedUser();
   tiles_ = std::move(snapshot->tiles);
   decos_ = std::move(snapshot->animationdeco);

@@ -35,6 +35,9 @@ class FriendsScene : public VLUILayer {
   // A snapshot larger than this, or with more tiles than the map holds, is refused.
   static constexpr size_t kMaxSnapshotBytes = 8u << 20;
   static constexpr size_t kMaxSnapshotTiles = 6400;
+  // A visited farm shows at most this many flying decorations (each is built and drawn every
+  // frame); the rest of a longer list is left out with a logged warning.
+  static constexpr size_t kMaxSnapshotFlyingDecos = 500;
   static constexpr float kMaxScale = 1.2f, kPhoneMinScale = 0.48f, kPadMinScale = 0.6f;
 
   static fnd::RefPtr<FriendsScene> friendFarm(WorldMapScene* map, const fnd::Value& row);

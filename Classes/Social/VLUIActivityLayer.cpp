@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Farm/VLTileBaseClass.h"
 #include "Social/AppliedCount.h"
@@ -330,8 +331,8 @@ void VLUIActivityLayer::checkAppliedBonus() {
   if (social::judgeAppliedCount(paid, count, "applied codes") != social::AppliedCountAnswer::Pays) return;
   const int32_t due = count - paid;
   d->setLastFirstUserAppliedCount(count);
-  d->setJewel(d->Jewel() + due);
-  d->setTotal_jewel_gained(d->total_jewel_gained() + due);
+  d->setJewel(balance::sum(d->Jewel(), due, "the jewel balance"));
+  d->setTotal_jewel_gained(balance::sum(d->total_jewel_gained(), due, "the jewels gained"));
   fnd::logInfo(kLog, due, " jewels for players who entered the player's code");
   removeChildByTag(kMessageTag);
   auto message = VLUImessageWindowLayer::create();

@@ -1,5 +1,6 @@
 #include "Social/VLUIInviteLayer.h"
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/VLWindowUtility.h"
@@ -305,8 +306,8 @@ void VLUIInviteLayer::pay() {
   }
   d->setLastInvitationCount(v);
   if (p.jewels == 0) return;
-  d->setJewel(d->Jewel() + p.jewels);
-  d->setTotal_jewel_gained(d->total_jewel_gained() + p.jewels);
+  d->setJewel(balance::sum(d->Jewel(), p.jewels, "the jewel balance"));
+  d->setTotal_jewel_gained(balance::sum(d->total_jewel_gained(), p.jewels, "the jewels gained"));
   fnd::logInfo(kLog, "invitations ", w + 1, " to ", v, " pay ", p.jewels, " jewels", p.decoration ? " and the decoration" : "");
   auto dialog = VLUIConfirmLayer::layerWithLayer(
       this, fnd::localized(p.decoration ? "n111title" : "n112title"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Data/BalanceSum.h"
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "Farm/FarmSprites.h"
@@ -92,8 +93,8 @@ fnd::Array VLLevelUpLayer::grantRewards(UserData& data, DataTableSource& tables)
   if (const fnd::Value* row = rowWithId(xp, level)) {
     const int jewel = row->get("jewel").intValue();
     if (jewel != 0) {
-      data.setJewel(data.Jewel() + int64_t(jewel));
-      data.setTotal_jewel_gained(data.total_jewel_gained() + int64_t(jewel));
+      data.setJewel(balance::sum(data.Jewel(), int64_t(jewel), "the jewel balance"));
+      data.setTotal_jewel_gained(balance::sum(data.total_jewel_gained(), int64_t(jewel), "the jewels gained"));
       cards.push_back(fnd::Value::dict({{"gain", jewel}, {"id", 0}}));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "UILayers/StoreWindowSupport.h"
@@ -473,7 +474,7 @@ void VLUIBakeSaleLayer::pushSellout() {
   const bool firstSale = !d->bakeSaleTutorialFinished();
   if (firstSale) d->setBakeSaleTutorialFinished(true);
   dialog("bake109", fnd::str::format(fnd::localized("bake110"), {currentCount_, nameOf(id), value}), firstSale);
-  d->setGold(d->Gold() + value);
+  d->setGold(balance::sum(d->Gold(), value, "the coin balance"));
   coinLabel_->stopAllActions();
   coinLabel_->setScale(1.3f);
   coinLabel_->setPosition({coinLabel_->position().x + 20, coinLabel_->position().y});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "UILayers/StoreWindowSupport.h"
@@ -379,7 +380,7 @@ void VLUIBasketLayer::confirmOKToBuy() {
   const int price = pending_.get("cost_heart").intValue(), id = pending_.get("id").intValue();
   if (d->Jewel() < price) return;
   d->setJewel(d->Jewel() - price);
-  d->setTotal_jewel_spent(d->total_jewel_spent() + price);
+  d->setTotal_jewel_spent(balance::sum(d->total_jewel_spent(), price, "the jewels spent"));
   d->unlockedSatchel().set(fnd::Value(id), fnd::Value(true));
   user->saveSettings();
   statusUpdate();
@@ -402,7 +403,7 @@ void VLUIBasketLayer::confirmOKToUpgrade() {
   d->setSatchel(id);
   user->setSatchelCapacity(pending_.get("shroom_limit").intValue());
   d->setGold(d->Gold() - price);
-  d->setTotal_coin_spent(d->total_coin_spent() + price);
+  d->setTotal_coin_spent(balance::sum(d->total_coin_spent(), price, "the coins spent"));
   for (int i = 1; i <= id; ++i) d->unlockedSatchel().set(fnd::Value(i), fnd::Value(true));
   VLUtil::satchelQuestCheck(id);
   user->saveSettings();
@@ -427,7 +428,7 @@ void VLUIBasketLayer::confirmOKToFillSatchel() {
     if (r.rate == rate) report(r.event, r.reportId, 0, cost);
   const int capacity = user->satchelCapacity();
   d->setJewel(d->Jewel() - cost);
-  d->setTotal_jewel_spent(d->total_jewel_spent() + cost);
+  d->setTotal_jewel_spent(balance::sum(d->total_jewel_spent(), cost, "the jewels spent"));
   d->setMushroomMirel(std::min(d->mushroomMirel() + refillAmount(rate, capacity), capacity));
   user->saveSettings();
   statusUpdate();

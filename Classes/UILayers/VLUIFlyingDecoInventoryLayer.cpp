@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/VLMapUtility.h"
@@ -229,7 +230,7 @@ void VLUIFlyingDecoInventoryLayer::sellFlyingDeco() {
   if (!d) return;
   const int id = tempPressedDecoid_;
   const fnd::Value* r = rowOf(id);
-  if (r && takeOffTheFarm(id)) d->setGold(d->Gold() + sellPrice(r->get("cost").intValue()));
+  if (r && takeOffTheFarm(id)) d->setGold(balance::sum(d->Gold(), sellPrice(r->get("cost").intValue()), "the coin balance"));
   if (tableView_) tableView_->reloadData();
   user->saveSettings();
 }

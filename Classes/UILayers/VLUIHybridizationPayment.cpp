@@ -3,6 +3,7 @@
 // and what the screen does once its entrance has played.
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "GameContext.h"
 #include "InAppPurchaseClient.h"
@@ -253,7 +254,7 @@ bool VLUIHybridizationLayer::chargeSpecial() {
 
 void VLUIHybridizationLayer::refuse(bool refund) {
   UserData& d = record();
-  if (refund && charged_) d.setJewel(d.Jewel() + kSpecialPrice);
+  if (refund && charged_) d.setJewel(balance::sum(d.Jewel(), kSpecialPrice, "the jewel balance"));
   charged_ = false;
   d.setHybridizationItem1(0);
   d.setHybridizationItem2(0);

@@ -2,6 +2,7 @@
 // saved with it) or an owned one sold, then the fragment progress or the full collection, a hint,
 // and the screen closes.
 #include "Data/UserData.h"
+#include "Data/BalanceSum.h"
 #include "UILayers/StoreWindowSupport.h"
 #include "UILayers/VLUIHintPopup.h"
 #include "UILayers/VLUIHybridizationLayer.h"
@@ -162,7 +163,7 @@ void VLUIHybridizationLayer::getBeanPopup() {
 void VLUIHybridizationLayer::sellOut() {
   const int coins = rules_->saleCoins(beenid_);
   UserData& d = *VLUtil::sharedUserData();
-  d.setGold(d.Gold() + coins);
+  d.setGold(balance::sum(d.Gold(), coins, "the coin balance"));
   if (User* user = VLUtil::sharedUser()) user->saveSettings();
   play("sell_object.caf");
   auto popup = resultPopup("notification_menu.png");

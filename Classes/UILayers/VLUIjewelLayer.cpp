@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserLanguage.h"
 #include "GameContext.h"
 #include "InAppPurchaseClient.h"
@@ -359,11 +360,11 @@ void VLUIjewelLayer::table(eng::TableView&, eng::TableViewCell& cell) {
   playEffect("sell_object.caf");
   const int64_t amount = r.get("virtual_currency").longLongValue();
   if (currentTab_ == 0) {
-    d->setJewel(d->Jewel() + amount);
-    d->setTotal_jewel_gained(d->total_jewel_gained() + amount);
+    d->setJewel(balance::sum(d->Jewel(), amount, "the jewel balance"));
+    d->setTotal_jewel_gained(balance::sum(d->total_jewel_gained(), amount, "the jewels gained"));
   } else if (currentTab_ == 1) {
-    d->setGold(d->Gold() + amount);
-    d->setTotal_coin_gained(d->total_coin_gained() + amount);
+    d->setGold(balance::sum(d->Gold(), amount, "the coin balance"));
+    d->setTotal_coin_gained(balance::sum(d->total_coin_gained(), amount, "the coins gained"));
   }
   if (r.get("purchase_limit").intValue() >= 1) {
     const fnd::Value key(id);

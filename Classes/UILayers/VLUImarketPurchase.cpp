@@ -4,6 +4,7 @@
 // the unlock of a locked item for jewels, and the shortage questions that lead to the shop.
 #include <algorithm>
 
+#include "Data/BalanceSum.h"
 #include "Data/UserData.h"
 #include "Data/UserLanguage.h"
 #include "Farm/PopupSelector.h"
@@ -274,7 +275,7 @@ void VLUImarketLayer::confirmOKToUnlock() {
   playEffect("item_unlocked.caf");
   d->marketUnlock().set(fnd::Value(id), fnd::Value(true));
   d->setJewel(d->Jewel() - price);
-  d->setTotal_jewel_spent(d->total_jewel_spent() + price);
+  d->setTotal_jewel_spent(balance::sum(d->total_jewel_spent(), price, "the jewels spent"));
   user->saveSettings();
   statusUpdate();
   if (NetworkClass* n = network()) n->purchaseEvent("unlock_item", id + kUnlockReportBase, "0", 0, price, 0);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Data/BalanceSum.h"
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "User.h"
@@ -360,12 +361,12 @@ void VLUtilRules::questComplete(const fnd::Value& quest) {
   }
 
   if (int64_t coin = quest.get("coin").longLongValue()) {
-    data->setGold(data->Gold() + coin);
-    data->setTotal_coin_gained(data->total_coin_gained() + coin);
+    data->setGold(balance::sum(data->Gold(), coin, "the coin balance"));
+    data->setTotal_coin_gained(balance::sum(data->total_coin_gained(), coin, "the coins gained"));
   }
   if (int64_t jewel = quest.get("cost_jewel").longLongValue()) {
-    data->setJewel(data->Jewel() + jewel);
-    data->setTotal_jewel_gained(data->total_jewel_gained() + jewel);
+    data->setJewel(balance::sum(data->Jewel(), jewel, "the jewel balance"));
+    data->setTotal_jewel_gained(balance::sum(data->total_jewel_gained(), jewel, "the jewels gained"));
   }
 
   fnd::Array& list = intOf(quest, "quest_type") == kHarvestType ? data->harvestQuestUnlock() : data->questUnlock();

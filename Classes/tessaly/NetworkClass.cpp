@@ -514,6 +514,11 @@ std::optional<fnd::Value> NetworkClass::eventSync(
 }
 
 namespace {
+// A ranking row: its place, the farm's code, name and icon, and its points.
+constexpr const char* kRankingFields[] = {"rank", "code", "name", "icon", "point"};
+constexpr const char* kRankingNumbers[] = {"rank", "icon", "point"};
+constexpr tessaly::RowFormat kRankingRow{kRankingFields, kRankingNumbers};
+
 using Check = std::function<std::optional<fnd::Value>(const fnd::Value&, std::string*)>;
 
 Check fromEventCheck(std::function<tessaly::EventCheck(const fnd::Value&)> f) {
@@ -546,7 +551,7 @@ void NetworkClass::beginAsyncLimitedEventRanking(int32_t from, int32_t bottom, E
                   "&event_id=" + std::to_string(eventID) + "&app_ver=" + queryComponent(config_.bundleVersion);
   eventAsync("event ranking", q, std::move(callback),
              [](const fnd::Value& v, std::string* reason) -> std::optional<fnd::Value> {
-               if (v.array()) return v;
+               if (const fnd::Array* rows = v.array()) return fnd::Value(tessaly::rowsOfFormat(*rows, kRankingRow, "event ranking"));
                *reason = "reply is not a list";
                return std::nullopt;
              });
@@ -722,8 +727,10 @@ void NetworkClass::beginAsyncLimitedEventTeamRanking(int32_t from, int32_t botto
                                                      int32_t eventID) {
   std::string q = "/team/rank_all_team?&from=" + std::to_string(from) + "&to=" + std::to_string(bottom) +
                   "&event_id=" + std::to_string(eventID) + "&app_ver=" + queryComponent(config_.bundleVersion);
-  eventAsync("team ranking", q, std::move(callback),
-             [](const fnd::Value& v, std::string*) -> std::optional<fnd::Value> { return v; });
+  eventAsync("team ranking", q, std::move(callback), [](const fnd::Value& v, std::string*) -> std::optional<fnd::Value> {
+    if (const fnd::Array* rows = v.array()) return fnd::Value(tessaly::rowsOfFormat(*rows, kRankingRow, "team ranking"));
+    return v;
+  });
 }
 
 void NetworkClass::beginAsyncLimitedEventTeamRankingSelf(EventCallback callback, int32_t eventID) {

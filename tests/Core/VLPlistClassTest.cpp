@@ -357,7 +357,26 @@ TEST_F(VLPlistClassTest, ADownloadHoldingWhatNoPartOfTheGameCanUseIsRefused) {
       {"Sales", {{"sale_type", 1}, {"sale_id1", 431}}, "sale_id1 is 431, which names no row of HeartsMirel"},
       {"Sales", {{"sale_type", 3}, {"sale_id1", 0}}, nullptr},
       {"DecoRoulette", {{"series_id", 7}}, "series_id is 7, which names no row of DecoSeries"},
-      {"DecoRoulette", {{"series_id", 1}, {"sale_hour", 48}, {"sr_amount", 0}, {"r1_amount", 0}, {"r14_amount", 0}}, nullptr},
+      {"DecoRoulette", {{"series_id", 1}, {"sale_hour", 48}, {"sr_amount", 0}, {"r1_amount", 4}, {"r14_amount", 0}}, nullptr},
+      // Values no row is used with, whatever their bounds.
+      {"Invitation", {{"reward1", 259.9}}, "reward1 is 259.9, not a whole number"},
+      {"Invitation", {{"reward2", true}}, "reward2 is 1, not a whole number"},
+      {"Invitation", {{"sd_id", std::string("432")}}, "sd_id is \"432\", not a whole number"},
+      {"Sales", {{"id", 9.0}}, "id is 9, not a whole number"},
+      {"Sales", {{"id", std::string("9")}}, "id is \"9\", not a whole number"},
+      {"Invitation", {{"hour", int64_t(1) << 62}}, "hour is 4611686018427387904, longer than 878400 hours"},
+      {"Invitation", {{"hour", 876000}}, nullptr},
+      {"Sales", {{"id", 1}}, "id 1 is the id of an earlier row"},
+      {"event",
+       {{"start_date", fnd::Date::fromUnix(1767225600)}, {"end_date", fnd::Date::fromUnix(1767225600 - 86400)}},
+       "end_date 2025-12-31 00:00:00 +0000 is not after start_date"},
+      {"event", {{"start_date", fnd::Date::fromUnix(1767225600)}, {"end_date", fnd::Date::fromUnix(1767225600 + 86400)}},
+       nullptr},
+      {"DecoRoulette", {{"series_id", 1}, {"sr_amount", 0}, {"r1_amount", 0}, {"r14_amount", 0}},
+       "every prize weighs 0: the box holds nothing to draw"},
+      {"Sales", {{"sale_type", 99}}, "sale_type is 99, no kind of sale"},
+      {"event", {{"shrinking_speed", -4800.0}}, "shrinking_speed is -4800, a negative length of time"},
+      {"event", {{"time_to_action", -3}}, "time_to_action is -3, a negative length of time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + c.columns.front().first + " " + c.columns.front().second.stringValue());

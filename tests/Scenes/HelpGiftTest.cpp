@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "Data/SaveFile.h"
 #include "Data/UserData.h"
@@ -142,6 +143,29 @@ TEST(HelpRequests, AReplyIsTakenOnlyWithItsOwnSaltAndTheRightHash) {
     const auto grant = help::acceptReply(c.reply, salt, constant);
     EXPECT_EQ(grant.has_value(), c.taken) << c.name;
     if (grant) EXPECT_EQ(grant->coin, 100) << c.name;
+  }
+  // The hash covers the salt alone: a grant is taken only as a whole number within what the game
+  // ever grants at once.
+  auto gift = [&](const std::string& fields) {
+    return reply(200, R"({"salt":"Qx7pL2","hash":")" + good + R"(",)" + fields + "}");
+  };
+  const Case grants[] = {
+      {"the largest grants", gift(R"("coin":6000,"vc":260)"), true},
+      {"no vc", gift(R"("coin":100)"), true},
+      {"a million jewels", gift(R"("coin":0,"vc":1000000)"), false},
+      {"jewels as text", gift(R"("coin":0,"vc":"999999")"), false},
+      {"a small grant as text", gift(R"("coin":"100","vc":0)"), false},
+      {"negative jewels", gift(R"("coin":0,"vc":-1000)"), false},
+      {"the largest 64-bit jewels", gift(R"("coin":0,"vc":9223372036854775807)"), false},
+      {"the largest 64-bit coins", gift(R"("coin":9223372036854775807,"vc":0)"), false},
+      {"coins beyond the largest pack", gift(R"("coin":6001,"vc":0)"), false},
+      {"a real", gift(R"("coin":100.5,"vc":0)"), false},
+      {"a truth value", gift(R"("coin":100,"vc":true)"), false},
+      {"a list", gift(R"("coin":[100],"vc":0)"), false},
+  };
+  for (const Case& c : grants) {
+    const auto grant = help::acceptReply(c.reply, salt, constant);
+    EXPECT_EQ(grant.has_value(), c.taken) << c.name;
   }
   fnd::URLResult failed;
   failed.error = fnd::URLError{fnd::URLError::Code::CannotConnect, "refused"};
@@ -282,6 +306,21 @@ TEST_F(Help, AGrantOfJewelsIsNamedJewelsAndTheQuestionHasYesOnTheRight) {
   EXPECT_NE(texts.find(fnd::localized("Jewels") + ": 3"), std::string::npos) << texts;
   EXPECT_EQ(texts.find("Sweets"), std::string::npos) << texts;
   EXPECT_EQ(data().Jewel(), 23);
+}
+
+TEST_F(Help, AGiftOnABalanceNearItsLimitHoldsItAtTheLimitInsteadOfWrapping) {
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  data().setGold(kTop - 10);
+  data().setTotal_coin_gained(kTop - 10);
+  data().setJewel(kTop - 1);
+  data().setTotal_jewel_gained(kTop);
+  grant(100, 5);
+  HelpScene* screen = open();
+  claim(screen);
+  EXPECT_EQ(data().Gold(), kTop);
+  EXPECT_EQ(data().total_coin_gained(), kTop);
+  EXPECT_EQ(data().Jewel(), kTop);
+  EXPECT_EQ(data().total_jewel_gained(), kTop);
 }
 
 TEST_F(Help, WrongHashesReplayedSaltsFailedRequestsAndNothingDueCreditNothing) {

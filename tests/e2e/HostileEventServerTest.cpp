@@ -337,13 +337,46 @@ TEST_F(HostileEventServer, AHugeRankingIsShownOrRefusedWithinTheTimeOut) {
             {"a ranking of 100,000 full rows", "/event2/rank_all",
              body(rows(100000, "{ rank = 1; code = QWERTY; name = Top; icon = 1; point = 999; }")), kJewels, kDamage,
              false, "too large", "Connection error"},
-            {"rows that are not records", "/event2/rank_all", body(rows(1000, "lots")), kJewels, kDamage, false, "",
-             "My Farm"},
+            // Left out, not drawn as farms of no name.
+            {"rows that are not records", "/event2/rank_all", body(rows(1000, "lots")), kJewels, kDamage, false,
+             "event ranking: 1000 rows are not what the reply format says and left out", ""},
             {"a stalled ranking", "/event2/rank_all", stalled(), kJewels, kDamage, false, "event ranking refused",
              "Connection error", 1},
             {"an endless ranking", "/event2/rank_all", endless(), kJewels, kDamage, false, "event ranking refused",
              "Connection error", 1},
         });
+}
+
+// Names of 100,000 letters (ten rows just fit an event reply's cap) are cut where the reply is
+// read: the page lays out no more than a name can hold and shows as fast as a sound one.
+TEST_F(HostileEventServer, LongNamesOfARankingAreCutWhereTheReplyIsRead) {
+  const std::string longName(100000, 'W');
+  check(Flow::Ranking, "VLLimitedEventRankingPage",
+        {
+            {"a ranking of ten rows", "", {}, kJewels, kDamage, false, "", "Top"},
+            {"ten rows with names of 100,000 letters", "/event2/rank_all",
+             body(rows(10, "{ rank = 1; code = QWERTY; name = " + longName + "; icon = 1; point = 999; }")), kJewels,
+             kDamage, false, "texts longer than 256 letters; each is cut there", ""},
+        });
+}
+
+// Rows whose fields are lists or records are no ranking rows: they are left out with a warning,
+// and the sound rows of the same reply are shown as they are.
+TEST_F(HostileEventServer, RankingRowsOfTheWrongKindsAreLeftOut) {
+  const std::string sound = "{ rank = 1; code = QWERTY; name = Top; icon = 1; point = 999; }";
+  const Case c{"rows with lists and records for fields", "/event2/rank_all",
+               body("( " + sound + ", { rank = (1); code = (1); name = (1); icon = (1); point = (1); }, " +
+                    "{ rank = 3; code = { a = 1; }; name = { b = 2; }; icon = 1; point = 5; }, " +
+                    "{ rank = three; code = QWERTZ; name = Third; icon = 1; point = 5; } )")};
+  const Outcome o = run(Flow::Ranking, c);
+  EXPECT_EQ(o.status, 0) << o.log;
+  ASSERT_NE(e2e::findKind(o.screen, "VLLimitedEventRankingPage"), nullptr) << o.log;
+  EXPECT_NE(o.log.find("event ranking: 3 rows are not what the reply format says and left out"), std::string::npos)
+      << o.log;
+  EXPECT_NE(e2e::labelWithText(o.screen, "Top"), nullptr) << "the sound row is shown";
+  EXPECT_EQ(e2e::labelWithText(o.screen, "(1)"), nullptr) << "a list is drawn as a name";
+  EXPECT_EQ(e2e::labelWithText(o.screen, "Third"), nullptr) << "a row ranked \"three\" is shown";
+  record(Flow::Ranking, c, o);
 }
 
 // A round's result is booked (the cool-down starts) only when the server accepts it, and the own

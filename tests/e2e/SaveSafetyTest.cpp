@@ -4,8 +4,12 @@
 // could be written with another key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "GameRun.h"
@@ -97,6 +101,62 @@ TEST(SaveSafety, UnderAnOpenUmaskTheGamesFoldersAndPrivateFilesAreTheOwnersOnly)
     ASSERT_TRUE(fs::is_regular_file(game.home() / file));
     EXPECT_EQ(mode(game.home() / file), fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveSafety, BalancesBeyondWhatTheGameCanReachLoadWithAWarningAndStandAsTheyAre) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  game.makeSave(e2e::farmSave(5, " --set Jewel=9223372036854775807 --set total_coin_gained=-9223372036854775409"));
+  auto r = game.run("--farm --frames 10");
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_NE(r.log.find("the save's Jewel is 9223372036854775807, beyond what the game can reach"), std::string::npos)
+      << r.log;
+  EXPECT_NE(r.log.find("the save's total_coin_gained is -9223372036854775409, beyond"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("the save's Gold is"), std::string::npos) << r.log;
+  EXPECT_EQ(game.saveDump().value("Jewel", int64_t(0)), std::numeric_limits<int64_t>::max());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveSafety, ASecondGameOnADataFolderInUseRefusesToStartUntilTheFirstIsGone) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch, other;
+  GameRun game(scratch.path());
+  game.makeSave(e2e::farmSave(5, " --set Jewel=50"));
+  // The first game plays on for as long as the test needs it.
+  const pid_t first = game.start("--farm --frames 100000000", "");
+  ASSERT_GT(first, 0);
+  const fs::path lock = game.home() / "mirel.lock";
+  for (int i = 0; i < 200 && !fs::exists(lock); ++i) ::usleep(50000);
+  ASSERT_TRUE(fs::exists(lock)) << e2e::fileText(game.gameLogPath());
+  ::usleep(200000);
+  // A second game on the same folder: the same home, its own output.
+  GameRun second(other.path());
+  const std::string onFirstHome = "--home '" + game.home().string() + "' --farm --frames 10";
+  const std::string saveBefore = e2e::fileText(game.savePath());
+  auto refused = second.run(onFirstHome);
+  EXPECT_EQ(refused.status, 6) << refused.log;
+  EXPECT_NE(refused.log.find("Another game of mirel is running on the data folder " + game.home().string()),
+            std::string::npos)
+      << refused.log;
+  EXPECT_EQ(e2e::fileText(game.savePath()), saveBefore) << "the refused game wrote nothing";
+  // Killed, the first game leaves the folder free.
+  ::kill(first, SIGKILL);
+  int raw = 0;
+  ::waitpid(first, &raw, 0);
+  auto after = second.run(onFirstHome);
+  EXPECT_EQ(after.status, 0) << after.log;
+  EXPECT_EQ(after.log.find("Another game of mirel"), std::string::npos) << after.log;
+  // Ended well, a game leaves it free too.
+  auto again = second.run(onFirstHome);
+  EXPECT_EQ(again.status, 0) << again.log;
 }
 
 }  // namespace

@@ -208,6 +208,10 @@ bool AppWindow::open(const std::string& title, float windowScale) {
   return true;
 }
 
+bool AppWindow::showErrorMessage(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 bool AppWindow::isOpen() const { return impl_->window != nullptr; }
 
 void AppWindow::close() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -336,6 +337,29 @@ bool FileHandle::close() {
   int rc = ::close(fd_);
   fd_ = -1;
   return rc == 0;
+}
+
+std::unique_ptr<FolderLock> FolderLock::acquire(const fs::path& folder, std::string_view fileName, std::string* error) {
+  auto fail = [&](std::string why) -> std::unique_ptr<FolderLock> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  // The folder is made as every folder of the game is, for its owner alone.
+  if (const std::string why = makeFolders(folder); !why.empty()) return fail("cannot create " + folder.string() + " (" + why + ")");
+  const fs::path path = folder / std::string(fileName);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot open " + path.string() + " (" + std::strerror(errno) + ")");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) return fail("another process holds " + path.string());
+    return fail("cannot lock " + path.string() + " (" + std::strerror(e) + ")");
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor gives the lock back
 }
 
 }  // namespace fnd

@@ -43,6 +43,9 @@ class AppWindow {
   // frame keeps its aspect (bars fill the rest). False (logged) when there is no display.
   bool open(const std::string& title, float windowScale = 1);
   bool isOpen() const;
+  // A modal error message of the system's own (no window of the game needed), shown until the
+  // player dismisses it; false (nothing shown) when there is no display.
+  static bool showErrorMessage(const std::string& title, const std::string& text);
   void close();
 
   void setHooks(LifecycleHooks hooks) { hooks_ = std::move(hooks); }

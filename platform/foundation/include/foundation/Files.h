@@ -91,4 +91,22 @@ class FileHandle {
   std::filesystem::path path_;
 };
 
+// A folder held by one process: an exclusive advisory lock (flock) on a lock file in it, held while
+// the object lives and given back by the system when the process ends, however it ends. A second
+// process asking for the same folder is refused at once.
+class FolderLock {
+ public:
+  // The lock of `folder` (made when missing), held through the file `fileName` in it; nullptr when
+  // another process holds it or the file cannot be opened, with the reason in `error`.
+  static std::unique_ptr<FolderLock> acquire(const std::filesystem::path& folder, std::string_view fileName,
+                                             std::string* error = nullptr);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 }  // namespace fnd
