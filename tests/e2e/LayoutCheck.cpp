@@ -63,6 +63,7 @@ struct Shown {
   std::string kind;           // a picture's template in the art manifest
   std::array<int, 3> color{255, 255, 255};  // a label's colour
   bool opaque = true;  // not faded: it hides what it is drawn over
+  int button = -1;     // the button a picture is part of (numbered as met), -1 for none
 };
 
 // A button as it is drawn: the box round its pictures.
@@ -121,6 +122,7 @@ struct Walk {
   std::vector<Button> buttons;
   std::vector<std::string> faults;
   int order = 0, views = 0;
+  int buttonsMet = 0, inButton = -1;  // buttons met so far, the one being walked
 };
 
 // A scroll view a label lies in: its box, and along which axes a player can drag what lies
@@ -175,6 +177,9 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     innerView = walk.views++;
     inner = viewOf(node);
   }
+  const bool isButton = kind.size() >= 8 && kind.compare(kind.size() - 8, 8, "MenuItem") == 0;
+  const int outerButton = walk.inButton;
+  if (isButton) walk.inButton = walk.buttonsMet++;
   auto visitChildren = [&](bool below) {
     for (const auto& child : children)
       if ((child.value("z", 0) < 0) == below) collect(child, shown, inLabel || label, innerView, inner, walk);
@@ -198,6 +203,10 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       if ((cutX && !clip.acrossX) || (cutY && !clip.acrossY))
         walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of a list that cannot scroll it into sight " +
                               describe(clip.box));
+      // A list at rest shows its texts whole: a word its edge cuts reads as another word ("A
+      // chest of jewel"), though a drag would show the rest.
+      else if (cutX)
+        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of its list at rest " + describe(clip.box));
     }
   }
   // A picture in a scroll view shows only its part inside the view.
@@ -209,6 +218,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     s.order = walk.order++;
     s.view = view;
     s.opaque = node.value("opacity", 255) == 255;
+    s.button = walk.inButton;
     s.drawings = drawingsOf(node, picture, s.box);
     if (const auto it = art().find(picture); it != art().end()) s.kind = it->second.kind;
     if (overlap(s.box, clip.box)) {
@@ -219,7 +229,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       walk.pictures.push_back(std::move(s));
     }
   }
-  if (kind.size() >= 8 && kind.compare(kind.size() - 8, 8, "MenuItem") == 0) {
+  if (isButton) {
     std::optional<Box> around;
     picturesIn(node, around);
     const Box b = around ? *around : boxOf(node["box"]);
@@ -232,6 +242,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     if (overlap(b, clip.box)) walk.buttons.push_back({name, b});
   }
   visitChildren(false);
+  walk.inButton = outerButton;
 }
 
 // The first node of a kind, of "kind#tag", or showing a picture ("@name").
@@ -319,6 +330,69 @@ std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, con
   return faults;
 }
 
+// A hint (an arrow saying where more lies, where to tap) or a badge (a sale's tag, a "new" mark)
+// is drawn over what it points at or marks: it never covers a word, whichever is drawn first, nor a
+// button it does not belong to.
+bool isHint(const Shown& p) { return p.kind == "arrow"; }
+bool isBadge(const Shown& p) { return p.text == "sale_icon.png" || p.text == "new_icon_v1.png"; }
+std::vector<std::string> coverFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures) {
+  std::vector<std::string> faults;
+  for (const Shown& p : pictures) {
+    if (!isHint(p) && !isBadge(p)) continue;
+    const std::vector<Box> drawn = p.drawings.empty() ? std::vector<Box>{p.box} : p.drawings;
+    for (const Shown& a : labels)
+      if (!(a.order > p.order && inside(a.box, p.box)) &&  // the badge's own word
+          std::any_of(drawn.begin(), drawn.end(), [&](const Box& d) { return overlap(d, a.box); }))
+        faults.push_back(std::string(isHint(p) ? "the hint " : "the badge ") + p.text + " " + describe(p.box) + " covers \"" + a.text +
+                         "\" " + describe(a.box));
+    if (isBadge(p))
+      for (const Shown& q : pictures)
+        if (q.button != -1 && q.button != p.button && q.order < p.order && !q.drawings.empty() &&
+            std::any_of(q.drawings.begin(), q.drawings.end(), [&](const Box& d) { return overlap(d, p.box); }))
+          faults.push_back("the badge " + p.text + " " + describe(p.box) + " covers the button " + q.text + " " + describe(q.box));
+  }
+  return faults;
+}
+
+// A character's card names it on the strip across its lower part (80 % of its width, 15 % of its
+// height, its middle 16.5 % above the bottom): a card shown whole with no word there is a blank.
+std::vector<std::string> nameStripFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures) {
+  std::vector<std::string> faults;
+  for (const Shown& c : pictures) {
+    if (c.kind != "card" || c.text.rfind("card_", 0) != 0 || c.text == "card_back.png" || c.text.rfind("card_overlay", 0) == 0)
+      continue;
+    // A card drawn as a small icon beside its name (30 points wide) has no room for a word.
+    if (c.box.w < 40) continue;
+    const Box strip{c.box.x + 0.1 * c.box.w, c.box.y + 0.09 * c.box.h, 0.8 * c.box.w, 0.15 * c.box.h};
+    const bool named = std::any_of(labels.begin(), labels.end(), [&](const Shown& a) {
+      const double mx = a.box.x + a.box.w / 2, my = a.box.y + a.box.h / 2;
+      return a.order > c.order && mx >= strip.x && mx <= strip.right() && my >= strip.y && my <= strip.top();
+    });
+    if (!named) faults.push_back("the card " + c.text + " " + describe(c.box) + " shows no name on its strip " + describe(strip));
+  }
+  return faults;
+}
+
+// A window's close button: two over each other are one tap for two windows.
+std::vector<std::string> closeButtonFaults(const std::vector<Shown>& pictures) {
+  std::vector<const Shown*> closes;
+  for (const Shown& p : pictures)
+    if (p.button != -1 && p.text.rfind("exit_button", 0) == 0) closes.push_back(&p);
+  // The first is out of sight when a window's opaque face, drawn between the two, covers it.
+  auto hidden = [&](const Shown& under, const Shown& over) {
+    return std::any_of(pictures.begin(), pictures.end(), [&](const Shown& q) {
+      return q.opaque && q.order > under.order && q.order < over.order && q.button != over.button && q.button != under.button &&
+             inside(under.box, q.box);
+    });
+  };
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < closes.size(); ++i)
+    for (size_t j = i + 1; j < closes.size(); ++j)
+      if (closes[i]->button != closes[j]->button && overlap(closes[i]->box, closes[j]->box) && !hidden(*closes[i], *closes[j]))
+        faults.push_back("the close button " + describe(closes[i]->box) + " overlaps another close button " + describe(closes[j]->box));
+  return faults;
+}
+
 }  // namespace
 
 std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
@@ -363,6 +437,11 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
       if (!a.turned && overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a) &&
           !(a.view != -1 && p.view != a.view && p.order > a.order))
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
+    // A list's text at rest stays clear of the window's frame drawn over the list: a word under
+    // its border reads cut ("Crystal Carr").
+    for (const Shown& p : pictures)
+      if (a.view != -1 && p.view != a.view && p.order > a.order && p.opaque && p.kind == "strip" && overlap(a.box, p.box))
+        faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs under the frame's border " + p.text + " " + describe(p.box));
     // Text keeps off every picture's drawing (the item on a card, the icon on a button), its own
     // background's included: a plaque's plain part is where text goes.
     for (const Shown& p : pictures)
@@ -398,6 +477,12 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
       if (overlap(walk.buttons[i].box, walk.buttons[j].box))
         faults.push_back("the button " + walk.buttons[i].name + " " + describe(walk.buttons[i].box) + " overlaps the button " +
                          walk.buttons[j].name + " " + describe(walk.buttons[j].box));
+  for (const std::string& f : coverFaults(labels, pictures)) faults.push_back(f);
+  for (const std::string& f : nameStripFaults(labels, pictures)) faults.push_back(f);
+  // Close buttons are seen over the whole scene: a window's over its opener's takes both taps.
+  Walk everything;
+  collect(scene, true, false, -1, View{screen}, everything);
+  for (const std::string& f : closeButtonFaults(everything.pictures)) faults.push_back(f);
   if (!screenshot.empty())
     for (const std::string& f : readabilityFaults(labels, pictures, screenshot, screenWidth, screenHeight)) faults.push_back(f);
   for (const Belongs& b : boxes) {
