@@ -27,13 +27,13 @@ constexpr Role kRoles[] = {
     {"Game Design", "The mirel team", 0.28f, 0.72f, 0.66f, 12, 15},
     {"Art Direction", "The mirel team", 0.72f, 0.72f, 0.66f, 12, 15},
     {"Production", "The mirel team", 0.28f, 0.58f, 0.52f, 12, 15},
-    {"Engine Programming", "The mirel team", 0.72f, 0.58f, 0.52f, 12, 15},
-    {"Game Programming", "The mirel team", 0.28f, 0.44f, 0.38f, 12, 15},
-    {"Tools Programming", "The mirel team", 0.72f, 0.44f, 0.38f, 12, 15},
-    {"Sound and Music", "The mirel team", 0.5f, 0.30f, 0.24f, 12, 15},
+    {"Programming", "The mirel team", 0.72f, 0.58f, 0.52f, 12, 15},
+    {"Tools", "The mirel team", 0.28f, 0.44f, 0.38f, 12, 15},
+    {"Sound and Music", "The mirel team", 0.72f, 0.44f, 0.38f, 12, 15},
 };
-// Where the pictures and sounds come from, in a line of their own under the roles.
-constexpr const char* kSources = "Pictures: mirel's SVG templates and Noto Emoji (Google). Sounds and music: synthesised.";
+// Where the pictures and sounds come from, in lines of their own under the roles.
+constexpr const char* kSources[] = {"Pictures: mirel's SVG templates and Noto Emoji (Google)",
+                                    "Sounds and music: synthesised"};
 
 }  // namespace
 
@@ -106,7 +106,8 @@ bool CreditScene::init() {
     text(r.role, r.roleSize, r.x, r.roleY);
     text(r.name, r.nameSize, r.x, r.nameY);
   }
-  text(kSources, 10, 0.5f, 0.17f);
+  text(kSources[0], 10, 0.5f, 0.30f);
+  text(kSources[1], 10, 0.5f, 0.25f);
 
   const std::pair<const char*, eng::Vec2> boxes[] = {
       {"box_ul.png", {0, 1}}, {"box_bl.png", {0, 0}}, {"box_br.png", {1, 0}}};

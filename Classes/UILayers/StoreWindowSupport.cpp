@@ -205,11 +205,11 @@ void restOnWholeCards(eng::ScrollView& row, float cellWidth) {
   });
 }
 
-void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table) {
+void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table, float cellWidth) {
   if (!left || !right) return;
-  const float x = table.contentOffset().x, end = table.minContainerOffset().x;
-  left->setVisible(x < -1);
-  right->setVisible(x > end + 1);
+  const float x = table.contentOffset().x, end = std::min(0.0f, table.minContainerOffset().x), slack = 0.1f * cellWidth;
+  left->setVisible(x < -slack);
+  right->setVisible(x > end + slack);
 }
 
 void handOverToJewelShop(VLUILayer& popup, int z, int tag) {

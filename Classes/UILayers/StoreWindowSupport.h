@@ -93,9 +93,9 @@ ScrollHints addScrollHints(eng::Node& window, const CardRow& row, float y, int z
 // glide are over, the row slides to the nearest card's edge (within its ends), so that no card's
 // words stand cut at its edge.
 void restOnWholeCards(eng::ScrollView& row, float cellWidth);
-// The hints a row shows where it lies: the left one when cards lie to the left, the right one when
-// they lie to the right.
-void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table);
+// The hints a row of cards `cellWidth` apart shows where it lies: the left one when more than a
+// tenth of a card lies to the left, the right one when as much lies to the right.
+void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table, float cellWidth);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

@@ -219,7 +219,7 @@ void VLUIBasketLayer::observePosition() {
     arrowR_->setVisible(false);
     return;
   }
-  storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_);
+  storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUIBasketLayer::statusUpdate() {

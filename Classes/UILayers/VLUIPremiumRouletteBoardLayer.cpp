@@ -284,7 +284,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableV
 
 void VLUIPremiumRouletteBoardLayer::checkArrow() {
   if (!tableView_ || !leftArrow_ || !rightArrow_) return;
-  storewin::showScrollHints(leftArrow_.get(), rightArrow_.get(), *tableView_);
+  storewin::showScrollHints(leftArrow_.get(), rightArrow_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUIPremiumRouletteBoardLayer::leftCallback() {

@@ -381,7 +381,7 @@ void VLUIjewelLayer::table(eng::TableView&, eng::TableViewCell& cell) {
 
 void VLUIjewelLayer::observeChange() {
   if (!built_) return;
-  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_);
+  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
   statusUpdate();
 }
 

@@ -456,7 +456,7 @@ void VLUImarketLayer::memoryList() {
 }
 
 void VLUImarketLayer::observePosition() {
-  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_);
+  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUImarketLayer::statusUpdate() {

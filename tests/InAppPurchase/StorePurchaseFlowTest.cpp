@@ -143,10 +143,13 @@ TEST_F(StorePurchaseFlow, TheScrollHintsFollowTheList) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->totalItems(0), 5);
   const float w = VLUIjewelLayer::kCellSize.width;
+  // The row shows whole cards; its far end is where the last card stands whole at its right.
+  const float end = s->tableView()->minContainerOffset().x;
+  ASSERT_LT(end, -w);
   struct Case {
     float x;
     bool left, right;
-  } cases[] = {{0, false, true}, {-0.05f * w, false, true}, {-0.2f * w, true, true}, {-1.5f * w, true, false}};
+  } cases[] = {{0, false, true}, {-0.05f * w, false, true}, {-0.2f * w, true, true}, {end + 0.05f * w, true, false}, {end, true, false}};
   for (const Case& c : cases) {
     s->tableView()->setContentOffset({c.x, 0});
     EXPECT_EQ(s->arrowLeft()->isVisible(), c.left) << c.x;

@@ -170,8 +170,8 @@ TEST_F(Credits, TheRolesNamePeopleAndTheSourcesStandInALineOfTheirOwn) {
     EXPECT_FALSE(texts.count(source)) << "a role's name is a source: " << source;
   const auto line = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Pictures:", 0) == 0; });
   ASSERT_NE(line, texts.end()) << "no line of the sources";
-  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)", "Sounds and music: synthesised"})
-    EXPECT_NE(line->find(source), std::string::npos) << source;
+  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)"}) EXPECT_NE(line->find(source), std::string::npos) << source;
+  EXPECT_TRUE(texts.count("Sounds and music: synthesised"));
   EXPECT_TRUE(texts.count("Art Direction"));
   EXPECT_FALSE(texts.count("Mirel Studio"));
 }
