@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -160,6 +161,23 @@ void picturesIn(const nlohmann::json& node, std::optional<Box>& around) {
     for (const auto& child : node["children"]) picturesIn(child, around);
 }
 
+// A picture keeps the shape it was drawn in: a small one pulled out of it (a square plate made
+// three times as wide as it is high) shows blurred, stair-stepped edges. A strip or a line (under
+// 16 points across one way) may be stretched along itself.
+std::string stretched(const nlohmann::json& node) {
+  if (!node.contains("scale") || !node.contains("size")) return "";
+  const nlohmann::json& scale = node["scale"];
+  const double sx = scale.is_array() ? scale.at(0).get<double>() : scale.get<double>();
+  const double sy = scale.is_array() ? scale.at(1).get<double>() : sx;
+  const double w = node["size"].at(0).get<double>(), h = node["size"].at(1).get<double>();
+  if (w < 16 || h < 16 || sx <= 0 || sy <= 0) return "";
+  constexpr double kMost = 1.5;
+  if (std::max(sx, sy) <= kMost || std::max(sx, sy) / std::min(sx, sy) <= kMost) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "is stretched out of its shape (%.2f by %.2f)", sx, sy);
+  return text;
+}
+
 // What a player sees: nodes shown through all their ancestors, not faded out, on screen; in a
 // scroll view, only what lies wholly in its box (the rest is scrolled out of sight), and text its
 // edge cuts only where the player can drag the rest into sight. Children under their parent
@@ -221,6 +239,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     s.button = walk.inButton;
     s.drawings = drawingsOf(node, picture, s.box);
     if (const auto it = art().find(picture); it != art().end()) s.kind = it->second.kind;
+    if (const std::string why = stretched(node); !why.empty()) walk.faults.push_back(picture + " " + why);
     if (overlap(s.box, clip.box)) {
       if (view != -1) {
         s.box = intersection(s.box, clip.box);
