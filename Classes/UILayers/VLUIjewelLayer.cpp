@@ -290,7 +290,11 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
   amount->fitInto({94, 22});
   content->addChild(amount, 2);
   const std::string product = productOf(r);
-  const std::string price = d && !product.empty() ? d->priceList().get(fnd::Value(product)).stringValue() : "";
+  // A free grant (no store tier) says it is free where a pack shows its price, the word the bean
+  // pot's free mix uses.
+  const std::string price = r.get("tier").intValue() == 0 ? fnd::localized("hybrid08")
+                            : d && !product.empty()       ? d->priceList().get(fnd::Value(product)).stringValue()
+                                                          : "";
   auto priceLabel = label(price, {94, 18}, 15, kBrown);
   priceLabel->setPosition({55, 27});
   priceLabel->fitInto({94, 18});

@@ -380,11 +380,13 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     text->setPosition({mid, rows.description});
     text->fitInto(kDescriptionBox);
     card->addChild(text, 3);
-  } else if (id != 0 && available) {
+  } else if (id != 0 && available && sd == 1) {
+    // Only a crop grows: a decoration listed among the crops (a cake stand with the cakes) shows
+    // no growing time.
     auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
     text->setPosition({mid, rows.growth});
     text->fitInto({80, 12});
-    card->addChild(text, 3);
+    card->addChild(text, 3, kGrowthTag);
   }
 
   // A locked card: veiled, its lock and its level over the picture's row, the jewels that unlock

@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/Renderer.h"
+#include "engine/TextLabel.h"
 #include "support/FarmScreenshot.h"
 #include "foundation/Bundle.h"
 
@@ -233,6 +234,16 @@ TEST_F(StorePurchaseFlow, AFreeRowWithLimitOneIsThenSoldOut) {
   ASSERT_EQ(free->get("tier").intValue(), 0);
   ASSERT_EQ(free->get("purchase_limit").intValue(), 1);
   s->tableView()->setContentOffset(s->tableView()->minContainerOffset());
+  {
+    // Where a pack shows its price, the gift says it is free.
+    eng::TableViewCell* cell = s->tableView()->cellAtIndex(4);
+    ASSERT_NE(cell, nullptr);
+    auto* price = dynamic_cast<eng::TextLabel*>(
+        cell->getChildByTag(VLUIjewelLayer::kCellContentTag)->getChildByTag(VLUIjewelLayer::kCellPriceTag));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->string(), fnd::localized("hybrid08"));
+    EXPECT_FALSE(price->string().empty());
+  }
   tapRow(s, 4);
   EXPECT_EQ(data().Jewel(), jewels + 3);
   EXPECT_TRUE(store->payments().empty());
