@@ -171,11 +171,14 @@ const FarmScreen kFarmScreens[] = {
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
-// window's close button stands off its window: the market during a sale (its tabs' tags), and
-// the shop's bar of a player with a million coins and a thousand jewels.
+// window's close button stands off its window: the market during a sale (its tabs' tags), the
+// shop's bar of a player with a million coins and a thousand jewels, and the cakes' tab dragged
+// to its end, where the cake stand stands among the cakes.
 const FarmScreen kReadingScreens[] = {
     {"market_sale", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}, kSaleSave, "", {}, runningSale},
     {"market_rich", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}, " --set Gold=1000000 --set Jewel=1000"},
+    {"market_cakes_scrolled", kMarketButtonTag, "wait 1.5\ndragc 380 130 40 130 20\nwait 1\ndragc 380 130 40 130 20\nwait 2\n",
+     "VLUImarketLayer", {}},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
