@@ -309,7 +309,7 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
   const fnd::Value& nameValue = eventProperty_.get(UserLanguage().name());
   if (auto name = VLUtil::borderingText(nameValue.isNull() ? "" : nameValue.stringValue(), kBlack, kWhite, 20)) {
     name->setAnchorPoint({1, 1});
-    name->setPosition(0.92f * ws.width, 0.9f * ws.height);
+    name->setPosition(0.82f * ws.width, 0.9f * ws.height);
     window->addChild(name.get(), 3);
   }
   if (auto hint = VLUtil::borderingText(fnd::localized("hint"), kBlack, kWhite, 15)) {
@@ -334,7 +334,9 @@ void VLLimitedEventLayerTop::makePopUpForSale() {
   fnd::RefPtr<eng::Sprite> cn = VLUtil::pictureOrEmpty("exit_button_sm.png"), cs = VLUtil::pictureOrEmpty("exit_button_sm.png");
   cs->setScale(1.1f);
   auto close = eng::ImageMenuItem::create(cn.get(), cs.get(), lifetime_.guard([this](eng::MenuItem*) { cancelSelectionCallBack(); }));
-  close->setPosition(ws.width - cn->contentSize().width / 2, ws.height - cn->contentSize().height / 2);
+  // Inside the window's corner: standing out over it, it would lie over the page's own close button.
+  constexpr float kCloseInset = 12;
+  close->setPosition(ws.width - cn->contentSize().width / 2 - kCloseInset, ws.height - cn->contentSize().height / 2 - kCloseInset);
   auto menu = eng::Menu::create({go.get(), close.get()});
   menu->setPosition(0, 0);
   window->addChild(menu.get(), 0, kFoodPopupMenuTag);

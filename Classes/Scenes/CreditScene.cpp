@@ -21,19 +21,19 @@ struct Role {
   float x, roleY, nameY;
   float roleSize, nameSize;
 };
-// Who or what made each part of this game: the team for its design and code, and for the
-// pictures and sounds the sources they are built from (resources/art/CREDITS.md).
+// The people's roles, as credits name them, and the line of the sources the pictures and sounds
+// are built from (resources/art/CREDITS.md), apart from the people.
 constexpr Role kRoles[] = {
-    {"Producer/Game Designer", "The mirel team", 0.28f, 0.72f, 0.66f, 12, 15},
-    {"Lead Artist/Art Director", "mirel's SVG templates", 0.72f, 0.72f, 0.67f, 12, 15},
-    {"Executive Producer", "The mirel team", 0.28f, 0.58f, 0.52f, 12, 15},
-    {"Senior Programmer", "mirel's engine crew", 0.72f, 0.58f, 0.52f, 12, 15},
-    {"Lead Programmer", "mirel's game crew", 0.28f, 0.44f, 0.38f, 12, 15},
-    {"Deco/UI Artist", "Noto Emoji (Google)", 0.72f, 0.44f, 0.38f, 12, 15},
-    {"Technical Programmer", "mirel's tools crew", 0.28f, 0.30f, 0.24f, 12, 15},
-    {"Sound Effects", "Synthesised sounds", 0.72f, 0.30f, 0.24f, 12, 15},
-    {"Music", "Synth melodies", 0.5f, 0.18f, 0.12f, 14, 17},
+    {"Game Design", "The mirel team", 0.28f, 0.72f, 0.66f, 12, 15},
+    {"Art Direction", "The mirel team", 0.72f, 0.72f, 0.66f, 12, 15},
+    {"Production", "The mirel team", 0.28f, 0.58f, 0.52f, 12, 15},
+    {"Programming", "The mirel team", 0.72f, 0.58f, 0.52f, 12, 15},
+    {"Tools", "The mirel team", 0.28f, 0.44f, 0.38f, 12, 15},
+    {"Sound and Music", "The mirel team", 0.72f, 0.44f, 0.38f, 12, 15},
 };
+// Where the pictures and sounds come from, in lines of their own under the roles.
+constexpr const char* kSources[] = {"Pictures: mirel's SVG templates and Noto Emoji (Google)",
+                                    "Sounds and music: synthesised"};
 
 }  // namespace
 
@@ -106,6 +106,8 @@ bool CreditScene::init() {
     text(r.role, r.roleSize, r.x, r.roleY);
     text(r.name, r.nameSize, r.x, r.nameY);
   }
+  text(kSources[0], 10, 0.5f, 0.30f);
+  text(kSources[1], 10, 0.5f, 0.25f);
 
   const std::pair<const char*, eng::Vec2> boxes[] = {
       {"box_ul.png", {0, 1}}, {"box_bl.png", {0, 0}}, {"box_br.png", {1, 0}}};

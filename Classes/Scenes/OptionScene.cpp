@@ -64,7 +64,9 @@ bool OptionScene::init() {
   fnd::RefPtr<eng::TextLabel> title = blackLabel(fnd::localized("option"), 18);
   title->setPosition({0.5f * w, 0.84f * h});
   content->addChild(title.get(), 2);
-  const std::pair<const char*, float> rows[] = {{"music", 0.68f}, {"sound", 0.56f}, {"campaignready", 0.44f}, {"resetgame", 0.247f}};
+  // The switches' rows are named; the last row is its button alone, whose word says what it does
+  // (a caption beside it would say the same again).
+  const std::pair<const char*, float> rows[] = {{"music", 0.68f}, {"sound", 0.56f}, {"campaignready", 0.44f}};
   for (const auto& [key, y] : rows) {
     fnd::RefPtr<eng::TextLabel> row = blackLabel(fnd::localized(key), 18);
     row->setAnchorPoint({0, 0.5f});
@@ -90,7 +92,7 @@ bool OptionScene::init() {
   fnd::RefPtr<eng::MenuItem> reset = frontend::pictureButton("help_butt.png", 1.1f, {-2, -2}, act(&OptionScene::messageWindowMake));
   // The pill keeps its picture's proportions (squeezed one way only, its rim and shine would
   // smear); its text is fitted inside it.
-  reset->setPosition({0.62f * w, 0.25f * h});
+  reset->setPosition({0.5f * w, 0.25f * h});
   reset->setScale(kResetScale);
   fnd::RefPtr<eng::TextLabel> restart = blackLabel(fnd::localized("restart"), 13 / kResetScale);
   const eng::Size itemSize = reset->contentSize();

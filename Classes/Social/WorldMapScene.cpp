@@ -187,7 +187,8 @@ void WorldMapScene::buildMap() {
   mapNode_->addChild(plate.get(), 50);
   const eng::Size ps = plate->contentSize();
   menuLabel_ = eng::TextLabel::create("1/1", VLUtil::defaultFontName(), 20 * g);
-  menuLabel_->setColor({255, 255, 255});
+  // Dark ink: white does not read on the pale blue plate.
+  menuLabel_->setColor(VLUtil::kInkColor);
   menuLabel_->setAnchorPoint({0.5f, 0.8f});
   menuLabel_->setPosition(ps.width / 2, ps.height / 2);
   menuLabel_->setScale(1 / g);

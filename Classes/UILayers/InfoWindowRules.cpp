@@ -71,10 +71,12 @@ std::string countdownText(double a) {
   rest -= hours * 3600.0;
   const int minutes = int(rest / 60);
   const int seconds = int(rest - minutes * 60.0);
-  if (days >= 1) return fnd::str::format("%dd:%dh:%dm", {days, hours, minutes});
-  if (hours >= 1) return fnd::str::format("%dh:%dm:%ds", {hours, minutes, seconds});
-  if (minutes >= 1) return fnd::str::format("%dm:%ds", {minutes, seconds});
-  if (a > 0) return fnd::str::format("%ds", {seconds});
+  // Written as the shops write a growing time ("30 s", "5 m"): each number with its unit after a
+  // space, the units apart by a space.
+  if (days >= 1) return fnd::str::format("%d d %d h %d m", {days, hours, minutes});
+  if (hours >= 1) return fnd::str::format("%d h %d m %d s", {hours, minutes, seconds});
+  if (minutes >= 1) return fnd::str::format("%d m %d s", {minutes, seconds});
+  if (a > 0) return fnd::str::format("%d s", {seconds});
   return "";
 }
 

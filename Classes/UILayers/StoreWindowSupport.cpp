@@ -1,5 +1,8 @@
 #include "UILayers/StoreWindowSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Data/DataTableSource.h"
 #include "Data/UserData.h"
 #include "UILayers/VLUIjewelLayer.h"
@@ -161,19 +164,52 @@ void sway(eng::Node* node, float dx) {
        eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-dx, 0}))})));
 }
 
-ScrollHints addScrollHints(eng::Node& window, eng::Vec2 frameOrigin, eng::Size frame, int z) {
+CardRow cardRow(float left, float right, float cellWidth) {
+  CardRow row;
+  const float across = std::max(0.0f, right - left);
+  row.cards = std::max(1, int(std::floor((across - 2 * kHintRoom) / cellWidth)));
+  row.width = std::min(across, float(row.cards) * cellWidth);
+  row.room = (across - row.width) / 2;
+  row.x = left + row.room;
+  return row;
+}
+
+ScrollHints addScrollHints(eng::Node& window, const CardRow& row, float y, int z) {
   ScrollHints hints{picture("back01.png"), picture("next01.png"), nullptr};
-  const float y = frameOrigin.y + 0.4375f * frame.height;
-  hints.left->setPosition({frameOrigin.x + 0.052f * frame.width, y});
+  // The arrow fills its room, less its sway and a hair either side.
+  constexpr float kSway = 4;
+  for (eng::Sprite* hint : {hints.left.get(), hints.right.get()}) {
+    const float w = hint->contentSize().width;
+    if (w > 0) hint->setScale(std::min(1.0f, (row.room - 2 * kSway - 2) / w));
+  }
+  hints.left->setPosition({row.x - row.room / 2, y});
   hints.left->setVisible(false);
   window.addChild(hints.left, z);
-  sway(hints.left.get(), -4);
-  hints.right->setPosition({frameOrigin.x + 0.954f * frame.width, y});
+  sway(hints.left.get(), -kSway);
+  hints.right->setPosition({row.x + row.width + row.room / 2, y});
   window.addChild(hints.right, z);
-  sway(hints.right.get(), 4);
+  sway(hints.right.get(), kSway);
   hints.guard = ScrollHintGuard::create({hints.left.get(), hints.right.get()});
   window.addChild(hints.guard);
   return hints;
+}
+
+void restOnWholeCards(eng::ScrollView& row, float cellWidth) {
+  if (cellWidth <= 0) return;
+  eng::ScrollView* view = &row;
+  row.schedule("restOnWholeCards", [view, cellWidth](float) {
+    if (view->isDragging() || view->isDecelerating() || view->isAnimating()) return;
+    const float x = view->contentOffset().x, end = std::min(0.0f, view->minContainerOffset().x);
+    const float rest = std::clamp(std::round(x / cellWidth) * cellWidth, end, 0.0f);
+    if (std::abs(rest - x) > 0.5f) view->setContentOffset({rest, view->contentOffset().y}, true);
+  });
+}
+
+void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table, float cellWidth) {
+  if (!left || !right) return;
+  const float x = table.contentOffset().x, end = std::min(0.0f, table.minContainerOffset().x), slack = 0.1f * cellWidth;
+  left->setVisible(x < -slack);
+  right->setVisible(x > end + slack);
 }
 
 void handOverToJewelShop(VLUILayer& popup, int z, int tag) {

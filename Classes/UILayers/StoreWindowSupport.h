@@ -8,6 +8,7 @@
 #include "UILayers/ScrollHintGuard.h"
 #include "UILayers/VLUILayer.h"
 #include "engine/Menu.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
 
@@ -69,14 +70,32 @@ eng::Vec2 exitCorner(const ShopWindow& window);
 fnd::RefPtr<eng::Sprite> itemPicture(int itemId, int fit);
 // Moves `dx` sideways and back, 0.5 s each way (sine in and out), forever: the scroll hints.
 void sway(eng::Node* node, float dx);
-// A shop's scroll hints: "back01.png" (hidden) and "next01.png" at the frame's left and right
-// edges, swaying, children of `window` at z (over its cards), and the guard that keeps a tap on
-// one from the card beneath it.
+// A shop's row of cards between the frame's side borders (from `left` to `right` on the window):
+// as many whole cards of `cellWidth` as fit with room at each side for a scroll hint, the row
+// centred between the borders. A card is never cut at the row's edge at rest (the far end of the
+// row is a whole number of cards away) and the hints stand beside the row, not over its cards.
+struct CardRow {
+  float x = 0, width = 0;  // the row's left edge on the window, its width
+  float room = 0;          // the room at each side, between the row and the border
+  int cards = 0;           // the whole cards it shows
+};
+constexpr float kHintRoom = 30;
+CardRow cardRow(float left, float right, float cellWidth);
+// A shop's scroll hints: "back01.png" (hidden) and "next01.png" in the room at the row's left and
+// right at height `y`, fitted to it, swaying, children of `window` at z, and the guard that keeps
+// a tap on one from the card beneath it.
 struct ScrollHints {
   fnd::RefPtr<eng::Sprite> left, right;
   fnd::RefPtr<ScrollHintGuard> guard;
 };
-ScrollHints addScrollHints(eng::Node& window, eng::Vec2 frameOrigin, eng::Size frame, int z);
+ScrollHints addScrollHints(eng::Node& window, const CardRow& row, float y, int z);
+// Lets a horizontal row of cards `cellWidth` apart come to rest on whole cards: once a drag and its
+// glide are over, the row slides to the nearest card's edge (within its ends), so that no card's
+// words stand cut at its edge.
+void restOnWholeCards(eng::ScrollView& row, float cellWidth);
+// The hints a row of cards `cellWidth` apart shows where it lies: the left one when more than a
+// tenth of a card lies to the left, the right one when as much lies to the right.
+void showScrollHints(eng::Node* left, eng::Node* right, const eng::ScrollView& table, float cellWidth);
 // A popup's way to the jewel shop: the farm's HUD is cleared, the shop is built over the popup's
 // opener and, when it shows, added there at z and tag with the popup's finish callback, and the
 // popup goes. Without prices the popup stays and says so over itself.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "Data/BalanceSum.h"
 #include "Data/DataTableSource.h"
@@ -38,17 +39,21 @@ void bob(eng::Node* node, eng::Vec2 delta) {
                              eng::EaseSineInOut::create(eng::MoveBy::create(0.5f, {-delta.x, -delta.y}))})));
 }
 
+// A card's pictures and name stand at the middle of its cell, so that the strip's whole cells
+// show whole cards.
+constexpr float kCardMiddle = VLLevelUpLayer::kCellSize.width / 2;
+
 struct SizePlace {
   float scale;
   eng::Vec2 at;
 };
 SizePlace bySizeType(int sizeType) {
   switch (sizeType) {
-    case 0: return {0.75f, {73, 45}};
-    case 1: return {0.65f, {73, 56}};
-    case 2: return {0.4f, {73, 54}};
-    case 3: return {0.4f, {73, 58}};
-    default: return {0.4f, {73, 55}};
+    case 0: return {0.75f, {kCardMiddle, 45}};
+    case 1: return {0.65f, {kCardMiddle, 56}};
+    case 2: return {0.4f, {kCardMiddle, 54}};
+    case 3: return {0.4f, {kCardMiddle, 58}};
+    default: return {0.4f, {kCardMiddle, 55}};
   }
 }
 
@@ -56,6 +61,11 @@ SizePlace bySizeType(int sizeType) {
 // title and the level between the strip and the picture's rabbit.
 constexpr float kStripY = 36;
 constexpr float kRaise = kStripY - 20;  // how far the strip and its arrows stand above the first plan
+// The strip of three whole cards, from its left end on the picture, and the room for an arrow at
+// each side of it (the cloud stands left of the left arrow's room).
+constexpr float kStripX = 172;
+constexpr float kStripWidth = 3 * VLLevelUpLayer::kCellSize.width;
+constexpr float kArrowRoom = 40;
 
 // What a card brings, in the player's language: the chapter and its numeral, the jewels, an
 // item's name.
@@ -150,19 +160,12 @@ void VLLevelUpLayer::buildWindow() {
   const eng::Size s = back->contentSize();
   const eng::Vec2 o{win.width / 2 - s.width / 2, win.height / 2 - s.height / 2};
 
-  auto left = picture("overlay_left.png");
-  left->setPosition({o.x + s.width * 0.327f, o.y + s.height * 0.234f});
-  addChild(left, 105);
-  auto right = picture("overlay_right.png");
-  right->setPosition({o.x + s.width * 0.82f, o.y + s.height * 0.235f});
-  addChild(right, 105);
-  // The strip's edges, and the cloud with the "new" tag left of the strip, clear of its arrows.
-  left->setPosition(left->position() + eng::Vec2{0, kRaise});
-  right->setPosition(right->position() + eng::Vec2{0, kRaise});
+  // The strip shows whole cards only (a card's name is never cut or faded at its edge), so it
+  // needs no faded ends; its arrows stand beside it and move it a card at a tap.
   auto cloud = picture("cloud.png");
   cloud->setPosition({o.x + 96, o.y + kStripY + 74});
   addChild(cloud, 105);
-  auto badge = picture("new_icon_v1.png");
+  auto badge = VLUtil::newMark();
   badge->setPosition({24, 24});
   cloud->addChild(badge, 1);
   cloud->runAction(eng::RepeatForever::create(
@@ -176,8 +179,8 @@ void VLLevelUpLayer::buildWindow() {
   pressed->setPosition({-2, -2});
   auto close = eng::ImageMenuItem::create(normal.get(), pressed.get(), [this](eng::MenuItem*) { finishLevelUp(); });
   close->setAnchorPoint({1, 1});
-  const eng::Vec2 corner = VLUtil::isPad() ? eng::Vec2{s.width - 2, s.height - 2}
-                                           : eng::Vec2{win.width - 2 - o.x, win.height - 2 - o.y};
+  // At the picture's top-right corner, on the popup at every width.
+  const eng::Vec2 corner{s.width - 2, s.height - 2};
   close->setPosition(corner);
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
@@ -185,20 +188,21 @@ void VLLevelUpLayer::buildWindow() {
   back->addChild(menu, 50);
 
   arrowL_ = picture("arrow_next.png");
-  arrowL_->setPosition({o.x + 150, o.y + 70 + kRaise});
+  arrowL_->setPosition({o.x + kStripX - kArrowRoom / 2, o.y + 70 + kRaise});
   arrowL_->setVisible(false);
   addChild(arrowL_, 140);
   bob(arrowL_.get(), {-4, 0});
   arrowR_ = picture("arrow_next.png");
   arrowR_->setFlipX(true);
-  arrowR_->setPosition({o.x + s.width - 64, o.y + 70 + kRaise});
+  arrowR_->setPosition({o.x + kStripX + kStripWidth + kArrowRoom / 2, o.y + 70 + kRaise});
   addChild(arrowR_, 140);
   bob(arrowR_.get(), {4, 0});
 
-  tableView_ = eng::TableView::create(this, {275, 110});
+  tableView_ = eng::TableView::create(this, {kStripWidth, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  storewin::restOnWholeCards(*tableView_, kCellSize.width);
   tableView_->setDelegate(this);
-  tableView_->setPosition({o.x + 135, o.y + kStripY});
+  tableView_->setPosition({o.x + kStripX, o.y + kStripY});
 
   // The title and the new level, between the strip and the picture's rabbit.
   const float bandBottom = kStripY + kCellSize.height;
@@ -227,7 +231,24 @@ void VLLevelUpLayer::observeChange() {
   const float x = tableView_->container()->position().x;
   const float w = kCellSize.width;
   arrowL_->setVisible(x < -0.1f * w);
-  arrowR_->setVisible(x > -(w * float(n - 4)));
+  arrowR_->setVisible(x > tableView_->minContainerOffset().x + 0.1f * w);
+}
+
+bool VLLevelUpLayer::onTouchBegan(eng::Touch& touch) {
+  if (closing_ || !tableView_) return true;
+  for (eng::Sprite* arrow : {arrowL_.get(), arrowR_.get()}) {
+    if (!arrow || !arrow->isVisibleInTree()) continue;
+    const eng::Vec2 p = arrow->convertTouchToNodeSpace(touch);
+    const eng::Size a = arrow->contentSize();
+    if (p.x < 0 || p.y < 0 || p.x > a.width || p.y > a.height) continue;
+    // A card that way, to the nearest whole card, within the strip's ends.
+    const float w = kCellSize.width, step = arrow == arrowL_.get() ? w : -w;
+    const float at = std::round((tableView_->contentOffset().x + step) / w) * w;
+    tableView_->stopAnimatedScroll();
+    tableView_->setContentOffset({std::clamp(at, tableView_->minContainerOffset().x, 0.0f), 0}, true);
+    break;
+  }
+  return true;
 }
 
 fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, unsigned index) {
@@ -246,7 +267,7 @@ fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, uns
   const std::string name = cardName(c, numeral);
   if (!name.empty()) {
     auto caption = label(name, {kCellSize.width - 6, kNameHeight}, 10, kBlack);
-    caption->setPosition({73, kNameHeight / 2});
+    caption->setPosition({kCardMiddle, kNameHeight / 2});
     caption->fitInto({kCellSize.width - 6, kNameHeight});
     card->addChild(caption, 20, kNameTag);
   }
@@ -254,7 +275,7 @@ fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, uns
     if (numeral.empty()) return cell;
     auto page = picture("book_page.png");
     page->setScale(0.75f);
-    page->setPosition({73, 55});
+    page->setPosition({kCardMiddle, 55});
     card->addChild(page, 10);
     auto text = label(numeral, {120, 40}, 14, kBlack);
     text->setPosition({page->contentSize().width * 0.5f, page->contentSize().height * 0.65f});
@@ -263,7 +284,7 @@ fnd::RefPtr<eng::TableViewCell> VLLevelUpLayer::table(eng::TableView& table, uns
     auto heart = picture("heart_large.png");
     heart->setScale(1.4f);
     // The heart stands a little high so the count sits on the card under it, not across it.
-    heart->setPosition({73, 62});
+    heart->setPosition({kCardMiddle, 62});
     card->addChild(heart, 10);
     const std::string gain = "+" + std::to_string(c.get("gain").intValue());
     const eng::Vec2 at{heart->contentSize().width * 0.5f, -8};
@@ -286,12 +307,12 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
   if (sd == 1) {
     pic = picture(thumb);
     pic->setScale(0.69f);
-    pic->setPosition({73, 55});
+    pic->setPosition({kCardMiddle, 55});
   } else if (sd == 5) {
     if (!VLUtil::existCheck(thumb)) return;
     pic = AnimationDeco::initWithFileName(thumb);
     pic->setScale(0.5f);
-    pic->setPosition({73, 72});
+    pic->setPosition({kCardMiddle, 72});
   } else {
     if (sd == 4) {
       if (!VLUtil::existCheck(thumb)) return;
@@ -305,13 +326,13 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
     }
     if (flatLarge) {
       pic->setScale(0.5f);
-      pic->setPosition({73, sd == 4 ? 66.0f : 72.0f});
+      pic->setPosition({kCardMiddle, sd == 4 ? 66.0f : 72.0f});
     } else {
       const SizePlace p = bySizeType(sizeType);
       pic->setScale(p.scale);
       pic->setPosition(p.at);
     }
-    if (sd == 0 || sd == 7) pic->setPosition({73, 62});
+    if (sd == 0 || sd == 7) pic->setPosition({kCardMiddle, 62});
   }
   if (!pic) return;
   // Within its card, clear of its neighbours and the strip's arrows; a flying friend's small

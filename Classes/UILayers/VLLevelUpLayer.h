@@ -49,7 +49,8 @@ class VLLevelUpLayer : public VLUILayer, public eng::TableViewDataSource, public
   unsigned numberOfCellsInTableView(eng::TableView&) override { return unsigned(dataSource_.size()) + 1; }
   void table(eng::TableView&, eng::TableViewCell&) override {}
 
-  bool onTouchBegan(eng::Touch&) override { return true; }
+  // Takes every touch (the popup is modal); one on a shown arrow moves the strip a card that way.
+  bool onTouchBegan(eng::Touch& touch) override;
   void registerWithTouchDispatcher() override { registerTargeted(touchPriority(), true); }
   void onExit() override;
   const char* kindName() const override { return "VLLevelUpLayer"; }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kVisibleCells = 4;
 constexpr double kRefillFactor = 0.01001;
 const eng::Color3B kBlack{0, 0, 0};
 
@@ -149,7 +148,8 @@ void VLUIBasketLayer::buildWindow() {
   tabMenu_[0]->selected();
 
   // The scroll hints at the frame's edges, drawn over the cards, as the decoration shop shows its own.
-  const storewin::ScrollHints hints = storewin::addScrollHints(*this, o, frame, kScrollHintZ);
+  const storewin::CardRow row = storewin::cardRow(o.x + lw, o.x + frame.width - rw, kCellSize.width);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, row, o.y + 0.4375f * frame.height, kScrollHintZ);
   arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   auto closeMenu = eng::Menu::create();
@@ -162,10 +162,11 @@ void VLUIBasketLayer::buildWindow() {
 
   statusUpdate();
 
-  tableView_ = eng::TableView::create(this, {frame.width - lw - rw, kCellSize.height});
+  tableView_ = eng::TableView::create(this, {row.width, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  storewin::restOnWholeCards(*tableView_, kCellSize.width);
   tableView_->setDelegate(this);
-  tableView_->setPosition({o.x + lw, 0.203f * win.height});
+  tableView_->setPosition({row.x, 0.203f * win.height});
   addChild(tableView_, 1);
   tableView_->reloadData();
   tableView_->onScroll = [this](eng::ScrollView&) { observePosition(); };
@@ -214,15 +215,12 @@ void VLUIBasketLayer::updateTabMenu(int tab) {
 
 void VLUIBasketLayer::observePosition() {
   if (!arrowL_ || !arrowR_ || !tableView_) return;
-  const int rows = int(basketInfo_.size());
-  if (currentTab_ == 1 || rows < kVisibleCells) {
+  if (currentTab_ == 1) {
     arrowL_->setVisible(false);
     arrowR_->setVisible(false);
     return;
   }
-  const float x = tableView_->container()->position().x;
-  arrowL_->setVisible(x < -0.1f * kCellSize.width);
-  arrowR_->setVisible(x > -kCellSize.width * float(rows - kVisibleCells));
+  storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUIBasketLayer::statusUpdate() {

@@ -256,14 +256,16 @@ void VLUIHybridizationLayer::initwindow() {
   auto prompt = [&](float x, void (VLUIHybridizationLayer::*op)()) {
     auto normal = fitted("select_glow01.png", kPromptSize);
     auto pressed = fitted("select_glow01.png", kPromptSize);
+    auto waiting = fitted("select_glow01.png", kPromptSize);
+    tintTree(waiting.get(), kGrey);
     fnd::RefPtr<eng::MenuItem> item = eng::ImageMenuItem::create(
-        normal.get(), pressed.get(), lifetime_.guard([this, op](eng::MenuItem*) { (this->*op)(); }));
+        normal.get(), pressed.get(), waiting.get(), lifetime_.guard([this, op](eng::MenuItem*) { (this->*op)(); }));
     item->setPosition(at(x * W, 0.672f * H));
     const eng::Size s = kPromptSize;
     auto glowing = looping("select_glow");
     if (glowing->contentSize().width > 0) glowing->setScale(s.width / glowing->contentSize().width);
     glowing->setPosition({s.width / 2, s.height / 2});
-    item->addChild(glowing.get(), 0);
+    item->addChild(glowing.get(), 0, kPromptGlowTag);
     auto text = storewin::label(fnd::localized("hybrid10"), {120, 16}, 12, kInk);
     text->setPosition({s.width / 2, s.height / 2});
     item->addChild(text.get(), 1);
@@ -272,7 +274,7 @@ void VLUIHybridizationLayer::initwindow() {
   };
   inputA_ = prompt(0.24f, &VLUIHybridizationLayer::inputA);
   inputB_ = prompt(0.76f, &VLUIHybridizationLayer::inputB);
-  inputB_->setVisible(false);
+  showPromptB(false);
   hybridButton_ = storewin::button("mix_button.png", 1.0f, 1.0f, lifetime_.guard([this](eng::MenuItem*) { hybridButton(); }));
   hybridButton_->setPosition(at(W / 2, H / 2));
   menu->addChild(hybridButton_.get(), 1);
@@ -286,6 +288,15 @@ void VLUIHybridizationLayer::initwindow() {
     if (isTutorial_) noneCallback();
     else deferredInit();
   }))));
+}
+
+// Slot B's prompt says "Choose a crop" from the start, so both slots read alike; until slot A
+// holds a crop it waits, grey and without its glow, and takes no touches.
+void VLUIHybridizationLayer::showPromptB(bool ready) {
+  if (!inputB_) return;
+  inputB_->setVisible(true);
+  inputB_->setEnabled(ready);
+  if (eng::Node* glow = inputB_->getChildByTag(kPromptGlowTag)) glow->setVisible(ready);
 }
 
 void VLUIHybridizationLayer::setMixReady(bool ready) {
@@ -485,7 +496,7 @@ void VLUIHybridizationLayer::cellTouched(unsigned index) {
     flagnum_ = 2;
     selectItem(*crop, true);
     inputA_->setVisible(false);
-    inputB_->setVisible(true);
+    showPromptB(true);
     selectedIndexA_ = crop->ID();
     listOff();
     play("shroom_pop.caf");
@@ -578,7 +589,7 @@ void VLUIHybridizationLayer::pushItemA() {
   deleteItem(false);
   setMixReady(false);
   inputA_->setVisible(true);
-  inputB_->setVisible(false);
+  showPromptB(false);
 }
 
 void VLUIHybridizationLayer::pushItemB() {
@@ -587,7 +598,7 @@ void VLUIHybridizationLayer::pushItemB() {
   selectedIndexB_ = 0;
   listOn();
   deleteItem(false);
-  inputB_->setVisible(true);
+  showPromptB(true);
   setMixReady(false);
 }
 

@@ -31,6 +31,8 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
  public:
   // Tags and z orders.
   static constexpr int kPanelTag = 1, kSlotATag = 10, kSlotBTag = 11, kCropMenuTag = 11, kNamePlateTag = 7642;
+  // The looping glow on a slot prompt.
+  static constexpr int kPromptGlowTag = 5;
   static constexpr int kGlowTag = 103, kPopupTag = 17, kDimmerTag = 33, kMarkerTag = 91, kJewelShopTag = 48;
   static constexpr int kPopupZ = 200, kResultPopupZ = 105, kDimmerZ = 99, kDialogZ = 255, kBeanSaleZ = 100;
   static constexpr int kJewelShopZ = 201, kHintZ = 1999, kEffectZ = 7999;
@@ -149,6 +151,7 @@ class VLUIHybridizationLayer : public VLUILayer, public eng::TableViewDataSource
   fnd::RefPtr<eng::Node> stars(int id) const;
   void setSlotMenusEnabled(bool on);
   void setMixReady(bool ready);
+  void showPromptB(bool ready);
   // The payment popup for ordinary (event NO) or event tries.
   void paymentPopup(bool event);
   bool freeLocked() const;

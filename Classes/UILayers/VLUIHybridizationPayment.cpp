@@ -127,6 +127,7 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
   // Texts in the text box's own coordinates.
   auto text = [](const Row& on, const std::string& s, eng::Vec2 at, eng::Size sz, eng::HAlign align) {
     auto l = storewin::label(s, sz, 10, kBlack, align);
+    l->fitInto(sz);
     l->setPosition({on.box.x + at.x, on.box.y + at.y});
     on.item->addChild(l, 2);
   };
@@ -139,9 +140,10 @@ void VLUIHybridizationLayer::paymentPopup(bool event) {
   const std::string freeLine = fnd::str::format("%@: %@", {fnd::Value(cost), fnd::Value(fnd::localized("hybrid08"))});
   const std::string paidLine = fnd::str::format(
       "%@: %d %@", {fnd::Value(cost), fnd::Value(kSpecialPrice), fnd::Value(fnd::localized("hybrid09"))});
-  // The cost lines sit left-aligned at the box's lower right, below the second line of text.
-  text(free, freeLine, {160, 11}, {100, 18}, eng::HAlign::Left);
-  text(paid, isTutorial_ && !event ? freeLine : paidLine, {160, 11}, {100, 18}, eng::HAlign::Left);
+  // The cost lines sit below the second line of text, in the box's plain middle (its right end is
+  // its rim): "Cost: 10 jewels" left at the box's right ran over the rim.
+  text(free, freeLine, {115, 11}, {140, 16}, eng::HAlign::Center);
+  text(paid, isTutorial_ && !event ? freeLine : paidLine, {115, 11}, {140, 16}, eng::HAlign::Center);
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
   for (auto& i : payItems_) menu->addChild(i.get(), 1);

@@ -136,7 +136,8 @@ void VLUIHybridizationLayer::getBeanPopup() {
   if (onSale) {
     auto plate = stars(bean);
     plate->setScale(0.75f);
-    plate->setPosition({30, -16});
+    // Under the bean's middle, as the title and the name stand over the popup's.
+    plate->setPosition({picture->contentSize().width / 2, -16});
     picture->addChild(plate.get(), 100);
   }
 
@@ -151,7 +152,7 @@ void VLUIHybridizationLayer::getBeanPopup() {
   auto title = bordered(fnd::localized("hybrid01"), 30);
   title->setPosition({ps.width / 2, 158});
   popup->addChild(title.get(), 2);
-  picture->setPosition({108, 104});
+  picture->setPosition({ps.width / 2, 104});
   popup->addChild(picture.get(), 1);
   auto name = bordered(nameOf(bean), 18);
   name->setPosition({ps.width / 2, 0.16f * ps.height});

@@ -109,11 +109,12 @@ bool VLUIPremiumRouletteBoardLayer::initWithLayer(VLUILayer* opener, int seriesI
   _itemCount = int(_itemSeeds.size());
   buildWindow();
   updateLayer();
-  // The strip scrolls in from the left.
+  // The strip scrolls in from the left and comes to rest with its first prize whole at the row's
+  // left edge (past it, the prizes on the right would stand cut by the row's edge).
   tableView_->setAnimating(true);
   tableView_->setContentOffset({-kCellW * float(_itemCount / 2 + 1), 0});
   tableView_->reloadData();
-  tableView_->setContentOffsetInDuration({60, 0}, float(_itemCount));
+  tableView_->setContentOffsetInDuration({0, 0}, float(_itemCount));
   checkArrow();
   return true;
 }
@@ -192,11 +193,16 @@ void VLUIPremiumRouletteBoardLayer::buildWindow() {
   one->setPosition({bw / 2 + 150, bh / 2 - 116});
   _mainMenu->addChild(one.get());
 
-  const eng::Size stripSize = pad ? eng::Size{480, kCellSize.height} : eng::Size{win.width, kCellSize.height};
-  tableView_ = eng::TableView::create(this, stripSize);
+  // The prizes stand whole between the frame's borders, the arrows in the room beside them.
+  const storewin::CardRow row =
+      pad ? storewin::cardRow(win.width / 2 - 240, win.width / 2 + 240, kCellSize.width)
+          : storewin::cardRow(window.origin.x + window.borders.left, window.origin.x + window.frame.width - window.borders.right,
+                              kCellSize.width);
+  tableView_ = eng::TableView::create(this, {row.width, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  storewin::restOnWholeCards(*tableView_, kCellSize.width);
   tableView_->setDelegate(this);
-  tableView_->setPosition(pad ? eng::Vec2(win.width / 2 - 240, win.height / 2 - 80) : eng::Vec2(0, 80));
+  tableView_->setPosition({row.x, pad ? win.height / 2 - 80 : 80.0f});
   addChild(tableView_, 2);
   tableView_->onScroll = [this](eng::ScrollView&) { checkArrow(); };
 
@@ -207,8 +213,11 @@ void VLUIPremiumRouletteBoardLayer::buildWindow() {
   rightArrow_ = pressButton("next01.png", 1.1f, {-1, -2}, [this](eng::MenuItem*) { rightCallback(); });
   leftArrow_->setTag(kLeftArrowTag);
   rightArrow_->setTag(kRightArrowTag);
-  leftArrow_->setPosition(pad ? eng::Vec2(win.width / 2 - 240, win.height / 2 - 10) : eng::Vec2(20, 150));
-  rightArrow_->setPosition(pad ? eng::Vec2(win.width / 2 + 240, win.height / 2 - 10) : eng::Vec2(win.width - 20, 150));
+  const float arrowY = pad ? win.height / 2 - 10 : 150.0f;
+  for (eng::MenuItem* arrow : {static_cast<eng::MenuItem*>(leftArrow_.get()), static_cast<eng::MenuItem*>(rightArrow_.get())})
+    if (const float w = arrow->contentSize().width; w > 0) arrow->setScale(std::min(1.0f, (row.room - 6) / w));
+  leftArrow_->setPosition({row.x - row.room / 2, arrowY});
+  rightArrow_->setPosition({row.x + row.width + row.room / 2, arrowY});
   arrowMenu_->addChild(leftArrow_.get());
   arrowMenu_->addChild(rightArrow_.get());
   storewin::sway(leftArrow_.get(), -2);
@@ -275,15 +284,7 @@ fnd::RefPtr<eng::TableViewCell> VLUIPremiumRouletteBoardLayer::table(eng::TableV
 
 void VLUIPremiumRouletteBoardLayer::checkArrow() {
   if (!tableView_ || !leftArrow_ || !rightArrow_) return;
-  const std::vector<eng::TableViewCell*> used = tableView_->cellsInUse();
-  if (used.empty() || _itemCount == 0) {
-    leftArrow_->setVisible(true);
-    rightArrow_->setVisible(true);
-    return;
-  }
-  auto inUse = [&](unsigned idx) { return tableView_->cellAtIndex(idx) != nullptr; };
-  leftArrow_->setVisible(!inUse(0));
-  rightArrow_->setVisible(!inUse(unsigned(_itemCount - 1)));
+  storewin::showScrollHints(leftArrow_.get(), rightArrow_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUIPremiumRouletteBoardLayer::leftCallback() {

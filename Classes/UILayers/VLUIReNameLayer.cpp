@@ -1,6 +1,8 @@
 #include "UILayers/VLUIReNameLayer.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "Data/UserData.h"
 #include "UILayers/RatingPopup.h"
@@ -112,6 +114,7 @@ void VLUIReNameLayer::buildMenu() {
       {"s_menu_map.png", {0.3f, 0.5625f}, "menu1text5", &VLUIReNameLayer::startMap, 1},
       {"s_menu_character.png", {0.7f, 0.5625f}, "menu1text7", &VLUIReNameLayer::startChara, 1},
   }};
+  std::vector<fnd::RefPtr<eng::TextLabel>> names;
   for (const Row& r : rows) {
     auto act = [this, a = r.action](eng::MenuItem*) {
       if (isInputEnabled()) (this->*a)();
@@ -132,8 +135,13 @@ void VLUIReNameLayer::buildMenu() {
       text->setPosition({at.x, at.y - drop});
       text->fitInto({bs.width - 12, bs.height - 6});
       inner->addChild(text, 102);
+      names.push_back(text);
     }
   }
+  // The bars' names in one type: each at the size the longest of them fits at.
+  float size = 16;
+  for (const auto& n : names) size = std::min(size, n->drawnFontSize());
+  for (const auto& n : names) n->setFontSize(size);
   auto close = pictureItem(VLUtil::ccSpriteDirectWithFile("exit_button.png"), VLUtil::ccSpriteDirectWithFile("exit_button.png"),
                            {-2, -2}, [this](eng::MenuItem*) { if (isInputEnabled()) backCallback(); });
   close->setAnchorPoint({1, 1});

@@ -181,8 +181,9 @@ fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createLabelWithAction(const std::
 
 void VLUIRouletteLayer::putOnBand(eng::Sprite& band, eng::TextLabel& text) {
   const eng::Size bs = band.contentSize();
-  // The band crosses the corner for about 0.6 of its width.
-  text.fitInto({0.6f * bs.width, text.fontSize() * 1.5f});
+  // The band crosses the corner for about 0.6 of its width, one line high: a word wrapped onto a
+  // second line stands off the band ("Super" above it, "rare!" below).
+  text.fitInto({0.6f * bs.width, text.fontSize() * 1.1f}, 0.45f * text.fontSize());
   text.setColor({51, 27, 150});
   text.setRotation(45);
   text.setPosition({0.765f * bs.width, 0.8f * bs.height});

@@ -26,7 +26,6 @@ constexpr const char* kTabIcons[3] = {"heart_large.png", "coin_large.png", "satc
 constexpr float kTabIconScale[3] = {1.4f, 1.4f, 0.75f};
 constexpr float kIconFit = 40;  // the most a card's picture may measure, to leave the bonus its room
 const eng::Color3B kBrown{84, 39, 4}, kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
-constexpr int kVisibleCells = 4;
 
 using storewin::label;
 using storewin::picture;
@@ -145,16 +144,17 @@ void VLUIjewelLayer::buildWindow() {
 
   // The scroll hints at the frame's edges, drawn over the cards (the table is a later child of
   // the window than the background), as the decoration shop shows its own.
-  const storewin::ScrollHints hints = storewin::addScrollHints(*this, origin, frame, kScrollHintZ);
+  const storewin::CardRow row = storewin::cardRow(origin.x + lw, origin.x + frame.width - rw, kCellSize.width);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, row, origin.y + 0.4375f * frame.height, kScrollHintZ);
   arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   statusUpdate();
 
-  const float width = frame.width - lw - rw;
-  tableView_ = eng::TableView::create(this, {width, kCellSize.height});
+  tableView_ = eng::TableView::create(this, {row.width, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  storewin::restOnWholeCards(*tableView_, kCellSize.width);
   tableView_->setDelegate(this);
-  tableView_->setPosition({origin.x + lw, origin.y + 0.203f * frame.height});
+  tableView_->setPosition({row.x, origin.y + 0.203f * frame.height});
   addChild(tableView_, 6);
   tableView_->onScroll = [this](eng::ScrollView&) { observeChange(); };
   tableView_->reloadData();
@@ -256,7 +256,8 @@ fnd::RefPtr<eng::TableViewCell> VLUIjewelLayer::table(eng::TableView& table, uns
   const fnd::Value* r = row(currentTab_, int(index));
   if (!r) return cell;
   auto content = eng::Node::create();
-  content->setPosition({10, 0});
+  // The 110-point card in the middle of its cell: whole inside a row of whole cells.
+  content->setPosition({4, 0});
   cell->addChild(content, 0, kCellContentTag);
   fillCell(content.get(), *r);
   return cell;
@@ -290,7 +291,11 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
   amount->fitInto({94, 22});
   content->addChild(amount, 2);
   const std::string product = productOf(r);
-  const std::string price = d && !product.empty() ? d->priceList().get(fnd::Value(product)).stringValue() : "";
+  // A free grant (no store tier) says it is free where a pack shows its price, the word the bean
+  // pot's free mix uses.
+  const std::string price = r.get("tier").intValue() == 0 ? fnd::localized("hybrid08")
+                            : d && !product.empty()       ? d->priceList().get(fnd::Value(product)).stringValue()
+                                                          : "";
   auto priceLabel = label(price, {94, 18}, 15, kBrown);
   priceLabel->setPosition({55, 27});
   priceLabel->fitInto({94, 18});
@@ -381,16 +386,7 @@ void VLUIjewelLayer::table(eng::TableView&, eng::TableViewCell& cell) {
 
 void VLUIjewelLayer::observeChange() {
   if (!built_) return;
-  const int count = int(rows_[size_t(currentTab_)].size());
-  if (count < kVisibleCells) {
-    arrowL_->setVisible(false);
-    arrowR_->setVisible(false);
-  } else if (tableView_) {
-    const float x = tableView_->container()->position().x;
-    const float w = kCellSize.width;
-    arrowL_->setVisible(x < -0.1f * w);
-    arrowR_->setVisible(x > -w * float(count - kVisibleCells));
-  }
+  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
   statusUpdate();
 }
 

@@ -33,7 +33,6 @@ constexpr const char* kLogTag = "market";
 constexpr const char* kTabIcons[VLUImarketLayer::kTabs] = {"cakes_icon.png",  "candy_icon.png",
                                                           "pastries_icon.png", "tables_icon.png",
                                                           "gates_fences_icon.png", "nature_icon.png"};
-constexpr int kVisibleCells = 4;
 const eng::Color3B kBlack{0, 0, 0};
 
 using storewin::label;
@@ -166,7 +165,8 @@ void VLUImarketLayer::buildWindow() {
   banner->setPosition({picOrigin.x + bs.width / 2, picOrigin.y + 0.74f * bs.height});
   addChild(banner, 5);
 
-  const storewin::ScrollHints hints = storewin::addScrollHints(*this, origin_, frame_, 9);
+  const storewin::CardRow row = storewin::cardRow(origin_.x + lw, origin_.x + frame_.width - rw, kCellSize.width);
+  const storewin::ScrollHints hints = storewin::addScrollHints(*this, row, origin_.y + 0.4375f * frame_.height, 9);
   arrowL_ = hints.left, arrowR_ = hints.right, hintGuard_ = hints.guard;
 
   auto menu = eng::Menu::create();
@@ -210,12 +210,12 @@ void VLUImarketLayer::buildWindow() {
   }
   drawTabs();
 
-  const float width = frame_.width - lw - rw;
-  tableView_ = eng::TableView::create(this, {width, kCellSize.height});
+  tableView_ = eng::TableView::create(this, {row.width, kCellSize.height});
   tableView_->setDirection(eng::ScrollView::Direction::Horizontal);
+  storewin::restOnWholeCards(*tableView_, kCellSize.width);
   tableView_->setDelegate(this);
   // The table is placed by its bottom-left corner, as layers are.
-  tableView_->setPosition({origin_.x + lw, origin_.y + 0.203f * frame_.height});
+  tableView_->setPosition({row.x, origin_.y + 0.203f * frame_.height});
   addChild(tableView_, 2);
   tableView_->reloadData();
   const int tab = std::clamp(user->selectedList(), 0, kTabs - 1);
@@ -380,11 +380,13 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     text->setPosition({mid, rows.description});
     text->fitInto(kDescriptionBox);
     card->addChild(text, 3);
-  } else if (id != 0 && available) {
+  } else if (id != 0 && available && sd == 1) {
+    // Only a crop grows: a decoration listed among the crops (a cake stand with the cakes) shows
+    // no growing time.
     auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
     text->setPosition({mid, rows.growth});
     text->fitInto({80, 12});
-    card->addChild(text, 3);
+    card->addChild(text, 3, kGrowthTag);
   }
 
   // A locked card: veiled, its lock and its level over the picture's row, the jewels that unlock
@@ -456,17 +458,7 @@ void VLUImarketLayer::memoryList() {
 }
 
 void VLUImarketLayer::observePosition() {
-  if (!arrowL_ || !arrowR_ || !tableView_) return;
-  User* user = VLUtil::sharedUser();
-  const int rows = user ? rowCount(user->selectedList()) : 0;
-  if (rows < kVisibleCells) {
-    arrowL_->setVisible(false);
-    arrowR_->setVisible(false);
-    return;
-  }
-  const float x = tableView_->container()->position().x;
-  arrowL_->setVisible(x < -0.1f * kCellSize.width);
-  arrowR_->setVisible(x > -kCellSize.width * float(rows - kVisibleCells));
+  if (tableView_) storewin::showScrollHints(arrowL_.get(), arrowR_.get(), *tableView_, kCellSize.width);
 }
 
 void VLUImarketLayer::statusUpdate() {

@@ -44,7 +44,8 @@ class VLUImarketLayer : public VLUILayer, public eng::TableViewDataSource, publi
   static constexpr eng::Size kCellSize{118, 136};
   // Children of a card: the sale badge, the "new" badge, the lock veil, the limit tick, the price.
   static constexpr int kSaleBadgeTag = 31, kNewBadgeTag = 32, kLockTag = 33, kLimitTag = 34, kPriceTag = 35,
-                       kStockTag = 36, kTutorialArrowTag = 37, kFunctionBandTag = 38;
+                       kStockTag = 36, kTutorialArrowTag = 37, kFunctionBandTag = 38,
+                       kGrowthTag = 39;
   static constexpr int kFunctionBandZ = 50;
   // The menu of the function-decoration and flying-decoration buttons, and their tags in it.
   static constexpr int kFunctionMenuTag = 1, kFunctionButtonTag = 1, kFlyingButtonTag = 2;

@@ -105,7 +105,9 @@ class VLUtil : public VLUtilRules {
   // else the decoration's frame animation of the name; the "0.png" placeholder for an empty name
   // or a picture found nowhere.
   static fnd::RefPtr<AnimationDeco> animationDecoWithFile(std::string_view name);
-  // "new_icon_v1.png" blinking forever (fade out 0.5 s, wait 0.2 s, fade in 0.5 s).
+  // "new_icon_v1.png" carrying its word ("new_mark"), white, fitted inside it.
+  static fnd::RefPtr<eng::Sprite> newMark();
+  // newMark() blinking forever (fade out 0.5 s, wait 0.2 s, fade in 0.5 s).
   static fnd::RefPtr<eng::Sprite> createNewIconWithAction();
   // "tutorial_arrow.png", turned 180 degrees unless left, moving 20 pt (up when vertical, else
   // right) and back, forever.

@@ -10,6 +10,8 @@
 #include "engine/Actions.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
+#include "engine/TextLabel.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -68,8 +70,22 @@ fnd::RefPtr<AnimationDeco> VLUtil::animationDecoWithFile(std::string_view name) 
   return deco;
 }
 
-fnd::RefPtr<eng::Sprite> VLUtil::createNewIconWithAction() {
+fnd::RefPtr<eng::Sprite> VLUtil::newMark() {
   auto icon = ccSpriteDirectWithFile("new_icon_v1.png");
+  // The tag's word, white on its red, fitted inside it: the tag alone is a blank red band.
+  const eng::Size s = icon->contentSize();
+  if (s.width > 4 && s.height > 4) {
+    auto word = eng::TextLabel::create(fnd::localized("new_mark"), defaultFontName(), 11);
+    word->setColor({255, 255, 255});
+    word->fitInto({s.width - 4, s.height - 4});
+    word->setPosition({s.width / 2, s.height / 2});
+    icon->addChild(word, 1);
+  }
+  return icon;
+}
+
+fnd::RefPtr<eng::Sprite> VLUtil::createNewIconWithAction() {
+  auto icon = newMark();
   icon->runAction(eng::RepeatForever::create(eng::Sequence::create(
                                                  {eng::FadeTo::create(0.5f, 0), eng::DelayTime::create(0.2f),
                                                   eng::FadeTo::create(0.5f, 255)}))

@@ -28,10 +28,13 @@ void addIcon(eng::Node* bar, const char* frame, eng::Vec2 at) {
   bar->addChild(icon, 1);
 }
 
-fnd::RefPtr<eng::TextLabel> addNumber(eng::Node* bar, std::string text, eng::Vec2 at) {
+// A number after its icon, kept in the room before the next icon (`room` points wide): a large
+// number is drawn smaller there rather than over the next icon.
+fnd::RefPtr<eng::TextLabel> addNumber(eng::Node* bar, std::string text, eng::Vec2 at, float room) {
   auto label = eng::TextLabel::create(std::move(text), VLUtil::defaultFontName(), 9);
   label->setColor({0, 0, 0});
   label->setAnchorPoint({0, 1});
+  label->fitInto({room, 12}, 5);
   label->setPosition(at);
   bar->addChild(label, 112);
   return label;
@@ -54,9 +57,9 @@ fnd::RefPtr<eng::Sprite> VLUtil::marketStatusBar(fnd::RefPtr<eng::TextLabel>* la
   int64_t jewel = data ? int64_t(data->Jewel()) : 0;
   int mushrooms = data ? int(data->mushroomMirel()) : 0;
   int capacity = user ? int(user->satchelCapacity()) : 0;
-  auto coin = addNumber(bar.get(), fnd::str::format("%lld", {gold}), {40, 28.3f});
-  auto gem = addNumber(bar.get(), fnd::str::format("%lld", {jewel}), {83, 28.3f});
-  auto shroom = addNumber(bar.get(), fnd::str::format("%d/%d", {mushrooms, capacity}), {126, 28.3f});
+  auto coin = addNumber(bar.get(), fnd::str::format("%lld", {gold}), {40, 28.3f}, 75 - 8 - 1 - 40);
+  auto gem = addNumber(bar.get(), fnd::str::format("%lld", {jewel}), {83, 28.3f}, 118 - 8 - 1 - 83);
+  auto shroom = addNumber(bar.get(), fnd::str::format("%d/%d", {mushrooms, capacity}), {126, 28.3f}, 34);
   if (labCoin) *labCoin = coin;
   if (labGem) *labGem = gem;
   if (labShroom) *labShroom = shroom;
@@ -67,8 +70,8 @@ fnd::RefPtr<eng::Sprite> VLUtil::marketStatusBarForFake(int, int64_t intCoin, in
   auto bar = statusBarAt({8, winSize().height - 8});
   addIcon(bar.get(), "coin_small.png", {50, 23});
   addIcon(bar.get(), "heart_small.png", {100, 23});
-  addNumber(bar.get(), fnd::str::format("%lld", {intCoin}), {60, 28});
-  addNumber(bar.get(), fnd::str::format("%lld", {intGem}), {110, 28});
+  addNumber(bar.get(), fnd::str::format("%lld", {intCoin}), {60, 28}, 100 - 8 - 1 - 60);
+  addNumber(bar.get(), fnd::str::format("%lld", {intGem}), {110, 28}, 40);
   return bar;
 }
 

@@ -294,6 +294,31 @@ TEST_F(MarketWindow, EveryCardOfTheNatureTabShowsItsPicture) {
   for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("no picture"), std::string::npos) << line.message;
 }
 
+// The cakes' tab also lists the cake stand, a decoration: its card shows no growing time, each
+// crop's card its own.
+TEST_F(MarketWindow, OnlyACropsCardShowsAGrowingTime) {
+  finishOpening();
+  VLUImarketLayer* m = openMarket();
+  ASSERT_NE(m, nullptr);
+  constexpr int kCakes = 0;
+  m->reloadTab(kCakes);
+  const int n = m->rowCount(kCakes);
+  int decorations = 0;
+  for (int i = 0; i < n; ++i) {
+    const fnd::Value& r = *m->row(kCakes, i);
+    SCOPED_TRACE(r.get("name_en").stringValue());
+    m->tableView()->setContentOffset({-float(i) * VLUImarketLayer::kCellSize.width, 0});
+    stepFrames(1);
+    eng::TableViewCell* cell = m->tableView()->cellAtIndex(unsigned(i));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_FALSE(cell->children().empty());
+    const bool crop = r.get("sd_type").intValue() == 1;
+    decorations += !crop;
+    EXPECT_EQ(cell->children().front()->getChildByTag(VLUImarketLayer::kGrowthTag) != nullptr, crop);
+  }
+  EXPECT_GE(decorations, 1) << "the cake stand among the cakes";
+}
+
 TEST_F(MarketWindow, AFlyingDecorationIsBoughtAtOnceAndSaved) {
   finishOpening();
   VLUImarketLayer* m = openMarket();

@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/Renderer.h"
+#include "engine/TextLabel.h"
 #include "support/FarmScreenshot.h"
 #include "foundation/Bundle.h"
 
@@ -143,10 +144,13 @@ TEST_F(StorePurchaseFlow, TheScrollHintsFollowTheList) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->totalItems(0), 5);
   const float w = VLUIjewelLayer::kCellSize.width;
+  // The row shows whole cards; its far end is where the last card stands whole at its right.
+  const float end = s->tableView()->minContainerOffset().x;
+  ASSERT_LT(end, -w);
   struct Case {
     float x;
     bool left, right;
-  } cases[] = {{0, false, true}, {-0.05f * w, false, true}, {-0.2f * w, true, true}, {-1.5f * w, true, false}};
+  } cases[] = {{0, false, true}, {-0.05f * w, false, true}, {-0.2f * w, true, true}, {end + 0.05f * w, true, false}, {end, true, false}};
   for (const Case& c : cases) {
     s->tableView()->setContentOffset({c.x, 0});
     EXPECT_EQ(s->arrowLeft()->isVisible(), c.left) << c.x;
@@ -230,6 +234,16 @@ TEST_F(StorePurchaseFlow, AFreeRowWithLimitOneIsThenSoldOut) {
   ASSERT_EQ(free->get("tier").intValue(), 0);
   ASSERT_EQ(free->get("purchase_limit").intValue(), 1);
   s->tableView()->setContentOffset(s->tableView()->minContainerOffset());
+  {
+    // Where a pack shows its price, the gift says it is free.
+    eng::TableViewCell* cell = s->tableView()->cellAtIndex(4);
+    ASSERT_NE(cell, nullptr);
+    auto* price = dynamic_cast<eng::TextLabel*>(
+        cell->getChildByTag(VLUIjewelLayer::kCellContentTag)->getChildByTag(VLUIjewelLayer::kCellPriceTag));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->string(), fnd::localized("hybrid08"));
+    EXPECT_FALSE(price->string().empty());
+  }
   tapRow(s, 4);
   EXPECT_EQ(data().Jewel(), jewels + 3);
   EXPECT_TRUE(store->payments().empty());

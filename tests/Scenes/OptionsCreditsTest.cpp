@@ -1,5 +1,6 @@
 // The options (the switches in the record and the save, the sound switch's effect, the reset
 // dialog's No and Yes) and the credits (notes, sweets, the tune swap, the way back).
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -154,8 +155,9 @@ TEST_F(Credits, EachCornerBoxPlaysItsNoteAndATouchElsewherePlaysNothing) {
   EXPECT_EQ(running(), credits);
 }
 
-// The pictures' and sounds' roles name what they are made from, not one studio for every role.
-TEST_F(Credits, TheArtAndSoundRolesNameTheirSources) {
+// The roles name people, as credits do; what the pictures and sounds are made from is said in a
+// line of its own, not written as an artist's name.
+TEST_F(Credits, TheRolesNamePeopleAndTheSourcesStandInALineOfTheirOwn) {
   CreditScene* credits = open();
   ASSERT_NE(credits, nullptr);
   std::set<std::string> texts;
@@ -165,7 +167,12 @@ TEST_F(Credits, TheArtAndSoundRolesNameTheirSources) {
   };
   walk(credits);
   for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)", "Synthesised sounds", "Synth melodies"})
-    EXPECT_TRUE(texts.count(source)) << source;
+    EXPECT_FALSE(texts.count(source)) << "a role's name is a source: " << source;
+  const auto line = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Pictures:", 0) == 0; });
+  ASSERT_NE(line, texts.end()) << "no line of the sources";
+  for (const char* source : {"mirel's SVG templates", "Noto Emoji (Google)"}) EXPECT_NE(line->find(source), std::string::npos) << source;
+  EXPECT_TRUE(texts.count("Sounds and music: synthesised"));
+  EXPECT_TRUE(texts.count("Art Direction"));
   EXPECT_FALSE(texts.count("Mirel Studio"));
 }
 

@@ -58,6 +58,16 @@ TEST_F(SocialFixture, VillagesComeTenToAPage) {
   EXPECT_FLOAT_EQ(openMap()->mapMinX(), 400 - 416);
 }
 
+// The page count reads on its pale blue plate: dark ink, as the caption above it.
+TEST_F(SocialFixture, ThePageCountIsDarkOnItsPlate) {
+  setFriends(0);
+  WorldMapScene* m = openMap();
+  ASSERT_TRUE(m);
+  const eng::Color3B c = m->pageLabel()->color();
+  const int lightness = (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+  EXPECT_LT(lightness, 100) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
 TEST_F(SocialFixture, AVillageNamedNullIsAnUnnamedFarmNotThePlayersOwn) {
   data().setFriendData({friendRow("BBBBBB", "NULL", 7), friendRow("CCCCCC", "Hana", 3)});
   WorldMapScene* m = openMap();

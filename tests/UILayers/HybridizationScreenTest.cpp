@@ -78,6 +78,32 @@ TEST_F(HybridizationScreen, SlotStepsRefuseTheSameCropAndGoBack) {
   EXPECT_EQ(s->mixButton()->color().r, 166);
 }
 
+// Both slots say "Choose a crop" from the start; slot B's waits, taking no touches, until slot A
+// holds a crop, and waits again when slot A is emptied.
+TEST_F(HybridizationScreen, BothSlotsAskForACropAndSlotBWaitsForSlotA) {
+  cakes();
+  VLUIHybridizationLayer* s = open();
+  ASSERT_TRUE(s);
+  auto says = [](eng::MenuItem* prompt) {
+    for (const auto& c : prompt->children())
+      if (auto* l = dynamic_cast<eng::TextLabel*>(c.get())) return l->string();
+    return std::string();
+  };
+  for (eng::MenuItem* prompt : {s->inputAItem(), s->inputBItem()}) {
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(says(prompt), fnd::localized("hybrid10"));
+  }
+  EXPECT_TRUE(s->inputAItem()->isEnabled());
+  EXPECT_FALSE(s->inputBItem()->isEnabled()) << "slot B waits for slot A";
+  s->inputA();
+  s->cellTouched(1);
+  EXPECT_TRUE(s->inputBItem()->isVisible());
+  EXPECT_TRUE(s->inputBItem()->isEnabled());
+  s->pushItemA();
+  EXPECT_TRUE(s->inputBItem()->isVisible());
+  EXPECT_FALSE(s->inputBItem()->isEnabled());
+}
+
 TEST_F(HybridizationScreen, FreeStartLocksForADayRemindsAndIsCollectedOnReopening) {
   cakes();
   VLUIHybridizationLayer* s = open();
@@ -397,6 +423,21 @@ TEST_F(HybridizationScreen, PicturesOfTheListTheSlotsThePaymentAndTheBean) {
   s->pushSpecial();
   advance(2.5);
   shoot("hybridization_bean.png");
+  {
+    // The bean and its star plate stand on the popup's middle, under its title and over its name.
+    eng::Node* popup = s->getChildByTag(VLUIHybridizationLayer::kPopupTag);
+    ASSERT_TRUE(popup);
+    const float middle = popup->contentSize().width / 2;
+    eng::Node* bean = nullptr;
+    for (const auto& c : popup->children())
+      if (c->zOrder() == 1) bean = c.get();
+    ASSERT_TRUE(bean);
+    EXPECT_NEAR(bean->position().x, middle, 0.5f);
+    for (const auto& c : popup->children())
+      if (dynamic_cast<eng::TextLabel*>(c.get())) EXPECT_NEAR(c->position().x, middle, 0.5f);
+    for (const auto& plate : bean->children())
+      if (plate->zOrder() == 100) EXPECT_NEAR(plate->position().x, bean->contentSize().width / 2, 0.5f) << "the star plate under the bean";
+  }
   data().setCrossBreedingCakeFragments(457);
   s->fragmentPopup();
   advance(0.5);

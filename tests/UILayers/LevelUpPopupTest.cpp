@@ -163,13 +163,42 @@ TEST_F(LevelUpPopup, ArrowsFollowTheStripOfFiveCards) {
   scene->addChild(p.get(), 500);
   stepFrames(1);
   eng::Node* c = p->tableView()->container();
+  // Six cells (the last one empty) in a strip of three: its far end is 240 points away.
   const std::tuple<float, bool, bool> cases[] = {{0, false, true}, {-8, false, true}, {-9, true, true},
-                                                 {-79, true, true}, {-80, true, false}};
+                                                 {-231, true, true}, {-232, true, false}};
   for (auto [x, left, right] : cases) {
     c->setPosition({x, c->position().y});
     EXPECT_EQ(p->arrowL()->isVisible(), left) << x;
     EXPECT_EQ(p->arrowR()->isVisible(), right) << x;
   }
+}
+
+// The strip shows three whole cards; a tap on the right arrow brings the fourth into sight whole,
+// one on the left arrow takes it back, and the strip never stops between two cards.
+TEST_F(LevelUpPopup, ATapOnAnArrowMovesTheStripAWholeCard) {
+  fnd::Array cards;
+  for (int i = 0; i < 5; ++i) cards.push_back(marketRow(800 + i, 9));
+  auto p = VLLevelUpLayer::layerWithLayer(farm.get(), cards);
+  scene->addChild(p.get(), 500);
+  stepFrames(2);
+  eng::TableView* strip = p->tableView();
+  EXPECT_FLOAT_EQ(strip->viewSize().width, 3 * VLLevelUpLayer::kCellSize.width);
+  auto fourthWhole = [&] {
+    eng::TableViewCell* cell = strip->cellAtIndex(3);
+    if (!cell) return false;
+    const eng::Rect c = farmshot::worldBox(cell->getChildByTag(VLLevelUpLayer::kCardTag));
+    const eng::Rect view = farmshot::worldBox(strip);
+    return c.origin.x >= view.origin.x - 0.5f && c.origin.x + c.size.width <= view.origin.x + view.size.width + 0.5f;
+  };
+  EXPECT_FALSE(fourthWhole());
+  tap(p->arrowR());
+  advance(0.5);
+  EXPECT_FLOAT_EQ(strip->contentOffset().x, -VLLevelUpLayer::kCellSize.width);
+  EXPECT_TRUE(fourthWhole()) << "the fourth reward is not shown whole after a tap on the arrow";
+  EXPECT_TRUE(p->arrowL()->isVisible());
+  tap(p->arrowL());
+  advance(0.5);
+  EXPECT_FLOAT_EQ(strip->contentOffset().x, 0);
 }
 
 TEST_F(LevelUpPopup, TheFarmsLevelUpPaysOnceShowsTheChapterAndClosesBackToTheFarm) {

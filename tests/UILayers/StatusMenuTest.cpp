@@ -3,6 +3,7 @@
 // status window), the way back to the title with its music fade, the world map's flags, the
 // rating prompt and the rows that hand over to the picture book and the gallery.
 #include <algorithm>
+#include <functional>
 
 #include "Data/UserData.h"
 #include "ProgressionFixture.h"
@@ -14,6 +15,7 @@
 #include "engine/Director.h"
 #include "engine/TextLabel.h"
 #include "services/Application.h"
+#include "foundation/Bundle.h"
 #include "foundation/Settings.h"
 #include "ui/View.h"
 #include "Util/VLUtil.h"
@@ -56,6 +58,23 @@ class StatusMenu : public ProgressionFixture {
   bool logged(const std::string& e) const { return std::find(logs.begin(), logs.end(), e) != logs.end(); }
   std::vector<std::string> logs;
 };
+
+// The four bars' names read in one type: the longest ("Name your farm") sets the size of all.
+TEST_F(StatusMenu, TheBarsNamesShareOneTypeSize) {
+  VLUIReNameLayer* menu = open();
+  ASSERT_NE(menu, nullptr);
+  std::vector<float> sizes;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (auto* l = dynamic_cast<eng::TextLabel*>(n)) {
+      for (const char* key : {"menu1text2", "menu1text3", "menu1text5", "menu1text7"})
+        if (l->string() == fnd::localized(key) && l->zOrder() == 102) sizes.push_back(l->drawnFontSize());
+    }
+    for (const auto& c : n->children()) walk(c.get());
+  };
+  walk(menu);
+  ASSERT_EQ(sizes.size(), 4u);
+  for (float size : sizes) EXPECT_FLOAT_EQ(size, sizes.front());
+}
 
 TEST_F(StatusMenu, TypingRefusesForbiddenCharactersAndWidthsOf142PointsOrMore) {
   VLUIReNameLayer* menu = open();

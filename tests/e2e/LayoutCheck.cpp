@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -64,6 +65,7 @@ struct Shown {
   std::array<int, 3> color{255, 255, 255};  // a label's colour
   bool opaque = true;  // not faded: it hides what it is drawn over
   bool clipped = false;  // a picture a list's edge cuts
+  int button = -1;     // the button a picture is part of (numbered as met), -1 for none
 };
 
 // A button as it is drawn: the box round its pictures.
@@ -122,6 +124,7 @@ struct Walk {
   std::vector<Button> buttons;
   std::vector<std::string> faults;
   int order = 0, views = 0;
+  int buttonsMet = 0, inButton = -1;  // buttons met so far, the one being walked
 };
 
 // A scroll view a label lies in: its box, and along which axes a player can drag what lies
@@ -159,6 +162,23 @@ void picturesIn(const nlohmann::json& node, std::optional<Box>& around) {
     for (const auto& child : node["children"]) picturesIn(child, around);
 }
 
+// A picture keeps the shape it was drawn in: a small one pulled out of it (a square plate made
+// three times as wide as it is high) shows blurred, stair-stepped edges. A strip or a line (under
+// 16 points across one way) may be stretched along itself.
+std::string stretched(const nlohmann::json& node) {
+  if (!node.contains("scale") || !node.contains("size")) return "";
+  const nlohmann::json& scale = node["scale"];
+  const double sx = scale.is_array() ? scale.at(0).get<double>() : scale.get<double>();
+  const double sy = scale.is_array() ? scale.at(1).get<double>() : sx;
+  const double w = node["size"].at(0).get<double>(), h = node["size"].at(1).get<double>();
+  if (w < 16 || h < 16 || sx <= 0 || sy <= 0) return "";
+  constexpr double kMost = 1.5;
+  if (std::max(sx, sy) <= kMost || std::max(sx, sy) / std::min(sx, sy) <= kMost) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "is stretched out of its shape (%.2f by %.2f)", sx, sy);
+  return text;
+}
+
 // What a player sees: nodes shown through all their ancestors, not faded out, on screen; in a
 // scroll view, only what lies wholly in its box (the rest is scrolled out of sight), and text its
 // edge cuts only where the player can drag the rest into sight. Children under their parent
@@ -176,6 +196,9 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     innerView = walk.views++;
     inner = viewOf(node);
   }
+  const bool isButton = kind.size() >= 8 && kind.compare(kind.size() - 8, 8, "MenuItem") == 0;
+  const int outerButton = walk.inButton;
+  if (isButton) walk.inButton = walk.buttonsMet++;
   auto visitChildren = [&](bool below) {
     for (const auto& child : children)
       if ((child.value("z", 0) < 0) == below) collect(child, shown, inLabel || label, innerView, inner, walk);
@@ -199,6 +222,10 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       if ((cutX && !clip.acrossX) || (cutY && !clip.acrossY))
         walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of a list that cannot scroll it into sight " +
                               describe(clip.box));
+      // A list at rest shows its texts whole: a word its edge cuts reads as another word ("A
+      // chest of jewel"), though a drag would show the rest.
+      else if (cutX)
+        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of its list at rest " + describe(clip.box));
     }
   }
   // A picture in a scroll view shows only its part inside the view.
@@ -210,8 +237,10 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     s.order = walk.order++;
     s.view = view;
     s.opaque = node.value("opacity", 255) == 255;
+    s.button = walk.inButton;
     s.drawings = drawingsOf(node, picture, s.box);
     if (const auto it = art().find(picture); it != art().end()) s.kind = it->second.kind;
+    if (const std::string why = stretched(node); !why.empty()) walk.faults.push_back(picture + " " + why);
     if (overlap(s.box, clip.box)) {
       if (view != -1) {
         s.clipped = !inside(s.box, clip.box);
@@ -221,7 +250,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       walk.pictures.push_back(std::move(s));
     }
   }
-  if (kind.size() >= 8 && kind.compare(kind.size() - 8, 8, "MenuItem") == 0) {
+  if (isButton) {
     std::optional<Box> around;
     picturesIn(node, around);
     const Box b = around ? *around : boxOf(node["box"]);
@@ -234,6 +263,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
     if (overlap(b, clip.box)) walk.buttons.push_back({name, b});
   }
   visitChildren(false);
+  walk.inButton = outerButton;
 }
 
 // The first node of a kind, of "kind#tag", or showing a picture ("@name").
@@ -321,6 +351,69 @@ std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, con
   return faults;
 }
 
+// A hint (an arrow saying where more lies, where to tap) or a badge (a sale's tag, a "new" mark)
+// is drawn over what it points at or marks: it never covers a word, whichever is drawn first, nor a
+// button it does not belong to.
+bool isHint(const Shown& p) { return p.kind == "arrow"; }
+bool isBadge(const Shown& p) { return p.text == "sale_icon.png" || p.text == "new_icon_v1.png"; }
+std::vector<std::string> coverFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures) {
+  std::vector<std::string> faults;
+  for (const Shown& p : pictures) {
+    if (!isHint(p) && !isBadge(p)) continue;
+    const std::vector<Box> drawn = p.drawings.empty() ? std::vector<Box>{p.box} : p.drawings;
+    for (const Shown& a : labels)
+      if (!(a.order > p.order && inside(a.box, p.box)) &&  // the badge's own word
+          std::any_of(drawn.begin(), drawn.end(), [&](const Box& d) { return overlap(d, a.box); }))
+        faults.push_back(std::string(isHint(p) ? "the hint " : "the badge ") + p.text + " " + describe(p.box) + " covers \"" + a.text +
+                         "\" " + describe(a.box));
+    if (isBadge(p))
+      for (const Shown& q : pictures)
+        if (q.button != -1 && q.button != p.button && q.order < p.order && !q.drawings.empty() &&
+            std::any_of(q.drawings.begin(), q.drawings.end(), [&](const Box& d) { return overlap(d, p.box); }))
+          faults.push_back("the badge " + p.text + " " + describe(p.box) + " covers the button " + q.text + " " + describe(q.box));
+  }
+  return faults;
+}
+
+// A character's card names it on the strip across its lower part: a card seen whole with no word
+// there leaves the player guessing. A card a list's edge cuts, or one drawn as small as an icon (its
+// strip could hold no word a player reads, so it is named beside it), is left alone.
+std::vector<std::string> nameStripFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures, const Box& screen) {
+  constexpr double kIconCardWidth = 40;
+  std::vector<std::string> faults;
+  for (const Shown& c : pictures) {
+    if (c.kind != "card" || c.text == "card_back.png" || c.text.rfind("card_overlay", 0) == 0) continue;
+    if (c.clipped || c.box.w < kIconCardWidth || !inside(c.box, screen)) continue;
+    const Box strip{c.box.x + 0.1 * c.box.w, c.box.y, 0.8 * c.box.w, 0.3 * c.box.h};
+    const bool named = std::any_of(labels.begin(), labels.end(), [&](const Shown& a) {
+      const double mx = a.box.x + a.box.w / 2, my = a.box.y + a.box.h / 2;
+      return a.order > c.order && mx >= strip.x && mx <= strip.right() && my >= strip.y && my <= strip.top();
+    });
+    if (!named) faults.push_back("the card " + c.text + " " + describe(c.box) + " shows no name on its strip " + describe(strip));
+  }
+  return faults;
+}
+
+// A window's close button: two over each other are one tap for two windows.
+std::vector<std::string> closeButtonFaults(const std::vector<Shown>& pictures) {
+  std::vector<const Shown*> closes;
+  for (const Shown& p : pictures)
+    if (p.button != -1 && p.text.rfind("exit_button", 0) == 0) closes.push_back(&p);
+  // The first is out of sight when a window's opaque face, drawn between the two, covers it.
+  auto hidden = [&](const Shown& under, const Shown& over) {
+    return std::any_of(pictures.begin(), pictures.end(), [&](const Shown& q) {
+      return q.opaque && q.order > under.order && q.order < over.order && q.button != over.button && q.button != under.button &&
+             inside(under.box, q.box);
+    });
+  };
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < closes.size(); ++i)
+    for (size_t j = i + 1; j < closes.size(); ++j)
+      if (closes[i]->button != closes[j]->button && overlap(closes[i]->box, closes[j]->box) && !hidden(*closes[i], *closes[j]))
+        faults.push_back("the close button " + describe(closes[i]->box) + " overlaps another close button " + describe(closes[j]->box));
+  return faults;
+}
+
 }  // namespace
 
 std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
@@ -365,6 +458,11 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
       if (!a.turned && overlap(a.box, p.box) && !inside(a.box, p.box) && !coveredFor(p, a) &&
           !(a.view != -1 && p.view != a.view && p.order > a.order))
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the edge of " + p.text + " " + describe(p.box));
+    // A list's text at rest stays clear of the window's frame drawn over the list: a word under
+    // its border reads cut ("Crystal Carr").
+    for (const Shown& p : pictures)
+      if (a.view != -1 && p.view != a.view && p.order > a.order && p.opaque && p.kind == "strip" && overlap(a.box, p.box))
+        faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs under the frame's border " + p.text + " " + describe(p.box));
     // Text keeps off every picture's drawing (the item on a card, the icon on a button), its own
     // background's included: a plaque's plain part is where text goes.
     for (const Shown& p : pictures)
@@ -394,22 +492,18 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
           for (const Box& over : q.drawings)
             if (overlap(under, over) && area(intersection(under, over)) > 0.5 * area(under))
               faults.push_back(q.text + " " + describe(over) + " hides the picture on " + p.text + " " + describe(under));
-  // A card names what it shows on its strip (its lower part): a card seen whole with no word
-  // there leaves the player guessing. A card drawn as small as an icon (its strip could hold no
-  // word a player reads) is named beside it.
-  constexpr double kIconCardWidth = 40;
-  for (const Shown& card : pictures)
-    if (card.kind == "card" && !card.clipped && card.box.w >= kIconCardWidth && inside(card.box, screen) &&
-        std::none_of(labels.begin(), labels.end(), [&](const Shown& l) {
-          return inside(l.box, card.box) && l.box.y + l.box.h / 2 < card.box.y + 0.3 * card.box.h;
-        }))
-      faults.push_back("the name strip of " + card.text + " " + describe(card.box) + " is empty");
   // Buttons stand apart: one drawn on another takes the other's taps.
   for (size_t i = 0; i < walk.buttons.size(); ++i)
     for (size_t j = i + 1; j < walk.buttons.size(); ++j)
       if (overlap(walk.buttons[i].box, walk.buttons[j].box))
         faults.push_back("the button " + walk.buttons[i].name + " " + describe(walk.buttons[i].box) + " overlaps the button " +
                          walk.buttons[j].name + " " + describe(walk.buttons[j].box));
+  for (const std::string& f : coverFaults(labels, pictures)) faults.push_back(f);
+  for (const std::string& f : nameStripFaults(labels, pictures, screen)) faults.push_back(f);
+  // Close buttons are seen over the whole scene: a window's over its opener's takes both taps.
+  Walk everything;
+  collect(scene, true, false, -1, View{screen}, everything);
+  for (const std::string& f : closeButtonFaults(everything.pictures)) faults.push_back(f);
   if (!screenshot.empty())
     for (const std::string& f : readabilityFaults(labels, pictures, screenshot, screenWidth, screenHeight)) faults.push_back(f);
   for (const Belongs& b : boxes) {

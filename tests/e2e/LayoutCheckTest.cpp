@@ -55,8 +55,32 @@ const std::vector<Case> kCases = {
      "hides"},
     {"text a list that cannot scroll cuts at its edge",
      scene({list({0, 0, 300, 128}, {300, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("Roll Cake", {270, 60, 50, 8})})}),
-     scene({list({0, 0, 300, 128}, {350, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("Roll Cake", {270, 60, 50, 8})})}),
+     scene({list({0, 0, 300, 128}, {350, 128}, {picture("frame_back.png", {180, 0, 110, 128}), label("Roll Cake", {210, 60, 50, 8})})}),
      "cannot scroll"},
+    {"text a list cuts at its edge at rest, though it scrolls",
+     scene({list({0, 0, 300, 128}, {400, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("A chest of jewels", {250, 100, 90, 8})})}),
+     scene({list({0, 0, 300, 128}, {400, 128}, {picture("frame_back.png", {180, 0, 110, 128}), label("A chest of jewels", {190, 100, 90, 8})})}),
+     "at rest"},
+    {"a list's text under the frame's border drawn over it",
+     scene({list({0, 0, 480, 128}, {600, 128}, {picture("frame_back.png", {350, 0, 110, 128}), label("Crystal Carriage", {380, 20, 90, 8})}),
+            picture("border_right.png", {462, 0, 18, 320})}),
+     scene({list({0, 0, 480, 128}, {600, 128}, {picture("frame_back.png", {340, 0, 110, 128}), label("Crystal Carriage", {350, 20, 90, 8})}),
+            picture("border_right.png", {462, 0, 18, 320})}),
+     "frame's border"},
+    {"a scroll hint over a card's words",
+     scene({list({0, 0, 480, 128}, {600, 128}, {picture("frame_back.png", {350, 0, 110, 128}), label("LV 4", {400, 60, 24, 8})}),
+            picture("next01.png", {390, 40, 64, 64})}),
+     scene({list({0, 0, 420, 128}, {600, 128}, {picture("frame_back.png", {300, 0, 110, 128}), label("LV 4", {340, 60, 24, 8})}),
+            picture("next01.png", {420, 40, 56, 56})}),
+     "the hint"},
+    {"a badge over words",
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {label("Cheesecake", {20, 100, 60, 8}), picture("sale_icon.png", {60, 90, 40, 40})})}),
+     scene({picture("frame_back.png", {0, 0, 110, 128}, {label("Cheesecake", {10, 100, 50, 8}), picture("sale_icon.png", {64, 84, 40, 40})})}),
+     "the badge"},
+    {"a character's card with a blank name strip",
+     scene({picture("card_mirel.png", {100, 100, 80, 110})}),
+     scene({picture("card_mirel.png", {100, 100, 80, 110}, {label("Mirel", {120, 112, 40, 10}, {255, 255, 255})})}),
+     "no name"},
     {"a picture that hides another's, seen or under a window's board",
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64})}),
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64}),
@@ -73,10 +97,35 @@ TEST(LayoutCheck, FindsEachKindOfFaultAndPassesTheMendedScreen) {
     SCOPED_TRACE(c.name);
     const auto wrong = e2e::layoutFaults(c.wrong, "", {}, 480, 320);
     ASSERT_FALSE(wrong.empty());
-    EXPECT_NE(wrong.front().find(c.fault), std::string::npos) << wrong.front();
+    // A fault of the kind is among those found (a badge over words also runs over their edge).
+    std::string found;
+    for (const std::string& f : wrong) found += "  " + f + "\n";
+    EXPECT_NE(found.find(c.fault), std::string::npos) << found;
     const auto right = e2e::layoutFaults(c.right, "", {}, 480, 320);
     EXPECT_TRUE(right.empty()) << right.front();
   }
+}
+
+// A popup's close button over its opener's: checked over the whole scene, not only the window
+// in front, unless the popup's opaque face hides the opener's.
+TEST(LayoutCheck, CloseButtonsOfTwoWindowsMustNotLieOverEachOther) {
+  auto window = [](int tag, json children) {
+    return json{{"kind", "Layer"}, {"tag", tag}, {"box", {0, 0, 480, 320}}, {"children", children}};
+  };
+  auto menu = [](json b) { return json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {b}}}; };
+  const json opener = window(1, {menu(button("exit_button.png", {432, 273, 40, 40}))});
+  const json over = scene({opener, window(2, {menu(button("exit_button_sm.png", {420, 262, 30, 30}))})});
+  const auto faults = e2e::layoutFaults(over, "Layer#2", {}, 480, 320);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults.front().find("close button"), std::string::npos) << faults.front();
+  EXPECT_TRUE(e2e::layoutFaults(scene({opener, window(2, {menu(button("exit_button_sm.png", {398, 240, 30, 30}))})}), "Layer#2", {},
+                                480, 320)
+                  .empty());
+  // The popup's face covers the opener's button: only one is seen.
+  EXPECT_TRUE(e2e::layoutFaults(scene({opener, window(2, {picture("quest_menu.png", {0, 0, 480, 320}),
+                                                          menu(button("exit_button_sm.png", {420, 262, 30, 30}))})}),
+                                "Layer#2", {}, 480, 320)
+                  .empty());
 }
 
 // Black text on a black silhouette and on a cream card, read from the screen's pixels (two pixels

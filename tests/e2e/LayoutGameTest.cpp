@@ -115,7 +115,7 @@ const FarmScreen kFarmScreens[] = {
     {"jewel_shop_scrolled", kJewelButtonTag, "wait 1.5\ntapc 240 80\nwait 1\ndragc 400 130 100 130 20\nwait 2\n",
      "VLUIjewelLayer", {}},
     {"roulette_hub", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}},
-    {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 1.5\n", "VLUIPremiumRouletteBoardLayer", {}},
+    {"premium_roulette", kRouletteButtonTag, "wait 1.5\ntapc 240 165\nwait 12\n", "VLUIPremiumRouletteBoardLayer", {}},
     {"gallery", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}},
     {"rating_popup", kStatusWindowTag, "wait 1\ntapr 458 18\nwait 1\n", "RatingPopup", {}},
     // The mini-game's button before a market is found: the dialog says what opens it.
@@ -171,6 +171,17 @@ const FarmScreen kFarmScreens[] = {
     {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
     // The bake sale of the first market found, with sweets held and one held none of.
     {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
+};
+
+// The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
+// window's close button stands off its window: the market during a sale (its tabs' tags), the
+// shop's bar of a player with a million coins and a thousand jewels, and the cakes' tab dragged
+// to its end, where the cake stand stands among the cakes.
+const FarmScreen kReadingScreens[] = {
+    {"market_sale", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}, kSaleSave, "", {}, runningSale},
+    {"market_rich", kMarketButtonTag, "wait 1.5\n", "VLUImarketLayer", {}, " --set Gold=1000000 --set Jewel=1000"},
+    {"market_cakes_scrolled", kMarketButtonTag, "wait 1.5\ndragc 380 130 40 130 20\nwait 1\ndragc 380 130 40 130 20\nwait 2\n",
+     "VLUImarketLayer", {}},
 };
 
 // A tutorial step, by the name its picture has, and the window its labels are checked in.
@@ -255,7 +266,11 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     const fs::path farm = dir.path() / "farm.json";
     ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
     const nlohmann::json farmDump = e2e::dumpOf(farm);
-    for (const FarmScreen& screen : kFarmScreens) {
+    std::vector<const FarmScreen*> screens;
+    for (const FarmScreen& screen : kFarmScreens) screens.push_back(&screen);
+    for (const FarmScreen& screen : kReadingScreens) screens.push_back(&screen);
+    for (const FarmScreen* row : screens) {
+      const FarmScreen& screen = *row;
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
       std::string script = "frames 120\n";

@@ -82,7 +82,8 @@ class TutorialScript {
     story(5).wait(1).shot("quest_list_open");
     tapCentred(316, 210, 1).shot("quest_read");
     tapCentred(316, 210, 1.5).shot("last_quest_done").wait(5).shot("level_up");
-    tapRight(458, 300, 1.5).shot("closing_story");
+    // The level-up popup's close button stands at its picture's corner, centred with it.
+    tapCentred(458, 300, 1.5).shot("closing_story");
     return story(7).wait(2).shot("farm_handed_over");
   }
 
