@@ -144,12 +144,14 @@ void VLUIReNameLayer::buildMenu() {
   maker->setAnchorPoint({0, 1});
   maker->setPosition({8, win.height - 4});
   menu_->addChild(maker);
-  // The maker's logo leads to the maker's other games in the store: its word under it says so,
-  // where its picture alone reads as a music switch.
-  if (auto word = VLUtil::borderingText(fnd::localized("menu1text8"), {0, 0, 0}, {255, 255, 255}, 12)) {
+  // The maker's logo leads to the maker's other games in the store: its word beside it says so,
+  // where its picture alone reads as a music switch. The word keeps to the screen's top edge,
+  // above the rename popup's plaque.
+  if (auto word = VLUtil::borderingText(fnd::localized("menu1text8"), {0, 0, 0}, {255, 255, 255}, 14)) {
     const eng::Size ms = maker->contentSize();
-    word->setPosition({8 + ms.width / 2, win.height - 4 - ms.height - 8});
-    word->fitInto({ms.width + 8, 16});
+    word->setAnchorPoint({0, 0.5f});
+    word->setPosition({8 + ms.width + 4, win.height - 4 - 12});
+    word->fitInto({100, 18});
     inner->addChild(word, 102);
   }
   fnd::RefPtr<eng::Sprite> icon = eng::Sprite::createWithFile("Icon-Small.png");
