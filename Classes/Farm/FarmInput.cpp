@@ -253,11 +253,7 @@ void FarmInput::longTouch(float) {
   }
   if (scene().getActionByTag(VLTileBaseClass::kMushroomPopActionTag) && gid >= gidOf(TileState::BigMushroomActive1) &&
       gid <= gidOf(TileState::BigMushroomIdle)) {
-    auto dialog = VLUIConfirmLayer::layerWithLayer(&scene(), fnd::localized("shroom20"), fnd::localized("shroom21"));
-    if (dialog) {
-      dialog->setOKCallback(VLSelector());
-      scene().addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
-    }
+    showNotice("shroom20", "shroom21");
     return;
   }
   const bool coverOrReserved = gid == gidOf(TileState::CoverCell1) || gid == gidOf(TileState::CoverCell2) || gid == gidOf(TileState::CoverCell3) ||
@@ -504,7 +500,11 @@ void FarmInput::selectedByGID() {
       break;
     case TileState::ExpansionBlock:
       if (!tile || !tutorialAllows(*ctx_.user_->status(), kTutorialExpansion)) break;
-      if (!u.checkExpandable(*tile)) break;
+      if (!u.checkExpandable(*tile)) {
+        // Land is bought only next to the farm's own: the player is told so.
+        showNotice("bake01", "exp04");
+        break;
+      }
       u.selectExpandableBlock(*tile);
       scene().expandInfoWindowMake(tile.get());
       glideToExpansion(*tile);
@@ -521,6 +521,14 @@ void FarmInput::selectedByGID() {
     default:
       break;  // cover cells, reserved cells and roads answer nothing
   }
+}
+
+// A dialog with an OK button that only closes it, over the farm.
+void FarmInput::showNotice(const char* title, const char* content) {
+  auto dialog = VLUIConfirmLayer::layerWithLayer(&scene(), fnd::localized(title), fnd::localized(content));
+  if (!dialog) return;
+  dialog->setOKCallback(VLSelector());
+  scene().addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
 }
 
 // The map glides so that the tapped expansion block comes to the screen centre.

@@ -60,6 +60,7 @@ class FarmInput {
   void putCursorOnTile(eng::Vec2 tile, int size);
   void pickUp(TileData& tile);
   void glideToExpansion(TileData& tile);
+  void showNotice(const char* title, const char* content);
 
   FarmContext& ctx_;
   bool isPinching = false;     // a two-finger pinch is in progress

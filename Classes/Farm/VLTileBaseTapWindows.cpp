@@ -147,13 +147,15 @@ void VLTileBaseClass::selectMarket(TileData* tile) {
     auto window = openFarmWindow(r);
     if (!window) return;
     if (eng::TileMap* m = map()) m->removeChildByTag(kTutorialArrowTag);
-    allWindowDelete();
     if (data.firstMarketDiscover()) {
       window->setCallback(lifetime_.guard([this] { windowMake(); }));
     } else {
       performCallback("finishStoryforQuest");
       window->setCallback(lifetime_.guard([this] { performCallback("miniGameIntroTutorial"); }));
     }
+    // The market quests rebuild the head-up display; it goes after them, so that the status
+    // window and the buttons do not stand behind the bake sale's banner.
+    allWindowDelete();
     addChild(window.get(), kDialogZ, kBakeSaleTag);
     return;
   }

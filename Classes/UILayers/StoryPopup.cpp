@@ -25,6 +25,12 @@ namespace {
 
 const eng::Color3B kBlack{0, 0, 0};
 constexpr const char* kTypingKey = "StoryPopup.updateString";
+// The sentence's type: the largest size at which the whole sentence fits its box, between these.
+constexpr float kSmallestText = 12, kLargestText = 17;
+
+// The text's box on a dialogue window of size `window`: it ends below the speaker's name (drawn
+// at 0.7 of the window's height), so the two never overlap.
+eng::Size textBoxOf(eng::Size window) { return {window.width * 0.51f, window.height * 0.6f}; }
 
 std::string restoreLineBreaks(std::string text) {
   for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
@@ -112,10 +118,8 @@ void StoryPopup::buildWindow() {
   const eng::Size s = popupSprite_->contentSize();
   labelPositionLeft_ = {s.width * 0.59f, s.height * 0.33f};
   labelPositionRight_ = {s.width * 0.42f, s.height * 0.33f};
-  // The text's box ends below the speaker's name (drawn at 0.7 of the window's height), so the two
-  // never overlap.
-  targetLabel_ = eng::TextLabel::create("", {s.width * 0.51f, s.height * 0.6f}, eng::HAlign::Left, eng::VAlign::Top,
-                                        VLUtil::defaultFontName(), 12);
+  targetLabel_ = eng::TextLabel::create("", textBoxOf(s), eng::HAlign::Left, eng::VAlign::Top, VLUtil::defaultFontName(),
+                                        kSmallestText);
   targetLabel_->setColor(kBlack);
   targetLabel_->setAnchorPoint({0.5f, 0.5f});
   targetLabel_->setPosition(labelPositionLeft_);
@@ -215,6 +219,14 @@ void StoryPopup::nextSentence() {
   }
   if (!s.bgmFile.empty()) eng::AudioEngine::shared().playBackgroundMusic(s.bgmFile, true);
   fullString_ = s.fullString;
+  // A short line reads large instead of leaving most of the box empty, a long one shrinks to fit;
+  // the size is the whole sentence's, so it holds while the sentence is typed.
+  targetLabel_->setFontSize(kLargestText);
+  targetLabel_->fitInto(textBoxOf(w), kSmallestText);
+  targetLabel_->setString(eng::text::encodeUTF8(fullString_));
+  const float size = targetLabel_->drawnFontSize();
+  targetLabel_->setFontSize(size);
+  targetLabel_->fitInto(textBoxOf(w), size);
   stringCount_ = fullString_.empty() ? 0 : 1;
   typingCarry_ = 0;
   lastTick_ = fnd::Clock::shared().monotonic();

@@ -1,6 +1,7 @@
 #include "UILayers/VLUIFlyingDecoInventoryLayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Data/BalanceSum.h"
 #include "Data/UserData.h"
@@ -87,11 +88,15 @@ bool VLUIFlyingDecoInventoryLayer::initWithLayer(VLUILayer* opener, VLTileBaseCl
   header->addChild(headerText, 1);
 
   cellSize_ = {win.width - 20, 40};
-  tableView_ = eng::TableView::create(this, {cellSize_.width, bs.height - 106});
+  // The list shows whole rows: its height is the most rows the room under the header holds, and
+  // it keeps its top under the header, so that no row stands half cut at the bottom.
+  const float room = bs.height - 106;
+  const float listHeight = std::max(cellSize_.height, std::floor(room / cellSize_.height) * cellSize_.height);
+  tableView_ = eng::TableView::create(this, {cellSize_.width, listHeight});
   tableView_->setDirection(eng::ScrollView::Direction::Vertical);
   tableView_->setVerticalFillOrder(eng::TableView::FillOrder::TopDown);
   tableView_->setDelegate(this);
-  tableView_->setPosition({5, 5});
+  tableView_->setPosition({5, 5 + room - listHeight});
   inner->addChild(tableView_, 10);
   tableView_->reloadData();
   resetTableViewPosition();

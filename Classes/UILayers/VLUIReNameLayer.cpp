@@ -152,6 +152,23 @@ void VLUIReNameLayer::buildMenu() {
   maker->setAnchorPoint({0, 1});
   maker->setPosition({8, win.height - 4});
   menu_->addChild(maker);
+  // The maker's logo leads to the maker's other games in the store: its word beside it, on a bar
+  // that leads there too as the rows' bars do, says so, where its picture alone reads as a music
+  // switch. The bar keeps to the screen's top edge, above the rename popup's plaque.
+  if (auto word = VLUtil::borderingText(fnd::localized("menu1text8"), {0, 0, 0}, {255, 255, 255}, 14)) {
+    const eng::Size ms = maker->contentSize();
+    auto bar = pictureItem(storewin::picture("s_menu_bar.png"), storewin::picture("s_menu_bar.png"), {-2, -1},
+                           [this](eng::MenuItem*) { if (isInputEnabled()) appStoreCallback(); });
+    const eng::Size bs = bar->contentSize();
+    const float scale = bs.height > 0 ? std::min(1.0f, 24 / bs.height) : 1.0f;
+    bar->setScale(scale);
+    bar->setAnchorPoint({0, 1});
+    bar->setPosition({8 + ms.width + 4, win.height - 6});
+    menu_->addChild(bar);
+    word->setPosition({8 + ms.width + 4 + bs.width * scale / 2, win.height - 6 - bs.height * scale / 2});
+    word->fitInto({bs.width * scale - 12, bs.height * scale - 6});
+    inner->addChild(word, 102);
+  }
   fnd::RefPtr<eng::Sprite> icon = eng::Sprite::createWithFile("Icon-Small.png");
   fnd::RefPtr<eng::Sprite> iconPressed = eng::Sprite::createWithFile("Icon-Small.png");
   if (!icon || !iconPressed) icon = eng::Sprite::create(), iconPressed = eng::Sprite::create();

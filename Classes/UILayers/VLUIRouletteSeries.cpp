@@ -208,6 +208,14 @@ fnd::RefPtr<eng::TextLabel> VLUIRouletteLayer::createRemainingTimeLabel() {
 
 fnd::RefPtr<eng::Sprite> VLUIRouletteLayer::createFlowerWithAction() {
   fnd::RefPtr<eng::Sprite> flower = VLUtil::pictureOrEmpty("sale_percent_icon.png");
+  // The flower's picture is a plain red round: its percent sign says it stands for the sales and
+  // keeps it from reading as a button with nothing on it.
+  const eng::Size fs = flower->contentSize();
+  if (auto sign = VLUtil::borderingText("%", {255, 255, 255}, {120, 20, 20}, 20)) {
+    sign->setPosition({fs.width / 2, fs.height / 2});
+    sign->fitInto({fs.width * 0.6f, fs.height * 0.6f});
+    flower->addChild(sign.get(), 1);
+  }
   flower->runAction(eng::RepeatForever::create(
       eng::Sequence::create({eng::ScaleTo::create(0.5f, 1.1f), eng::ScaleTo::create(0.5f, 0.7f)})));
   return flower;

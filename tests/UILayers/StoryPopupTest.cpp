@@ -28,6 +28,8 @@ fnd::Value row(int story, int order, const std::string& text, int left = 0, int 
 }
 
 const std::string kForty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+const std::string kLong =
+    "The March Hare pours the tea, the Dormouse sleeps in the pot, and every guest wants a different cake before six.";
 
 class Story : public ProgressionFixture {
  protected:
@@ -42,7 +44,8 @@ class Story : public ProgressionFixture {
     stub.rows["TutorialMirel"] = {row(1, 3, "third"), row(1, 1, kForty, 500), row(1, 2, "second", 0, 598),
                                   row(2, 1, "on"), row(2, 2, "off", 0, 0, 0), row(3, 1, "both", 500, 598),
                                   row(4, 1, "music", 0, 0, 1, "story_theme.mp3"), row(5, 1, "yours", 500, 598),
-                                  row(5, 2, "mine", 500, 0)};
+                                  row(5, 2, "mine", 500, 0), row(6, 1, "Welcome to the March Hare's tea party!", 500, 501),
+                                  row(7, 1, kLong, 500, 501)};
     useStubTables();
   }
   fnd::RefPtr<StoryPopup> show(int story, int type = 0) {
@@ -120,6 +123,28 @@ TEST_F(Story, ATapOnALineShownWholeMovesOn) {
   tap(*p);
   EXPECT_EQ(p->currentSentenceIndex(), 3);
   EXPECT_EQ(p->partString(), "t");
+}
+
+// A short line reads large, filling a good part of the text's box; a long one shrinks until it fits
+// whole; each keeps the size of its whole sentence while it is typed.
+TEST_F(Story, ASentenceIsTypedAtTheLargestSizeAtWhichItFitsWhole) {
+  auto p = show(6);
+  const float typing = p->targetLabel()->drawnFontSize();
+  tap(*p);
+  const eng::TextLabel& shortLine = *p->targetLabel();
+  EXPECT_EQ(shortLine.drawnFontSize(), typing);
+  EXPECT_GT(typing, 12);
+  const eng::Size box = shortLine.contentSize();
+  const eng::Rect ink = shortLine.inkBounds();
+  EXPECT_GE(ink.size.width * ink.size.height, box.width * box.height / 3)
+      << "the line covers " << ink.size.width << " x " << ink.size.height << " of " << box.width << " x " << box.height;
+
+  auto q = show(7);
+  const float longTyping = q->targetLabel()->drawnFontSize();
+  tap(*q);
+  EXPECT_EQ(q->targetLabel()->drawnFontSize(), longTyping);
+  EXPECT_LT(longTyping, typing);
+  EXPECT_FALSE(q->targetLabel()->textCut());
 }
 
 TEST_F(Story, SkipAsksOnceAndNoResumesTyping) {

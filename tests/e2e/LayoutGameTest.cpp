@@ -254,6 +254,41 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
 }
 
+// Makes the save of a farm row's player (with its tiles laid on the farm) and returns the script
+// that leads from the farm to the row's screen: the tile or the HUD button tapped, then its taps
+// ("" when the farm lacks what is to be tapped, a failure said).
+std::string farmScreenScript(GameRun& game, const fs::path& dir, const nlohmann::json& farmDump, const FarmScreen& screen,
+                             const Device& device) {
+  game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
+  std::string script = "frames 120\n";
+  if (screen.edit) game.editSave(screen.edit);
+  if (!screen.tiles.empty()) {
+    // A first run lays the new farm out and saves it; the tiles join that save.
+    EXPECT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
+    game.addTiles(screen.tiles);
+    const fs::path placed = dir / "placed.json";
+    EXPECT_EQ(game.runScript("frames 120\ndump " + placed.string() + "\n").status, 0);
+    const GameRun::Tile& first = screen.tiles.front();
+    const nlohmann::json placedDump = e2e::dumpOf(placed);
+    const nlohmann::json* tile = e2e::findNode(placedDump, "AnimationDeco", TileData::tileTag(first.x, first.y));
+    if (!tile) tile = e2e::findNode(placedDump, "Sprite", TileData::tileTag(first.x, first.y));
+    if (!tile) {
+      ADD_FAILURE() << "no tile " << first.id << " on the farm";
+      return "";
+    }
+    script += "tap " + e2e::middleOf(*tile) + "\n";
+  }
+  if (screen.hudButton != -1) {
+    const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+    if (!button) {
+      ADD_FAILURE() << "no HUD button " << screen.hudButton;
+      return "";
+    }
+    script += "tap " + e2e::middleOf(*button) + "\n";
+  }
+  return script + centredTaps(screen.then, device.width - 480);
+}
+
 TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   for (const Device& device : kDevices) {
@@ -272,28 +307,8 @@ TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
     for (const FarmScreen* row : screens) {
       const FarmScreen& screen = *row;
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
-      game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
-      std::string script = "frames 120\n";
-      if (screen.edit) game.editSave(screen.edit);
-      if (!screen.tiles.empty()) {
-        // A first run lays the new farm out and saves it; the tiles join that save.
-        ASSERT_EQ(game.runScript("frames 120\nbackground\nframes 2\n").status, 0);
-        game.addTiles(screen.tiles);
-        const fs::path placed = dir.path() / "placed.json";
-        ASSERT_EQ(game.runScript("frames 120\ndump " + placed.string() + "\n").status, 0);
-        const GameRun::Tile& first = screen.tiles.front();
-        const nlohmann::json placedDump = e2e::dumpOf(placed);
-        const nlohmann::json* tile = e2e::findNode(placedDump, "AnimationDeco", TileData::tileTag(first.x, first.y));
-        if (!tile) tile = e2e::findNode(placedDump, "Sprite", TileData::tileTag(first.x, first.y));
-        ASSERT_NE(tile, nullptr) << "no tile " << first.id << " on the farm";
-        script += "tap " + e2e::middleOf(*tile) + "\n";
-      }
-      if (screen.hudButton != -1) {
-        const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
-        ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
-        script += "tap " + e2e::middleOf(*button) + "\n";
-      }
-      script += centredTaps(screen.then, device.width - 480);
+      const std::string script = farmScreenScript(game, dir.path(), farmDump, screen, device);
+      if (script.empty()) continue;
       checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
     }
   }
@@ -736,6 +751,119 @@ TEST(LayoutGame, EverySocialScreenReadsRightAtBothPhoneWidths) {
         const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json"));
         EXPECT_TRUE(showsTextEnding(shown, screen.wholeEnding)) << "no label reads whole to \"" << screen.wholeEnding << "\"";
       }
+    }
+  }
+}
+
+// What the farm's windows light, mark and answer, screen by screen at both phone widths: a window
+// that clears the head-up display shows none of its pictures behind it (`hidden`); a picture that
+// looks like a button carries a word or sign on it or beside it (`worded`); a list of the window
+// shows each of its rows whole or not at all (`wholeRows`); a tap that is refused says why
+// (`says`, a text that must be shown).
+struct FarmAnswer {
+  FarmScreen screen;
+  std::vector<std::string> hidden = {};
+  std::vector<std::string> worded = {};
+  bool wholeRows = false;
+  std::vector<std::string> says = {};
+};
+
+const FarmAnswer kFarmAnswers[] = {
+    // The bake sale clears the status window and the HUD's buttons from behind its banner.
+    {{"bake_sale_alone", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
+     {"main_status_270.png", "main_status_270_x.png", "quest_icon.png", "fullscreen_full.png"}},
+    // The roulette hub's two sale flowers carry their sign.
+    {{"roulette_hub_flowers", kRouletteButtonTag, "wait 1.5\n", "VLUIRouletteLayer", {}}, {}, {"sale_percent_icon.png"}},
+    // The status menu's maker logo says where it leads.
+    {{"status_menu_maker", kStatusWindowTag, "wait 1\n", "VLUIReNameLayer", {}}, {}, {"quaver_logo.png"}},
+    // The flying friends' list at rest: whole rows.
+    {{"flying_friends_rows", kMarketButtonTag, "wait 1.5\ntapc 372 36\nwait 1.5\n", "VLUIFlyingDecoInventoryLayer", {}},
+     {}, {}, true},
+    // The block below the farm's land lies beside no land of the farm's: a tap on it says why it
+    // cannot be bought.
+    {{"expansion_refused", -1, "tapc 262 30\nwait 1\n", "VLUIConfirmLayer", {}}, {}, {}, false,
+     {"Buy land next to your farm"}},
+};
+
+double overlapArea(const nlohmann::json& a, const nlohmann::json& b) {
+  auto v = [](const nlohmann::json& x, int i) { return x[i].get<double>(); };
+  const double w = std::min(v(a, 0) + v(a, 2), v(b, 0) + v(b, 2)) - std::max(v(a, 0), v(b, 0));
+  const double h = std::min(v(a, 1) + v(a, 3), v(b, 1) + v(b, 3)) - std::max(v(a, 1), v(b, 1));
+  return w > 0.75 && h > 0.75 ? w * h : 0;
+}
+
+// Whether a box grown by `margin` on every side overlaps another.
+bool near(const nlohmann::json& a, const nlohmann::json& b, double margin) {
+  nlohmann::json grown = {a[0].get<double>() - margin, a[1].get<double>() - margin, a[2].get<double>() + 2 * margin,
+                          a[3].get<double>() + 2 * margin};
+  return overlapArea(grown, b) > 0;
+}
+
+// The rows of the shown lists under a node that a list's edge cuts: a row's picture neither wholly
+// inside the list's box nor wholly outside it.
+void cutRows(const nlohmann::json& node, std::vector<std::string>& out) {
+  if (!node.value("visible", true)) return;
+  if (node.value("kind", "") == "TableView" && node.contains("box") && node.contains("children")) {
+    const auto& view = node["box"];
+    for (const auto& container : node["children"])
+      for (const auto& cell : container.value("children", nlohmann::json::array())) {
+        if (cell.value("kind", "") != "TableViewCell" || !cell.value("visible", true)) continue;
+        for (const auto& part : cell.value("children", nlohmann::json::array())) {
+          if (part.value("kind", "") != "Sprite" || !part.contains("box")) continue;
+          const auto& b = part["box"];
+          const double area = b[2].get<double>() * b[3].get<double>(), in = overlapArea(b, view);
+          if (in > 0 && in < area - 1)
+            out.push_back("a row at y " + std::to_string(b[1].get<double>()) + " is cut by its list's edge");
+          break;  // the row's first picture is its background
+        }
+      }
+  }
+  for (const auto& child : node.value("children", nlohmann::json::array())) cutRows(child, out);
+}
+
+TEST(LayoutGame, EveryFarmWindowAnswersWhatLitOrTappedIt) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.makeSave(e2e::farmSave(5, kFarmFields));
+    e2e::serveNoFarms(game);
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const FarmAnswer& row : kFarmAnswers) {
+      const FarmScreen& screen = row.screen;
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      const std::string script = farmScreenScript(game, dir.path(), farmDump, screen, device);
+      if (script.empty()) continue;
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json"));
+      std::vector<std::pair<std::string, nlohmann::json>> all, words;
+      shownPictures(shown, all);
+      shownWords(shown, words);
+      auto named = [](const std::vector<std::string>& names, const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end();
+      };
+      for (const auto& [picture, b] : all) {
+        EXPECT_FALSE(named(row.hidden, picture)) << picture << " shows behind the window";
+        if (named(row.worded, picture)) {
+          const bool worded = std::any_of(words.begin(), words.end(), [&](const auto& w) { return near(b, w.second, 12); });
+          EXPECT_TRUE(worded) << picture << " at [" << b[0] << ", " << b[1] << "] carries no word or sign";
+        }
+      }
+      for (const std::string& name : row.worded)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const auto& p) { return p.first == name; })) << "no " << name << " shown";
+      if (row.wholeRows) {
+        const nlohmann::json* window = findKindIn(shown, screen.root);
+        ASSERT_NE(window, nullptr) << "no " << screen.root;
+        std::vector<std::string> cut;
+        cutRows(*window, cut);
+        EXPECT_TRUE(cut.empty()) << faultsText(cut);
+      }
+      for (const std::string& text : row.says)
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const auto& w) { return w.first.starts_with(text); }))
+            << "nothing says \"" << text << "\"";
     }
   }
 }
