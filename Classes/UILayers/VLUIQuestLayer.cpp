@@ -430,7 +430,7 @@ void VLUIQuestLayer::cancelDialog() {
 
 bool VLUIQuestLayer::onTouchBegan(eng::Touch& touch) {
   if (!isInputEnabled()) {
-    tutorialTapBeforeStory();
+    tutorialTapBeforeStory(touch);
     return true;
   }
   if (dialogIndex_ >= 0 && touch.location().y > 80) {
@@ -473,14 +473,26 @@ void VLUIQuestLayer::questCancelCallBack() {
 
 // In the tutorial the list waits for the banner of the quest of opening it to close before its
 // story is told; a tap meanwhile closes the banner at once, so the story shows now and the tap is
-// not lost under a dialogue opening later.
-void VLUIQuestLayer::tutorialTapBeforeStory() {
+// not lost under a dialogue opening later. A tap on a row is kept: its quest opens when the story
+// ends, so the one tap that brought the story also opens the quest.
+void VLUIQuestLayer::tutorialTapBeforeStory(eng::Touch& touch) {
   UserData* d = VLUtil::sharedUserData();
   if (!d || d->tutorialFinished() || closing_) return;
   for (const auto& child : children())
     if (dynamic_cast<StoryPopup*>(child.get())) return;
   auto* farm = dynamic_cast<VLTileBaseClass*>(sendLayer());
-  if (farm && farm->questBannerShown()) farm->questCompleteCancel();
+  if (!farm || !farm->questBannerShown()) return;
+  tappedRow_ = rowUnder(touch);
+  farm->questCompleteCancel();
+}
+
+int VLUIQuestLayer::rowUnder(eng::Touch& touch) const {
+  if (!tableView_) return -1;
+  const eng::Vec2 inView = tableView_->convertTouchToNodeSpace(touch);
+  const eng::Size view = tableView_->viewSize();
+  if (!eng::Rect{0, 0, view.width, view.height}.contains(inView)) return -1;
+  const auto idx = tableView_->indexFromOffset(tableView_->container()->convertTouchToNodeSpace(touch));
+  return idx && cell(int(*idx)) ? int(*idx) : -1;
 }
 
 void VLUIQuestLayer::beginTutorialStory() {
@@ -492,6 +504,9 @@ void VLUIQuestLayer::beginTutorialStory() {
 void VLUIQuestLayer::tutorialQuestTap() {
   setIsInputEnabled(true);
   if (tableView_) tableView_->setTouchEnabled(true);
+  const int row = tappedRow_;
+  tappedRow_ = -1;
+  if (eng::TableViewCell* c = cell(row)) table(*tableView_, *c);
 }
 
 void VLUIQuestLayer::onExit() {

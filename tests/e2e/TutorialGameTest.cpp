@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "PhoneWidths.h"
 #include "TutorialScript.h"
 #include "TestSupport.h"
 
@@ -66,6 +67,42 @@ TEST(TutorialGame, ATapOnTheQuestListUnderItsBannerBringsItsStoryAtOnce) {
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json scene = nlohmann::json::parse(e2e::fileText(dump), nullptr, false);
   EXPECT_NE(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the quest list's story shows";
+}
+
+// Whether a label showing the text is drawn (it and every ancestor visible).
+bool drawsText(const nlohmann::json& node, const std::string& text) {
+  if (!node.is_object() || !node.value("visible", true)) return false;
+  if (node.value("kind", "") == "Label" && node.value("text", "") == text) return true;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (drawsText(child, text)) return true;
+  return false;
+}
+
+// The one tap on the quest's row under the banner is the tap that opens the quest: once the list's
+// story is read, the quest's panel is open, and no second tap on the row is needed.
+TEST(TutorialGame, OneTapOnTheQuestRowUnderItsBannerOpensTheQuestOnceTheStoryIsRead) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const e2e::Device& device : e2e::kPhoneDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    TutorialScript script(dir.path(), device.width);
+    script.fromTheTitle().toThePlantingStep().toTheQuestButton();
+    const fs::path dump = dir.path() / "quest_opened.json";
+    const fs::path picture = e2e::keptPicture(std::string("tutorial_quest_one_tap_") + device.name + ".png");
+    // The list's story is two sentences, each read by a tap.
+    script.tap(30, 200, 1).tapCentred(316, 210, 1).story(2).wait(1);
+    script.line("dump " + dump.string()).line("screenshot " + picture.string());
+    const auto r = game.runTitleScript(script.text());
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    EXPECT_EQ(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the story is still open";
+    EXPECT_TRUE(drawsText(scene, "Well read! A quest says what to do and what it pays. Tap the list above to close it."))
+        << "the quest's panel is not open";
+  }
 }
 
 // The pictures of a dumped scene that are drawn (every ancestor visible), by frame or image name.
