@@ -80,11 +80,13 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void buildWindow();
   void buildDialog();
   void showDialog(int index);
-  void pointAtRow(eng::Node& arrow, int index, float panelTop);
+  void pointAtRow(eng::Node& arrow, int index);
+  // The panel's height when it is open (it slides up from 0 to there).
+  float dialogRestingY() const { return dialogHeight_ * 0.5f - 8; }
   // The row in view under the finger, -1 when none.
   int rowUnder(eng::Touch& touch) const;
-  // A little way into the row's title, where its words are.
-  static constexpr float kWordsIn = 30;
+  // Between the tip of the arrow on a row and the row's words.
+  static constexpr float kArrowGap = 3;
   VLTileBaseClass* farm_ = nullptr;
   fnd::Array orderedArray_;
   eng::Size cellSize_;

@@ -177,6 +177,49 @@ TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
   }
 }
 
+// The drawn nodes of a dumped scene showing that picture (by frame or image name).
+void drawnWithPicture(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& out) {
+  if (!node.is_object() || !node.value("visible", true)) return;
+  if (node.value("frame", node.value("image", "")) == name && node.value("opacity", 255) > 0) out.push_back(&node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) drawnWithPicture(child, name, out);
+}
+
+// The quest of reading a quest says to tap the list to close it: its one arrow stands on the
+// quest's row, just before the row's words and level with them.
+TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const e2e::Device& device : e2e::kPhoneDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    TutorialScript script(dir.path(), device.width);
+    script.fromTheTitle().toThePlantingStep().toTheQuestButton();
+    const fs::path dump = dir.path() / "quest_read.json";
+    const fs::path picture = e2e::keptPicture(std::string("tutorial_quest_read_arrow_") + device.name + ".png");
+    script.tap(30, 200, 1.5).wait(4).story(5).wait(1).tapCentred(316, 210, 1);
+    script.line("dump " + dump.string()).line("screenshot " + picture.string());
+    const auto r = game.runTitleScript(script.text());
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    ASSERT_TRUE(drawsText(scene, "Well read! A quest says what to do and what it pays. Tap the list above to close it."));
+    std::vector<const nlohmann::json*> arrows;
+    drawnWithPicture(scene, "tutorial_arrow.png", arrows);
+    ASSERT_EQ(arrows.size(), 1u);
+    const nlohmann::json* words = e2e::labelWithText(scene, "Read a quest");
+    ASSERT_NE(words, nullptr);
+    const auto& a = arrows[0]->at("box");
+    const auto& w = words->at("box");
+    const double arrowMiddle = a[1].get<double>() + a[3].get<double>() / 2;
+    EXPECT_GT(arrowMiddle, w[1].get<double>()) << "the arrow is below the row's words";
+    EXPECT_LT(arrowMiddle, w[1].get<double>() + w[3].get<double>()) << "the arrow is above the row's words";
+    EXPECT_LE(a[0].get<double>() + a[2].get<double>(), w[0].get<double>() + 1) << "the arrow covers the words";
+    EXPECT_GT(a[0].get<double>() + a[2].get<double>(), w[0].get<double>() - 12) << "the arrow stands away from the words";
+  }
+}
+
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
