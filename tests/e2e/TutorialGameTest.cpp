@@ -220,6 +220,34 @@ TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
   }
 }
 
+// The first step's arrow points at the cake trees: a tap anywhere on their drawn picture, the
+// crowns above the ground they stand on included, harvests them (at both phone widths the trees
+// stand at the same place of the screen).
+TEST(TutorialGame, ATapOnTheCrownOfThePointedTreeHarvestsIt) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Crown {
+    const char* name;
+    float x, y;
+  };
+  const Crown crowns[] = {{"the crown the arrow points at", 289, 185}, {"the left tree's crown", 235, 182}};
+  for (const e2e::Device& device : e2e::kPhoneDevices)
+    for (const Crown& crown : crowns) {
+      SCOPED_TRACE(std::string(device.name) + ", " + crown.name);
+      testsupport::ScratchDir dir;
+      GameRun game(dir.path());
+      game.setDevice(device.name);
+      game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+      TutorialScript script(dir.path(), device.width);
+      script.fromTheTitle().line("frames 120").story(10, 0.8).wait(1);
+      const fs::path dump = dir.path() / "tapped.json";
+      const fs::path picture = e2e::keptPicture(std::string("tutorial_tree_crown_") + device.name + ".png");
+      script.tap(crown.x, crown.y, 1).line("dump " + dump.string()).line("screenshot " + picture.string());
+      const auto r = game.runTitleScript(script.text());
+      ASSERT_EQ(r.status, 0) << r.log;
+      EXPECT_NE(e2e::labelWithText(e2e::dumpOf(dump), "Quest complete!"), nullptr) << "the trees were not harvested";
+    }
+}
+
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
