@@ -178,6 +178,7 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
     ctx_._harvestTouch = false;
     return;
   }
+  toObjectPointedAt();
   selectedByGID();
   // A harvest run by this very tap marks the tap as used; it is over now, and the mark must not
   // swallow the next tap.
@@ -529,6 +530,23 @@ void FarmInput::showNotice(const char* title, const char* content) {
   if (!dialog) return;
   dialog->setOKCallback(VLSelector());
   scene().addChild(dialog.get(), VLTileBaseClass::kDialogZ, VLTileBaseClass::kDialogTag);
+}
+
+// In the tutorial the object the arrow stands on takes a tap anywhere on its drawn picture: a
+// tree's crown is drawn over cells behind its own, and a tap there picks the tree rather than
+// walking the rabbit to the ground under it. The tap is then a tap on the object's own tile.
+void FarmInput::toObjectPointedAt() {
+  eng::TileMap* m = scene().map();
+  if (!m || !ctx_.mapU_ || ctx_.user_->status()->tutorialFinished()) return;
+  VLMapUtility& u = *ctx_.mapU_;
+  const int width = int(u.ls().width);
+  for (const auto& child : m->children()) {
+    if (child->tag() < 0 || !child->isVisible() || !child->getChildByTag(VLTileBaseClass::kTutorialArrowTag)) continue;
+    if (!child->boundingBox().contains(u.mapTouchPoint) || width <= 0) continue;
+    u.tilePoint = {float(child->tag() % width), float(child->tag() / width)};
+    u.mapFixedPoint = u.positionAt(u.tilePoint);
+    return;
+  }
 }
 
 // The map glides so that the tapped expansion block comes to the screen centre.

@@ -59,6 +59,9 @@ class FarmInput {
   // The cursor on the tapped object's anchor tile, as the tap dispatch and the long press set it.
   void putCursorOnTile(eng::Vec2 tile, int size);
   void pickUp(TileData& tile);
+  // During the tutorial a tap on the drawn picture of the map object carrying the tutorial's arrow
+  // becomes a tap on that object's tile.
+  void toObjectPointedAt();
   void glideToExpansion(TileData& tile);
   void showNotice(const char* title, const char* content);
 

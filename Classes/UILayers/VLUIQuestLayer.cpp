@@ -293,8 +293,8 @@ fnd::RefPtr<eng::Sprite> VLUIQuestLayer::questIcon(const fnd::Value& q, bool inP
       file = kGroupIcons[((sd % 6) + 6) % 6], scale = inPanel ? 0.65f : 0.5f, at.y = 32, panelOffset = {0, 2};
       break;
     case 22: file = "mini_game.png", scale = inPanel ? 0.75f : 0.5f, at.y = 32, panelOffset = {0, -5}; break;
-    // The quest of tapping a quest: in the list the arrow points at the row's title; in the panel
-    // it stands at the panel's right and points up, at the list to tap to close the panel.
+    // The quest of tapping a quest: in the list the arrow points at the row's title; the panel's
+    // larger one takes its place on the row while the panel is open (pointAtRow).
     case 23: file = "tutorial_arrow.png", scale = inPanel ? 0.417f : 0.278f, at = {32, 32}, panelOffset = {350, 4}; break;
     case 24:
       file = rowOf("CharaMirel", sd).get("card_sprite_file").stringValue(), check = true;
@@ -313,7 +313,7 @@ fnd::RefPtr<eng::Sprite> VLUIQuestLayer::questIcon(const fnd::Value& q, bool inP
   else icon = VLUtil::ccSpriteWithFile(file);
   if (!icon && type == 9) icon = VLUtil::marketImage(0);
   if (!icon) return nullptr;
-  if (type == 23) icon->setRotation(inPanel ? 90 : 180);
+  if (type == 23) icon->setRotation(180);
   icon->setScale(scale);
   if (offset) *offset = inPanel ? panelOffset : at;
   return icon;
@@ -387,27 +387,32 @@ void VLUIQuestLayer::showDialog(int idx) {
     const eng::Size s = pic->contentSize();
     icon->setPosition({s.width * 0.125f - s.width / 2 + offset.x, s.height * 0.555f - s.height / 2 + offset.y});
     dialogNode_->addChild(icon, 15, kPanelIconTag);
-    if (q.get("quest_type").intValue() == kTapAQuestType) pointAtRow(*icon, idx, s.height / 2);
+    if (q.get("quest_type").intValue() == kTapAQuestType) pointAtRow(*icon, idx);
   }
   if (!dialogNode_->isVisible()) {
     dialogNode_->stopActionByTag(kCancelActionTag);
     dialogNode_->setVisible(true);
     dialogNode_->setPosition({dialogNode_->position().x, 0});
-    dialogNode_->runAction(eng::MoveBy::create(0.2f, {0, dialogHeight_ * 0.5f - 8}));
+    dialogNode_->runAction(eng::MoveBy::create(0.2f, {0, dialogRestingY()}));
   }
 }
 
-// The panel of the quest of tapping a quest points up at its row, the thing to tap to close the
-// panel: the arrow stands on the panel's top edge under the row's words, clear of the panel's text,
-// and the row's own arrow hides meanwhile, so that one arrow shows at a time.
-void VLUIQuestLayer::pointAtRow(eng::Node& arrow, int idx, float panelTop) {
+// The panel of the quest of tapping a quest points at its row, the thing to tap to close the
+// panel: the arrow stands on the row just before its words, pointing at them where the row's own
+// arrow stood, and the row's own arrow hides meanwhile, so that one arrow shows at a time. The
+// arrow rides on the panel: its place is taken where the panel comes to rest.
+void VLUIQuestLayer::pointAtRow(eng::Node& arrow, int idx) {
   eng::TableViewCell* c = cell(idx);
-  eng::Node* title = c ? c->getChildByTag(kTitleTag) : nullptr;
-  if (!title || !arrow.parent()) return;
-  const eng::Vec2 words = title->convertToWorldSpace({kWordsIn, 0});
-  // Turned a quarter, the arrow's length stands upright.
+  auto* title = c ? dynamic_cast<eng::TextLabel*>(c->getChildByTag(kTitleTag)) : nullptr;
+  eng::Node* panel = arrow.parent();
+  if (!title || !panel) return;
+  const eng::Rect ink = title->inkBounds();
+  const eng::Vec2 words = title->convertToWorldSpace({ink.minX(), ink.midY()});
+  // Turned half a turn, the arrow's length lies along the row.
   const float half = arrow.contentSize().width * arrow.scale() / 2;
-  arrow.setPosition({arrow.parent()->convertToNodeSpace(words).x, panelTop + half + 4});
+  eng::Vec2 at = panel->convertToNodeSpace({words.x - kArrowGap - half, words.y});
+  at.y += panel->position().y - dialogRestingY();
+  arrow.setPosition(at);
   if (eng::Node* own = c->getChildByTag(kRowIconTag)) own->setVisible(false);
   pointedRow_ = idx;
 }
@@ -420,7 +425,7 @@ void VLUIQuestLayer::cancelDialog() {
   }
   if (!dialogNode_ || !dialogNode_->isVisible()) return;
   dialogNode_->stopAllActions();
-  dialogNode_->setPosition({dialogNode_->position().x, dialogHeight_ * 0.5f - 8});
+  dialogNode_->setPosition({dialogNode_->position().x, dialogRestingY()});
   auto slide = eng::Sequence::create({eng::MoveBy::create(0.25f, {0, -dialogHeight_}), eng::Hide::create()});
   slide->setTag(kCancelActionTag);
   dialogNode_->runAction(slide);
@@ -430,7 +435,7 @@ void VLUIQuestLayer::cancelDialog() {
 
 bool VLUIQuestLayer::onTouchBegan(eng::Touch& touch) {
   if (!isInputEnabled()) {
-    tutorialTapBeforeStory();
+    tutorialTapBeforeStory(touch);
     return true;
   }
   if (dialogIndex_ >= 0 && touch.location().y > 80) {
@@ -473,14 +478,26 @@ void VLUIQuestLayer::questCancelCallBack() {
 
 // In the tutorial the list waits for the banner of the quest of opening it to close before its
 // story is told; a tap meanwhile closes the banner at once, so the story shows now and the tap is
-// not lost under a dialogue opening later.
-void VLUIQuestLayer::tutorialTapBeforeStory() {
+// not lost under a dialogue opening later. A tap on a row is kept: its quest opens when the story
+// ends, so the one tap that brought the story also opens the quest.
+void VLUIQuestLayer::tutorialTapBeforeStory(eng::Touch& touch) {
   UserData* d = VLUtil::sharedUserData();
   if (!d || d->tutorialFinished() || closing_) return;
   for (const auto& child : children())
     if (dynamic_cast<StoryPopup*>(child.get())) return;
   auto* farm = dynamic_cast<VLTileBaseClass*>(sendLayer());
-  if (farm && farm->questBannerShown()) farm->questCompleteCancel();
+  if (!farm || !farm->questBannerShown()) return;
+  tappedRow_ = rowUnder(touch);
+  farm->questCompleteCancel();
+}
+
+int VLUIQuestLayer::rowUnder(eng::Touch& touch) const {
+  if (!tableView_) return -1;
+  const eng::Vec2 inView = tableView_->convertTouchToNodeSpace(touch);
+  const eng::Size view = tableView_->viewSize();
+  if (!eng::Rect{0, 0, view.width, view.height}.contains(inView)) return -1;
+  const auto idx = tableView_->indexFromOffset(tableView_->container()->convertTouchToNodeSpace(touch));
+  return idx && cell(int(*idx)) ? int(*idx) : -1;
 }
 
 void VLUIQuestLayer::beginTutorialStory() {
@@ -492,6 +509,9 @@ void VLUIQuestLayer::beginTutorialStory() {
 void VLUIQuestLayer::tutorialQuestTap() {
   setIsInputEnabled(true);
   if (tableView_) tableView_->setTouchEnabled(true);
+  const int row = tappedRow_;
+  tappedRow_ = -1;
+  if (eng::TableViewCell* c = cell(row)) table(*tableView_, *c);
 }
 
 void VLUIQuestLayer::onExit() {

@@ -6,8 +6,9 @@
 // opening the list and saves on the next frame; it completes nothing else.
 //
 // Opened before the tutorial is finished, the list is inert (no taps, no scrolling, no close)
-// until the tutorial's quest-list story (beginTutorialStory) ends; a tap that then closes the
-// panel counts the tutorial's quest of tapping a quest.
+// until the tutorial's quest-list story (beginTutorialStory) ends; a row tapped while the banner
+// of opening the list shows opens when the story ends, and a tap that then closes the panel counts
+// the tutorial's quest of tapping a quest.
 //
 // Main thread only.
 
@@ -47,7 +48,7 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void questCancelCallBack();
   void cancelDialog();
   void beginTutorialStory();
-  void tutorialTapBeforeStory();
+  void tutorialTapBeforeStory(eng::Touch& touch);
   void tutorialQuestTap();
   void observeChange();
 
@@ -79,9 +80,13 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   void buildWindow();
   void buildDialog();
   void showDialog(int index);
-  void pointAtRow(eng::Node& arrow, int index, float panelTop);
-  // A little way into the row's title, where its words are.
-  static constexpr float kWordsIn = 30;
+  void pointAtRow(eng::Node& arrow, int index);
+  // The panel's height when it is open (it slides up from 0 to there).
+  float dialogRestingY() const { return dialogHeight_ * 0.5f - 8; }
+  // The row in view under the finger, -1 when none.
+  int rowUnder(eng::Touch& touch) const;
+  // Between the tip of the arrow on a row and the row's words.
+  static constexpr float kArrowGap = 3;
   VLTileBaseClass* farm_ = nullptr;
   fnd::Array orderedArray_;
   eng::Size cellSize_;
@@ -92,5 +97,6 @@ class VLUIQuestLayer : public VLUILayer, public eng::TableViewDataSource, public
   float dialogHeight_ = 0;
   int dialogIndex_ = -1;
   int pointedRow_ = -1;  // the row whose own arrow hides while the panel points at it
+  int tappedRow_ = -1;   // the row tapped under the tutorial's banner, opened when the story ends
   bool closing_ = false;
 };

@@ -232,9 +232,9 @@ TEST_F(QuestList, AFingerOnARowOpensItsPanelAndATouchAboveThePanelClosesIt) {
 
 namespace {
 
-// The quest of tapping a quest: its arrow points at the row's title in the list, and up at the
-// list from the panel's right, beside the description (the panel's text says to tap the list).
-TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtThatRowOneArrowAtATime) {
+// The quest of tapping a quest: its arrow points at the row's title in the list; with the panel
+// open (whose text says to tap the list) the panel's larger arrow takes its place on the row.
+TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelAtThatRowOneArrowAtATime) {
   data().questUnlock().push_back(quest(6, "Read a quest", 23, 0, 1, 0));
   VLUIQuestLayer* list = open();
   ASSERT_NE(list, nullptr);
@@ -243,29 +243,24 @@ TEST_F(QuestList, TheTapAQuestArrowPointsAtTheRowAndFromThePanelUpAtThatRowOneAr
   auto panel = list->questIcon(data().questUnlock()[0], true, &panelAt);
   ASSERT_TRUE(row && panel);
   EXPECT_EQ(row->rotation(), 180);  // the art points left: turned, it points right at the title
-  EXPECT_EQ(panel->rotation(), 90);  // up
+  EXPECT_EQ(panel->rotation(), 180);
   list->tapRow(0);
   ASSERT_EQ(list->dialogIndex(), 0);
-  // The panel's arrow stands on the panel's top edge, under the row's words, pointing up at the
-  // row (the thing to tap), clear of the description; the row's own arrow hides meanwhile.
+  // Where the panel comes to rest, the panel's arrow stands on the row just before its words,
+  // level with them, pointing at them (the thing to tap); the row's own arrow hides meanwhile.
   eng::Node* arrow = list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelIconTag);
-  eng::Node* pic = list->dialogNode()->getChildByTag(VLUIQuestLayer::kPanelPictureTag);
-  auto* description = dynamic_cast<eng::TextLabel*>(pic->getChildByTag(VLUIQuestLayer::kDescriptionTag));
   auto* title = dynamic_cast<eng::TextLabel*>(list->cell(0)->getChildByTag(VLUIQuestLayer::kTitleTag));
-  ASSERT_TRUE(arrow && description && title);
+  ASSERT_TRUE(arrow && title);
   stepFrames(30);  // the panel slides up
   const eng::Rect box = arrow->boundingBox();
-  const eng::Vec2 bottom = list->dialogNode()->convertToWorldSpace({box.midX(), box.minY()});
-  const eng::Vec2 top = list->dialogNode()->convertToWorldSpace({box.midX(), box.maxY()});
+  const eng::Vec2 tip = list->dialogNode()->convertToWorldSpace({box.maxX(), box.midY()});
   const eng::Rect words = title->inkBounds();
-  const eng::Vec2 wordsLeft = title->convertToWorldSpace({words.minX(), words.minY()});
-  const eng::Vec2 wordsRight = title->convertToWorldSpace({words.maxX(), words.minY()});
-  EXPECT_GT(bottom.x, wordsLeft.x);
-  EXPECT_LT(bottom.x, wordsRight.x);
-  EXPECT_LT(top.y, wordsLeft.y);
-  const eng::Rect ink = description->inkBounds();
-  const float inkTop = description->convertToWorldSpace({0, ink.maxY()}).y;
-  EXPECT_GT(bottom.y, inkTop);
+  const eng::Vec2 wordsLow = title->convertToWorldSpace({words.minX(), words.minY()});
+  const eng::Vec2 wordsHigh = title->convertToWorldSpace({words.minX(), words.maxY()});
+  EXPECT_LT(tip.x, wordsLow.x);
+  EXPECT_GT(tip.x, wordsLow.x - 8);
+  EXPECT_GT(tip.y, wordsLow.y);
+  EXPECT_LT(tip.y, wordsHigh.y);
   EXPECT_FALSE(list->cell(0)->getChildByTag(VLUIQuestLayer::kRowIconTag)->isVisible());
   list->tapRow(0);
   EXPECT_TRUE(list->cell(0)->getChildByTag(VLUIQuestLayer::kRowIconTag)->isVisible());

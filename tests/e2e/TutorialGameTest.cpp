@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "PhoneWidths.h"
 #include "TutorialScript.h"
 #include "TestSupport.h"
 
@@ -66,6 +67,42 @@ TEST(TutorialGame, ATapOnTheQuestListUnderItsBannerBringsItsStoryAtOnce) {
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json scene = nlohmann::json::parse(e2e::fileText(dump), nullptr, false);
   EXPECT_NE(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the quest list's story shows";
+}
+
+// Whether a label showing the text is drawn (it and every ancestor visible).
+bool drawsText(const nlohmann::json& node, const std::string& text) {
+  if (!node.is_object() || !node.value("visible", true)) return false;
+  if (node.value("kind", "") == "Label" && node.value("text", "") == text) return true;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (drawsText(child, text)) return true;
+  return false;
+}
+
+// The one tap on the quest's row under the banner is the tap that opens the quest: once the list's
+// story is read, the quest's panel is open, and no second tap on the row is needed.
+TEST(TutorialGame, OneTapOnTheQuestRowUnderItsBannerOpensTheQuestOnceTheStoryIsRead) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const e2e::Device& device : e2e::kPhoneDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    TutorialScript script(dir.path(), device.width);
+    script.fromTheTitle().toThePlantingStep().toTheQuestButton();
+    const fs::path dump = dir.path() / "quest_opened.json";
+    const fs::path picture = e2e::keptPicture(std::string("tutorial_quest_one_tap_") + device.name + ".png");
+    // The list's story is two sentences, each read by a tap.
+    script.tap(30, 200, 1).tapCentred(316, 210, 1).story(2).wait(1);
+    script.line("dump " + dump.string()).line("screenshot " + picture.string());
+    const auto r = game.runTitleScript(script.text());
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    EXPECT_EQ(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the story is still open";
+    EXPECT_TRUE(drawsText(scene, "Well read! A quest says what to do and what it pays. Tap the list above to close it."))
+        << "the quest's panel is not open";
+  }
 }
 
 // The pictures of a dumped scene that are drawn (every ancestor visible), by frame or image name.
@@ -138,6 +175,77 @@ TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
     shownPictures(*window, inWindow);
     EXPECT_EQ(std::count(inWindow.begin(), inWindow.end(), "tutorial_arrow.png"), 1) << "no arrow on the window's button";
   }
+}
+
+// The drawn nodes of a dumped scene showing that picture (by frame or image name).
+void drawnWithPicture(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& out) {
+  if (!node.is_object() || !node.value("visible", true)) return;
+  if (node.value("frame", node.value("image", "")) == name && node.value("opacity", 255) > 0) out.push_back(&node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) drawnWithPicture(child, name, out);
+}
+
+// The quest of reading a quest says to tap the list to close it: its one arrow stands on the
+// quest's row, just before the row's words and level with them.
+TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const e2e::Device& device : e2e::kPhoneDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    TutorialScript script(dir.path(), device.width);
+    script.fromTheTitle().toThePlantingStep().toTheQuestButton();
+    const fs::path dump = dir.path() / "quest_read.json";
+    const fs::path picture = e2e::keptPicture(std::string("tutorial_quest_read_arrow_") + device.name + ".png");
+    script.tap(30, 200, 1.5).wait(4).story(5).wait(1).tapCentred(316, 210, 1);
+    script.line("dump " + dump.string()).line("screenshot " + picture.string());
+    const auto r = game.runTitleScript(script.text());
+    ASSERT_EQ(r.status, 0) << r.log;
+    const nlohmann::json scene = e2e::dumpOf(dump);
+    ASSERT_TRUE(drawsText(scene, "Well read! A quest says what to do and what it pays. Tap the list above to close it."));
+    std::vector<const nlohmann::json*> arrows;
+    drawnWithPicture(scene, "tutorial_arrow.png", arrows);
+    ASSERT_EQ(arrows.size(), 1u);
+    const nlohmann::json* words = e2e::labelWithText(scene, "Read a quest");
+    ASSERT_NE(words, nullptr);
+    const auto& a = arrows[0]->at("box");
+    const auto& w = words->at("box");
+    const double arrowMiddle = a[1].get<double>() + a[3].get<double>() / 2;
+    EXPECT_GT(arrowMiddle, w[1].get<double>()) << "the arrow is below the row's words";
+    EXPECT_LT(arrowMiddle, w[1].get<double>() + w[3].get<double>()) << "the arrow is above the row's words";
+    EXPECT_LE(a[0].get<double>() + a[2].get<double>(), w[0].get<double>() + 1) << "the arrow covers the words";
+    EXPECT_GT(a[0].get<double>() + a[2].get<double>(), w[0].get<double>() - 12) << "the arrow stands away from the words";
+  }
+}
+
+// The first step's arrow points at the cake trees: a tap anywhere on their drawn picture, the
+// crowns above the ground they stand on included, harvests them (at both phone widths the trees
+// stand at the same place of the screen).
+TEST(TutorialGame, ATapOnTheCrownOfThePointedTreeHarvestsIt) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Crown {
+    const char* name;
+    float x, y;
+  };
+  const Crown crowns[] = {{"the crown the arrow points at", 289, 185}, {"the left tree's crown", 235, 182}};
+  for (const e2e::Device& device : e2e::kPhoneDevices)
+    for (const Crown& crown : crowns) {
+      SCOPED_TRACE(std::string(device.name) + ", " + crown.name);
+      testsupport::ScratchDir dir;
+      GameRun game(dir.path());
+      game.setDevice(device.name);
+      game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+      TutorialScript script(dir.path(), device.width);
+      script.fromTheTitle().line("frames 120").story(10, 0.8).wait(1);
+      const fs::path dump = dir.path() / "tapped.json";
+      const fs::path picture = e2e::keptPicture(std::string("tutorial_tree_crown_") + device.name + ".png");
+      script.tap(crown.x, crown.y, 1).line("dump " + dump.string()).line("screenshot " + picture.string());
+      const auto r = game.runTitleScript(script.text());
+      ASSERT_EQ(r.status, 0) << r.log;
+      EXPECT_NE(e2e::labelWithText(e2e::dumpOf(dump), "Quest complete!"), nullptr) << "the trees were not harvested";
+    }
 }
 
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {
