@@ -500,9 +500,11 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
 }
 
 // The tutorial's steps at both phone widths: its taps are those of the narrower phone, those on
-// centred windows and on the placement tool bar moved by half the extra width on a wider one.
+// the farm, on centred windows and on the placement tool bar moved by half the extra width on a
+// wider one. The first view of the farm stands as far from the screen's middle at both widths.
 TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  std::vector<double> farmOffCentre;
   for (const Device& device : kDevices) {
     SCOPED_TRACE(device.name);
     testsupport::ScratchDir dir;
@@ -523,10 +525,19 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
       std::string shot;
       for (const auto& f : fs::directory_iterator(shots))
         if (f.path().extension() == ".png" && f.path().stem().string().ends_with(std::string("_") + step.name)) shot = f.path().string();
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height, shot);
+      const nlohmann::json shown = e2e::dumpOf(dump);
+      const auto faults = e2e::layoutFaults(shown, step.root, step.boxes, device.width, device.height, shot);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
+      if (step.name == std::string("opening_story")) {
+        const nlohmann::json* map = e2e::findKind(shown, "TileMap");
+        ASSERT_NE(map, nullptr) << "no farm map";
+        const auto& box = map->at("box");
+        farmOffCentre.push_back(box[0].get<double>() + box[2].get<double>() / 2 - device.width / 2);
+      }
     }
   }
+  ASSERT_EQ(farmOffCentre.size(), 2u);
+  EXPECT_NEAR(farmOffCentre[1], farmOffCentre[0], 2) << "the farm's first view stands off where it stands on the narrower phone";
 }
 
 // The event pages against a sound event server, opened from the farm's event button (kept at the
