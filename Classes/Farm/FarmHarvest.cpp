@@ -33,13 +33,8 @@ int tileTagOf(const VLMapUtility& mapU, const TileData& t) {
   return int(mapU.tileTagByTilePosition({float(t.x()), float(t.y())}));
 }
 
-// Puts the cursor on the tile under a map point, as a touch there would: the selected tile, its
-// position, and the cursor at its footprint's place.
-void cursorToPoint(VLMapUtility& mapU, SelectorAnimations* waku, eng::Vec2 point) {
-  mapU.selectedTilePoint = mapU.convertNodeSpaceToTilePosition2(point);
-  mapU.selectedFixedPoint = mapU.positionAt(mapU.selectedTilePoint);
-  if (waku) waku->setPosition(mapU.wakuGap(mapU.selectedFixedPoint, waku->tileSize()));
-}
+// A character stands on one cell.
+constexpr int kCharacterSize = 11;
 
 }  // namespace
 
@@ -192,26 +187,17 @@ void FarmHarvest::removeSelf(eng::Node* node) {
 
 void FarmHarvest::placeCharaCallBackTest(const fnd::Dict& chara) {
   if (!ctx_.user_ || !ctx_.mapU_) return;
+  // From normal mode the cursor starts on the free place nearest the screen's centre, as every
+  // placement does; its grid is the character's one cell.
   if (ctx_.user_->actionMode() == toInt(ActionMode::Normal)) {
-    // The cursor starts at the centre of the screen.
-    if (eng::Node* m = ctx_.scene->getChildByTag(VLTileBaseClass::kMapTag)) {
-      const eng::Size w = eng::Director::shared().winSize();
-      const eng::Size cs = m->contentSize();
-      const eng::Vec2 a = m->anchorPoint(), pos = m->position();
-      const float s = m->scale() != 0 ? m->scale() : 1;
-      ctx_.mapU_->mapTouchPoint = {cs.width * a.x + (w.width / 2 - pos.x) / s, cs.height * a.y + (w.height / 2 - pos.y) / s};
-    } else {
-      fnd::logWarning(kTag, "no map on the farm scene; the cursor stays where it is");
-    }
-    ctx_.mapU_->tilePoint = ctx_.mapU_->convertNodeSpaceToTilePosition2(ctx_.mapU_->mapTouchPoint);
-    ctx_.mapU_->mapFixedPoint = ctx_.mapU_->positionAt(ctx_.mapU_->tilePoint);
-    cursorToPoint(*ctx_.mapU_, ctx_.waku_.get(), ctx_.mapU_->mapTouchPoint);
+    if (ctx_.waku_) ctx_.waku_->setScaleMode(kCharacterSize);
+    ctx_.input->cursorToScreenCentre(kCharacterSize);
   }
   ctx_.user_->setActionMode(toInt(ActionMode::PlaceCharacter));
   ctx_.user_->setSelectedID(chara.get(fnd::Value("id")).intValue());
   if (ctx_.waku_) ctx_.waku_->setCharaDecoMode(chara.get(fnd::Value("chara_sprite_file")).stringValue());
   ctx_.hud->allWindowDeleteForPresent();
-  if (ctx_.waku_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, 11));
+  if (ctx_.waku_) ctx_.waku_->setOK(ctx_.mapU_->AreaEmptyCheck(ctx_.mapU_->tilePoint, kCharacterSize));
   ctx_.hud->allWindowDeleteForCharaDeco();
   ctx_.input->moveSelectorMenu();
 }

@@ -66,6 +66,7 @@ bool FarmInput::onTouchBegan(eng::Touch& touch) {
   DecorationGuide::remove(scene());
   if (!scene().isInputEnabled()) return true;
   touchBegan_ = true;
+  liftedByThisTouch_ = false;
   scrollDistance_ = {};
   eng::TileMap* m = scene().map();
   if (!m || !ctx_.mapU_) return true;
@@ -145,6 +146,12 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
   u.mapFixedPoint = u.positionAt(u.tilePoint);
 
   if (ctx_.user_->actionMode() == toInt(ActionMode::Move) && ctx_.moveFlag) {
+    if (liftedByThisTouch_) {
+      // The finger that lifted the object lets go of it where it stands.
+      liftedByThisTouch_ = false;
+      moveSelectorMenu();
+      return;
+    }
     if (ctx_.waku_) ctx_.waku_->setOK(u.tileCenterCheck(u.tilePoint, ctx_.waku_->tileSize()));
     wakuSetPositionBytouchPosition(u.mapTouchPoint);
     moveSelectorMenu();
@@ -303,6 +310,7 @@ void FarmInput::pickUp(TileData& tile) {
   if (ctx_.waku_) ctx_.waku_->setOK(true);
   touchPlaySound("pick_up.caf");
   u.tileDelete(tile);
+  liftedByThisTouch_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -70,4 +70,7 @@ class FarmInput {
   eng::Vec2 touchPoint_;       // the previous location of the last move
   // More than one finger was down during the present gesture: none of its ends is a tap.
   bool multiTouch_ = false;
+  // The present touch lifted an object by its long press: its end leaves the cursor where the
+  // object stood, whichever of its cells the finger held.
+  bool liftedByThisTouch_ = false;
 };

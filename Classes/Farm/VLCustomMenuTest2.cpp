@@ -2,6 +2,7 @@
 
 #include "User.h"
 #include "Util/VLUtil.h"
+#include "engine/Touch.h"
 
 fnd::RefPtr<VLCustomMenuTest2> VLCustomMenuTest2::create() { return fnd::makeRef<VLCustomMenuTest2>(); }
 
@@ -21,3 +22,14 @@ bool VLCustomMenuTest2::onTouchBegan(eng::Touch& touch) {
   return took;
 }
 
+
+eng::MenuItem* VLCustomMenuTest2::itemForTouch(const eng::Touch& touch) const {
+  // Children are kept in drawing order: the last one under the finger is drawn on top.
+  const eng::Vec2 world = touch.location();
+  const auto& all = children();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    auto* item = dynamic_cast<eng::MenuItem*>(it->get());
+    if (item && takesPoint(*item, world)) return item;
+  }
+  return nullptr;
+}

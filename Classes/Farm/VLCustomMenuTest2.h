@@ -18,6 +18,9 @@ class VLCustomMenuTest2 : public eng::Menu {
   // engine menu's, which keep the rules above.
   void registerWithTouchDispatcher() override;
   bool onTouchBegan(eng::Touch& touch) override;
+  // Bubbles of neighbouring objects overlap on a crowded farm: the finger takes the bubble drawn
+  // on top, the one the player sees there.
+  eng::MenuItem* itemForTouch(const eng::Touch& touch) const override;
   const char* kindName() const override { return "VLCustomMenuTest2"; }
 
   // Whether this finger began on a bubble. The menu sees every touch before the farm does, so the

@@ -51,9 +51,12 @@ std::string VLMapUtility::fileNameFromID(int id, TileState state) const {
     case TileState::Growing1: return col("anime1_file");
     case TileState::Growing2: return col("anime2_file");
     case TileState::Grown: return col("anime3_file");
-    case TileState::Plowed: return "hatake1.png";
-    case TileState::Decoration:
-    case TileState::Reserved: return col("anime3_file");
+    // A plot waiting for the rabbit shows the tilled soil it will plant in, never the grown crop
+    // (or mushroom) the placement showed: that picture would stand over the plot until the
+    // rabbit plants the seeds, then jump back to them.
+    case TileState::Plowed:
+    case TileState::Reserved: return "hatake1.png";
+    case TileState::Decoration: return col("anime3_file");
     case TileState::Withered: return "hatake6.png";
     case TileState::AnimatedDecoration: return col("thmb_file");
     case TileState::Road: return col("anime3_file");

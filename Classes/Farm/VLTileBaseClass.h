@@ -543,4 +543,5 @@ class VLTileBaseClass : public VLUILayer,
   void touchPlaySound(const char* name);
   void touchLog(const char* event);
   std::function<void()> speedUpWindowClosed();
+  void showMapTutorialArrow(bool shown);
 };

@@ -37,8 +37,16 @@ fnd::RefPtr<VLUILayer> openInfoWindow(VLTileBaseClass* farm, VLMapUtility* mapU,
 
 // What closing a speed-up info window does: logged, the HUD back, normal mode, and the input on
 // again when the tutorial allows it.
+// The tutorial's arrow on the map gives way to the arrow of a window opened from it, so that one
+// arrow shows at a time, and comes back when the window closes.
+void VLTileBaseClass::showMapTutorialArrow(bool shown) {
+  if (eng::TileMap* m = map())
+    if (eng::Node* arrow = m->getChildByTag(kTutorialArrowTag)) arrow->setVisible(shown);
+}
+
 std::function<void()> VLTileBaseClass::speedUpWindowClosed() {
   return lifetime_.guard([this] {
+    showMapTutorialArrow(true);
     touchLog("f_speedup_close");
     windowMake();
     changeDefaultMode();
@@ -53,6 +61,7 @@ void VLTileBaseClass::cropInfoWindowMake(TileData* tile) {
   if (!window) return;
   window->setCallback(speedUpWindowClosed());
   addChild(window.get(), kInfoWindowZ, kInfoWindowTag);
+  showMapTutorialArrow(false);
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
 }
@@ -83,10 +92,12 @@ void VLTileBaseClass::expandInfoWindowMake(TileData* tile) {
   changeDefaultMode();
   allWindowDeleteWithoutStatus();
   window->setCallback(lifetime_.guard([this] {
+    showMapTutorialArrow(true);
     windowMake();
     changeDefaultMode();
   }));
   addChild(window.get(), kExpandInfoZ, kInfoWindowTag);
+  showMapTutorialArrow(false);
 }
 
 void VLTileBaseClass::functionDecoCheck(TileData* tile) {

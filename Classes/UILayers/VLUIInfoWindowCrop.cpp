@@ -25,7 +25,7 @@
 namespace {
 
 constexpr eng::Color3B kBlack{0, 0, 0}, kGrey{180, 180, 180};
-constexpr int kSpeedUpButtonTag = 0, kArrowTag = 777;
+constexpr int kSpeedUpButtonTag = 0;
 
 UserData* statusOf(VLTileBaseClass* farm) { return farm && farm->user() ? farm->user()->status() : nullptr; }
 
@@ -182,14 +182,7 @@ bool VLUIInfoWindow::initCropInfoWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     speedUp->addChild(speedUpPriceLabel_.get(), 1, kSpeedUpPriceTag);
     refreshSpeedUpPrice();
     menu->addChild(speedUp.get(), 1, kSpeedUpButtonTag);
-    if (!d->tutorialFinished()) {
-      if (auto arrow = VLUtil::arrowSpriteWithAction(true, true)) {
-        arrow->setPosition({23, 50});
-        arrow->setScale(0.556f);
-        arrow->setRotation(270);
-        speedUp->addChild(arrow.get(), kArrowTag);
-      }
-    }
+    if (!d->tutorialFinished()) VLUtil::tutorialArrowOnButton(*speedUp);
   }
   auto upCaption = storewin::label(fnd::localized("fa1farmbar3"), {100, 60}, 12, kBlack);
   p->addChild(upCaption.get(), 1);

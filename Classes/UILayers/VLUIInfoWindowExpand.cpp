@@ -97,6 +97,10 @@ bool VLUIInfoWindow::initExpandWindowWithLayer(VLTileBaseClass* farm, VLMapUtili
   price->fitInto({priceWidth, bs.height * 0.6f});
   buy->addChild(price.get(), 10);
   menu->addChild(buy.get(), 1);
+  // The tutorial's land step: the buy button is what the player taps next.
+  if (const UserData* st = VLUtil::sharedUser() ? VLUtil::sharedUser()->status() : nullptr;
+      st && !st->tutorialFinished() && st->tutorialStatus() == 4)
+    VLUtil::tutorialArrowOnButton(*buy);
   finishOpening(p, kPanelTag, false, false);
   return true;
 }

@@ -110,6 +110,9 @@ class VLUtil : public VLUtilRules {
   // "tutorial_arrow.png", turned 180 degrees unless left, moving 20 pt (up when vertical, else
   // right) and back, forever.
   static fnd::RefPtr<eng::Sprite> arrowSpriteWithAction(bool vertical, bool leftDirection);
+  // The tutorial's arrow on a window's button, above its left part and pointing down at it: the
+  // one arrow of the step while the window is open.
+  static void tutorialArrowOnButton(eng::Node& button);
   // "mirel_icon.png" scaled to 1.15 x size in each axis (the icon id is not used).
   static fnd::RefPtr<eng::Sprite> farmIconSprite(int iconId, int iconSize);
   // The shop picture of an item ("MarketSdMirel" row), placed and scaled for a shop cell; null for

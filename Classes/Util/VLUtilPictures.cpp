@@ -88,6 +88,16 @@ fnd::RefPtr<eng::Sprite> VLUtil::arrowSpriteWithAction(bool vertical, bool leftD
   return arrow;
 }
 
+void VLUtil::tutorialArrowOnButton(eng::Node& button) {
+  constexpr int kArrowZ = 777;
+  auto arrow = arrowSpriteWithAction(true, true);
+  if (!arrow) return;
+  arrow->setPosition({23, 50});
+  arrow->setScale(0.556f);
+  arrow->setRotation(270);
+  button.addChild(arrow.get(), kArrowZ);
+}
+
 fnd::RefPtr<eng::Sprite> VLUtil::farmIconSprite(int, int iconSize) {
   auto icon = ccSpriteWithFile("mirel_icon.png");
   if (!icon) return nullptr;

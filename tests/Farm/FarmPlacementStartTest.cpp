@@ -1,6 +1,6 @@
-// Where the cursor starts when a gift or a market purchase is placed: on the tile at the screen
-// centre while that place is free, else on the free place nearest the centre, so that a crowded
-// centre never greets the player with a red cursor.
+// Where the cursor starts when a gift, a market purchase or a character of the gallery is placed:
+// on the tile at the screen centre while that place is free, else on the free place nearest the
+// centre, so that a crowded centre never greets the player with a red cursor.
 #include "support/FarmTouchFixture.h"
 
 namespace {
@@ -11,6 +11,13 @@ constexpr int kTeaTable = 403;  // a 2 x 2 decoration
 
 class FarmPlacementStart : public FarmTouchFixture {
  protected:
+  // Tea Tables over every cell within two of the centre.
+  void crowdTheCentre() {
+    const Vec2 centre = spot();
+    for (int dx = -2; dx <= 2; dx += 2)
+      for (int dy = -2; dy <= 2; dy += 2) ASSERT_TRUE(place({centre.x + dx, centre.y + dy}, toInt(TileState::Decoration), kTeaTable));
+    ASSERT_FALSE(mapU().AreaEmptyCheck(centre, 11));
+  }
   Vec2 cursorTile() { return mapU().convertNodeSpaceToTilePosition2(farm->waku()->position()); }
   Vec2 cursorOnScreen() { return map().convertToWorldSpace(farm->waku()->position()); }
 };
@@ -24,10 +31,7 @@ TEST_F(FarmPlacementStart, AFreeCentreKeepsTheCursorOnTheCentreTile) {
 
 TEST_F(FarmPlacementStart, ACrowdedCentreStartsTheCursorOnTheNearestFreePlace) {
   const Vec2 centre = spot();
-  // Tea Tables over every cell within two of the centre.
-  for (int dx = -2; dx <= 2; dx += 2)
-    for (int dy = -2; dy <= 2; dy += 2) ASSERT_TRUE(place({centre.x + dx, centre.y + dy}, toInt(TileState::Decoration), kTeaTable));
-  ASSERT_FALSE(mapU().AreaEmptyCheck(centre, 22));
+  crowdTheCentre();
   ASSERT_TRUE(farm->changePresentMode(kTeaTable));
   const Vec2 t = mapU().selectedTilePoint;
   EXPECT_TRUE(farm->waku()->placable());
@@ -44,6 +48,23 @@ TEST_F(FarmPlacementStart, ACrowdedCentreStartsTheCursorOnTheNearestFreePlace) {
   // Accepting puts the gift there.
   tap(t);
   EXPECT_EQ(gidAt(t), toInt(TileState::Decoration));
+  EXPECT_EQ(user->actionMode(), 0);
+}
+
+// A character of the gallery (the mini-game's unlock takes the same way) stands on one free cell.
+TEST_F(FarmPlacementStart, ACharacterFromACrowdedCentreStartsOnTheNearestFreeCell) {
+  const Vec2 centre = spot();
+  crowdTheCentre();
+  const fnd::Dict chara{{"id", 503}, {"chara_sprite_file", "chara503"}};
+  farm->placeCharaCallBackTest(chara);
+  ASSERT_EQ(user->actionMode(), toInt(ActionMode::PlaceCharacter));
+  const Vec2 t = mapU().selectedTilePoint;
+  EXPECT_TRUE(farm->waku()->placable());
+  EXPECT_TRUE(mapU().AreaEmptyCheck(t, 11));
+  EXPECT_EQ(cursorTile(), t);
+  EXPECT_LE(std::max(std::fabs(t.x - centre.x), std::fabs(t.y - centre.y)), 4);
+  tap(t);
+  EXPECT_EQ(gidAt(t), toInt(TileState::CharacterDecoration));
   EXPECT_EQ(user->actionMode(), 0);
 }
 

@@ -23,6 +23,21 @@ class FarmTouchMove : public FarmTouchFixture {
     stepFrames(1);
   }
   std::vector<std::string> sounds() { return audio->playedEffects(); }
+  // The view point of the middle of a cell as the map draws it: the mean of the points of a fine
+  // grid around the cell's position that fall on the cell.
+  Vec2 middleOfCell(Vec2 cell) {
+    const Vec2 at = mapU().positionAt(cell);
+    Vec2 sum{};
+    int n = 0;
+    for (float dy = -80; dy <= 80; dy += 2)
+      for (float dx = -160; dx <= 160; dx += 2)
+        if (mapU().convertNodeSpaceToTilePosition2({at.x + dx, at.y + dy}) == cell) {
+          sum = sum + Vec2{at.x + dx, at.y + dy};
+          ++n;
+        }
+    const Vec2 middle = n ? Vec2{sum.x / n, sum.y / n} : at;
+    return eng::Director::shared().engineToView(map().convertToWorldSpace(middle));
+  }
   bool played(const std::string& name) {
     for (const auto& s : sounds())
       if (s == name) return true;
@@ -59,6 +74,42 @@ TEST_F(FarmTouchMove, ALongPressLiftsTheObjectIntoMoveMode) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->Tiles().contains(TileData::tileKey(int(t.x), int(t.y))));
   lift();
+}
+
+// A finger held on any cell of an object's footprint (the middle of the cell as drawn, where a
+// player's finger rests) lifts the object where it stands: the cursor stays on its place, and
+// accepting at once puts it back there. For still and animated 2 x 2 decorations (the windmill,
+// the Sleepy Bandersnatch) and a one-cell one.
+TEST_F(FarmTouchMove, APressOnAnyCellOfTheFootprintLiftsTheObjectWhereItStands) {
+  constexpr int kWindmill = 417, kBandersnatch = 440, kSmallDeco = 401;
+  struct Case {
+    int gid, id;
+  } cases[] = {{10, kStatue}, {13, kWindmill}, {13, kBandersnatch}, {10, kSmallDeco}};
+  for (const Case& c : cases) {
+    const Vec2 t = spot();
+    ASSERT_TRUE(place(t, c.gid, c.id)) << c.id;
+    const int size = mapU().tileDataByTilePosition(t)->size();
+    std::vector<Vec2> cells{t};
+    if (size == 22) cells = {{t.x - 1, t.y - 1}, {t.x - 1, t.y}, {t.x, t.y - 1}, t};
+    for (const Vec2 cell : cells) {
+      SCOPED_TRACE(testing::Message() << "item " << c.id << ", cell " << cell.x << ", " << cell.y);
+      down(middleOfCell(cell));
+      advance(0.35);
+      ASSERT_TRUE(farm->isMoving());
+      EXPECT_EQ(mapU().selectedTilePoint, t);
+      EXPECT_EQ(farm->waku()->position(), mapU().wakuGap(mapU().positionAt(t), size));
+      EXPECT_TRUE(farm->waku()->placable());
+      up(middleOfCell(cell));
+      stepFrames(1);
+      farm->btnAcceptCallback(nullptr);
+      EXPECT_FALSE(farm->isMoving()) << "the object was not put back";
+      TileData* back = mapU().tileDataByTilePosition(t);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->ID(), c.id);
+      EXPECT_EQ(gidAt(t), c.gid);
+    }
+    mapU().tileDelete(*mapU().tileDataByTilePosition(t));
+  }
 }
 
 TEST_F(FarmTouchMove, ToolBarModeOfTheLiftedObject) {

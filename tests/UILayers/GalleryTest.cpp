@@ -199,14 +199,21 @@ TEST_F(Gallery, PlacingHandsTheCharacterToTheFarmWithTheCursorAtTheScreenCentre)
   g->placeCharaCallBack();
   EXPECT_EQ(user->actionMode(), 8192);
   EXPECT_EQ(user->selectedID(), kFirstListed);
-  // The cursor stands on the tile under the screen's centre.
+  // The cursor stands on the tile under the screen's centre, or, when that cell is taken, on the
+  // free cell nearest it.
   eng::Node* map = farm->getChildByTag(VLTileBaseClass::kMapTag);
   ASSERT_NE(map, nullptr);
   const eng::Size win = eng::Director::shared().winSize();
   const eng::Vec2 centre = map->convertToNodeSpace({win.width / 2, win.height / 2});
   const eng::Vec2 tile = farm->mapU()->convertNodeSpaceToTilePosition2(centre);
-  EXPECT_EQ(farm->mapU()->tilePoint.x, tile.x);
-  EXPECT_EQ(farm->mapU()->tilePoint.y, tile.y);
+  const eng::Vec2 at = farm->mapU()->tilePoint;
+  if (farm->mapU()->AreaEmptyCheck(tile, 11)) {
+    EXPECT_EQ(at, tile);
+  } else {
+    EXPECT_TRUE(farm->mapU()->AreaEmptyCheck(at, 11));
+    EXPECT_LE(std::max(std::fabs(at.x - tile.x), std::fabs(at.y - tile.y)), 4);
+  }
+  EXPECT_EQ(farm->mapU()->selectedTilePoint, at);
   advance(0.5);
   EXPECT_EQ(farm->getChildByTag(CharacterGallaryScene::kTag), nullptr);
   EXPECT_TRUE(farm->isInputEnabled());

@@ -32,25 +32,6 @@ fnd::RefPtr<UserData> readSave(const fs::path& path) {
   return read.record;
 }
 
-// The full farm's save (every cell of the land used), with this player's name, level, jewels and
-// seen offers from the plain save, so that the same taps reach the same screens.
-fnd::RefPtr<UserData> fullFarmFor(const UserData& plain, const fs::path& scratch) {
-  const fs::path home = scratch / "full";
-  const fs::path tool = fs::path(MIREL_BINARY_DIR) / "bench" / "full_farm_save";
-  EXPECT_TRUE(fs::exists(tool)) << tool;
-  if (std::system(("'" + tool.string() + "' '" + home.string() + "' > /dev/null").c_str()) != 0) return nullptr;
-  fnd::RefPtr<UserData> full = readSave(home / "Documents" / "settings.dat");
-  if (!full) return nullptr;
-  full->setLv(plain.Lv());
-  full->setJewel(plain.Jewel());
-  full->setUserCode(plain.userCode());
-  full->setUUID(plain.UUID());
-  full->setLastFirstPaidSaleDate(plain.lastFirstPaidSaleDate());
-  full->setAlreadyHybrid(plain.alreadyHybrid());
-  full->setVersionUpBonusFlags(plain.versionUpBonusFlags());
-  return full;
-}
-
 struct Farm {
   const char* name;
   bool full;
@@ -66,7 +47,7 @@ class CrossBreedingGame : public testing::TestWithParam<Farm> {
     fnd::RefPtr<UserData> record = readSave(game.savePath());
     ASSERT_TRUE(record);
     if (GetParam().full) {
-      record = fullFarmFor(*record, scratch);
+      record = e2e::fullFarmFor(*record, scratch);
       ASSERT_TRUE(record) << "the full farm could not be made";
     }
     ASSERT_TRUE(SaveFile::write(game.savePath(), *record, User::cipherKey().reveal()));

@@ -23,7 +23,7 @@ using Reply = testsupport::TestGameServer::Reply;
 constexpr const char* kOpenEvents = "frames 120\ntap 36 120\nsettle 20\nwait 1\n";  // the farm's event button
 constexpr const char* kOpenTopPage = "tap 240 40\nsettle 20\nwait 1\n";             // the entry page's play banner
 constexpr const char* kOpenPastResults = "tap 376 140\nsettle 20\nwait 1\n";        // its past-results button
-constexpr const char* kClaimReward = "tap 342 32\nsettle 20\nwait 1\n";             // the result page's reward button
+constexpr const char* kClaimReward = "tap 398 38\nsettle 20\nwait 1\n";             // the result page's reward button
 constexpr const char* kOpenRanking = "tap 413 134\nsettle 20\nwait 1\n";            // the top page's ranking button
 constexpr const char* kVisitFirst = "tap 420 168\nwait 1\nsettle 20\nwait 1\n";           // the ranking's first farm
 // The connection dialog's two buttons.

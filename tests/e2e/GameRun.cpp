@@ -237,6 +237,27 @@ void GameRun::addTiles(const std::vector<Tile>& tiles) {
   });
 }
 
+fnd::RefPtr<UserData> fullFarmFor(const UserData& plain, const fs::path& scratch) {
+  const fs::path home = scratch / "full";
+  const fs::path tool = fs::path(MIREL_BINARY_DIR) / "bench" / "full_farm_save";
+  EXPECT_TRUE(fs::exists(tool)) << tool;
+  if (std::system(("'" + tool.string() + "' '" + home.string() + "' > /dev/null").c_str()) != 0) return nullptr;
+  const std::string bytes = fileText(home / "Documents" / "settings.dat");
+  SaveFile::ReadResult read =
+      SaveFile::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, User::cipherKey().reveal());
+  EXPECT_TRUE(read.record) << read.error;
+  fnd::RefPtr<UserData> full = read.record;
+  if (!full) return nullptr;
+  full->setLv(plain.Lv());
+  full->setJewel(plain.Jewel());
+  full->setUserCode(plain.userCode());
+  full->setUUID(plain.UUID());
+  full->setLastFirstPaidSaleDate(plain.lastFirstPaidSaleDate());
+  full->setAlreadyHybrid(plain.alreadyHybrid());
+  full->setVersionUpBonusFlags(plain.versionUpBonusFlags());
+  return full;
+}
+
 bool haveBinaries() {
   return fs::exists(fs::path(MIREL_BINARY_DIR) / "mirel") && fs::exists(fs::path(MIREL_BINARY_DIR) / "mirelctl");
 }

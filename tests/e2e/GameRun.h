@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/Ref.h"
+
 #include "../tessaly/support/TestGameServer.h"
 
 class UserData;
@@ -130,6 +132,10 @@ class GameRun {
   int timeLimit_ = 0;
 };
 
+// The full farm's save (every cell of the land used, as bench/full_farm_save writes it under
+// scratch/full), with the plain save's player name, level, jewels and seen offers, so that the same
+// taps reach the same screens; null when it could not be made.
+fnd::RefPtr<UserData> fullFarmFor(const UserData& plain, const std::filesystem::path& scratch);
 // Both binaries (the game and mirelctl) are built: the tests that run them skip otherwise.
 bool haveBinaries();
 // Where a picture worth keeping goes: build/screenshots/NAME (the folder made when missing).

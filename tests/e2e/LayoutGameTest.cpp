@@ -613,7 +613,7 @@ const EventScreen kEventScreens[] = {
      "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {}, "/event2/result"},
     // The past results' reward claimed, its alert's OK back to the farm, and the page opened again.
     {"event_past_results_claimed",
-     "tapc 376 140\nsettle 20\nwait 1\ntapr 337 32\nsettle 20\nwait 1\ntapc 240 110\nwait 2\ntap 36 120\nsettle 20\nwait 1\n"
+     "tapc 376 140\nsettle 20\nwait 1\ntapr 398 38\nsettle 20\nwait 1\ntapc 240 110\nwait 2\ntap 36 120\nsettle 20\nwait 1\n"
      "tapc 376 140\nsettle 20\nwait 1\n",
      "VLLimitedEventLayerTeamResult", {}, " --set firstEventPlay=1", {"Rank 7 Ranking", "Points 930", "Received"}},
 };

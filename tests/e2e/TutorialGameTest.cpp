@@ -4,8 +4,10 @@
 // starts it over at its opening story.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "GameRun.h"
 #include "TutorialScript.h"
@@ -64,6 +66,78 @@ TEST(TutorialGame, ATapOnTheQuestListUnderItsBannerBringsItsStoryAtOnce) {
   ASSERT_EQ(r.status, 0) << r.log;
   const nlohmann::json scene = nlohmann::json::parse(e2e::fileText(dump), nullptr, false);
   EXPECT_NE(e2e::findNode(scene, "StoryPopup", -1), nullptr) << "the quest list's story shows";
+}
+
+// The pictures of a dumped scene that are drawn (every ancestor visible), by frame or image name.
+void shownPictures(const nlohmann::json& node, std::vector<std::string>& out) {
+  if (!node.is_object() || !node.value("visible", true)) return;
+  const std::string name = node.value("frame", node.value("image", ""));
+  if (!name.empty() && node.value("opacity", 255) > 0) out.push_back(name);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) shownPictures(child, out);
+}
+
+// The seeds' placement shows the grown crop, faded, on the cursor; the tick plants them, and from
+// that moment nothing on the farm shows the grown crop: the plot waits for the rabbit as soil.
+TEST(TutorialGame, ThePlantingTickTakesTheGrownCropsPreviewAwayAtOnce) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  TutorialScript script(dir.path());
+  script.fromTheTitle().toThePlantingStep();
+  const fs::path placing = dir.path() / "placing.json", planted = dir.path() / "planted.json";
+  const fs::path picture = fs::path(MIREL_BINARY_DIR) / "screenshots" / "tutorial_planting_tick.png";
+  script.tapRight(452, 28, 1.5).tapCentred(67, 190, 1.5).line("dump " + placing.string());
+  script.tapCentred(269, 91, 0.5).line("screenshot " + picture.string()).line("dump " + planted.string());
+  const auto r = game.runTitleScript(script.text());
+  ASSERT_EQ(r.status, 0) << r.log;
+  const nlohmann::json before = e2e::dumpOf(placing);
+  const nlohmann::json* cursor = e2e::findNode(before, "SelectorAnimations", 14);
+  ASSERT_NE(cursor, nullptr) << "no placement cursor";
+  const nlohmann::json* preview = e2e::findNode(*cursor, "Sprite", 2);
+  ASSERT_NE(preview, nullptr) << "the cursor shows no picture of the crop";
+  const std::string grown = preview->value("frame", preview->value("image", ""));
+  ASSERT_FALSE(grown.empty());
+  std::vector<std::string> shown;
+  shownPictures(e2e::dumpOf(planted), shown);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), grown), 0) << grown << " still shows after the tick";
+}
+
+// The first node of a dumped scene whose kind starts with `prefix`, or null.
+const nlohmann::json* kindStarting(const nlohmann::json& node, const std::string& prefix) {
+  if (!node.is_object()) return nullptr;
+  if (node.value("kind", "").rfind(prefix, 0) == 0) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (const nlohmann::json* hit = kindStarting(child, prefix)) return hit;
+  return nullptr;
+}
+
+// The land window and the crop window of the tutorial each point one arrow, at their own button
+// (buy, grow now); the map's arrow that led to them does not show beside it.
+TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  TutorialScript script(dir.path());
+  script.dumpingInto(dir.path()).fromTheTitle().toThePlantingStep().toTheQuestButton();
+  const auto r = game.runTitleScript(script.text());
+  ASSERT_EQ(r.status, 0) << r.log;
+  for (const char* step : {"expansion_window", "crop_window"}) {
+    SCOPED_TRACE(step);
+    const nlohmann::json scene = e2e::dumpOf(dir.path() / (std::string(step) + ".json"));
+    std::vector<std::string> shown;
+    shownPictures(scene, shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "tutorial_arrow.png"), 1);
+    const nlohmann::json* window = kindStarting(scene, "VLUIInfoWindow");
+    ASSERT_NE(window, nullptr) << "the window is not open";
+    std::vector<std::string> inWindow;
+    shownPictures(*window, inWindow);
+    EXPECT_EQ(std::count(inWindow.begin(), inWindow.end(), "tutorial_arrow.png"), 1) << "no arrow on the window's button";
+  }
 }
 
 TEST(TutorialGame, AGameLeftAtThePlantingStepSavesNothingAndStartsTheTutorialOver) {

@@ -136,13 +136,17 @@ void Menu::setSwallowsTouches(bool swallows) {
   }
 }
 
+bool Menu::takesPoint(const MenuItem& item, Vec2 world) {
+  if (!item.visible() || !item.isEnabled()) return false;
+  Vec2 local = item.convertToNodeSpace(world);
+  Size s = item.contentSize();
+  return Rect(0, 0, s.width, s.height).contains(local);
+}
+
 MenuItem* Menu::itemAt(Vec2 world) const {
   for (auto& c : children()) {
     auto* item = dynamic_cast<MenuItem*>(c.get());
-    if (!item || !item->visible() || !item->isEnabled()) continue;
-    Vec2 local = item->convertToNodeSpace(world);
-    Size s = item->contentSize();
-    if (Rect(0, 0, s.width, s.height).contains(local)) return item;
+    if (item && takesPoint(*item, world)) return item;
   }
   return nullptr;
 }

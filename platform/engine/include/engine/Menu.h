@@ -92,8 +92,12 @@ class Menu : public Layer, public TintState {
   bool isTracking() const { return tracked_ != nullptr || tracking_; }
   MenuItem* trackedItem() const { return tracked_.get(); }
 
-  MenuItem* itemForTouch(const Touch& touch) const;
+  // The item a touch takes: the first visible, enabled item under it in drawing order. A menu
+  // whose items overlap may choose otherwise.
+  virtual MenuItem* itemForTouch(const Touch& touch) const;
   MenuItem* itemAt(Vec2 worldPoint) const;
+  // Whether a visible, enabled item covers the point (in world space).
+  static bool takesPoint(const MenuItem& item, Vec2 worldPoint);
 
   void registerWithTouchDispatcher() override;
   bool onTouchBegan(Touch& touch) override;
