@@ -221,7 +221,8 @@ bool VLTileBaseClass::init() {
     map->setPosition({552, 360});
     map->setScale(1);
   } else {
-    map->setPosition({290, 175});
+    // 50 points right of the window's middle on every phone: the farm opens centred on a wider one.
+    map->setPosition({eng::Director::shared().winSize().width / 2 + 50, 175});
     map->setScale(0.65f);
   }
   step("map");

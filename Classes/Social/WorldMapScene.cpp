@@ -37,6 +37,11 @@ constexpr eng::Vec2 kBaseIcons[3] = {{65, 186}, {177, 135}, {300, 186}};
 const char* const kIconPictures[3] = {"map_icon01.png", "map_icon02.png", "map_icon03.png"};
 const char* const kListPaths[3] = {"/list2/featured?type=0", "/list2/random?type=1", "/list2/random?type=2"};
 enum { kFeatured = 0, kRandom = 1, kBeginner = 2 };
+// The map's places are set for a phone 480 points wide; a wider phone spreads its houses in
+// proportion and centres the bottom bar's buttons, the reload keeping to the right.
+constexpr float kNarrowWidth = 480;
+// The page arrows are drawn small, below the caption above the page plate.
+constexpr float kArrowScale = 0.7f;
 
 // A map icon: the picture, pressed at 1.2 moved (-8, -8), greyed when disabled; its two plates
 // under it at z -1, tag 11.
@@ -147,6 +152,8 @@ void WorldMapScene::buildMap() {
     mapNode_->setContentSize(win);
   }
   const eng::Size ms = mapNode_->contentSize();
+  const float extra = VLUtil::isPad() ? 0 : std::max(0.0f, ms.width - kNarrowWidth);
+  spread_ = (kNarrowWidth + extra) / kNarrowWidth;
   mapNode_->setAnchorPoint({0.5f, 0.5f});
   mapNode_->setPosition(win.width / 2, win.height / 2);
   addChild(mapNode_.get(), 1, 1);
@@ -205,18 +212,22 @@ void WorldMapScene::buildMap() {
   advanceMenu_->setPosition(0, 0);
   advanceMenu_->setTouchEnabled(false);
   mapNode_->addChild(advanceMenu_.get(), 55);
-  auto back = social::tintedButton("map_arrow.png", [this](eng::MenuItem*) { previousPage(); });
-  back->setPosition(25, 30);
+  // The arrow's picture points forward: the back arrow is the one flipped. Both stand on the
+  // plate's lower half, beside the page number and clear of the caption.
+  auto back = social::tintedButton("map_arrow.png", [this](eng::MenuItem*) { previousPage(); }, true);
+  back->setScale(kArrowScale);
+  back->setPosition(24, 22);
   back->setVisible(false);
   advanceMenu_->addChild(back.get(), 10, 112);
   menuBack_ = back.get();
-  auto forward = social::tintedButton("map_arrow.png", [this](eng::MenuItem*) { nextPage(); }, true);
-  forward->setPosition(95, 30);
+  auto forward = social::tintedButton("map_arrow.png", [this](eng::MenuItem*) { nextPage(); });
+  forward->setScale(kArrowScale);
+  forward->setPosition(96, 22);
   forward->setVisible(false);
   advanceMenu_->addChild(forward.get(), 10, 111);
   menuForward_ = forward.get();
   auto reload = social::button("refresh_button.png", [this](eng::MenuItem*) { pushPlistReload(); });
-  reload->setPosition(436, 36);
+  reload->setPosition(436 + extra, 36);
   advanceMenu_->addChild(reload.get(), 11);
   void (WorldMapScene::*ops[3])() = {&WorldMapScene::pushMenuFriendList, &WorldMapScene::pushMenuApproval,
                                      &WorldMapScene::pushMenuSerchFriend};
@@ -224,7 +235,7 @@ void WorldMapScene::buildMap() {
     auto b = social::button(fnd::str::format("map_button0%d.png", {i + 1}), [this, i, ops](eng::MenuItem*) {
       if (i < 3) (this->*ops[i])();
     });
-    b->setPosition(146 + 70.0f * i, 30);
+    b->setPosition(146 + 70.0f * i + extra / 2, 30);
     // The caption keeps to the button's face, clear of its rim.
     const eng::Size face{std::max(b->contentSize().width - 10, 10.0f), std::max(b->contentSize().height * 0.5f, 10.0f)};
     auto text = eng::TextLabel::create(fnd::localized(fnd::str::format("map_text%d", {i + 2})), eng::Size(face.width * g, face.height * g),
@@ -251,7 +262,7 @@ void WorldMapScene::setUpBaseVillage() {
   const char* names[3] = {"ma1text4", "ma1text5", "ma1text5"};
   for (int i = 0; i < 3; ++i) {
     auto icon = mapIcon(kIconPictures[i], [this, i, ops](eng::MenuItem*) { (this->*ops[i])(); }, &basePlates_[i]);
-    icon->setPosition(kBaseIcons[i]);
+    icon->setPosition(kBaseIcons[i].x * spread_, kBaseIcons[i].y);
     auto text = VLUtil::borderingText(fnd::localized(names[i]), {0, 0, 0}, {255, 255, 255}, 14);
     if (text) {
       text->setPosition(basePlates_[i]->getChildByTag(1)->contentSize().width / 2, i == kBeginner ? 30 : 24);
@@ -318,7 +329,7 @@ void WorldMapScene::updateFriendVillage() {
     const uint32_t r = uint32_t(cry::Random::shared().random());
     const int k = int(double(r) / 2147483648.0 * 500) % 3;
     auto village = mapIcon(kIconPictures[k], [this](eng::MenuItem* item) { callbackFriend(item); }, nullptr);
-    village->setPosition(kSlots[slot]);
+    village->setPosition(kSlots[slot].x * spread_, kSlots[slot].y);
     village->setUserData(row);
     if (auto* plates = village->getChildByTag(11))
       if (auto* title = plates->getChildByTag(1)) {
@@ -344,7 +355,7 @@ void WorldMapScene::updateFriendVillage() {
     friendMapIcon_.push_back(village.get());
     lastSlot = slot;
   }
-  mapMinX_ = 400 - kSlots[lastSlot].x;
+  mapMinX_ = (400 - kSlots[lastSlot].x) * spread_;
   clampMap();
   const int pages = n / kPerPage, rest = n % kPerPage;
   const bool forward = !(p == pages || (rest == 0 && p + 1 == pages));

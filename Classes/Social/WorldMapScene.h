@@ -137,6 +137,7 @@ class WorldMapScene : public VLUILayer {
   eng::MenuItem* menuForward_ = nullptr;
   fnd::RefPtr<eng::TextLabel> menuLabel_;
   float mapMinX_ = 0, mapMaxX_ = 0;
+  float spread_ = 1;  // how much wider than the narrow phone the map is laid out
   eng::Vec2 lastPoint_;
   float scrollSpeed_ = 0;
   bool isDragging_ = false;

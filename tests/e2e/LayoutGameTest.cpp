@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -529,9 +530,11 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
 }
 
 // The tutorial's steps at both phone widths: its taps are those of the narrower phone, those on
-// centred windows and on the placement tool bar moved by half the extra width on a wider one.
+// the farm, on centred windows and on the placement tool bar moved by half the extra width on a
+// wider one. The first view of the farm stands as far from the screen's middle at both widths.
 TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  std::vector<double> farmOffCentre;
   for (const Device& device : kDevices) {
     SCOPED_TRACE(device.name);
     testsupport::ScratchDir dir;
@@ -552,10 +555,19 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
       std::string shot;
       for (const auto& f : fs::directory_iterator(shots))
         if (f.path().extension() == ".png" && f.path().stem().string().ends_with(std::string("_") + step.name)) shot = f.path().string();
-      const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), step.root, step.boxes, device.width, device.height, shot);
+      const nlohmann::json shown = e2e::dumpOf(dump);
+      const auto faults = e2e::layoutFaults(shown, step.root, step.boxes, device.width, device.height, shot);
       EXPECT_TRUE(faults.empty()) << faultsText(faults);
+      if (step.name == std::string("opening_story")) {
+        const nlohmann::json* map = e2e::findKind(shown, "TileMap");
+        ASSERT_NE(map, nullptr) << "no farm map";
+        const auto& box = map->at("box");
+        farmOffCentre.push_back(box[0].get<double>() + box[2].get<double>() / 2 - device.width / 2);
+      }
     }
   }
+  ASSERT_EQ(farmOffCentre.size(), 2u);
+  EXPECT_NEAR(farmOffCentre[1], farmOffCentre[0], 2) << "the farm's first view stands off where it stands on the narrower phone";
 }
 
 // The event pages against a sound event server, opened from the farm's event button (kept at the
@@ -696,14 +708,14 @@ struct SocialScreen {
 
 constexpr int kMailButtonTag = 68;
 const SocialScreen kSocialScreens[] = {
-    {"friend_list", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 146 30\nwait 1.5\n", "VLUIFriendLayer",
+    {"friend_list", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 146 30\nwait 1.5\n", "VLUIFriendLayer",
      {{"Remove", "", -1, "icon_yellow.png"}, {"Visit", "", -1, "icon_blue.png"}}, "Momo's Sweet Farm by the Brook"},
     {"activity_board", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
      "sent you a friend request."},
     // The world map with the two friends' villages, the first page's number on its plate.
     {"world_map_friends", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // The invitation on a day the packaged campaign runs, opened from the world map.
-    {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntap 356 30\nwait 3\n", "VLUIInviteLayer",
+    {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 356 30\nwait 3\n", "VLUIInviteLayer",
      {{"Copy", "", -1, "icon_blue.png"}}, "", "--clock 2026-01-01T09:00:00Z"},
 };
 
@@ -866,6 +878,92 @@ TEST(LayoutGame, EveryFarmWindowAnswersWhatLitOrTappedIt) {
             << "nothing says \"" << text << "\"";
     }
   }
+
+// The boxes of the shown nodes of a dump that show a picture, or of the shown labels that read a
+// text, as [x, y, w, h].
+void shownBoxes(const nlohmann::json& node, const std::string& picture, const std::string& text,
+                std::vector<std::array<double, 4>>& out) {
+  if (!node.is_object() || !node.value("visible", true) || node.value("opacity", 255) == 0) return;
+  const auto boxOf = [](const nlohmann::json& b) {
+    return std::array<double, 4>{b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()};
+  };
+  if (!picture.empty() && node.value("frame", node.value("image", "")) == picture && node.contains("box"))
+    out.push_back(boxOf(node["box"]));
+  if (!text.empty() && node.value("kind", "") == "Label" && node.value("text", "") == text && node.contains("ink"))
+    out.push_back(boxOf(node["ink"]));
+  if (node.contains("children"))
+    for (const auto& c : node["children"]) shownBoxes(c, picture, text, out);
+}
+
+bool boxesMeet(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  return a[0] < b[0] + b[2] - 0.5 && b[0] < a[0] + a[2] - 0.5 && a[1] < b[1] + b[3] - 0.5 && b[1] < a[1] + a[3] - 0.5;
+}
+
+// The world map of twelve friends, two pages of villages, at both phone widths, and of none: its
+// houses, ribbons and bottom bar spread over the whole width (a fixed icon or a village stands in
+// the right quarter, the bar's buttons about the middle), no ribbon lies under the exit button, and
+// the page number reads on its own plate, clear of the caption above it.
+TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  std::string twelve = "<array>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = "FRND" + std::string(1, char('A' + i)) + "Z";
+    twelve += friendXml(code.c_str(), ("Meadow " + std::to_string(i + 1)).c_str(), 0, ("isu" + code).c_str());
+  }
+  twelve += "</array>";
+  struct MapPage {
+    const char* name;
+    const std::string* friends;
+    const char* then;  // taps after the map opens
+    const char* page;  // the page number shown
+  };
+  const std::string none = "<array/>";
+  const MapPage pages[] = {{"world_map_page1", &twelve, "", "1/2"},
+                           {"world_map_page2", &twelve, "tap 95 30\nwait 1\n", "2/2"},
+                           {"world_map_empty", &none, "", "1/1"}};
+  for (const Device& device : kDevices)
+    for (const MapPage& page : pages) {
+      SCOPED_TRACE(std::string(page.name) + " at " + device.name);
+      testsupport::ScratchDir dir;
+      GameRun game(dir.path());
+      game.setDevice(device.name);
+      e2e::serveNoFarms(game);
+      game.gameServer().setReply("/list2/friendlist", testsupport::xmlPlist(*page.friends));
+      game.gameServer().setReply("/list2/activitylist", "error:no_activity");
+      game.gameServer().setReply("/list2/get_apply", "0");
+      game.makeSave(e2e::farmSave(5, kFarmFields));
+      const fs::path farm = dir.path() / "farm.json";
+      ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+      const nlohmann::json farmDump = e2e::dumpOf(farm);
+      const nlohmann::json* status = e2e::findNode(farmDump, "ImageMenuItem", kStatusWindowTag);
+      ASSERT_NE(status, nullptr) << "no status window button";
+      const std::string script = "frames 120\ntap " + e2e::middleOf(*status) + "\n" +
+                                 centredTaps(std::string("wait 1\ntapc 144 180\nwait 2\n") + page.then, device.width - 480);
+      checkScreen(game, false, script, page.name, "WorldMapScene", {{page.page, "", -1, "map_page_number.png"}}, device);
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(page.name) + "-" + device.name + ".json"));
+      const nlohmann::json* map = e2e::findKind(shown, "WorldMapScene");
+      ASSERT_NE(map, nullptr) << "the world map did not open";
+      std::vector<std::array<double, 4>> exits, ribbons, numbers, captions, icons;
+      shownBoxes(*map, "exit_button.png", "", exits);
+      shownBoxes(*map, "map_icon_title.png", "", ribbons);
+      shownBoxes(*map, "", page.page, numbers);
+      shownBoxes(*map, "", "World Map", captions);
+      for (const char* house : {"map_icon01.png", "map_icon02.png", "map_icon03.png"}) shownBoxes(*map, house, "", icons);
+      ASSERT_EQ(exits.size(), 1u);
+      ASSERT_EQ(numbers.size(), 1u) << "no page number " << page.page;
+      for (const auto& r : ribbons)
+        EXPECT_FALSE(boxesMeet(r, exits[0])) << "a village's ribbon at x " << r[0] << " lies under the exit button";
+      for (const auto& c : captions) EXPECT_FALSE(boxesMeet(c, numbers[0])) << "the page number runs into the caption";
+      if (page.friends != &none)
+        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const auto& b) { return b[0] + b[2] > device.width * 0.75; }))
+            << "no house stands in the map's right quarter";
+      // The four buttons of the bottom bar, about the middle of the screen.
+      std::vector<std::array<double, 4>> bar;
+      for (const char* b : {"map_button01.png", "map_button04.png"}) shownBoxes(*map, b, "", bar);
+      ASSERT_EQ(bar.size(), 2u);
+      const double middle = (bar[0][0] + bar[1][0] + bar[1][2]) / 2;
+      EXPECT_NEAR(middle, device.width / 2, 16) << "the bottom bar stands off the middle";
+    }
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 // The taps of the tutorial, on a phone (engine points, origin bottom left). They are points of
-// the narrower phone (480 wide); on a wider one, a tap on a window centred on the screen, or on
-// the placement tool bar (centred under the item placed), moves right by half the extra width,
+// the narrower phone (480 wide); on a wider one, a tap on the farm (which opens centred), on a
+// window centred on the screen, or on the placement tool bar (centred under the item placed),
+// moves right by half the extra width,
 // and a tap on a button kept at the screen's right edge by the whole extra width.
 class TutorialScript {
  public:
@@ -30,7 +31,7 @@ class TutorialScript {
   // Taps in the story's dialogue until its sentences are read (a tap completes a sentence, the
   // next one shows the next sentence; spare taps fall on the farm).
   TutorialScript& story(int taps, double pace = 0.6) {
-    for (int i = 0; i < taps; ++i) tap(240, 100, pace);
+    for (int i = 0; i < taps; ++i) tapCentred(240, 100, pace);
     return *this;
   }
   TutorialScript& wait(double s) { return line("wait " + std::to_string(s)); }
@@ -57,9 +58,9 @@ class TutorialScript {
   TutorialScript& toThePlantingStep() {
     line("frames 120").shot("opening_story");
     story(10, 0.8).wait(1).shot("tree_arrow");
-    tap(264, 188, 1).shot("tree_harvested").wait(4).shot("expansion_story");
+    tapCentred(264, 188, 1).shot("tree_harvested").wait(4).shot("expansion_story");
     story(8).wait(1).shot("expansion_arrow");
-    tap(420, 85, 1.5).shot("expansion_window");
+    tapCentred(420, 85, 1.5).shot("expansion_window");
     tapCentred(403, 41, 1).shot("expansion_confirm").tapCentred(288, 108, 1).shot("land_bought").wait(4.5);
     return story(8).wait(1).shot("shop_button");
   }
