@@ -878,6 +878,7 @@ TEST(LayoutGame, EveryFarmWindowAnswersWhatLitOrTappedIt) {
             << "nothing says \"" << text << "\"";
     }
   }
+}
 
 // The boxes of the shown nodes of a dump that show a picture, or of the shown labels that read a
 // text, as [x, y, w, h].

@@ -221,8 +221,8 @@ TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
 }
 
 // The first step's arrow points at the cake trees: a tap anywhere on their drawn picture, the
-// crowns above the ground they stand on included, harvests them (at both phone widths the trees
-// stand at the same place of the screen).
+// crowns above the ground they stand on included, harvests them (the farm opens centred, so on the
+// wider phone the trees stand half the extra width further right).
 TEST(TutorialGame, ATapOnTheCrownOfThePointedTreeHarvestsIt) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   struct Crown {
@@ -241,7 +241,7 @@ TEST(TutorialGame, ATapOnTheCrownOfThePointedTreeHarvestsIt) {
       script.fromTheTitle().line("frames 120").story(10, 0.8).wait(1);
       const fs::path dump = dir.path() / "tapped.json";
       const fs::path picture = e2e::keptPicture(std::string("tutorial_tree_crown_") + device.name + ".png");
-      script.tap(crown.x, crown.y, 1).line("dump " + dump.string()).line("screenshot " + picture.string());
+      script.tapCentred(crown.x, crown.y, 1).line("dump " + dump.string()).line("screenshot " + picture.string());
       const auto r = game.runTitleScript(script.text());
       ASSERT_EQ(r.status, 0) << r.log;
       EXPECT_NE(e2e::labelWithText(e2e::dumpOf(dump), "Quest complete!"), nullptr) << "the trees were not harvested";
