@@ -14,6 +14,10 @@
 #include <mutex>
 #include <functional>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <deque>
 #include <condition_variable>
 
@@ -771,6 +775,11 @@ size_t TextureCache::releaseIdlePixels(uint64_t frames) {
   size_t released = 0;
   for (auto& [key, texture] : textures_)
     if (now - texture->lastUsed() > frames && texture->releasePixels()) ++released;
+#if defined(__GLIBC__)
+  // Pixels made on the worker lie in its own arena, which keeps freed blocks for itself: the
+  // pages they held go back to the system.
+  if (released > 0) malloc_trim(0);
+#endif
   return released;
 }
 
