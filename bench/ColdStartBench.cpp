@@ -4,19 +4,13 @@
 // ("cpu_ms", user and system) as counters.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace {
 
@@ -25,23 +19,10 @@ namespace fs = std::filesystem;
 // Runs a program with arguments, its output thrown away; its exit status (-1 when it did not
 // run), its processor time in *cpuMs.
 int run(const std::vector<std::string>& args, double* cpuMs = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (rc != 0) return -1;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
-  if (cpuMs)
-    *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  benchsupport::ChildUsage usage;
+  const int status = benchsupport::runChild(args, &usage);
+  if (cpuMs) *cpuMs = usage.cpuMs;
+  return status;
 }
 
 void BM_ColdStartFullFarm(benchmark::State& state) {

@@ -35,9 +35,11 @@ class TutorialScript {
     return *this;
   }
   TutorialScript& wait(double s) { return line("wait " + std::to_string(s)); }
-  // A picture of the step (and, with a dump folder, the scene as JSON beside it).
+  // A picture of the step (and, with a dump folder, the scene as JSON beside it); with no
+  // picture folder, the taps alone (a bench's play).
   TutorialScript& shot(const std::string& name) {
     ++shots_;
+    if (pictures_.empty()) return *this;
     line("screenshot " + (pictures_ / (number() + "_" + name + ".png")).string());
     if (!dumps_.empty()) line("dump " + (dumps_ / (name + ".json")).string());
     return *this;

@@ -8,6 +8,7 @@
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
 #include "engine/HeadlessClock.h"
+#include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "engine/TextLabel.h"
 #include "foundation/Log.h"
@@ -327,4 +328,44 @@ TEST_F(RenderWindow, AScaledWindowShowsTheFrameFiltered) {
     for (int x = x0 + pw / 2 - 3; x <= x0 + pw / 2 + 3; ++x) between = between || (at(x, y) > 10 && at(x, y) < 240);
     EXPECT_TRUE(between) << "the edge is drawn by nearest pixel";
   }
+}
+
+// Left alone, the window's frames come further apart, but never so far that a running timer
+// would fire less often than it does at the full rate; a finger down or a recent event keeps
+// the full rate.
+TEST_F(RenderWindow, AWindowLeftAloneRunsFewerFramesAndKeepsEveryTimersRate) {
+  auto scene = Scene::create();
+  auto node = Node::create();
+  scene->addChild(node);
+  Director::shared().runWithScene(scene);
+  AppWindow window;
+  const double full = Director::shared().animationInterval();
+  ASSERT_LT(full, AppWindow::kIdleFrameInterval);
+  EXPECT_DOUBLE_EQ(window.frameInterval(0), full);
+  EXPECT_DOUBLE_EQ(window.frameInterval(AppWindow::kIdleAfterSeconds / 2), full);
+  EXPECT_DOUBLE_EQ(window.frameInterval(AppWindow::kIdleAfterSeconds), AppWindow::kIdleFrameInterval);
+
+  struct Case {
+    float interval;  // of a timer on the running node; -1: a per-frame update
+    double want;     // the frame interval once left alone
+  } cases[] = {
+      {1.0f, AppWindow::kIdleFrameInterval},
+      {0.1f, AppWindow::kIdleFrameInterval},  // fires every third frame, as every sixth at the full rate
+      {0.06f, 0.06 / 3},
+      {0.05f, full},
+      {0.01f, full},
+      {0.0f, full},
+      {-1, full},
+  };
+  for (const Case& c : cases) {
+    if (c.interval < 0) node->scheduleUpdate();
+    else node->schedule("timer", [](float) {}, c.interval);
+    Director::shared().tick(kFrameSeconds, nullptr);
+    EXPECT_NEAR(window.frameInterval(5), c.want, 1e-6) << "timer of " << c.interval << " s";
+    node->unscheduleAllSelectors();
+  }
+  // A paused node's timers do not hold the rate.
+  node->schedule("timer", [](float) {}, 0.01f);
+  node->pauseSchedulerAndActions();
+  EXPECT_DOUBLE_EQ(window.frameInterval(5), AppWindow::kIdleFrameInterval);
 }

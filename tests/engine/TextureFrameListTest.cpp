@@ -9,7 +9,9 @@
 #include "engine/Animation.h"
 #include "engine/Director.h"
 #include "engine/Resources.h"
+#include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
+#include "engine/Renderer.h"
 
 using namespace eng;
 
@@ -204,4 +206,42 @@ TEST(FrameGeometry, Texts) {
   EXPECT_FALSE(parseGeometry("{1}", v, 2));
   EXPECT_FALSE(parseGeometry("{a,b}", v, 2));
   EXPECT_FALSE(parseGeometry("{nan,1}", v, 2));
+}
+
+// A picture of a file left unused gives its pixels back, and they come again from the file,
+// the same, when it is next needed; a picture listed in every frame keeps them, even in frames
+// that are not rasterized again; a picture made in memory keeps them always.
+TEST_F(FrameList, UnusedPicturesGiveTheirPixelsBackAndMakeThemAgain) {
+  std::vector<uint8_t> rgba(16 * 16 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7);
+  ASSERT_TRUE(writeTestPNG(dir / "idle.png", rgba, 16, 16));
+  TextureCache& cache = TextureCache::shared();
+  Texture* idle = cache.addImage("idle.png");
+  Texture* shown = cache.addImage("atlas.png");
+  ASSERT_TRUE(idle && shown);
+  const std::vector<uint32_t> before(idle->pixels(), idle->pixels() + 256);
+  Texture* made = cache.addTexture("made", Texture::create(Image{2, 2, std::vector<uint32_t>(4, 0xff00ff00u)}).get());
+
+  auto scene = Scene::create();
+  auto sprite = Sprite::createWithTexture(shown);
+  sprite->setPosition({40, 40});
+  scene->addChild(sprite);
+  Director::shared().runWithScene(scene);
+  SoftwareRenderer r(Director::shared().winSize(), 1);
+  r.setSkipUnchangedFrames(true);
+  for (uint64_t i = 0; i <= 2 * TextureCache::kReleaseEvery; ++i) {  // released at the first count past the time
+    r.beginFrame({0, 0, 0, 255});
+    Director::shared().tick(1.0 / 60, &r);
+    r.endFrame();
+  }
+  EXPECT_FALSE(idle->pixelsReady());
+  EXPECT_TRUE(shown->pixelsReady());
+  EXPECT_TRUE(made->pixelsReady());
+  EXPECT_EQ(std::vector<uint32_t>(idle->pixels(), idle->pixels() + 256), before);
+  EXPECT_TRUE(idle->pixelsReady());
+  // Released by hand, a picture's row runs are made again too.
+  const std::vector<uint8_t> runs(idle->rowRuns(3).right, idle->rowRuns(3).right + 32);
+  ASSERT_TRUE(idle->releasePixels());
+  EXPECT_EQ(std::vector<uint8_t>(idle->rowRuns(3).right, idle->rowRuns(3).right + 32), runs);
+  EXPECT_FALSE(made->releasePixels());
 }

@@ -10,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/EngineView.h"
 #include "engine/HeadlessClock.h"
+#include "engine/Scheduler.h"
 #include "foundation/Log.h"
 #include "FrameScale.h"
 #include "X11Watch.h"
@@ -251,17 +252,36 @@ int AppWindow::run() {
   // milliseconds does not run the loop faster than the interval; a frame that ends past its
   // successor's start starts the schedule again from then.
   uint64_t next = last;
+  uint64_t lastEventAt = last;
   while (!quit_) {
     uint64_t now = SDL_GetPerformanceCounter();
     double dt = std::min(0.25, double(now - last) / double(freq));
     last = now;
+    const uint64_t eventsBefore = eventsSeen_;
     if (!runFrame(dt)) break;
-    next += uint64_t(Director::shared().animationInterval() * double(freq));
+    if (eventsSeen_ != eventsBefore) lastEventAt = now;
+    const double interval = frameInterval(double(now - lastEventAt) / double(freq));
+    next += uint64_t(interval * double(freq));
     const uint64_t done = SDL_GetPerformanceCounter();
     if (done >= next) next = done;
-    else SDL_Delay(Uint32((next - done) * 1000 / freq));
+    else if (interval > Director::shared().animationInterval()) {
+      // An event ends the wait: the next frame starts at once, at the full rate.
+      if (SDL_WaitEventTimeout(nullptr, int((next - done) * 1000 / freq)) == 1) next = SDL_GetPerformanceCounter();
+    } else SDL_Delay(Uint32((next - done) * 1000 / freq));
   }
   return 0;
+}
+
+// Frames one animation interval apart while the player is at the window; once the window has
+// been left alone for a while, up to kIdleFrameInterval apart, and no more than a third of the
+// shortest running timer's interval, so that every timer still fires at its own rate. Actions
+// move by the time that passed, so every animation keeps its own pace; only the frames in
+// between are left out.
+double AppWindow::frameInterval(double sinceLastEvent) const {
+  const double interval = Director::shared().animationInterval();
+  if (sinceLastEvent < kIdleAfterSeconds || mouseDown_ || !fingerIds_.empty()) return interval;
+  const double idle = std::min(kIdleFrameInterval, Director::shared().scheduler().shortestInterval() / 3);
+  return std::max(interval, idle);
 }
 
 bool AppWindow::runFrame(double dt) {
@@ -292,6 +312,7 @@ bool AppWindow::runFrame(double dt) {
 void AppWindow::pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    ++eventsSeen_;
     x11::see(e);
     if (listener_ && listener_(&e)) continue;
     handleEvent(&e);

@@ -9,6 +9,7 @@
 #include "engine/EngineView.h"
 #include "engine/RenderContext.h"
 #include "engine/Scheduler.h"
+#include "engine/Texture.h"
 #include "engine/TouchDispatcher.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
@@ -270,7 +271,10 @@ void Director::tick(double dt, RenderContext* ctx) {
     scheduler_->update(static_cast<float>(dt));
   }
   if (next_) setNextScene();
-  if (ctx) drawScene(*ctx);
+  if (ctx) {
+    drawScene(*ctx);
+    TextureCache::shared().frameDrawn();
+  }
   drainReleasePool();
 }
 

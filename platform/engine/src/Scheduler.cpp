@@ -1,6 +1,7 @@
 #include "engine/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Node.h"
 
@@ -120,6 +121,15 @@ size_t Scheduler::timerCount() const {
   for (auto& t : updates_)
     if (!t->dead) ++n;
   return n;
+}
+
+double Scheduler::shortestInterval() const {
+  double least = std::numeric_limits<double>::infinity();
+  for (auto& t : updates_)
+    if (!t->dead && !t->owner->paused) return 0;
+  for (auto& t : timers_)
+    if (!t->dead && !t->owner->paused) least = std::min(least, t->useDelay ? t->delay : t->interval);
+  return least;
 }
 
 void Scheduler::prune() { book_.prune(updates_, timers_); }

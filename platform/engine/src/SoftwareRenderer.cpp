@@ -1086,6 +1086,7 @@ void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
 }
 
 void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {
+  texture.markUsed();  // listed, if not rasterized: its pixels stay
   if (!skipUnchanged_) {
     Vec2 pixels[4];
     quadInPixels(corners, pixels);

@@ -230,11 +230,21 @@ std::optional<Image> layout(const TextRequest& req, bool draw, LayoutInfo* info)
 
   auto& cache = fontCache();
   std::lock_guard lock(cache.mutex);
+  // The chain's fonts that open, in its order; a fallback opens only when a character is missing
+  // from every font before it (a large face of ideographs, opened at each size for text that
+  // never needs it, would hold megabytes apiece).
+  const std::vector<FontFile> chain = FontRegistry::shared().chainFor(req.font);
+  size_t nextInChain = 0;
   std::vector<TTF_Font*> fonts;
-  for (const auto& f : FontRegistry::shared().chainFor(req.font)) {
-    if (TTF_Font* font = cache.open(f, px)) fonts.push_back(font);
-  }
-  if (fonts.empty()) {
+  auto openNext = [&] {
+    while (nextInChain < chain.size())
+      if (TTF_Font* font = cache.open(chain[nextInChain++], px)) {
+        fonts.push_back(font);
+        return true;
+      }
+    return false;
+  };
+  if (!openNext()) {
     fnd::logError(kTag, "no font to draw \"", req.font, "\"");
     return std::nullopt;
   }
@@ -244,7 +254,7 @@ std::optional<Image> layout(const TextRequest& req, bool draw, LayoutInfo* info)
   for (size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     if (c == '\n' || c == '\r' || isSpace(c)) continue;
-    for (size_t k = 0; k < fonts.size(); ++k) {
+    for (size_t k = 0; k < fonts.size() || openNext(); ++k) {
       if (TTF_GlyphIsProvided32(fonts[k], Uint32(c))) {
         fontOf[i] = uint8_t(k);
         break;

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <functional>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <deque>
 #include <condition_variable>
 
@@ -580,6 +584,17 @@ fnd::RefPtr<Texture> Texture::createDeferred(int width, int height, float scale,
 
 bool Texture::pixelsReady() const { return !pending_ || pending_->done(); }
 
+bool Texture::releasePixels() {
+  // Pixels the worker may still be making are left to it.
+  if (!remake_ || (pending_ && !pending_->done())) return false;
+  if (!pending_ && argb_.empty()) return false;
+  std::vector<uint32_t>().swap(argb_);
+  runs_.reset();
+  std::vector<bool>().swap(rowReady_);
+  pending_ = std::make_shared<PendingPixels>(width_, height_, key_, remake_);
+  return true;
+}
+
 void Texture::takePixels() const {
   argb_ = pending_->take();
   pending_.reset();
@@ -710,6 +725,12 @@ Texture* TextureCache::addImage(std::string_view name) {
     texture = Texture::create(std::move(*image), resolved->scale, key);
   }
   if (!texture) return nullptr;
+  // The file's pixels can be made again from the file, for as long as the game runs.
+  texture->remake_ = [path = resolved->path, key] () -> std::optional<Image> {
+    auto again = readResourceFile(path);
+    if (!again) return std::nullopt;
+    return decodeImage(*again, key);
+  };
   texture->setName(std::string(name));
   textures_[key] = texture;
   nameToKey_[std::string(name)] = key;
@@ -747,6 +768,24 @@ void TextureCache::removeUnusedTextures() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second->refCount() == 1) it = textures_.erase(it); else ++it;
   }
+}
+
+size_t TextureCache::releaseIdlePixels(uint64_t frames) {
+  const uint64_t now = Texture::useClock();
+  size_t released = 0;
+  for (auto& [key, texture] : textures_)
+    if (now - texture->lastUsed() > frames && texture->releasePixels()) ++released;
+#if defined(__GLIBC__)
+  // Pixels made on the worker lie in its own arena, which keeps freed blocks for itself: the
+  // pages they held go back to the system.
+  if (released > 0) malloc_trim(0);
+#endif
+  return released;
+}
+
+void TextureCache::frameDrawn() {
+  Texture::advanceUseClock();
+  if (Texture::useClock() % kReleaseEvery == 0) releaseIdlePixels(kReleaseEvery);
 }
 
 void TextureCache::removeAll() {

@@ -60,6 +60,12 @@ class AppWindow {
   int run();
   // One frame of `dt` seconds; false once the loop should stop.
   bool runFrame(double dt);
+  // Left alone for kIdleAfterSeconds (no event), the window's frames start up to
+  // kIdleFrameInterval apart (see frameInterval); any event brings the full rate back at once.
+  static constexpr double kIdleAfterSeconds = 1.0;
+  static constexpr double kIdleFrameInterval = 1.0 / 30;
+  // The time from one frame's start to the next one's, `sinceLastEvent` seconds after the last event.
+  double frameInterval(double sinceLastEvent) const;
   void requestQuit() { quit_ = true; }
 
   SoftwareRenderer& frameRenderer();
@@ -88,6 +94,7 @@ class AppWindow {
   bool needsPresent_ = true;
   bool mouseDown_ = false;
   bool pinching_ = false;
+  uint64_t eventsSeen_ = 0;  // events taken from SDL's queue so far
   WheelPinch wheelPinch_;
   std::map<int64_t, int> fingerIds_;
   int nextFingerId_ = 10;

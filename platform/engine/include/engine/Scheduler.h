@@ -50,6 +50,10 @@ class Scheduler {
   void resumeTarget(Node* target);
   bool isTargetPaused(const Node* target) const;
   size_t timerCount() const;
+  // The shortest time a running timer waits between two fires (its first delay until it has
+  // fired): 0 while a per-frame update or a timer of interval 0 runs, infinity when no timer
+  // runs. Frames a small part of it apart fire every timer about as often as frames of 1/60 s.
+  double shortestInterval() const;
 
   // One frame.
   void update(float dt);

@@ -95,12 +95,23 @@ class Texture : public fnd::Ref {
   };
   RowRuns rowRuns(int y) const;
 
+  // Use of the pixels, counted in drawn frames: a texture is used in a frame that lists it for
+  // drawing or reads its pixels. A texture the cache loaded from a file may give its pixels
+  // back while unused; they are made again from the file, the same pixels, when next needed.
+  static uint64_t useClock() { return useClock_; }
+  static void advanceUseClock() { ++useClock_; }
+  void markUsed() const { lastUsed_ = useClock_; }
+  uint64_t lastUsed() const { return lastUsed_; }
+  // Frees the pixels (and their runs) when they can be made again; true when they were freed.
+  bool releasePixels();
+
  private:
   friend class TextureCache;
   Texture(Image&& image, float scale, std::string key);
   Texture(int width, int height, float scale, std::string key);
   void makeRowRuns(int y) const;
   const std::vector<uint32_t>& ready() const {
+    markUsed();
     if (pending_) takePixels();
     return argb_;
   }
@@ -113,6 +124,10 @@ class Texture : public fnd::Ref {
   mutable std::vector<bool> rowReady_;
   float scale_;
   std::string key_, name_;
+  // Makes the pixels again (set by the cache for textures of files); null: they stay.
+  std::function<std::optional<Image>()> remake_;
+  mutable uint64_t lastUsed_ = useClock_;
+  static inline uint64_t useClock_ = 0;
 };
 
 // Textures by file name, loaded once through the resource search paths and suffix rules.
@@ -133,6 +148,14 @@ class TextureCache {
   void removeUnusedTextures();
   void removeAll();
   size_t count() const { return textures_.size(); }
+  // Frees the pixels of every texture of a file left unused for more than `frames` drawn frames
+  // (made again when next needed): pictures of a window that closed stop holding memory. The
+  // number of textures freed.
+  size_t releaseIdlePixels(uint64_t frames);
+  // A drawn frame is counted every frame; every kReleaseEvery of them, the pixels unused for that
+  // long are freed.
+  static constexpr uint64_t kReleaseEvery = 1200;
+  void frameDrawn();
   // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
   // order they were asked for (a texture whose pixels are needed first makes them itself). On by
   // default; off, every file is decoded as it is asked for.
