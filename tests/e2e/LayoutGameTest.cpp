@@ -290,18 +290,24 @@ std::string farmScreenScript(GameRun& game, const fs::path& dir, const nlohmann:
   return script + centredTaps(screen.then, device.width - 480);
 }
 
+// The farm the farm windows' tables open from, on `device`, with no farms for the world map's lists
+// to show; the dump of its first view (null when the game did not run).
+nlohmann::json openFarmWindowsFarm(GameRun& game, const Device& device, const fs::path& dir) {
+  game.setDevice(device.name);
+  game.makeSave(e2e::farmSave(5, kFarmFields));
+  e2e::serveNoFarms(game);
+  const fs::path farm = dir / "farm.json";
+  if (game.runScript("frames 120\ndump " + farm.string() + "\n").status != 0) return nullptr;
+  return e2e::dumpOf(farm);
+}
+
 TEST(LayoutGame, EveryFarmWindowReadsRightAtBothPhoneWidths) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   for (const Device& device : kDevices) {
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
-    game.setDevice(device.name);
-    game.makeSave(e2e::farmSave(5, kFarmFields));
-    // The world map's lists: no farms to show yet.
-    e2e::serveNoFarms(game);
-    const fs::path farm = dir.path() / "farm.json";
-    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
-    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
     std::vector<const FarmScreen*> screens;
     for (const FarmScreen& screen : kFarmScreens) screens.push_back(&screen);
     for (const FarmScreen& screen : kReadingScreens) screens.push_back(&screen);
@@ -838,12 +844,8 @@ TEST(LayoutGame, EveryFarmWindowAnswersWhatLitOrTappedIt) {
   for (const Device& device : kDevices) {
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
-    game.setDevice(device.name);
-    game.makeSave(e2e::farmSave(5, kFarmFields));
-    e2e::serveNoFarms(game);
-    const fs::path farm = dir.path() / "farm.json";
-    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
-    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
     for (const FarmAnswer& row : kFarmAnswers) {
       const FarmScreen& screen = row.screen;
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
