@@ -10,6 +10,8 @@
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
@@ -106,9 +108,24 @@ int VelloranAppDelegate::compareVersions(const std::string& a, const std::string
 
 // --- launch ---
 
+namespace {
+// The pages' and rounds' close buttons are the items showing the close cross: Escape presses them.
+bool showsCloseCross(const eng::MenuItem& item) {
+  const auto* image = dynamic_cast<const eng::ImageMenuItem*>(&item);
+  const auto* sprite = image ? dynamic_cast<const eng::Sprite*>(image->normalImage()) : nullptr;
+  const eng::Texture* texture = sprite ? sprite->texture() : nullptr;
+  if (!texture) return false;
+  const std::string& name = texture->name().empty() ? texture->key() : texture->name();
+  const std::string file = name.substr(name.find_last_of('/') + 1);
+  return file.rfind("exit_button.", 0) == 0 || file.rfind("exit_button@2x.", 0) == 0 || file.rfind("exit_button_sm.", 0) == 0 ||
+         file.rfind("exit_button_sm@2x.", 0) == 0;
+}
+}  // namespace
+
 void VelloranAppDelegate::didFinishLaunching() {
   context_.host = this;
   eng::Director& director = eng::Director::shared();
+  eng::MenuItem::setCloseButtonTest(showsCloseCross);
   // An uncaught exception is reported with the state of play before the program ends.
   ports_->installCrashReporter([this](const svc::UncaughtException& e) {
     uncaughtException(e.name, e.reason, e.callStackSymbols);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ constexpr float kPointsWide = 480, kPointsHigh = 320;
 // Head-up display places in points (origin bottom left): the status window and the shop button;
 // in the status menu, the rename item.
 constexpr std::pair<float, float> kStatusWindow{75, 280}, kShopButton{451, 29}, kRenameItem{182.4f, 90};
+// The status menu's close button (its top-right corner).
+constexpr std::pair<float, float> kMenuClose{463, 303};
 // In a snack-toss round: the OK of its "Ready?" notice, the first snack on the counter, the round's
 // close button and the "Yes" that stops it.
 constexpr std::pair<float, float> kReadyOk{240, 110}, kFirstSnack{127, 33}, kRoundClose{463, 303}, kStopYes{288, 108};
@@ -50,6 +53,17 @@ class WindowGameTest : public ::testing::Test {
     WindowPicture farm = game.settledPicture();
     EXPECT_FALSE(farm.pixels.empty()) << "the farm did not settle";
     return farm;
+  }
+
+  // A display with a window manager on it, or the test is skipped.
+  void needManager() {
+    if (!WindowManager::available()) GTEST_SKIP() << "openbox is not installed (make deps)";
+  }
+  // The picture kept for a person to look at, beside the test's other output.
+  void keep(const WindowPicture& picture, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(MIREL_BINARY_DIR) / "test-pictures" / "window";
+    std::filesystem::create_directories(folder);
+    picture.writePNG((folder / (name + ".png")).string());
   }
 
   testsupport::ScratchDir scratch_;
@@ -193,6 +207,130 @@ TEST_F(WindowGameTest, TheWindowFitsTheScreenAndAsksForTheGamesAspect) {
     EXPECT_EQ(hints.aspectWidth * 320, hints.aspectHeight * 480);
     EXPECT_GT(hints.aspectWidth, 0);
     EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+}
+
+// Under a window manager, with another window holding the focus, one click on the status plaque
+// both focuses the game and opens the menu, as in every desktop program.
+TEST_F(WindowGameTest, UnderAWindowManagerTheClickThatFocusesTheWindowActs) {
+  needManager();
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowManager manager(display);
+  ASSERT_TRUE(manager.running());
+  WindowGame game(run_, display, "--farm --window");
+  WindowPicture farm = openFarm(game);
+  ASSERT_FALSE(farm.pixels.empty());
+  OtherWindow other(display, 0, 0, 320, 200);
+  ASSERT_TRUE(other.takeFocus());
+  ASSERT_FALSE(game.focused());
+  farm = game.settledPicture();
+  ASSERT_FALSE(farm.pixels.empty());
+  keep(farm, "unfocused-farm");
+  auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
+  game.click(sx, sy);
+  EXPECT_TRUE(game.waitForChange(farm, 0.3, 8)) << "the click that focused the window opened nothing";
+  keep(game.capture(), "unfocused-click");
+  EXPECT_TRUE(game.focused());
+  EXPECT_EQ(game.terminate(), 0) << game.log();
+}
+
+// Behind another window the game plays on (its picture moves); minimised or moved off every
+// screen it pauses, and it plays again once back.
+TEST_F(WindowGameTest, BehindAnotherWindowTheGamePlaysOnAndHiddenItPauses) {
+  needManager();
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowManager manager(display);
+  ASSERT_TRUE(manager.running());
+  WindowGame game(run_, display, "--farm --window");
+  ASSERT_FALSE(openFarm(game).pixels.empty());
+  // The status menu opens with a move: behind another window it still opens.
+  OtherWindow other(display, 0, 0, 320, 200);
+  ASSERT_TRUE(other.takeFocus());
+  const WindowPicture before = game.settledPicture();
+  ASSERT_FALSE(before.pixels.empty());
+  // A key the game reads (Escape) with the focus elsewhere reaches the other window, so the menu is
+  // opened by the player's click and the focus then given back to the other window at once.
+  auto [sx, sy] = windowPixel(kStatusWindow, before.width, before.height);
+  game.click(sx, sy);
+  ASSERT_TRUE(other.takeFocus());
+  EXPECT_TRUE(game.waitForChange(before, 0.3, 8)) << "the game stood still behind the other window";
+  EXPECT_EQ(game.log().find("the game pauses"), std::string::npos);
+  // Off every screen: paused; back: playing.
+  display.xdotool("windowmove " + game.window() + " 3000 3000");
+  EXPECT_TRUE(game.waitForLog("the window is off every screen: the game pauses", 10)) << game.log();
+  display.xdotool("windowmove " + game.window() + " 100 60");
+  EXPECT_TRUE(game.waitForLog("the window is back on a screen", 10)) << game.log();
+  EXPECT_EQ(game.terminate(), 0) << game.log();
+}
+
+// Under a window manager a request for a size of another shape (the manager meets the aspect by
+// growing the height) leaves the whole window and its frame on the screen.
+TEST_F(WindowGameTest, UnderAWindowManagerNoResizePutsTheWindowOffTheScreen) {
+  needManager();
+  struct Case {
+    int width, height;
+  } cases[] = {{1280, 780}, {1280, 800}, {2000, 1400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1280, 800);
+    ASSERT_FALSE(display.name().empty());
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.running());
+    WindowGame game(run_, display, "--farm --window");
+    ASSERT_FALSE(openFarm(game).pixels.empty());
+    game.resize(c.width, c.height);
+    const WindowPicture resized = game.settledPicture();
+    ASSERT_FALSE(resized.pixels.empty());
+    const WindowGame::Placement at = game.placement();
+    EXPECT_GE(at.x - at.frameLeft, 0);
+    EXPECT_GE(at.y - at.frameTop, 0);
+    EXPECT_LE(at.x + at.width + at.frameRight, 1280);
+    EXPECT_LE(at.y + at.height + at.frameBottom, 800);
+    EXPECT_EQ(resized.width * 320, resized.height * 480) << resized.width << " x " << resized.height;
+    keep(resized, "managed-resize-" + std::to_string(c.width) + "x" + std::to_string(c.height));
+    // The shop button, at the bottom, is on the screen and takes the click.
+    auto [x, y] = windowPixel(kShopButton, resized.width, resized.height);
+    EXPECT_TRUE(game.clickUntilChange(x, y, resized, 0.3)) << "the shop did not open";
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+}
+
+// Leaving the rename popup without sending: Escape ends the editing (the popup goes, the menu
+// stays) and a second Escape presses the menu's close button; or a click on that close button
+// ends the editing and closes the menu at once. The farm's name stays as it was.
+TEST_F(WindowGameTest, EscapeOrAClickOutsideLeavesAnEditedFieldWithoutSending) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "a click on the menu's close button");
+    run_.makeSave(quietFarmSave());
+    VirtualDisplay display(1280, 800);
+    ASSERT_FALSE(display.name().empty());
+    WindowGame game(run_, display, "--farm --window");
+    WindowPicture farm = openFarm(game);
+    ASSERT_FALSE(farm.pixels.empty());
+    auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
+    ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
+    WindowPicture menu = game.settledPicture();
+    ASSERT_FALSE(menu.pixels.empty());
+    auto [rx, ry] = windowPixel(kRenameItem, farm.width, farm.height);
+    ASSERT_TRUE(game.clickUntilChange(rx, ry, menu, 0.1)) << "the rename popup did not open";
+    WindowPicture popup = game.settledPicture();
+    game.type("Zed");
+    if (escape) {
+      game.key("Escape");
+      ASSERT_TRUE(game.waitForChange(popup, 0.1)) << "Escape did not end the editing";
+      EXPECT_LT(game.settledPicture().changedFrom(menu), 0.05) << "the menu is not back as it was";
+      game.key("Escape");
+    } else {
+      auto [cx, cy] = windowPixel(kMenuClose, farm.width, farm.height);
+      game.click(cx, cy);
+    }
+    ASSERT_TRUE(game.waitForChange(popup, 0.1)) << "the menu did not close";
+    EXPECT_LT(game.settledPicture().changedFrom(farm), 0.1) << "the farm is not back";
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+    EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
   }
 }
 
