@@ -113,12 +113,15 @@ namespace {
 bool showsCloseCross(const eng::MenuItem& item) {
   const auto* image = dynamic_cast<const eng::ImageMenuItem*>(&item);
   const auto* sprite = image ? dynamic_cast<const eng::Sprite*>(image->normalImage()) : nullptr;
-  const eng::Texture* texture = sprite ? sprite->texture() : nullptr;
-  if (!texture) return false;
-  const std::string& name = texture->name().empty() ? texture->key() : texture->name();
+  if (!sprite) return false;
+  // The picture's name: its frame's in a sheet, else its texture's file.
+  std::string name;
+  if (const eng::SpriteFrame* frame = sprite->displayFrame(); frame && !frame->name().empty()) name = frame->name();
+  else if (const eng::Texture* texture = sprite->texture()) name = texture->name().empty() ? texture->key() : texture->name();
   const std::string file = name.substr(name.find_last_of('/') + 1);
-  return file.rfind("exit_button.", 0) == 0 || file.rfind("exit_button@2x.", 0) == 0 || file.rfind("exit_button_sm.", 0) == 0 ||
-         file.rfind("exit_button_sm@2x.", 0) == 0;
+  for (const char* cross : {"exit_button.", "exit_button@2x.", "exit_button_sm.", "exit_button_sm@2x."})
+    if (file.rfind(cross, 0) == 0) return true;
+  return false;
 }
 }  // namespace
 

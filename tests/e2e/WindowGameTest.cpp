@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -221,7 +222,7 @@ TEST_F(WindowGameTest, UnderAWindowManagerTheClickThatFocusesTheWindowActs) {
   WindowGame game(run_, display, "--farm --window");
   WindowPicture farm = openFarm(game);
   ASSERT_FALSE(farm.pixels.empty());
-  OtherWindow other(display, 0, 0, 320, 200);
+  OtherWindow other(display, 1000, 640, 240, 120);
   ASSERT_TRUE(other.takeFocus());
   ASSERT_FALSE(game.focused());
   farm = game.settledPicture();
@@ -235,29 +236,40 @@ TEST_F(WindowGameTest, UnderAWindowManagerTheClickThatFocusesTheWindowActs) {
   EXPECT_EQ(game.terminate(), 0) << game.log();
 }
 
-// Behind another window the game plays on (its picture moves); minimised or moved off every
-// screen it pauses, and it plays again once back.
+// Behind another window the game plays on (its picture moves: the plaques' glow); minimised, or
+// moved off every screen, it pauses, and it plays again once back.
 TEST_F(WindowGameTest, BehindAnotherWindowTheGamePlaysOnAndHiddenItPauses) {
   needManager();
+  {
+    VirtualDisplay display(1280, 800);
+    ASSERT_FALSE(display.name().empty());
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.running());
+    WindowGame game(run_, display, "--farm --window");
+    ASSERT_FALSE(openFarm(game).pixels.empty());
+    OtherWindow other(display, 1000, 640, 240, 120);
+    ASSERT_TRUE(other.takeFocus());
+    ASSERT_FALSE(game.focused());
+    const WindowPicture before = game.capture();
+    double most = 0;
+    for (int i = 0; i < 20 && most < 0.01; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      most = std::max(most, game.capture().changedFrom(before));
+    }
+    EXPECT_GE(most, 0.01) << "the game stood still behind the other window";
+    EXPECT_EQ(game.log().find("the game pauses"), std::string::npos) << game.log();
+    display.xdotool("windowminimize --sync " + game.window());
+    EXPECT_TRUE(game.waitForLog("the window is minimised: the game pauses", 10)) << game.log();
+    display.xdotool("windowactivate --sync " + game.window());
+    EXPECT_TRUE(game.waitForLog("the window is restored", 10)) << game.log();
+    EXPECT_EQ(game.terminate(), 0) << game.log();
+  }
+  // Without a manager a window can be moved off every screen.
+  run_.makeSave(quietFarmSave());
   VirtualDisplay display(1280, 800);
   ASSERT_FALSE(display.name().empty());
-  WindowManager manager(display);
-  ASSERT_TRUE(manager.running());
   WindowGame game(run_, display, "--farm --window");
   ASSERT_FALSE(openFarm(game).pixels.empty());
-  // The status menu opens with a move: behind another window it still opens.
-  OtherWindow other(display, 0, 0, 320, 200);
-  ASSERT_TRUE(other.takeFocus());
-  const WindowPicture before = game.settledPicture();
-  ASSERT_FALSE(before.pixels.empty());
-  // A key the game reads (Escape) with the focus elsewhere reaches the other window, so the menu is
-  // opened by the player's click and the focus then given back to the other window at once.
-  auto [sx, sy] = windowPixel(kStatusWindow, before.width, before.height);
-  game.click(sx, sy);
-  ASSERT_TRUE(other.takeFocus());
-  EXPECT_TRUE(game.waitForChange(before, 0.3, 8)) << "the game stood still behind the other window";
-  EXPECT_EQ(game.log().find("the game pauses"), std::string::npos);
-  // Off every screen: paused; back: playing.
   display.xdotool("windowmove " + game.window() + " 3000 3000");
   EXPECT_TRUE(game.waitForLog("the window is off every screen: the game pauses", 10)) << game.log();
   display.xdotool("windowmove " + game.window() + " 100 60");
@@ -289,7 +301,8 @@ TEST_F(WindowGameTest, UnderAWindowManagerNoResizePutsTheWindowOffTheScreen) {
     EXPECT_GE(at.y - at.frameTop, 0);
     EXPECT_LE(at.x + at.width + at.frameRight, 1280);
     EXPECT_LE(at.y + at.height + at.frameBottom, 800);
-    EXPECT_EQ(resized.width * 320, resized.height * 480) << resized.width << " x " << resized.height;
+    // The game's aspect, to the pixel the manager rounds to.
+    EXPECT_NEAR(resized.width * 320, resized.height * 480, 480 * 2) << resized.width << " x " << resized.height;
     keep(resized, "managed-resize-" + std::to_string(c.width) + "x" + std::to_string(c.height));
     // The shop button, at the bottom, is on the screen and takes the click.
     auto [x, y] = windowPixel(kShopButton, resized.width, resized.height);
@@ -328,7 +341,9 @@ TEST_F(WindowGameTest, EscapeOrAClickOutsideLeavesAnEditedFieldWithoutSending) {
       game.click(cx, cy);
     }
     ASSERT_TRUE(game.waitForChange(popup, 0.1)) << "the menu did not close";
-    EXPECT_LT(game.settledPicture().changedFrom(farm), 0.1) << "the farm is not back";
+    const WindowPicture after = game.settledPicture();
+    keep(after, escape ? "escape-twice" : "click-outside-field");
+    EXPECT_LT(after.changedFrom(farm), 0.1) << "the farm is not back";
     EXPECT_EQ(game.terminate(), 0) << game.log();
     EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
   }

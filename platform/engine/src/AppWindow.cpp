@@ -404,11 +404,17 @@ void AppWindow::handleEvent(const void* raw) {
           noteWhereShown();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
-          if (!minimised_) call(hooks_.didEnterBackground);
+          if (!minimised_) {
+            fnd::logInfo(kTag, "the window is minimised: the game pauses");
+            call(hooks_.didEnterBackground);
+          }
           minimised_ = true;
           break;
         case SDL_WINDOWEVENT_RESTORED:
-          if (minimised_) call(hooks_.willEnterForeground);
+          if (minimised_) {
+            fnd::logInfo(kTag, "the window is restored");
+            call(hooks_.willEnterForeground);
+          }
           minimised_ = false;
           needsPresent_ = true;
           break;
