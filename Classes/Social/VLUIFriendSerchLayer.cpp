@@ -57,9 +57,10 @@ bool VLUIFriendSerchLayer::initWithLayer(VLUILayer* opener) {
   labelCodeAdd_ = social::label("", 12, kBlue);
   labelCodeAdd_->setPosition(code->contentSize().width / 2, code->contentSize().height / 2 - 1);
   code->addChild(labelCodeAdd_.get(), 5);
-  // The code is edited where it stands once typed: the field lies on the code's yellow plaque.
+  // The code is edited where it stands once typed: the field lies on the code's yellow plaque,
+  // its middle a point below the plaque's, as the code's label.
   const eng::Size cs = code->contentSize();
-  const eng::Vec2 corner = bg->convertToWorldSpace({codeAt.x - cs.width / 2, codeAt.y + cs.height / 2 + 1});
+  const eng::Vec2 corner = bg->convertToWorldSpace({codeAt.x - cs.width / 2, codeAt.y + cs.height / 2 - 1});
   textPos_ = eng::Rect(corner.x, win.height - corner.y, cs.width, cs.height);
   fnd::NotificationCenter::defaultCenter().addObserver(
       GameHost::loginStateNotificationName(), nullptr,

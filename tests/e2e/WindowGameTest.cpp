@@ -24,6 +24,9 @@ constexpr float kPointsWide = 480, kPointsHigh = 320;
 constexpr std::pair<float, float> kStatusWindow{75, 280}, kShopButton{451, 29}, kRenameItem{182.4f, 90};
 // The status menu's close button (its top-right corner).
 constexpr std::pair<float, float> kMenuClose{463, 303};
+// The status menu's world map item; on the map, its search button; on the search page, the code's
+// yellow plaque.
+constexpr std::pair<float, float> kWorldMapItem{144, 180}, kMapSearch{286, 30}, kCodePlaque{370, 210};
 // In a snack-toss round: the OK of its "Ready?" notice, the first snack on the counter, the round's
 // close button and the "Yes" that stops it.
 constexpr std::pair<float, float> kReadyOk{240, 110}, kFirstSnack{127, 33}, kRoundClose{463, 303}, kStopYes{288, 108};
@@ -347,6 +350,77 @@ TEST_F(WindowGameTest, EscapeOrAClickOutsideLeavesAnEditedFieldWithoutSending) {
     EXPECT_EQ(game.terminate(), 0) << game.log();
     EXPECT_EQ(run_.saveDump().value("farmName", ""), "My Farm");
   }
+}
+
+// The pixels of `picture` inside `box` (x0, y0, x1, y1 in window pixels) that differ from `from`:
+// their bounds, or an empty box when none do.
+struct InkBox {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0; }
+  double midX() const { return (x0 + x1) / 2.0; }
+  double midY() const { return (y0 + y1) / 2.0; }
+};
+InkBox inkBetween(const WindowPicture& picture, const WindowPicture& from, int bx0, int by0, int bx1, int by1) {
+  InkBox ink;
+  for (int y = std::max(0, by0); y < std::min(picture.height, by1); ++y)
+    for (int x = std::max(0, bx0); x < std::min(picture.width, bx1); ++x) {
+      const uint32_t a = picture.at(x, y), b = from.at(x, y);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+      if (most <= 60) continue;
+      ink.x0 = std::min(ink.x0, x);
+      ink.y0 = std::min(ink.y0, y);
+      ink.x1 = std::max(ink.x1, x);
+      ink.y1 = std::max(ink.y1, y);
+    }
+  return ink;
+}
+
+// A friend's code typed on the search page stands on the code's yellow plaque, where it stays once
+// Return ends the typing: its letters' middle does not move, and a caret follows them.
+TEST_F(WindowGameTest, ACodeBeingTypedStandsWhereTheTypedCodeStays) {
+  run_.gameServer().setReply("/list2/activitylist", "error:no_activity");
+  run_.gameServer().setReply("/list2/get_apply", "0");
+  serveNoFarms(run_);
+  VirtualDisplay display(1280, 800);
+  ASSERT_FALSE(display.name().empty());
+  WindowGame game(run_, display, "--farm --window");
+  WindowPicture farm = openFarm(game);
+  ASSERT_FALSE(farm.pixels.empty());
+  const int w = farm.width, h = farm.height;
+  auto [sx, sy] = windowPixel(kStatusWindow, w, h);
+  ASSERT_TRUE(game.clickUntilChange(sx, sy, farm, 0.3)) << "the status menu did not open";
+  WindowPicture menu = game.settledPicture();
+  auto [mx, my] = windowPixel(kWorldMapItem, w, h);
+  ASSERT_TRUE(game.clickUntilChange(mx, my, menu, 0.3)) << "the world map did not open";
+  WindowPicture map = game.settledPicture();
+  auto [qx, qy] = windowPixel(kMapSearch, w, h);
+  ASSERT_TRUE(game.clickUntilChange(qx, qy, map, 0.3)) << "the search did not open";
+  const WindowPicture page = game.settledPicture();
+  ASSERT_FALSE(page.pixels.empty());
+  auto [cx, cy] = windowPixel(kCodePlaque, w, h);
+  game.click(cx, cy);
+  game.type("abc");
+  ASSERT_TRUE(game.waitForChange(page, 0.0005, 10)) << "nothing was typed";
+  const WindowPicture typed = game.settledPicture();
+  keep(typed, "code-field-typing");
+  game.key("Return");
+  ASSERT_TRUE(game.waitForChange(typed, 0.0002, 10)) << "Return changed nothing";
+  const WindowPicture sent = game.settledPicture();
+  keep(sent, "code-field-typed");
+  // The plaque and some room around it.
+  const float scale = std::min(w / kPointsWide, h / kPointsHigh);
+  const int rx = int(70 * scale), ry = int(30 * scale);
+  const InkBox typing = inkBetween(typed, page, cx - rx, cy - ry, cx + rx, cy + ry);
+  const InkBox done = inkBetween(sent, page, cx - rx, cy - ry, cx + rx, cy + ry);
+  ASSERT_FALSE(typing.empty()) << "no letters on the plaque while typing";
+  ASSERT_FALSE(done.empty()) << "no letters on the plaque once typed";
+  // The caret stands after the letters: the typed box reaches further right by its width only.
+  EXPECT_NEAR(typing.midY(), done.midY(), 2 * scale);
+  EXPECT_NEAR(typing.x0, done.x0, 4 * scale);
+  EXPECT_GE(typing.x1, done.x1);
+  EXPECT_LE(typing.x1, done.x1 + 6 * scale);
+  EXPECT_EQ(game.terminate(), 0) << game.log();
 }
 
 }  // namespace
