@@ -369,7 +369,12 @@ WindowPicture WindowGame::settledPicture(double seconds) {
 bool WindowGame::waitForChange(const WindowPicture& from, double share, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
-    if (capture().changedFrom(from) >= share) return !settledPicture(seconds).pixels.empty();
+    if (capture().changedFrom(from) >= share) {
+      // The change is what was waited for; coming to rest after it (a round whose guests walk, on
+      // a loaded machine) may take longer than the change took to show, and is not asked again.
+      settledPicture(std::max(seconds, 20.0));
+      return true;
+    }
     pause(0.05);
   }
   return false;

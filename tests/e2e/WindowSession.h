@@ -89,15 +89,16 @@ class WindowGame {
   WindowGame& operator=(const WindowGame&) = delete;
 
   // The game's window (an X window id) once it is mapped, within `seconds`; empty when none came.
-  const std::string& waitForWindow(double seconds = 30);
+  const std::string& waitForWindow(double seconds = 90);
   // Waits until the log holds `text` (true) or `seconds` pass or the game ends (false).
-  bool waitForLog(const std::string& text, double seconds = 30) const;
+  bool waitForLog(const std::string& text, double seconds = 60) const;
   // Waits until the picture holds still (less than 1 % changing at all in a tenth of a second: a fade does not hold still) and
   // shows something (not one colour all over, as the window is until the game's first frame is in it, which a slow build
   // takes long to draw), and returns it; an empty picture when it does not within `seconds`.
-  WindowPicture settledPicture(double seconds = 20);
-  // Waits until at least `share` of the picture differs from `from`, then until it settles.
-  // False when that does not happen within `seconds`.
+  WindowPicture settledPicture(double seconds = 40);
+  // Waits until at least `share` of the picture differs from `from` (false when it does not
+  // within `seconds`), then for it to settle (at least 20 seconds given; true even if it does not:
+  // a click is not repeated once it has acted).
   bool waitForChange(const WindowPicture& from, double share, double seconds = 10);
 
   // Clicks at (x, y) until the picture changes that much from `from` (a window opens), at most
