@@ -233,7 +233,9 @@ TEST_F(WindowGameTest, UnderAWindowManagerTheClickThatFocusesTheWindowActs) {
   keep(farm, "unfocused-farm");
   auto [sx, sy] = windowPixel(kStatusWindow, farm.width, farm.height);
   game.click(sx, sy);
-  EXPECT_TRUE(game.waitForChange(farm, 0.3, 8)) << "the click that focused the window opened nothing";
+  // One click only: the menu's opening is awaited for as long as a loaded machine may take to
+  // draw it, as the click is not repeated.
+  EXPECT_TRUE(game.waitForChange(farm, 0.3, 30)) << "the click that focused the window opened nothing\n" << game.log();
   keep(game.capture(), "unfocused-click");
   EXPECT_TRUE(game.focused());
   EXPECT_EQ(game.terminate(), 0) << game.log();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -284,8 +285,20 @@ WindowPicture WindowGame::capture() const {
       picture.width = a.width;
       picture.height = a.height;
       picture.pixels.resize(size_t(a.width) * size_t(a.height));
-      for (int y = 0; y < a.height; ++y)
-        for (int xx = 0; xx < a.width; ++xx) picture.pixels[size_t(y) * size_t(a.width) + size_t(xx)] = uint32_t(XGetPixel(image, xx, y)) & 0xffffff;
+      // Read row by row where the server's pixels are 32-bit words in this machine's order (Xvfb's
+      // are): a pixel at a time through XGetPixel takes long enough on a loaded machine that two
+      // pictures meant a tenth of a second apart lie much further apart, and a farm whose plaques
+      // glow then never looks still.
+      const bool words = image->bits_per_pixel == 32 && image->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+      for (int y = 0; y < a.height; ++y) {
+        uint32_t* row = picture.pixels.data() + size_t(y) * size_t(a.width);
+        if (words) {
+          std::memcpy(row, image->data + size_t(y) * size_t(image->bytes_per_line), size_t(a.width) * 4);
+          for (int xx = 0; xx < a.width; ++xx) row[xx] &= 0xffffff;
+        } else {
+          for (int xx = 0; xx < a.width; ++xx) row[xx] = uint32_t(XGetPixel(image, xx, y)) & 0xffffff;
+        }
+      }
       XDestroyImage(image);
     }
   XSync(x, False);
