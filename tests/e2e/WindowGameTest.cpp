@@ -47,13 +47,15 @@ class WindowGameTest : public ::testing::Test {
     run_.makeSave(quietFarmSave());
   }
 
-  // The farm in a window on `display`, its first frame shown and settled; its picture. Clicks
-  // before that may be lost: the game takes the window's events only once its farm is built, and
-  // SDL drops a click that comes in the same moment as the window's focus.
+  // The farm in a window on `display`, taking taps, its picture settled; its picture. The farm
+  // ignores taps during its entry's fade and a moment of game time after it, while its picture
+  // already holds still: on a loaded machine that moment lasts seconds, so the farm's own word
+  // that it takes taps is waited for.
   WindowPicture openFarm(WindowGame& game) {
     EXPECT_FALSE(game.waitForWindow().empty()) << game.log();
     EXPECT_TRUE(game.waitForLog("the player's farm opens")) << game.log();
     EXPECT_TRUE(game.waitForLog(" for a frame of ")) << game.log();
+    EXPECT_TRUE(game.waitForLog("the farm takes taps")) << game.log();
     WindowPicture farm = game.settledPicture();
     EXPECT_FALSE(farm.pixels.empty()) << "the farm did not settle";
     return farm;
@@ -235,8 +237,9 @@ TEST_F(WindowGameTest, UnderAWindowManagerTheClickThatFocusesTheWindowActs) {
   game.click(sx, sy);
   // One click only: the menu's opening is awaited for as long as a loaded machine may take to
   // draw it, as the click is not repeated.
-  EXPECT_TRUE(game.waitForChange(farm, 0.3, 30)) << "the click that focused the window opened nothing\n" << game.log();
-  keep(game.capture(), "unfocused-click");
+  const bool opened = game.waitForChange(farm, 0.3, 30);
+  EXPECT_TRUE(opened) << "the click that focused the window opened nothing\n" << game.log();
+  keep(game.capture(), opened ? "unfocused-click" : "unfocused-click-failed");
   EXPECT_TRUE(game.focused());
   EXPECT_EQ(game.terminate(), 0) << game.log();
 }

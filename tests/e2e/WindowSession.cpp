@@ -370,12 +370,21 @@ bool WindowGame::focused() const {
 WindowPicture WindowGame::settledPicture(double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   WindowPicture last = capture();
+  double least = 1;
+  int blanks = 0, pictures = 0;
   while (Clock::now() < end) {
     pause(0.1);
     WindowPicture now = capture();
-    if (!now.blank() && now.changedFrom(last, 2) < 0.01) return now;
+    const double changed = now.changedFrom(last, 2);
+    if (!now.blank() && changed < 0.01) return now;
+    ++pictures;
+    if (now.blank()) ++blanks;
+    else least = std::min(least, changed);
     last = std::move(now);
   }
+  // Why it never held still, for the failing test's output.
+  std::fprintf(stderr, "the window did not settle in %.0f s: %d pictures, %d of one colour, the least change %.4f\n",
+               seconds, pictures, blanks, least);
   return {};
 }
 
