@@ -11,6 +11,8 @@
 #include "Util/VLUtil.h"
 #include "VLPlistClass.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
@@ -107,9 +109,27 @@ int VelloranAppDelegate::compareVersions(const std::string& a, const std::string
 
 // --- launch ---
 
+namespace {
+// The pages' and rounds' close buttons are the items showing the close cross: Escape presses them.
+bool showsCloseCross(const eng::MenuItem& item) {
+  const auto* image = dynamic_cast<const eng::ImageMenuItem*>(&item);
+  const auto* sprite = image ? dynamic_cast<const eng::Sprite*>(image->normalImage()) : nullptr;
+  if (!sprite) return false;
+  // The picture's name: its frame's in a sheet, else its texture's file.
+  std::string name;
+  if (const eng::SpriteFrame* frame = sprite->displayFrame(); frame && !frame->name().empty()) name = frame->name();
+  else if (const eng::Texture* texture = sprite->texture()) name = texture->name().empty() ? texture->key() : texture->name();
+  const std::string file = name.substr(name.find_last_of('/') + 1);
+  for (const char* cross : {"exit_button.", "exit_button@2x.", "exit_button_sm.", "exit_button_sm@2x."})
+    if (file.rfind(cross, 0) == 0) return true;
+  return false;
+}
+}  // namespace
+
 void VelloranAppDelegate::didFinishLaunching() {
   context_.host = this;
   eng::Director& director = eng::Director::shared();
+  eng::MenuItem::setCloseButtonTest(showsCloseCross);
   // An uncaught exception is reported with the state of play before the program ends.
   ports_->installCrashReporter([this](const svc::UncaughtException& e) {
     uncaughtException(e.name, e.reason, e.callStackSymbols);

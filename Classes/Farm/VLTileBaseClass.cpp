@@ -356,6 +356,8 @@ void VLTileBaseClass::setInputEnalded() {
   }
   if (ctx_.user_->status()->tutorialFinished()) {
     setIsInputEnabled(true);
+    // Taps before this moment (the entry's fade and the still moment after it) are ignored.
+    fnd::logInfo("farm", "the farm takes taps");
     checkFirstPaidSaleInfo();
     if (ctx_.user_->notificationFlag()) {
       VLEventManager::farmEventManager().pushEvent(VLEvent::eventWithValue(0, EventPriority::Normal, "webNotificationEvent"));

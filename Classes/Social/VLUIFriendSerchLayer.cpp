@@ -57,9 +57,11 @@ bool VLUIFriendSerchLayer::initWithLayer(VLUILayer* opener) {
   labelCodeAdd_ = social::label("", 12, kBlue);
   labelCodeAdd_->setPosition(code->contentSize().width / 2, code->contentSize().height / 2 - 1);
   code->addChild(labelCodeAdd_.get(), 5);
+  // The code is edited where it stands once typed: the field lies on the code's yellow plaque,
+  // its middle a point below the plaque's, as the code's label.
   const eng::Size cs = code->contentSize();
-  const eng::Vec2 corner = bg->convertToWorldSpace({codeAt.x - cs.width / 2 + 20, codeAt.y + cs.height / 2 - 10});
-  textPos_ = eng::Rect(corner.x, win.height - corner.y, 150, 40);
+  const eng::Vec2 corner = bg->convertToWorldSpace({codeAt.x - cs.width / 2, codeAt.y + cs.height / 2 - 1});
+  textPos_ = eng::Rect(corner.x, win.height - corner.y, cs.width, cs.height);
   fnd::NotificationCenter::defaultCenter().addObserver(
       GameHost::loginStateNotificationName(), nullptr,
       lifetime_.guard([this](const fnd::Notification&) { FB35sessionStateChanged(); }), this);
@@ -82,6 +84,8 @@ void VLUIFriendSerchLayer::startInputText() {
   removeField();
   myText_ = ui::TextField::create(textPos_);
   myText_->setFont(VLUtil::defaultFontName(), 12);
+  myText_->setAlignment(eng::HAlign::Center);
+  myText_->setTextColor({kBlue.r, kBlue.g, kBlue.b, 255});
   myText_->setKeyboardType(ui::TextField::Keyboard::ASCIICapable);
   myText_->setAutocapitalization(ui::TextField::Capitalize::AllCharacters);
   myText_->setReturnKey(ui::TextField::ReturnKey::Done);
@@ -123,6 +127,16 @@ void VLUIFriendSerchLayer::didEndEditing(ui::TextField& field) {
   labelCodeAdd_->setColor(folded.size() == 6 && folded != myCode_.code ? kBlue : kRed);
   setIsInputEnabled(true);
   finishInputText();
+}
+
+// Ended without sending: the code typed so far stays on the plaque, and nothing is asked.
+void VLUIFriendSerchLayer::didCancelEditing(ui::TextField& field) {
+  if (&field != myText_.get()) return;
+  const std::string folded = social::foldCode(field.text());
+  removeField();
+  labelCodeAdd_->setString(folded);
+  labelCodeAdd_->setColor(folded.size() == 6 && folded != myCode_.code ? kBlue : kRed);
+  setIsInputEnabled(true);
 }
 
 void VLUIFriendSerchLayer::finishInputText() {

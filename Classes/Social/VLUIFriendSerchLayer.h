@@ -35,6 +35,7 @@ class VLUIFriendSerchLayer : public VLUILayer, public ui::TextField::Delegate {
   bool shouldChange(ui::TextField& field, size_t utf16Loc, size_t utf16Len, const std::string& repl) override;
   bool shouldReturn(ui::TextField& field) override;
   void didEndEditing(ui::TextField& field) override;
+  void didCancelEditing(ui::TextField& field) override;
   // Whether a typed text may stand: at most 6 characters, every one a letter once folded.
   static bool acceptable(const std::string& text);
 

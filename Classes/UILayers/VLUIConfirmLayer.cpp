@@ -94,6 +94,7 @@ void VLUIConfirmLayer::setOKCallback(VLSelector ok) {
   label->fitInto({bs.width * kButtonTextShare, bs.height * kButtonTextShare});
   label->setColor(kButtonTextColor);
   button->addChild(label, 5);
+  button->setClosesWindow(true);  // a notice's only button is its close
   buttonOK_ = button;
 }
 
@@ -113,6 +114,7 @@ void VLUIConfirmLayer::setOkCancelCallback(VLSelector ok, VLSelector cancel) {
   cancelButton->setPosition(swapOkCancelPosition_ ? left : right);
   menu_->addChild(okButton, 25, kYesTag);
   menu_->addChild(cancelButton, 25, kCancelTag);
+  cancelButton->setClosesWindow(true);
 
   std::string okKey = isYesNoLabel_ ? "button21_YES" : "button1_OK";
   std::string cancelKey = isYesNoLabel_ ? "button13_NO" : "button2_CANCEL";

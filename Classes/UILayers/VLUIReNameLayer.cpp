@@ -367,6 +367,15 @@ void VLUIReNameLayer::didEndEditing(ui::TextField& field) {
   finishInputText();
 }
 
+// Ended without sending: the popup goes and the name or comment stays as it was.
+void VLUIReNameLayer::didCancelEditing(ui::TextField& field) {
+  fnd::RefPtr<VLUIReNameLayer> keep(this);
+  if (&field == myText_.get()) removeField(myText_);
+  else if (&field == commentText_.get()) removeField(commentText_);
+  else return;
+  doneRenamePopup();
+}
+
 void VLUIReNameLayer::removeField(fnd::RefPtr<ui::TextField>& field) {
   if (!field) return;
   fnd::RefPtr<ui::TextField> f = std::move(field);

@@ -69,6 +69,7 @@ class VLUIReNameLayer : public VLUILayer, public ui::TextField::Delegate {
   bool shouldChange(ui::TextField& field, size_t utf16Loc, size_t utf16Len, const std::string& repl) override;
   bool shouldReturn(ui::TextField& field) override;
   void didEndEditing(ui::TextField& field) override;
+  void didCancelEditing(ui::TextField& field) override;
 
   ui::TextField* myText() const { return myText_.get(); }
   ui::TextField* commentText() const { return commentText_.get(); }

@@ -32,6 +32,39 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// A window manager (openbox) on a display, as a desktop has one: it frames, places, focuses and
+// sizes the windows by their hints. `running` is false when it is not installed or did not start.
+class WindowManager {
+ public:
+  explicit WindowManager(const VirtualDisplay& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  static bool available();
+  bool running() const { return running_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// A window of another program (made by the test itself), given the focus, as a chat window takes it.
+class OtherWindow {
+ public:
+  OtherWindow(const VirtualDisplay& display, int x, int y, int width, int height);
+  ~OtherWindow();
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  // Activated through the window manager; true once it has the focus.
+  bool takeFocus();
+  std::string id() const;
+
+ private:
+  const VirtualDisplay& display_;
+  void* x_ = nullptr;  // the Display*
+  unsigned long window_ = 0;
+};
+
 // What a window shows: 0x00RRGGBB pixels, rows from the top.
 struct WindowPicture {
   int width = 0, height = 0;
@@ -43,6 +76,7 @@ struct WindowPicture {
   bool blank() const;
   uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   bool writeBMP(const std::string& path) const;  // kept for a person to look at
+  bool writePNG(const std::string& path) const;
 };
 
 class WindowGame {
@@ -55,15 +89,16 @@ class WindowGame {
   WindowGame& operator=(const WindowGame&) = delete;
 
   // The game's window (an X window id) once it is mapped, within `seconds`; empty when none came.
-  const std::string& waitForWindow(double seconds = 30);
+  const std::string& waitForWindow(double seconds = 90);
   // Waits until the log holds `text` (true) or `seconds` pass or the game ends (false).
-  bool waitForLog(const std::string& text, double seconds = 30) const;
+  bool waitForLog(const std::string& text, double seconds = 60) const;
   // Waits until the picture holds still (less than 1 % changing at all in a tenth of a second: a fade does not hold still) and
   // shows something (not one colour all over, as the window is until the game's first frame is in it, which a slow build
   // takes long to draw), and returns it; an empty picture when it does not within `seconds`.
-  WindowPicture settledPicture(double seconds = 20);
-  // Waits until at least `share` of the picture differs from `from`, then until it settles.
-  // False when that does not happen within `seconds`.
+  WindowPicture settledPicture(double seconds = 40);
+  // Waits until at least `share` of the picture differs from `from` (false when it does not
+  // within `seconds`), then for it to settle (at least 20 seconds given; true even if it does not:
+  // a click is not repeated once it has acted).
   bool waitForChange(const WindowPicture& from, double share, double seconds = 10);
 
   // Clicks at (x, y) until the picture changes that much from `from` (a window opens), at most
@@ -77,6 +112,14 @@ class WindowGame {
     int minWidth = 0, minHeight = 0, aspectWidth = 0, aspectHeight = 0;
   };
   SizeHints sizeHints() const;
+  // Where the window and the manager's frame around it lie on the screen (root coordinates).
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;             // the window's own
+    int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;  // the manager's borders
+  };
+  Placement placement() const;
+  // True when the window has the keyboard focus.
+  bool focused() const;
   // A left click at window pixel (x, y); keys typed and pressed as the keyboard sends them.
   void click(int x, int y);
   // The left button pressed at (x, y), moved to (toX, toY) in `steps` even moves, and let go there.
@@ -93,6 +136,7 @@ class WindowGame {
   // The exit status once the game ends by itself within `seconds`; -1 otherwise.
   int waitForExit(double seconds = 30);
   std::string log() const;
+  const std::string& window() const { return window_; }
 
  private:
   GameRun& run_;

@@ -163,7 +163,8 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(window.runFrame(kFrameSeconds));
-  EXPECT_EQ(hooks, (std::vector<std::string>{"resign", "background", "foreground", "active", "terminate"}));
+  // The focus alone pauses nothing: a window without it is still in view.
+  EXPECT_EQ(hooks, (std::vector<std::string>{"background", "foreground", "terminate"}));
 }
 
 TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {

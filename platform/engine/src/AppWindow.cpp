@@ -79,6 +79,13 @@ bool mayHaveGPU() {
 // does not already leave out the panel from its usable area).
 constexpr int kRoomBeside = 32, kRoomAbove = 96;
 
+// False for SDL's video drivers without a screen (dummy, offscreen): their displays' sizes are
+// made up.
+bool hasScreen() {
+  const char* video = SDL_GetCurrentVideoDriver();
+  return !video || (std::string_view(video) != "dummy" && std::string_view(video) != "offscreen");
+}
+
 // The window's first size: the game's frame as large as fits the display's usable area with room
 // left for the window's title bar and a panel, in the game's aspect (the frame's full pixel size
 // when the display's size is unknown, or for SDL's drivers without a screen: dummy, offscreen).
@@ -86,16 +93,46 @@ void fittingWindowSize(int& w, int& h) {
   const DeviceProfile& p = Director::shared().profile();
   const float density = p.retinaCapable ? p.contentScale : 1.0f;
   float fw = p.points.width * density, fh = p.points.height * density;
-  const char* video = SDL_GetCurrentVideoDriver();
-  const bool screen = !video || (std::string_view(video) != "dummy" && std::string_view(video) != "offscreen");
   SDL_Rect usable{};
-  if (screen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
+  if (hasScreen() && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > kRoomBeside && usable.h > kRoomAbove) {
     const float fit = std::min(float(usable.w - kRoomBeside) / fw, float(usable.h - kRoomAbove) / fh);
     fw *= fit;
     fh *= fit;
   }
   w = std::max(1, int(std::lround(fw)));
   h = std::max(1, int(std::lround(fh)));
+}
+
+// The largest window of the game's aspect whose frame (the window manager's borders around it)
+// lies within the usable area of the display the window is on, never below the least size.
+void largestWindowSize(SDL_Window* window, int& w, int& h) {
+  const Size points = Director::shared().profile().points;
+  w = h = 0;
+  if (!hasScreen()) return;
+  SDL_Rect usable{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const double room = std::min(double(usable.w - left - right) / points.width, double(usable.h - top - bottom) / points.height);
+  w = std::max(int(points.width), int(std::floor(points.width * room)));
+  h = std::max(int(points.height), int(std::floor(points.height * room)));
+}
+
+// True when no part of the window lies on any display.
+bool offEveryScreen(SDL_Window* window) {
+  if (!hasScreen()) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  const SDL_Rect shown{x, y, std::max(1, w), std::max(1, h)};
+  const int displays = SDL_GetNumVideoDisplays();
+  if (displays <= 0) return false;
+  for (int i = 0; i < displays; ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0 || SDL_HasIntersection(&shown, &bounds)) return false;
+  }
+  return true;
 }
 
 // Where a frame of frameW x frameH pixels is shown in outW x outH pixels: as large as fits in its
@@ -126,6 +163,7 @@ struct AppWindow::Impl {
   // The window surface (and its pixels) the frame is drawn straight into; null: none.
   SDL_Surface* drawnInto = nullptr;
   bool keepsPixels = false;  // the video driver's window surfaces keep their pixels from update to update
+  int maxW = -1, maxH = -1;  // the largest size last asked for (0: not known)
   SDL_EventFilter watch = nullptr;  // told of every event as SDL queues it, while the window is open
   bool logged = false;
 };
@@ -136,6 +174,9 @@ AppWindow::~AppWindow() { close(); }
 
 bool AppWindow::open(const std::string& title, float windowScale) {
   if (isOpen()) return true;
+  // A click on the window while another has the focus is a click like any other: SDL's X11
+  // driver otherwise drops a press that comes within moments of the window taking the focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fnd::logError(kTag, "cannot start video: ", SDL_GetError());
     return false;
@@ -154,10 +195,7 @@ bool AppWindow::open(const std::string& title, float windowScale) {
     close();
     return false;
   }
-  // A window manager offers sizes of the game's aspect, no smaller than its size in points.
-  const Size points = Director::shared().profile().points;
-  SDL_SetWindowMinimumSize(impl_->window, int(points.width), int(points.height));
-  x11::setSizeHints(impl_->window, int(points.width), int(points.height), int(points.width), int(points.height));
+  limitSize();
   if (!mayHaveGPU()) {
     // No GPU device at all: a GL could only rasterize on the processor, and loading one costs
     // tens of megabytes that stay loaded for as long as the window lives.
@@ -309,6 +347,42 @@ bool AppWindow::runFrame(double dt) {
   return !quit_ && !d.hasEnded();
 }
 
+// The window manager is told the least and the largest size (the display's usable area less the
+// manager's borders) and the game's aspect; a window grown past the largest (by a request the
+// manager let through, or without a manager) is brought back to it.
+void AppWindow::limitSize() {
+  if (!impl_->window) return;
+  const Size points = Director::shared().profile().points;
+  int maxW = 0, maxH = 0;
+  largestWindowSize(impl_->window, maxW, maxH);
+  if (maxW != impl_->maxW || maxH != impl_->maxH) {
+    impl_->maxW = maxW;
+    impl_->maxH = maxH;
+    SDL_SetWindowMinimumSize(impl_->window, int(points.width), int(points.height));
+    if (maxW > 0) SDL_SetWindowMaximumSize(impl_->window, maxW, maxH);
+    x11::setSizeHints(impl_->window, int(points.width), int(points.height), maxW, maxH, int(points.width), int(points.height));
+  }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  if (maxW > 0 && (w > maxW || h > maxH)) {
+    fnd::logInfo(kTag, "the window of ", w, " x ", h, " is brought back to ", std::min(w, maxW), " x ", std::min(h, maxH),
+                 ", what the screen holds");
+    SDL_SetWindowSize(impl_->window, std::min(w, maxW), std::min(h, maxH));
+  }
+}
+
+// Off every screen the game is hidden as when minimised: it pauses ("resign active") until the
+// window is back on a screen.
+void AppWindow::noteWhereShown() {
+  if (!impl_->window) return;
+  const bool off = offEveryScreen(impl_->window);
+  if (off == offScreen_) return;
+  offScreen_ = off;
+  fnd::logInfo(kTag, off ? "the window is off every screen: the game pauses" : "the window is back on a screen");
+  const auto& hook = off ? hooks_.willResignActive : hooks_.didBecomeActive;
+  if (hook) hook();
+}
+
 void AppWindow::pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -335,23 +409,37 @@ void AppWindow::handleEvent(const void* raw) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          wheelPinch_.end(view);
-          call(hooks_.willResignActive);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: call(hooks_.didBecomeActive); break;
-        case SDL_WINDOWEVENT_EXPOSED:
+        // A window without the focus is still in view on a desktop: the game plays on behind
+        // another window. Only the wheel's pinch ends, as its key may be let go elsewhere.
+        case SDL_WINDOWEVENT_FOCUS_LOST: wheelPinch_.end(view); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
+          limitSize();
+          [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
           needsPresent_ = true;
           impl_->cleared = false;  // the window's pixels may be new
+          noteWhereShown();
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+#endif
+          limitSize();
+          noteWhereShown();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
-          if (!minimised_) call(hooks_.didEnterBackground);
+          if (!minimised_) {
+            fnd::logInfo(kTag, "the window is minimised: the game pauses");
+            call(hooks_.didEnterBackground);
+          }
           minimised_ = true;
           break;
         case SDL_WINDOWEVENT_RESTORED:
-          if (minimised_) call(hooks_.willEnterForeground);
+          if (minimised_) {
+            fnd::logInfo(kTag, "the window is restored");
+            call(hooks_.willEnterForeground);
+          }
           minimised_ = false;
           needsPresent_ = true;
           break;

@@ -24,6 +24,17 @@ void MenuItem::activate() {
   cb(this);
 }
 
+namespace {
+std::function<bool(const MenuItem&)>& closeButtonTest() {
+  static std::function<bool(const MenuItem&)> test;
+  return test;
+}
+}  // namespace
+
+bool MenuItem::closesWindow() const { return closesWindow_ || (closeButtonTest() && closeButtonTest()(*this)); }
+
+void MenuItem::setCloseButtonTest(std::function<bool(const MenuItem&)> test) { closeButtonTest() = std::move(test); }
+
 Rect MenuItem::rect() const {
   Size s = contentSize();
   Vec2 a = anchorPointInPoints();
@@ -189,6 +200,18 @@ void Menu::onTouchCancelled(Touch&) {
   tracked_.reset();
   tracking_ = false;
   if (item) item->unselected();
+}
+
+bool Menu::onEscape() {
+  if (tracking_ || !enabled_ || !isRunning() || !isVisibleInTree()) return false;
+  for (auto& c : children()) {
+    auto* item = dynamic_cast<MenuItem*>(c.get());
+    if (!item || !item->visible() || !item->isEnabled() || !item->closesWindow()) continue;
+    fnd::RefPtr<MenuItem> hold(item);
+    item->activate();
+    return true;
+  }
+  return false;
 }
 
 void Menu::onExit() {

@@ -126,6 +126,22 @@ void TouchDispatcher::applyPending() {
   for (auto& h : adds) insert(h);
 }
 
+bool TouchDispatcher::dispatchEscape() {
+  if (!dispatchEvents_) return false;
+  ++dispatching_;
+  std::vector<std::shared_ptr<Handler>> targeted;
+  for (auto& h : targeted_)
+    if (!h->dead) targeted.push_back(h);
+  bool acted = false;
+  for (auto& h : targeted) {
+    if (h->dead) continue;
+    fnd::RefPtr<fnd::Ref> hold(h->keepAlive);
+    if ((acted = h->targeted->onEscape())) break;
+  }
+  if (--dispatching_ == 0) applyPending();
+  return acted;
+}
+
 void TouchDispatcher::dispatch(const TouchSet& touches, TouchPhase phase) {
   if (!dispatchEvents_ || touches.empty()) return;
   ++dispatching_;

@@ -93,7 +93,7 @@ void see(const SDL_Event& event) {
   }
 }
 
-void setSizeHints(SDL_Window* window, int minW, int minH, int aspectW, int aspectH) {
+void setSizeHints(SDL_Window* window, int minW, int minH, int maxW, int maxH, int aspectW, int aspectH) {
   SDL_SysWMinfo info;
   if (!x11Of(window, info)) return;
   XSizeHints* hints = XAllocSizeHints();
@@ -103,6 +103,11 @@ void setSizeHints(SDL_Window* window, int minW, int minH, int aspectW, int aspec
   hints->flags |= PMinSize | PAspect;
   hints->min_width = minW;
   hints->min_height = minH;
+  if (maxW > 0 && maxH > 0) {
+    hints->flags |= PMaxSize;
+    hints->max_width = maxW;
+    hints->max_height = maxH;
+  }
   hints->min_aspect.x = hints->max_aspect.x = aspectW;
   hints->min_aspect.y = hints->max_aspect.y = aspectH;
   XSetWMNormalHints(info.info.x11.display, info.info.x11.window, hints);
@@ -116,7 +121,7 @@ void watch(SDL_Window*) {}
 void unwatch() {}
 bool lost() { return false; }
 void see(const SDL_Event&) {}
-void setSizeHints(SDL_Window*, int, int, int, int) {}
+void setSizeHints(SDL_Window*, int, int, int, int, int, int) {}
 
 #endif
 

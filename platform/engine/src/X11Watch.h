@@ -18,8 +18,8 @@ void unwatch();
 bool lost();
 // A window-system event (SDL_SYSWMEVENT) that tells of the watched window's end notes it.
 void see(const SDL_Event& event);
-// Asks the window manager to keep the window at least minW x minH and in the aspect aspectW :
-// aspectH when it is resized.
-void setSizeHints(SDL_Window* window, int minW, int minH, int aspectW, int aspectH);
+// Asks the window manager to keep the window at least minW x minH, at most maxW x maxH (no most
+// when 0) and in the aspect aspectW : aspectH when it is resized.
+void setSizeHints(SDL_Window* window, int minW, int minH, int maxW, int maxH, int aspectW, int aspectH);
 
 }  // namespace eng::x11

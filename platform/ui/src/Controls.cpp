@@ -27,6 +27,10 @@ static size_t utf16Length(std::u32string_view s) {
 
 bool EngineHostView::handleSDLEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
+    if (!e.key.repeat) typeEscape();
+    return true;
+  }
   if (!responder_) return false;
   if (e.type == SDL_TEXTINPUT) {
     typeText(e.text.text);
@@ -79,6 +83,15 @@ bool TextField::resignFirstResponder() {
   return true;
 }
 
+void TextField::cancelEditing() {
+  EngineHostView& host = EngineHostView::shared();
+  if (host.firstResponder() != this) return;
+  fnd::RefPtr<TextField> keep(this);
+  host.setFirstResponder(nullptr);
+  setTextInput(false);
+  if (delegate_) delegate_->didCancelEditing(*this);
+}
+
 void TextField::touchEnded(Vec2 p) {
   if (pointInside(p)) becomeFirstResponder();
 }
@@ -124,16 +137,20 @@ void TextField::draw(UIRenderer& r, Rect f) {
   q.fontSize = fontSize_;
   q.scale = viewPixelScale();
   eng::Size s = cache_.size(q);
-  float x = f.minX() + 2, y = f.midY() - (s.height > 0 ? s.height : fontSize_) / 2;
+  const float shownWidth = s.width > 0 ? s.width : 0;
+  float x = align_ == eng::HAlign::Center ? f.midX() - shownWidth / 2
+            : align_ == eng::HAlign::Right ? f.maxX() - 2 - shownWidth
+                                           : f.minX() + 2;
+  // Long text keeps its end in view while editing.
+  const float over = x + shownWidth + 4 - f.maxX();
+  if (editing && over > 0) x -= over;
+  x = editing && over > 0 ? x : std::fmax(x, f.minX() + 2);
+  const float y = f.midY() - (s.height > 0 ? s.height : fontSize_) / 2;
   r.pushClip(f);
-  if (const eng::Texture* t = cache_.get(q)) {
-    Color4B c = placeholder ? Color4B{170, 170, 170, 255} : color_;
-    // Long text keeps its end in view while editing.
-    float over = s.width + 4 - f.size.width;
-    r.drawText(*t, {editing && over > 0 ? x - over : x, y}, c);
-  }
+  if (const eng::Texture* t = cache_.get(q)) r.drawText(*t, {x, y}, placeholder ? Color4B{170, 170, 170, 255} : color_);
   if (editing) {
-    float cx = std::fmin(f.minX() + 2 + (placeholder ? 0 : s.width), f.maxX() - 2);
+    // The caret stands after the text (before the placeholder), as tall as a line of it.
+    const float cx = std::fmin(placeholder ? x : x + shownWidth + 1, f.maxX() - 2);
     r.fillRect({cx, f.midY() - fontSize_ * 0.6f, 2, fontSize_ * 1.2f}, {60, 110, 220, 255});
   }
   r.popClip();

@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/EngineView.h"
+#include "engine/TouchDispatcher.h"
 #include "engine/RenderContext.h"
 #include "foundation/Log.h"
 #include "ui/AlertView.h"
@@ -294,6 +295,12 @@ bool EngineHostView::routeTouch(eng::TouchPhase phase, int id, Vec2 p) {
       View* v = it->get();
       hit = v->hitTest({p.x - v->frame().origin.x, p.y - v->frame().origin.y});
     }
+    // A tap outside the field being edited ends its editing (without sending) and then goes on
+    // to what lies under it, as the page's close button.
+    if (auto* field = dynamic_cast<TextField*>(responder_); field && hit != field) {
+      fnd::RefPtr<TextField> keep(field);
+      field->cancelEditing();
+    }
     if (!hit) return false;
     tracking_[id] = fnd::RefPtr<View>(hit);
     hit->touchBegan(hit->convertFromHost(p));
@@ -315,6 +322,22 @@ bool EngineHostView::routeTouch(eng::TouchPhase phase, int id, Vec2 p) {
     default: v->touchCancelled(); break;
   }
   return true;
+}
+
+bool EngineHostView::typeEscape() {
+  if (AlertView* alert = visibleAlert()) {
+    fnd::RefPtr<AlertView> keep(alert);
+    const int index = alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : alert->numberOfButtons() == 1 ? 0 : -1;
+    if (index < 0) return false;
+    alert->dismissWithClickedButtonIndex(index);
+    return true;
+  }
+  if (auto* field = dynamic_cast<TextField*>(responder_)) {
+    fnd::RefPtr<TextField> keep(field);
+    field->cancelEditing();
+    return true;
+  }
+  return eng::Director::shared().touchDispatcher().dispatchEscape();
 }
 
 bool EngineHostView::typeText(const std::string& utf8) {

@@ -21,10 +21,12 @@ namespace eng {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 
-// What the window tells the application (the ui layer maps these onto its delegate).
+// What the window tells the application (the ui layer maps these onto its delegate). On a desktop
+// a window without the focus is still in view: the focus changes none of these; only what hides
+// the game does (minimised, or moved off every screen).
 struct LifecycleHooks {
-  std::function<void()> willResignActive;     // focus lost
-  std::function<void()> didBecomeActive;      // focus gained
+  std::function<void()> willResignActive;     // moved off every screen
+  std::function<void()> didBecomeActive;      // back on a screen
   std::function<void()> didEnterBackground;   // minimised
   std::function<void()> willEnterForeground;  // restored from minimised
   std::function<void()> willTerminate;        // the window is closing
@@ -39,7 +41,8 @@ class AppWindow {
 
   // A window showing the director's frame, as large as fits the display with room left for a
   // title bar and a panel, in the game's aspect, times `windowScale`; it asks the window manager
-  // for the game's aspect and at least the game's size in points. Resized to another shape, the
+  // for the game's aspect, at least the game's size in points and at most what the screen's usable
+  // area holds with the manager's borders around it (a larger size is brought back). Resized to another shape, the
   // frame keeps its aspect (bars fill the rest). False (logged) when there is no display.
   bool open(const std::string& title, float windowScale = 1);
   bool isOpen() const;
@@ -75,6 +78,8 @@ class AppWindow {
  private:
   struct Impl;
   void pumpEvents();
+  void limitSize();
+  void noteWhereShown();
   void handleEvent(const void* event);
   // A point of the window (SDL's window coordinates) in the engine view's points, through the
   // scale and offset the picture is shown with.
@@ -91,6 +96,7 @@ class AppWindow {
   std::function<bool(const void*)> listener_;
   bool quit_ = false;
   bool minimised_ = false;
+  bool offScreen_ = false;
   bool needsPresent_ = true;
   bool mouseDown_ = false;
   bool pinching_ = false;

@@ -31,6 +31,11 @@ class MenuItem : public Node, public TintState {
   virtual void setEnabled(bool enabled) { enabled_ = enabled; }
   bool isEnabled() const { return enabled_; }
   bool isSelected() const { return selected_; }
+  // The item the Escape key presses: its window's close or cancel button. Marked, or told so by the
+  // test the game gives for every item (its close pictures).
+  void setClosesWindow(bool on) { closesWindow_ = on; }
+  bool closesWindow() const;
+  static void setCloseButtonTest(std::function<bool(const MenuItem&)> test);
   // The item's rectangle in its parent's space (position minus the anchor's offset, content size).
   Rect rect() const;
 
@@ -41,6 +46,7 @@ class MenuItem : public Node, public TintState {
   Callback callback_;
   bool enabled_ = true;
   bool selected_ = false;
+  bool closesWindow_ = false;
 };
 
 // An item showing one of three nodes: the normal one, the selected one while pressed, the disabled
@@ -104,6 +110,9 @@ class Menu : public Layer, public TintState {
   void onTouchMoved(Touch& touch) override;
   void onTouchEnded(Touch& touch) override;
   void onTouchCancelled(Touch& touch) override;
+  // Escape presses the menu's close item (see MenuItem::closesWindow) when the menu would take a
+  // tap on it: running, visible, enabled and not tracking a touch.
+  bool onEscape() override;
   void onExit() override;
 
   // Colour and opacity pass to every tintable child.

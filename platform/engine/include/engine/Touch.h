@@ -61,6 +61,9 @@ class TargetedTouchDelegate {
   virtual void onTouchMoved(Touch&) {}
   virtual void onTouchEnded(Touch&) {}
   virtual void onTouchCancelled(Touch&) {}
+  // The Escape key, asked of the handlers in the order a touch is: true when the handler acted on
+  // it (pressed its window's close button), which ends the asking.
+  virtual bool onEscape() { return false; }
 };
 
 // Sets of touches, after every targeted handler, minus the touches a targeted handler swallowed.

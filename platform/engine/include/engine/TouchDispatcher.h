@@ -46,6 +46,9 @@ class TouchDispatcher {
   void touchesEnded(const TouchSet& touches) { dispatch(touches, TouchPhase::Ended); }
   void touchesCancelled(const TouchSet& touches) { dispatch(touches, TouchPhase::Cancelled); }
   void dispatch(const TouchSet& touches, TouchPhase phase);
+  // The Escape key for the targeted handlers, first to last, until one acts on it (not while
+  // touches are dropped); true when one did.
+  bool dispatchEscape();
 
  private:
   struct Handler;

@@ -22,6 +22,8 @@ class TextField : public View {
     virtual bool shouldChange(TextField&, size_t utf16Loc, size_t utf16Len, const std::string& repl) { return true; }
     virtual bool shouldReturn(TextField&) { return true; }
     virtual void didEndEditing(TextField&) {}
+    // The editing ended without sending (Escape, or a tap outside the field).
+    virtual void didCancelEditing(TextField&) {}
   };
 
   explicit TextField(eng::Rect frame = {}) : View(frame) {}
@@ -32,6 +34,8 @@ class TextField : public View {
   const std::string& text() const { return text_; }
   void setFont(std::string face, float pt) { font_ = std::move(face); fontSize_ = pt; }
   void setTextColor(eng::Color4B c) { color_ = c; }
+  // Where the text stands across the field (left by default); the caret follows its end.
+  void setAlignment(eng::HAlign a) { align_ = a; }
   void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
   void setKeyboardType(Keyboard k) { keyboard_ = k; }
   Keyboard keyboardType() const { return keyboard_; }
@@ -43,6 +47,8 @@ class TextField : public View {
 
   bool becomeFirstResponder();
   bool resignFirstResponder();
+  // Ends the editing without sending: the delegate hears didCancelEditing, not didEndEditing.
+  void cancelEditing();
   bool isFirstResponder() const;
 
   void draw(UIRenderer& r, eng::Rect hostFrame) override;
@@ -57,6 +63,7 @@ class TextField : public View {
   std::string font_ = "Helvetica";
   float fontSize_ = 17;
   eng::Color4B color_ = {0, 0, 0, 255};
+  eng::HAlign align_ = eng::HAlign::Left;
   Keyboard keyboard_ = Keyboard::Default;
   Capitalize capitalize_ = Capitalize::None;
   bool autocorrect_ = true;

@@ -189,6 +189,10 @@ class EngineHostView : public View {
   bool typeText(const std::string& utf8);
   bool typeBackspace();
   bool typeReturn();
+  // Escape: the text field being edited ends its editing without sending; else a visible alert's
+  // cancel button is pressed (its only button when it has no cancel); else the engine's top
+  // window's close button (TouchDispatcher::dispatchEscape). False when it went nowhere.
+  bool typeEscape();
 
   View* firstResponder() const { return responder_; }
   void setFirstResponder(View* v);
