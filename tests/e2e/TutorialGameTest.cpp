@@ -105,13 +105,25 @@ TEST(TutorialGame, OneTapOnTheQuestRowUnderItsBannerOpensTheQuestOnceTheStoryIsR
   }
 }
 
-// The pictures of a dumped scene that are drawn (every ancestor visible), by frame or image name.
-void shownPictures(const nlohmann::json& node, std::vector<std::string>& out) {
+// The picture a dumped node shows, by frame or image name ("" for none).
+std::string pictureOf(const nlohmann::json& node) { return node.value("frame", node.value("image", "")); }
+
+// The nodes of a dumped scene that draw a picture (every ancestor visible, not faded out), in
+// drawing order.
+void drawnPictures(const nlohmann::json& node, std::vector<const nlohmann::json*>& out) {
   if (!node.is_object() || !node.value("visible", true)) return;
-  const std::string name = node.value("frame", node.value("image", ""));
-  if (!name.empty() && node.value("opacity", 255) > 0) out.push_back(name);
+  if (!pictureOf(node).empty() && node.value("opacity", 255) > 0) out.push_back(&node);
   if (node.contains("children"))
-    for (const auto& child : node["children"]) shownPictures(child, out);
+    for (const auto& child : node["children"]) drawnPictures(child, out);
+}
+
+// The drawn nodes of a dumped scene that show the picture.
+std::vector<const nlohmann::json*> drawnWithPicture(const nlohmann::json& scene, const std::string& name) {
+  std::vector<const nlohmann::json*> drawn, out;
+  drawnPictures(scene, drawn);
+  for (const nlohmann::json* node : drawn)
+    if (pictureOf(*node) == name) out.push_back(node);
+  return out;
 }
 
 // The seeds' placement shows the grown crop, faded, on the cursor; the tick plants them, and from
@@ -136,10 +148,11 @@ TEST(TutorialGame, ThePlantingTickTakesTheGrownCropsPreviewAwayAtOnce) {
   ASSERT_NE(preview, nullptr) << "the cursor shows no picture of the crop";
   const std::string grown = preview->value("frame", preview->value("image", ""));
   ASSERT_FALSE(grown.empty());
-  std::vector<std::string> shown;
-  shownPictures(e2e::dumpOf(planted), shown);
+  const nlohmann::json after = e2e::dumpOf(planted);
+  std::vector<const nlohmann::json*> shown;
+  drawnPictures(after, shown);
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), grown), 0) << grown << " still shows after the tick";
+  EXPECT_TRUE(drawnWithPicture(after, grown).empty()) << grown << " still shows after the tick";
 }
 
 // The first node of a dumped scene whose kind starts with `prefix`, or null.
@@ -166,23 +179,11 @@ TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
   for (const char* step : {"expansion_window", "crop_window"}) {
     SCOPED_TRACE(step);
     const nlohmann::json scene = e2e::dumpOf(dir.path() / (std::string(step) + ".json"));
-    std::vector<std::string> shown;
-    shownPictures(scene, shown);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "tutorial_arrow.png"), 1);
+    EXPECT_EQ(drawnWithPicture(scene, "tutorial_arrow.png").size(), 1u);
     const nlohmann::json* window = kindStarting(scene, "VLUIInfoWindow");
     ASSERT_NE(window, nullptr) << "the window is not open";
-    std::vector<std::string> inWindow;
-    shownPictures(*window, inWindow);
-    EXPECT_EQ(std::count(inWindow.begin(), inWindow.end(), "tutorial_arrow.png"), 1) << "no arrow on the window's button";
+    EXPECT_EQ(drawnWithPicture(*window, "tutorial_arrow.png").size(), 1u) << "no arrow on the window's button";
   }
-}
-
-// The drawn nodes of a dumped scene showing that picture (by frame or image name).
-void drawnWithPicture(const nlohmann::json& node, const std::string& name, std::vector<const nlohmann::json*>& out) {
-  if (!node.is_object() || !node.value("visible", true)) return;
-  if (node.value("frame", node.value("image", "")) == name && node.value("opacity", 255) > 0) out.push_back(&node);
-  if (node.contains("children"))
-    for (const auto& child : node["children"]) drawnWithPicture(child, name, out);
 }
 
 // The quest of reading a quest says to tap the list to close it: its one arrow stands on the
@@ -205,8 +206,7 @@ TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
     ASSERT_EQ(r.status, 0) << r.log;
     const nlohmann::json scene = e2e::dumpOf(dump);
     ASSERT_TRUE(drawsText(scene, "Well read! A quest says what to do and what it pays. Tap the list above to close it."));
-    std::vector<const nlohmann::json*> arrows;
-    drawnWithPicture(scene, "tutorial_arrow.png", arrows);
+    const std::vector<const nlohmann::json*> arrows = drawnWithPicture(scene, "tutorial_arrow.png");
     ASSERT_EQ(arrows.size(), 1u);
     const nlohmann::json* words = e2e::labelWithText(scene, "Read a quest");
     ASSERT_NE(words, nullptr);
