@@ -44,6 +44,14 @@ struct Failure {
   Reply reply;
 };
 
+// The ways a reply fails a player: no answer at all, the server's refusal, and (where the request
+// is asked for at once) an answer that comes after the game stopped waiting for it.
+std::vector<Failure> failures(bool withLate) {
+  std::vector<Failure> ways{{"a dropped connection", dropped()}, {"an HTTP 503", unavailable()}};
+  if (withLate) ways.push_back({"an answer after 8 s", late("( )")});
+  return ways;
+}
+
 class EventFailureGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,10 +109,7 @@ class EventFailureGame : public ::testing::Test {
 // The entry page says what failed and offers to ask again or go back; asked again, it opens the
 // running event; back, the page closes.
 TEST_F(EventFailureGame, TheEntryPageOffersToTryAgainOrGoBack) {
-  const Failure failures[] = {{"a dropped connection", dropped()},
-                              {"an HTTP 503", unavailable()},
-                              {"an answer after 8 s", late("( )")}};
-  for (const Failure& f : failures) {
+  for (const Failure& f : failures(true)) {
     SCOPED_TRACE(f.what);
     fresh();
     game_->gameServer().queueReply("/event2/getCurrentEvent", f.reply);
@@ -127,7 +132,7 @@ TEST_F(EventFailureGame, TheEntryPageOffersToTryAgainOrGoBack) {
 
 // A paid play's price that did not come is not shown as nothing to pay.
 TEST_F(EventFailureGame, AnUnknownPriceReadsAsNotOnSale) {
-  for (const Failure& f : {Failure{"a dropped connection", dropped()}, Failure{"an HTTP 503", unavailable()}}) {
+  for (const Failure& f : failures(false)) {
     SCOPED_TRACE(f.what);
     fresh();
     game_->gameServer().queueReply("/event2/getProperty", f.reply);
@@ -142,10 +147,7 @@ TEST_F(EventFailureGame, AnUnknownPriceReadsAsNotOnSale) {
 
 // Points that did not come say so, and "Try again" asks for them again.
 TEST_F(EventFailureGame, PointsThatDidNotComeSaySoAndAreAskedAgain) {
-  const Failure failures[] = {{"a dropped connection", dropped()},
-                              {"an HTTP 503", unavailable()},
-                              {"an answer after 8 s", late("( )")}};
-  for (const Failure& f : failures) {
+  for (const Failure& f : failures(true)) {
     SCOPED_TRACE(f.what);
     fresh();
     game_->gameServer().queueReply("/event2/point", f.reply);
@@ -173,7 +175,7 @@ TEST_F(EventFailureGame, AClaimedRewardReadsAsReceived) {
 // A ranked farm that does not come: the "No answer" dialog stands alone, its spinner and dimmed
 // screen gone with the request.
 TEST_F(EventFailureGame, AFarmThatDidNotComeEndsItsSpinner) {
-  for (const Failure& f : {Failure{"a dropped connection", dropped()}, Failure{"an HTTP 503", unavailable()}}) {
+  for (const Failure& f : failures(false)) {
     SCOPED_TRACE(f.what);
     fresh();
     game_->gameServer().setReply("/farm2/dl", f.reply);
