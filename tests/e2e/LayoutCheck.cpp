@@ -222,10 +222,12 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       if ((cutX && !clip.acrossX) || (cutY && !clip.acrossY))
         walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of a list that cannot scroll it into sight " +
                               describe(clip.box));
-      // A list at rest shows its texts whole: a word its edge cuts reads as another word ("A
-      // chest of jewel"), though a drag would show the rest.
-      else if (cutX)
-        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of its list at rest " + describe(clip.box));
+      // A list at rest shows its texts whole: a word its side cuts reads as another word ("A
+      // chest of jewel"), and a row half under its lower edge shows half its letters, though a
+      // drag would show the rest.
+      else if (cutX || cutY)
+        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the " + (cutX ? "side" : "top or bottom") +
+                              " edge of its list at rest " + describe(clip.box));
     }
   }
   // A picture in a scroll view shows only its part inside the view.
