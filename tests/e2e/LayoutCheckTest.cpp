@@ -29,6 +29,12 @@ json list(std::vector<double> box, std::vector<double> content, json children, c
   return {{"kind", "TableView"}, {"box", box},          {"view", {box[2], box[3]}}, {"direction", direction},
           {"dragging", true},    {"content", content},  {"children", children}};
 }
+// A shop tab 42 points across at x, with a sale badge when `badge` gives its box.
+json tab(const std::string& frame, double x, std::vector<double> badge) {
+  json face = picture(frame, {x, 216, 42, 42});
+  if (!badge.empty()) face["children"].push_back(picture("sale_icon.png", badge));
+  return {{"kind", "ImageMenuItem"}, {"box", {x, 216, 42, 42}}, {"children", json::array({face})}};
+}
 json scene(json children) { return {{"kind", "Scene"}, {"box", {0, 0, 480, 320}}, {"children", children}}; }
 
 struct Case {
@@ -92,6 +98,12 @@ const std::vector<Case> kCases = {
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64}),
             picture("quest_menu.png", {0, 0, 440, 300})}),
      "hides"},
+    {"a tab's sale badge over the tab beside it, drawn after it",
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {tab("tables_icon.png", 250, {277, 214, 42, 42}),
+                                                                             tab("gates_fences_icon.png", 313, {})}}}}),
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {tab("tables_icon.png", 250, {276, 218, 21, 21}),
+                                                                             tab("gates_fences_icon.png", 313, {})}}}}),
+     "covers the button gates_fences_icon.png"},
     {"buttons drawn on each other",
      scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 100, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),
      scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 130, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),
