@@ -1082,4 +1082,42 @@ TEST(LayoutGame, AShopTabsPriceTagStandsOnItsOwnTabOnASaleDay) {
   }
 }
 
+// A player with many friends and much news: the friend list of twelve and the activity board of
+// six requests, each at rest, show whole rows, none of them half under a list's edge.
+TEST(LayoutGame, LongSocialListsShowWholeRowsAtRest) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  std::string friends = "<array>", news = "<array>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = "FRND" + std::string(1, char('A' + i)) + "Z", isu = "isu" + code;
+    friends += friendXml(code.c_str(), ("Meadow " + std::to_string(i + 1)).c_str(), i % 2, isu.c_str());
+    if (i < 6) news += activityXml(1 + i % 3, isu.c_str());
+  }
+  friends += "</array>";
+  news += "</array>";
+  const SocialScreen screens[] = {
+      {"friend_list_long", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 146 30\nwait 1.5\n", "VLUIFriendLayer", {}},
+      {"activity_board_long", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {}},
+  };
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    e2e::serveNoFarms(game);
+    game.gameServer().setReply("/list2/friendlist", testsupport::xmlPlist(friends));
+    game.gameServer().setReply("/list2/activitylist", testsupport::xmlPlist(news));
+    game.gameServer().setReply("/list2/get_apply", "0");
+    game.makeSave(e2e::farmSave(5, kFarmFields));
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const SocialScreen& screen : screens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+      ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
+      checkScreen(game, false, "frames 120\ntap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, device.width - 480),
+                  screen.name, screen.root, screen.boxes, device);
+    }
+  }
+}
+
 }  // namespace
