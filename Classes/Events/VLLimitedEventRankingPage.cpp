@@ -183,7 +183,7 @@ void VLLimitedEventRankingPage::fillMoreRow(eng::TableViewCell& cell, bool below
                        {n->contentSize().width / 2, n->contentSize().height / 2});
   n->addChild(text.get(), 1);
   button->setAnchorPoint({0.5f, 0.5f});
-  button->setPosition(240, 20);
+  button->setPosition(240, kRowHeight / 2);
   auto menu = eng::Menu::create({button.get()});
   menu->setPosition(0, 0);
   cell.addChild(menu.get(), 1);
@@ -191,23 +191,24 @@ void VLLimitedEventRankingPage::fillMoreRow(eng::TableViewCell& cell, bool below
 
 void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
   const fnd::Value& row = dataSource_[mode_][i];
-  auto band = eng::ColorLayer::create({235, 215, 181, 180}, {470, 36});
+  constexpr float mid = kRowHeight / 2;
+  auto band = eng::ColorLayer::create({235, 215, 181, 180}, {470, kRowHeight - 4});
   band->setPosition(5, 2);
   cell.addChild(band.get(), 0);
-  cell.addChild(rowLabel(std::to_string(row.get("rank").intValue()), 12, {0, 0.5f}, {20, 20}).get(), 1);
+  cell.addChild(rowLabel(std::to_string(row.get("rank").intValue()), 12, {0, 0.5f}, {20, mid}).get(), 1);
   if (fnd::RefPtr<eng::Sprite> icon = VLUtil::farmIconSprite(row.get("icon").intValue(), 28)) {
-    icon->setPosition(85, 20);
+    icon->setPosition(85, mid);
     cell.addChild(icon.get(), 1);
   }
   const std::string code = row.get("code").isNull() ? std::string() : row.get("code").stringValue();
   const std::string name = VLUtil::farmNameOrDefault(row.get("name").isNull() ? std::string() : row.get("name").stringValue());
   const float pointsRight = friendsfarm_ ? 360.0f : 460.0f;
   // A long farm name shrinks to the room left of the widest points the server counts.
-  auto nameLabel = rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? 20.0f : 28.0f});
+  auto nameLabel = rowLabel(name, 12, {0, 0.5f}, {120, code.empty() ? mid : mid + 7});
   nameLabel->fitInto({pointsRight - kPointsWidth - 120, 14});
   cell.addChild(nameLabel.get(), 1);
-  if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, 12}).get(), 1);
-  cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {pointsRight, 20}).get(), 1);
+  if (!code.empty()) cell.addChild(rowLabel(code, 12, {0, 0.5f}, {120, mid - 7}).get(), 1);
+  cell.addChild(rowLabel(std::to_string(row.get("point").intValue()), 16, {1, 0.5f}, {pointsRight, mid}).get(), 1);
   if (friendsfarm_) {
     fnd::RefPtr<eng::Sprite> n = VLUtil::pictureOrEmpty("button_01.png"), s = VLUtil::pictureOrEmpty("button_01.png");
     s->setScale(1.1f);
@@ -215,7 +216,7 @@ void VLLimitedEventRankingPage::fillRow(eng::TableViewCell& cell, size_t i) {
       if (menu_ && menu_->isEnabled()) deferredInitFriend(i);
     }));
     visit->setScale(0.8f);
-    visit->setPosition(420, 20);
+    visit->setPosition(420, mid);
     n->addChild(rowLabel(fnd::localized("act_text4"), 14, {0.5f, 0.5f},
                          {n->contentSize().width / 2, n->contentSize().height / 2}).get(), 1);
     auto menu = eng::Menu::create({visit.get()});
@@ -321,7 +322,7 @@ void VLLimitedEventRankingPage::downloadRankingComplete(const std::optional<fnd:
     tableView_->setContentOffset(tableView_->minContainerOffset());
   } else if (!addTop_) {
     // The rows shown before stay in view: ten rows up from the bottom.
-    tableView_->setContentOffset({0, std::clamp(tableView_->minContainerOffset().y + float(got.size()) * 40.0f,
+    tableView_->setContentOffset({0, std::clamp(tableView_->minContainerOffset().y + float(got.size()) * kRowHeight,
                                                 tableView_->minContainerOffset().y, tableView_->maxContainerOffset().y)});
   }
   updateScrollKnob();
@@ -374,7 +375,8 @@ void VLLimitedEventRankingPage::updateScrollKnob() {
   if (!tableView_ || !scrollKnob_) return;
   const unsigned cells = numberOfCellsInTableView(*tableView_);
   if (cells < 5) return;
-  const float a = -(float(cells) - 4.8f) * 40.0f;
+  // The knob runs its track as the list runs from its top to its bottom.
+  const float a = -(float(cells) * kRowHeight - tableView_->viewSize().height);
   const float y = tableView_->contentOffset().y - tableView_->minContainerOffset().y + a;
   const float ratio = std::fabs(std::min(std::max(a, y), 0.0f)) / std::fabs(a);
   scrollKnob_->setPosition(scrollKnob_->position().x, ratio * scrollBarLimitUp_ + (1 - ratio) * scrollBarLimitBottom_);

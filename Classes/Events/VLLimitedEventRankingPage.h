@@ -15,13 +15,16 @@ class VLLimitedEventRankingPage : public EventPage, public eng::TableViewDataSou
  public:
   static constexpr float kCacheSeconds = 3600;
   static constexpr int kTabTop = 0, kTabAroundMe = 1;
+  // A row's height: the list (0.5625 of the page's 320 points) shows five whole rows at rest, so
+  // no row's words stand half under its lower edge.
+  static constexpr float kRowHeight = 36;
 
   static fnd::RefPtr<VLLimitedEventRankingPage> layerWithTopMenu(VLUILayer* topMenu, bool friendsFarm, int eventId);
   bool initWithTopMenu(VLUILayer* topMenu, bool friendsFarm, int eventId);
   ~VLLimitedEventRankingPage() override;
 
   // --- table ---
-  eng::Size cellSizeForTable(eng::TableView& table) override { return {480, 40}; }
+  eng::Size cellSizeForTable(eng::TableView& table) override { return {480, kRowHeight}; }
   fnd::RefPtr<eng::TableViewCell> table(eng::TableView& table, unsigned cellAtIndex) override;
   unsigned numberOfCellsInTableView(eng::TableView& table) override;
 

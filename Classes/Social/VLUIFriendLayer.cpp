@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* kLog = "friendlist";
-constexpr float kCellHeight = 40;
 constexpr int kDialogZ = 2999;
 constexpr int kButtonLabelTag = 77;
 // The sort button's text by sort key.
@@ -329,23 +328,25 @@ fnd::RefPtr<eng::Node> VLUIFriendLayer::rowNode(const fnd::Value& row) {
   if (c.empty()) {
     node->addChild(cellText(social::farmName(row), 110, {42, kCellHeight / 2}, kCellHeight - 6).get(), 5);
   } else {
-    node->addChild(cellText(social::farmName(row), 110, {42, 27}, 22).get(), 5);
-    node->addChild(cellText(c, 110, {42, 9}, 14).get(), 5);
+    node->addChild(cellText(social::farmName(row), 110, {42, kCellHeight / 2 + 7}, 18).get(), 5);
+    node->addChild(cellText(c, 110, {42, kCellHeight / 2 - 8}, 14).get(), 5);
   }
-  node->addChild(cellText(fnd::str::format("Lv.%d", {row.get("lv").intValue()}), 55, {232, 20}).get(), 5);
+  node->addChild(cellText(fnd::str::format("Lv.%d", {row.get("lv").intValue()}), 55, {232, kCellHeight / 2}).get(), 5);
   const float timeX = listMode_ == Requests ? 320 : 290;
-  node->addChild(cellText(elapsedText(row.get("update")), 70, {timeX, 20}).get(), 5);
+  node->addChild(cellText(elapsedText(row.get("update")), 70, {timeX, kCellHeight / 2}).get(), 5);
   if (listMode_ != Requests) {
     const fnd::Value& created = row.get("create");
     const std::string text =
         created.isDate() ? fnd::DateFormatter("MM/dd").string(VLUtil::localDate(*created.date())) : "---";
-    node->addChild(cellText(text, 55, {358, 20}).get(), 5);
+    node->addChild(cellText(text, 55, {358, kCellHeight / 2}).get(), 5);
   }
   auto menu = eng::Menu::create();
   menu->setPosition(0, 0);
   node->addChild(menu.get(), 100);
   auto add = [&](fnd::RefPtr<eng::ImageMenuItem> b, float x) {
     b->setUserData(row);
+    // The row's round buttons stand inside its band, clear of the rows above and below.
+    b->setScale(kRowButtonScale);
     b->setPosition(x, kCellHeight / 2);
     menu->addChild(b.get(), 1);
   };

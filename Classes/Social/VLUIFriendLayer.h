@@ -54,7 +54,10 @@ class VLUIFriendLayer : public VLUILayer, public eng::TableViewDataSource, publi
   float tableViewDefaultPosition();
   void reloadTable();
 
-  eng::Size cellSizeForTable(eng::TableView&) override { return {480, 40}; }
+  // A row's height: the 180-point list shows five whole rows at rest, no row's words half under
+  // its edge; the row's round buttons are drawn small enough to stand inside it.
+  static constexpr float kCellHeight = 36, kRowButtonScale = 0.85f;
+  eng::Size cellSizeForTable(eng::TableView&) override { return {480, kCellHeight}; }
   unsigned numberOfCellsInTableView(eng::TableView&) override;
   fnd::RefPtr<eng::TableViewCell> table(eng::TableView& table, unsigned index) override;
   void onExit() override;

@@ -86,6 +86,14 @@ void addBadge(eng::Node& card, std::string_view file, eng::Vec2 at, int z) {
   card.addChild(mark, z);
 }
 
+void addTabSaleBadge(eng::Sprite& tab, int z) {
+  auto mark = picture("sale_icon.png");
+  const eng::Size face = tab.contentSize(), size = mark->contentSize();
+  if (size.width > 0) mark->setScale(0.5f * face.width / size.width);
+  mark->setPosition({0.85f * face.width, 0.2f * face.height});
+  tab.addChild(mark, z);
+}
+
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");
   left->setAnchorPoint({0, 0});

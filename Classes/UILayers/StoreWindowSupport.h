@@ -33,6 +33,9 @@ void addLockedRow(eng::Node& card, eng::Sprite& picture, const std::string& leve
 // A mark on a card (a tick for the one in use, a cross for one passed): the picture small at `at`,
 // a badge beside the card's picture rather than over it.
 void addBadge(eng::Node& card, std::string_view file, eng::Vec2 at, int z);
+// A shop tab's sale mark: the price tag at half the tab's width on the tab's lower right corner,
+// on the tab's own face, clear of the tabs beside it however large the chosen tab is drawn.
+void addTabSaleBadge(eng::Sprite& tab, int z);
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);

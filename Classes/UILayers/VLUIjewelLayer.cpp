@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kTabIcons[3] = {"heart_large.png", "coin_large.png", "satchel_icon.png"};
 constexpr float kTabIconScale[3] = {1.4f, 1.4f, 0.75f};
 constexpr float kIconFit = 40;  // the most a card's picture may measure, to leave the bonus its room
+// The sale tag's pulse: between these scales of its 40-point picture it stays in its corner.
+constexpr float kSaleBadgeSmallest = 0.6f, kSaleBadgeLargest = 0.75f;
 const eng::Color3B kBrown{84, 39, 4}, kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
 using storewin::label;
@@ -121,11 +123,7 @@ void VLUIjewelLayer::buildWindow() {
     auto selected = picture(t.file);
     selected->setScale(t.selected);
     if (tabSale_[size_t(i)])
-      for (eng::Sprite* s : {normal.get(), selected.get()}) {
-        auto mark = picture("sale_icon.png");
-        mark->setPosition({45, 15});
-        s->addChild(mark, 1);
-      }
+      for (eng::Sprite* s : {normal.get(), selected.get()}) storewin::addTabSaleBadge(*s, 1);
     auto item = eng::ImageMenuItem::create(normal.get(), selected.get(),
                                            [this, push = t.push](eng::MenuItem*) { (this->*push)(); });
     item->setPosition({t.at.x * bs.width, t.at.y * bs.height});
@@ -286,9 +284,12 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
   icon->setScale(longer > 0 ? std::min(kTabIconScale[tab], kIconFit / longer) : kTabIconScale[tab]);
   icon->setPosition({bonus != 0 ? 36.0f : 55.0f, 78});
   content->addChild(icon, 1);
-  auto amount = label("+" + std::to_string(r.get("virtual_currency").intValue()), {94, 22}, 18, kBrown);
-  amount->setPosition({55, 48});
-  amount->fitInto({94, 22});
+  // A pack on sale moves its figures left of the sale's tag, which pulses on their right.
+  const bool onSale = isSaleRow(r) && salePercentage_ / 10 != 0;
+  const float figuresX = onSale ? 42 : 55, figuresWidth = onSale ? 68 : 94;
+  auto amount = label("+" + std::to_string(r.get("virtual_currency").intValue()), {figuresWidth, 22}, 18, kBrown);
+  amount->setPosition({figuresX, 48});
+  amount->fitInto({figuresWidth, 22});
   content->addChild(amount, 2);
   const std::string product = productOf(r);
   // A free grant (no store tier) says it is free where a pack shows its price, the word the bean
@@ -296,9 +297,9 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
   const std::string price = r.get("tier").intValue() == 0 ? fnd::localized("hybrid08")
                             : d && !product.empty()       ? d->priceList().get(fnd::Value(product)).stringValue()
                                                           : "";
-  auto priceLabel = label(price, {94, 18}, 15, kBrown);
-  priceLabel->setPosition({55, 27});
-  priceLabel->fitInto({94, 18});
+  auto priceLabel = label(price, {figuresWidth, 18}, 15, kBrown);
+  priceLabel->setPosition({figuresX, 27});
+  priceLabel->fitInto({figuresWidth, 18});
   content->addChild(priceLabel, 2, kCellPriceTag);
 
   if (bonus != 0) {
@@ -320,10 +321,11 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
     sold->setPosition({50, 53});
     content->addChild(sold, 9);
   }
-  if (isSaleRow(r) && salePercentage_ / 10 != 0) {
+  if (onSale) {
+    // The tag pulses right of the jewels and the price it marks, never as large as to cover them.
     auto badge = picture("sale_percent_icon.png");
-    badge->setScale(0.5f);
-    badge->setPosition({95, 35});
+    badge->setScale(kSaleBadgeSmallest);
+    badge->setPosition({92, 38});
     const eng::Size s = badge->contentSize();
     if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {salePercentage_ / 10}), kWhite, kBlack, 16)) {
       text->setRotation(-35);
@@ -331,7 +333,7 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
       badge->addChild(text, 1);
     }
     badge->runAction(eng::RepeatForever::create(
-        eng::Sequence::create({eng::ScaleTo::create(0.5f, 1.0f), eng::ScaleTo::create(0.5f, 0.45f)})));
+        eng::Sequence::create({eng::ScaleTo::create(0.5f, kSaleBadgeLargest), eng::ScaleTo::create(0.5f, kSaleBadgeSmallest)})));
     content->addChild(badge, 10, kCellBadgeTag);
   }
 }

@@ -191,11 +191,7 @@ void VLUImarketLayer::buildWindow() {
     auto pressed = picture(kTabIcons[t]);
     pressed->setScale(1.05f);
     for (eng::Sprite* s : {normal.get(), pressed.get()}) {
-      if (tabSale_[size_t(t)]) {
-        auto mark = picture("sale_icon.png");
-        mark->setPosition({45, 15});
-        s->addChild(mark, 7);
-      }
+      if (tabSale_[size_t(t)]) storewin::addTabSaleBadge(*s, 7);
       if (tabNew_[size_t(t)]) {
         auto mark = VLUtil::createNewIconWithAction();
         mark->setScale(0.75f);

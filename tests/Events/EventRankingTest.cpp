@@ -102,7 +102,7 @@ TEST_F(EventRankingTest, AroundMeOpensWithThePlayersOwnRowInView) {
     eng::TableView& table = *page->tableView();
     const float bottom = table.contentOffset().y + table.offsetFromIndex(cell).y;
     EXPECT_GE(bottom, 0) << "the row is not below the list's lower edge";
-    EXPECT_LE(bottom + 40, table.viewSize().height) << "nor above its upper edge";
+    EXPECT_LE(bottom + Ranking::kRowHeight, table.viewSize().height) << "nor above its upper edge";
     EXPECT_TRUE(table.cellAtIndex(cell));
     if (c.own == 20) picture("event_ranking_around_me.png");
     page->quitLayer();

@@ -68,10 +68,11 @@ struct Shown {
   int button = -1;     // the button a picture is part of (numbered as met), -1 for none
 };
 
-// A button as it is drawn: the box round its pictures.
+// A button as it is drawn: the box round its pictures, and its number in the walk.
 struct Button {
   std::string name;
   Box box;
+  int index = -1;
 };
 
 // What the art manifest says of a picture: its template, its size, where its glyphs and figures
@@ -222,10 +223,12 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
       if ((cutX && !clip.acrossX) || (cutY && !clip.acrossY))
         walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of a list that cannot scroll it into sight " +
                               describe(clip.box));
-      // A list at rest shows its texts whole: a word its edge cuts reads as another word ("A
-      // chest of jewel"), though a drag would show the rest.
-      else if (cutX)
-        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the edge of its list at rest " + describe(clip.box));
+      // A list at rest shows its texts whole: a word its side cuts reads as another word ("A
+      // chest of jewel"), and a row half under its lower edge shows half its letters, though a
+      // drag would show the rest.
+      else if (cutX || cutY)
+        walk.faults.push_back("\"" + s.text + "\" " + describe(s.box) + " is cut by the " + (cutX ? "side" : "top or bottom") +
+                              " edge of its list at rest " + describe(clip.box));
     }
   }
   // A picture in a scroll view shows only its part inside the view.
@@ -260,7 +263,7 @@ void collect(const nlohmann::json& node, bool shown, bool inLabel, int view, con
         name = f;
         break;
       }
-    if (overlap(b, clip.box)) walk.buttons.push_back({name, b});
+    if (overlap(b, clip.box)) walk.buttons.push_back({name, b, walk.inButton});
   }
   visitChildren(false);
   walk.inButton = outerButton;
@@ -353,10 +356,11 @@ std::vector<std::string> readabilityFaults(const std::vector<Shown>& labels, con
 
 // A hint (an arrow saying where more lies, where to tap) or a badge (a sale's tag, a "new" mark)
 // is drawn over what it points at or marks: it never covers a word, whichever is drawn first, nor a
-// button it does not belong to.
+// button it does not belong to (the tab beside the marked one), whichever of the two is drawn first.
 bool isHint(const Shown& p) { return p.kind == "arrow"; }
 bool isBadge(const Shown& p) { return p.text == "sale_icon.png" || p.text == "new_icon_v1.png"; }
-std::vector<std::string> coverFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures) {
+std::vector<std::string> coverFaults(const std::vector<Shown>& labels, const std::vector<Shown>& pictures,
+                                     const std::vector<Button>& buttons) {
   std::vector<std::string> faults;
   for (const Shown& p : pictures) {
     if (!isHint(p) && !isBadge(p)) continue;
@@ -367,10 +371,9 @@ std::vector<std::string> coverFaults(const std::vector<Shown>& labels, const std
         faults.push_back(std::string(isHint(p) ? "the hint " : "the badge ") + p.text + " " + describe(p.box) + " covers \"" + a.text +
                          "\" " + describe(a.box));
     if (isBadge(p))
-      for (const Shown& q : pictures)
-        if (q.button != -1 && q.button != p.button && q.order < p.order && !q.drawings.empty() &&
-            std::any_of(q.drawings.begin(), q.drawings.end(), [&](const Box& d) { return overlap(d, p.box); }))
-          faults.push_back("the badge " + p.text + " " + describe(p.box) + " covers the button " + q.text + " " + describe(q.box));
+      for (const Button& b : buttons)
+        if (b.index != p.button && overlap(b.box, p.box))
+          faults.push_back("the badge " + p.text + " " + describe(p.box) + " covers the button " + b.name + " " + describe(b.box));
   }
   return faults;
 }
@@ -498,7 +501,7 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
       if (overlap(walk.buttons[i].box, walk.buttons[j].box))
         faults.push_back("the button " + walk.buttons[i].name + " " + describe(walk.buttons[i].box) + " overlaps the button " +
                          walk.buttons[j].name + " " + describe(walk.buttons[j].box));
-  for (const std::string& f : coverFaults(labels, pictures)) faults.push_back(f);
+  for (const std::string& f : coverFaults(labels, pictures, walk.buttons)) faults.push_back(f);
   for (const std::string& f : nameStripFaults(labels, pictures, screen)) faults.push_back(f);
   // Close buttons are seen over the whole scene: a window's over its opener's takes both taps.
   Walk everything;

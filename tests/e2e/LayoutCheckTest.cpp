@@ -25,9 +25,15 @@ json picture(const std::string& frame, std::vector<double> box, json children = 
 json button(const std::string& frame, std::vector<double> box) {
   return {{"kind", "ImageMenuItem"}, {"box", box}, {"children", json::array({picture(frame, box)})}};
 }
-json list(std::vector<double> box, std::vector<double> content, json children) {
-  return {{"kind", "TableView"}, {"box", box},          {"view", {box[2], box[3]}}, {"direction", "horizontal"},
+json list(std::vector<double> box, std::vector<double> content, json children, const char* direction = "horizontal") {
+  return {{"kind", "TableView"}, {"box", box},          {"view", {box[2], box[3]}}, {"direction", direction},
           {"dragging", true},    {"content", content},  {"children", children}};
+}
+// A shop tab 42 points across at x, with a sale badge when `badge` gives its box.
+json tab(const std::string& frame, double x, std::vector<double> badge) {
+  json face = picture(frame, {x, 216, 42, 42});
+  if (!badge.empty()) face["children"].push_back(picture("sale_icon.png", badge));
+  return {{"kind", "ImageMenuItem"}, {"box", {x, 216, 42, 42}}, {"children", json::array({face})}};
 }
 json scene(json children) { return {{"kind", "Scene"}, {"box", {0, 0, 480, 320}}, {"children", children}}; }
 
@@ -61,6 +67,12 @@ const std::vector<Case> kCases = {
      scene({list({0, 0, 300, 128}, {400, 128}, {picture("frame_back.png", {240, 0, 110, 128}), label("A chest of jewels", {250, 100, 90, 8})})}),
      scene({list({0, 0, 300, 128}, {400, 128}, {picture("frame_back.png", {180, 0, 110, 128}), label("A chest of jewels", {190, 100, 90, 8})})}),
      "at rest"},
+    {"text a list's lower edge cuts at rest, though it scrolls up and down",
+     scene({list({0, 40, 300, 180}, {300, 400},
+                 {picture("friend_UI.png", {5, 30, 290, 36}), label("804942", {200, 36, 58, 11.5})}, "vertical")}),
+     scene({list({0, 40, 300, 180}, {300, 400},
+                 {picture("friend_UI.png", {5, 42, 290, 36}), label("804942", {200, 54, 58, 11.5})}, "vertical")}),
+     "top or bottom edge of its list at rest"},
     {"a list's text under the frame's border drawn over it",
      scene({list({0, 0, 480, 128}, {600, 128}, {picture("frame_back.png", {350, 0, 110, 128}), label("Crystal Carriage", {380, 20, 90, 8})}),
             picture("border_right.png", {462, 0, 18, 320})}),
@@ -86,6 +98,12 @@ const std::vector<Case> kCases = {
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64}),
             picture("quest_menu.png", {0, 0, 440, 300})}),
      "hides"},
+    {"a tab's sale badge over the tab beside it, drawn after it",
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {tab("tables_icon.png", 250, {277, 214, 42, 42}),
+                                                                             tab("gates_fences_icon.png", 313, {})}}}}),
+     scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {tab("tables_icon.png", 250, {276, 218, 21, 21}),
+                                                                             tab("gates_fences_icon.png", 313, {})}}}}),
+     "covers the button gates_fences_icon.png"},
     {"buttons drawn on each other",
      scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 100, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),
      scene({json{{"kind", "Menu"}, {"box", {0, 0, 480, 320}}, {"children", {button("button_01.png", {100, 130, 110, 26}), button("s_menu_map.png", {150, 60, 64, 64})}}}}),

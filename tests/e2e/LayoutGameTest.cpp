@@ -1027,3 +1027,97 @@ TEST(LayoutGame, ThePlacementCursorDrawsAboveTheFullFarmsBubbles) {
     EXPECT_TRUE(over.empty()) << over.size() << " pictures drawn over the cursor, the first " << (over.empty() ? "" : over[0]);
   }
 }
+
+namespace {
+
+// The shops on a day the game's table runs its sales (Christmas 2026: 30% off three of the
+// market's decorations from 18 December, 20% off three jewel packs from the 21st), as a player
+// meets them: the market after the sale's own popup closes, on the tables' tab that holds a
+// decoration on sale (the chosen tab is drawn larger, its price tag with it); the jewel shop a
+// day the jewel sale is the one running. Each tab's price tag lies on its own tab, clear of the
+// tabs beside it. The launch's other offers were seen that day.
+constexpr const char* kSaleDay = "--clock 2026-12-25T09:00:00Z";
+constexpr const char* kSaleDaySeen =
+    " --set lastFirstPaidSaleDate=2026-12-25T08:00:00Z --set decoNotificationCount=3 --set invitationNotificationCount=3";
+const std::string kMarketSaleDay = kSaleDaySeen;
+// The market's sale was taken before: the jewel sale, started since, is the one the record holds.
+const std::string kJewelSaleDay = std::string(kSaleDaySeen) + " --set saleDate=2026-12-18T00:00:00Z";
+const FarmScreen kSaleTabScreens[] = {
+    {"market_sale_day_tables_tab", -1, "tapc 454 298\nframes 60\ntapr 452 28\nwait 1.5\ntapc 271 240\nwait 1\n", "VLUImarketLayer", {},
+     kMarketSaleDay.c_str(), kSaleDay},
+    {"jewel_shop_sale_day", -1, "tapr 452 296\nwait 1.5\ntapc 240 80\nwait 1\n", "VLUIjewelLayer", {}, kJewelSaleDay.c_str(), kSaleDay},
+};
+
+// The tabs' price tags a dump shows, as "tab picture" for each.
+std::vector<std::string> taggedTabs(const nlohmann::json& node, const std::string& tab = "") {
+  std::vector<std::string> found;
+  if (!node.value("visible", true)) return found;
+  const std::string frame = node.value("frame", "");
+  if (frame == "sale_icon.png" && !tab.empty()) found.push_back(tab);
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      for (const std::string& t : taggedTabs(child, frame.empty() || frame == "sale_icon.png" ? tab : frame)) found.push_back(t);
+  return found;
+}
+
+TEST(LayoutGame, AShopTabsPriceTagStandsOnItsOwnTabOnASaleDay) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const std::vector<std::vector<std::string>> tagged = {{"tables_icon.png", "nature_icon.png"}, {"heart_icon.png"}};
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    for (size_t i = 0; i < std::size(kSaleTabScreens); ++i) {
+      const FarmScreen& screen = kSaleTabScreens[i];
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      const std::string script = farmScreenScript(game, dir.path(), farmDump, screen, device);
+      checkScreen(game, false, script, screen.name, screen.root, screen.boxes, device, screen.arguments);
+      // The sale shows: its tabs carry their tags.
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json"));
+      std::vector<std::string> tabs = taggedTabs(shown);
+      tabs.erase(std::unique(tabs.begin(), tabs.end()), tabs.end());
+      EXPECT_EQ(tabs, tagged[i]);
+    }
+  }
+}
+
+// A player with many friends and much news: the friend list of twelve and the activity board of
+// six requests, each at rest, show whole rows, none of them half under a list's edge.
+TEST(LayoutGame, LongSocialListsShowWholeRowsAtRest) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  std::string friends = "<array>", news = "<array>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = "FRND" + std::string(1, char('A' + i)) + "Z", isu = "isu" + code;
+    friends += friendXml(code.c_str(), ("Meadow " + std::to_string(i + 1)).c_str(), i % 2, isu.c_str());
+    if (i < 6) news += activityXml(1 + i % 3, isu.c_str());
+  }
+  friends += "</array>";
+  news += "</array>";
+  const SocialScreen screens[] = {
+      {"friend_list_long", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 146 30\nwait 1.5\n", "VLUIFriendLayer", {}},
+      {"activity_board_long", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {}},
+  };
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    e2e::serveNoFarms(game);
+    game.gameServer().setReply("/list2/friendlist", testsupport::xmlPlist(friends));
+    game.gameServer().setReply("/list2/activitylist", testsupport::xmlPlist(news));
+    game.gameServer().setReply("/list2/get_apply", "0");
+    game.makeSave(e2e::farmSave(5, kFarmFields));
+    const fs::path farm = dir.path() / "farm.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    for (const SocialScreen& screen : screens) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", screen.hudButton);
+      ASSERT_NE(button, nullptr) << "no HUD button " << screen.hudButton;
+      checkScreen(game, false, "frames 120\ntap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, device.width - 480),
+                  screen.name, screen.root, screen.boxes, device);
+    }
+  }
+}
+
+}  // namespace
