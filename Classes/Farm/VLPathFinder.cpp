@@ -22,6 +22,7 @@ bool onMap(int x, int y) { return x >= 1 && x <= VLPathFinder::kTiles && y >= 1 
 }  // namespace
 
 VLPathFinder::VLPathFinder() : buckets_(std::make_unique<Buckets>()) {
+  std::fill(std::begin(buckets_->head), std::end(buckets_->head), kNoLink);
   for (int y = 0; y < kNodes; ++y)
     for (int x = 0; x < kNodes; ++x) reached_[y * kRow + x] = onMap(x, y) ? kUnreached : kBorder;
   std::fill(std::begin(parent_), std::end(parent_), uint16_t(0));
@@ -180,22 +181,21 @@ bool VLPathFinder::searchByScore(int start, int goal) {
   static_assert(kMaxPushes < kNoLink, "a push's link does not fit the pool's index");
   constexpr uint32_t kMask = kRing - 1;
   Buckets& q = *buckets_;
-  int pushed = 0, queued = 0;
+  int pushed = 0, filledBuckets = 0;
   auto push = [&](uint32_t score, int node) {
     const uint32_t b = score & kMask;
-    const uint64_t bit = uint64_t(1) << (b & 63);
-    uint64_t& word = q.filled[b >> 6];
-    q.pool[pushed] = {uint16_t(node), (word & bit) ? q.head[b] : kNoLink};
+    const uint16_t below = q.head[b];
+    q.pool[pushed] = {uint16_t(node), below};
     q.head[b] = uint16_t(pushed++);
-    word |= bit;
-    ++queued;
+    q.filled[b >> 6] |= uint64_t(1) << (b & 63);
+    filledBuckets += below == kNoLink;
   };
   // The start's best score is 0: no step can improve on it, so it is expanded once.
   reached_[start] = 0;
   push(0, start);
   uint32_t last = 0;  // the score of the bucket last taken from
   bool settled = false;
-  while (queued > 0) {
+  while (filledBuckets > 0) {
     // The first filled bucket at or after the last one; the queue is not empty, so there is one.
     const uint32_t from = last & kMask;
     uint32_t word = from >> 6;
@@ -208,19 +208,24 @@ bool VLPathFinder::searchByScore(int start, int goal) {
     last += (b - from) & kMask;
     const Buckets::Link top = q.pool[q.head[b]];
     q.head[b] = top.next;
-    if (top.next == kNoLink) q.filled[word] &= ~(uint64_t(1) << (b & 63));
-    --queued;
+    if (top.next == kNoLink) {
+      q.filled[word] &= ~(uint64_t(1) << (b & 63));
+      --filledBuckets;
+    }
     const int32_t score = int32_t(last);
-    const int at = top.node;
+    const size_t at = top.node;
     // A node reached more cheaply since this push was expanded with its better score.
     if (score > reached_[at]) continue;
+    // The neighbours' fields at fixed distances from the node's own.
+    int32_t* const reached = reached_ + at;
+    const uint16_t* const cost = cost_ + at;
+    const uint8_t* const remaining = remaining_ + at;
     auto relax = [&]<int Offset, int Weight>() {
-      const int to = at + Offset;
-      const int32_t reached = score + cost_[to] + Weight * remaining_[to];
-      if (reached >= reached_[to]) return;  // no better, or the border ring
-      reached_[to] = reached;
-      parent_[to] = uint16_t(at);
-      push(uint32_t(reached), to);
+      const int32_t s = score + cost[Offset] + Weight * remaining[Offset];
+      if (s >= reached[Offset]) return;  // no better, or the border ring
+      reached[Offset] = s;
+      parent_[at + Offset] = uint16_t(at);
+      push(uint32_t(s), int(at) + Offset);
     };
     relax.template operator()<-1, 7>();
     relax.template operator()<-kRow - 1, 10>();
@@ -237,7 +242,12 @@ bool VLPathFinder::searchByScore(int start, int goal) {
       break;
     }
   }
-  std::fill(std::begin(q.filled), std::end(q.filled), uint64_t(0));
+  // The buckets still filled lie at or after the last one taken: each is emptied, word by word.
+  for (uint32_t word = (last & kMask) >> 6; filledBuckets > 0; word = (word + 1) & (kRing / 64 - 1)) {
+    for (uint64_t bits = q.filled[word]; bits != 0; bits &= bits - 1, --filledBuckets)
+      q.head[word * 64 + uint32_t(std::countr_zero(bits))] = kNoLink;
+    q.filled[word] = 0;
+  }
   return settled;
 }
 

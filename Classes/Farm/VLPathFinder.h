@@ -109,7 +109,7 @@ class VLPathFinder {
       uint16_t node, next;
     };
     Link pool[kMaxPushes];
-    uint16_t head[kRing];  // the top of each bucket whose bit is set
+    uint16_t head[kRing];  // the top of each bucket, kNoLink while it is empty
     uint64_t filled[kRing / 64] = {};
   };
   std::unique_ptr<Buckets> buckets_;
