@@ -170,7 +170,7 @@ class VLPathFinder::Search {
 };
 
 void VLPathFinder::forgetReached() {
-  for (int y = 1; y <= kTiles; ++y) std::fill_n(reached_ + y * kRow + 1, kTiles, kUnreached);
+  for (int y = 1; y <= kTiles; ++y) std::memset(reached_ + y * kRow + 1, kUnreachedByte, kTiles * sizeof(int32_t));
 }
 
 // Dijkstra's order on the bucket ring: the buckets are taken in rising score, each one's nodes in

@@ -67,7 +67,10 @@ class VLPathFinder {
   // The grid, one array per field, index y * kNodes + x. reached_ is the best score a search has
   // given each node so far: kUnreached between searches; the border ring keeps kBorder, below
   // every score, so no step enters it and the neighbour loop needs no bounds test.
-  static constexpr int32_t kUnreached = INT32_MAX;
+  // kUnreached is above every score (a route's score stays below 6400 steps of 67115) and one
+  // byte repeated, so that a row is reset with memset.
+  static constexpr int kUnreachedByte = 0x7f;
+  static constexpr int32_t kUnreached = 0x7f7f7f7f;
   static constexpr int32_t kBorder = -1;
   int32_t reached_[kCells];
   uint16_t cost_[kCells];
