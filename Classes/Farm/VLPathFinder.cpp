@@ -175,7 +175,7 @@ void VLPathFinder::forgetReached() {
 
 // Dijkstra's order on the bucket ring: the buckets are taken in rising score, each one's nodes in
 // any order. A step adds the node's cost and at most ten times the longest remaining distance, so
-// every queued score lies within kRing of the last one taken out and no two share a bucket.
+// every queued score lies within kRing of the last one taken out and no two scores share a bucket.
 bool VLPathFinder::searchByScore(int start, int goal) {
   static_assert(kRing > 65535 + 10 * 2 * (kTiles - 1), "a step's score outruns the ring");
   static_assert(kMaxPushes < kNoLink, "a push's link does not fit the pool's index");

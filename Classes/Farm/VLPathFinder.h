@@ -16,6 +16,7 @@
 // per score), and kept when no node on it could have been reached first from another node with
 // the same score; the rare route where one could is searched again with the heap. The layout
 // below is for speed and keeps the heap's rules.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -103,8 +104,8 @@ class VLPathFinder {
   // the dearest step (so every queued score has a bucket of its own), each bucket a stack of nodes
   // linked through the pool, and one bit per bucket, set while it holds a node.
   static constexpr uint32_t kRing = 1 << 17;
-  // A search pushes the start once and each tile at most eight times, once for each neighbour
-  // it is expanded from: a tile is expanded once, with its best score.
+  // A search pushes the start, and at most eight neighbours of each tile it expands: a tile is
+  // expanded once, with its best score, since no later push scores below an earlier expansion.
   static constexpr int kMaxPushes = 8 * kTiles * kTiles + 1;
   static constexpr uint16_t kNoLink = 0xffff;
   struct Buckets {
