@@ -21,7 +21,8 @@ constexpr int kRow = VLPathFinder::kNodes;
 bool onMap(int x, int y) { return x >= 1 && x <= VLPathFinder::kTiles && y >= 1 && y <= VLPathFinder::kTiles; }
 }  // namespace
 
-VLPathFinder::VLPathFinder() {
+VLPathFinder::VLPathFinder() : buckets_(std::make_unique<Buckets>()) {
+  std::fill(std::begin(buckets_->head), std::end(buckets_->head), kNoLink);
   for (int y = 0; y < kNodes; ++y)
     for (int x = 0; x < kNodes; ++x) reached_[y * kRow + x] = onMap(x, y) ? kUnreached : kBorder;
   std::fill(std::begin(parent_), std::end(parent_), uint16_t(0));
@@ -61,11 +62,8 @@ class VLPathFinder::Search {
       : pf_(pf),
         w_(pf.queue_.data()),
         capacity_(pf.queue_.size() / 2 - 1) {}
-  // Every node the search reached back to kUnreached, every word it queued back to kVacant.
-  ~Search() {
-    for (int y = 1; y <= kTiles; ++y) std::fill_n(pf_.reached_ + y * kRow + 1, kTiles, kUnreached);
-    std::fill_n(w_ + 1, queued_, kVacant);
-  }
+  // Every word the search queued back to kVacant.
+  ~Search() { std::fill_n(w_ + 1, queued_, kVacant); }
   bool empty() const { return queued_ == 0; }
   // Room for the eight entries an expansion can add, so that a push needs no test of its own
   // (the start's entry has the room of the first storage).
@@ -171,6 +169,146 @@ class VLPathFinder::Search {
   size_t queued_ = 0;
 };
 
+void VLPathFinder::forgetReached() {
+  for (int y = 1; y <= kTiles; ++y) std::memset(reached_ + y * kRow + 1, kUnreachedByte, kTiles * sizeof(int32_t));
+}
+
+// Dijkstra's order on the bucket ring: the buckets are taken in rising score, each one's nodes in
+// any order. A step adds the node's cost and at most ten times the longest remaining distance, so
+// every queued score lies within kRing of the last one taken out and no two scores share a bucket.
+bool VLPathFinder::searchByScore(int start, int goal) {
+  static_assert(kRing > 65535 + 10 * 2 * (kTiles - 1), "a step's score outruns the ring");
+  static_assert(kMaxPushes < kNoLink, "a push's link does not fit the pool's index");
+  constexpr uint32_t kMask = kRing - 1;
+  Buckets& q = *buckets_;
+  int pushed = 0, filledBuckets = 0;
+  auto push = [&](uint32_t score, int node) {
+    const uint32_t b = score & kMask;
+    const uint16_t below = q.head[b];
+    q.pool[pushed] = {uint16_t(node), below};
+    q.head[b] = uint16_t(pushed++);
+    q.filled[b >> 6] |= uint64_t(1) << (b & 63);
+    filledBuckets += below == kNoLink;
+  };
+  // The start's best score is 0: no step can improve on it, so it is expanded once.
+  reached_[start] = 0;
+  push(0, start);
+  uint32_t last = 0;  // the score of the bucket last taken from
+  bool settled = false;
+  while (filledBuckets > 0) {
+    // The first filled bucket at or after the last one; the queue is not empty, so there is one.
+    const uint32_t from = last & kMask;
+    uint32_t word = from >> 6;
+    uint64_t bits = q.filled[word] & (~uint64_t(0) << (from & 63));
+    while (bits == 0) {
+      word = (word + 1) & (kRing / 64 - 1);
+      bits = q.filled[word];
+    }
+    const uint32_t b = word * 64 + uint32_t(std::countr_zero(bits));
+    last += (b - from) & kMask;
+    const Buckets::Link top = q.pool[q.head[b]];
+    q.head[b] = top.next;
+    if (top.next == kNoLink) {
+      q.filled[word] &= ~(uint64_t(1) << (b & 63));
+      --filledBuckets;
+    }
+    const int32_t score = int32_t(last);
+    const size_t at = top.node;
+    // A node reached more cheaply since this push was expanded with its better score.
+    if (score > reached_[at]) continue;
+    // The neighbours' fields at fixed distances from the node's own.
+    int32_t* const reached = reached_ + at;
+    const uint16_t* const cost = cost_ + at;
+    const uint8_t* const remaining = remaining_ + at;
+    auto relax = [&]<int Offset, int Weight>() {
+      const int32_t s = score + cost[Offset] + Weight * remaining[Offset];
+      if (s >= reached[Offset]) return;  // no better, or the border ring
+      reached[Offset] = s;
+      parent_[at + Offset] = uint16_t(at);
+      push(uint32_t(s), int(at) + Offset);
+    };
+    relax.template operator()<-1, 7>();
+    relax.template operator()<-kRow - 1, 10>();
+    relax.template operator()<-kRow, 7>();
+    relax.template operator()<-kRow + 1, 10>();
+    relax.template operator()<1, 7>();
+    relax.template operator()<kRow + 1, 10>();
+    relax.template operator()<kRow, 7>();
+    relax.template operator()<kRow - 1, 10>();
+    // Reached from its first neighbour to be expanded, the destination is settled, as in the
+    // heap's search.
+    if (reached_[goal] != kUnreached) {
+      settled = routeHasNoTies(start, goal);
+      break;
+    }
+  }
+  // The buckets still filled lie at or after the last one taken: each is emptied, word by word.
+  for (uint32_t word = (last & kMask) >> 6; filledBuckets > 0; word = (word + 1) & (kRing / 64 - 1)) {
+    for (uint64_t bits = q.filled[word]; bits != 0; bits &= bits - 1, --filledBuckets)
+      q.head[word * 64 + uint32_t(std::countr_zero(bits))] = kNoLink;
+    q.filled[word] = 0;
+  }
+  return settled;
+}
+
+// Whether the heap's order would give the same route. Every step into a node other than the
+// destination adds at least 7, so when the destination is first reached every node scoring
+// below the expanded one has been expanded, and every node scoring the same already has that
+// score. A node takes its parent from the first neighbour to reach it with its best score; of
+// those neighbours the ones with the lowest score come first, so the parent is beyond doubt
+// when no other neighbour has the parent's score with a step that gives the same best score.
+// For the destination every step gives the same score, so no other neighbour may have the
+// parent's score at all.
+bool VLPathFinder::routeHasNoTies(int start, int goal) const {
+  static constexpr int kStep[8] = {-1, -kRow - 1, -kRow, -kRow + 1, 1, kRow + 1, kRow, kRow - 1};
+  static constexpr int kWeight[8] = {7, 10, 7, 10, 7, 10, 7, 10};
+  const int32_t parentScore = reached_[parent_[goal]];
+  int ties = 0;
+  for (int step : kStep) ties += reached_[goal + step] == parentScore;
+  if (ties > 1) return false;
+  for (int at = parent_[goal], guard = 0; at != start && guard < kCells; at = parent_[at], ++guard) {
+    const int from = parent_[at];
+    const int32_t score = reached_[from];
+    for (int k = 0; k < 8; ++k) {
+      const int other = at + kStep[k];
+      if (other != from && reached_[other] == score &&
+          score + cost_[at] + kWeight[k] * remaining_[at] == reached_[at])
+        return false;
+    }
+  }
+  return true;
+}
+
+bool VLPathFinder::searchInHeapOrder(int start, int goal) {
+  Search search(*this);
+  search.push(0, start);
+  while (!search.empty()) {
+    int32_t score = 0;
+    const int at = search.pop(score);
+    // The destination's route is settled as soon as the destination is reached: every step
+    // into it costs the same, its cost, with no distance remaining, and no entry still queued
+    // or queued later scores below the one that reached it, so nothing can reach it more
+    // cheaply; and every node on the route was expanded before. So the search ends there,
+    // with the route it would find by running on until it takes the destination out.
+    if (at == goal || reached_[goal] != kUnreached) return true;
+    // An entry whose node has since been reached more cheaply was expanded already with the
+    // better score; expanding it again could improve no neighbour, so it is only taken out.
+    if (score > reached_[at]) continue;
+    search.makeRoom();
+    // The eight directions in the order they are tried, each with its weight of the
+    // remaining distance: 7 straight, 10 diagonal.
+    search.relax<-1, 7>(score, at);
+    search.relax<-kRow - 1, 10>(score, at);
+    search.relax<-kRow, 7>(score, at);
+    search.relax<-kRow + 1, 10>(score, at);
+    search.relax<1, 7>(score, at);
+    search.relax<kRow + 1, 10>(score, at);
+    search.relax<kRow, 7>(score, at);
+    search.relax<kRow - 1, 10>(score, at);
+  }
+  return false;
+}
+
 bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Array& result) {
   const int sx = int(source.x + 1), sy = int(source.y + 1);
   const int dx = int(destination.x + 1), dy = int(destination.y + 1);
@@ -193,47 +331,21 @@ bool VLPathFinder::findPath(fnd::Point source, fnd::Point destination, fnd::Arra
       std::memcpy(r + 8 * i, &sum, 8);
     }
   }
-  bool found = false;
-  {
-    Search search(*this);
-    search.push(0, start);
-    while (!search.empty()) {
-      int32_t score = 0;
-      const int at = search.pop(score);
-      // The destination's route is settled as soon as the destination is reached: every step
-      // into it costs the same, its cost, with no distance remaining, and no entry still queued
-      // or queued later scores below the one that reached it, so nothing can reach it more
-      // cheaply; and every node on the route was expanded before. So the search ends there,
-      // with the route it would find by running on until it takes the destination out.
-      if (at == goal || reached_[goal] != kUnreached) {
-        found = true;
-        break;
-      }
-      // An entry whose node has since been reached more cheaply was expanded already with the
-      // better score; expanding it again could improve no neighbour, so it is only taken out.
-      if (score > reached_[at]) continue;
-      search.makeRoom();
-      // The eight directions in the order they are tried, each with its weight of the
-      // remaining distance: 7 straight, 10 diagonal.
-      search.relax<-1, 7>(score, at);
-      search.relax<-kRow - 1, 10>(score, at);
-      search.relax<-kRow, 7>(score, at);
-      search.relax<-kRow + 1, 10>(score, at);
-      search.relax<1, 7>(score, at);
-      search.relax<kRow + 1, 10>(score, at);
-      search.relax<kRow, 7>(score, at);
-      search.relax<kRow - 1, 10>(score, at);
+  bool found = true;
+  if (start != goal && !searchByScore(start, goal)) {
+    forgetReached();
+    found = searchInHeapOrder(start, goal);
+  }
+  if (found) {
+    tempResult_.clear();
+    int at = goal;
+    // At most one step per node: a parent chain can never be longer than the grid.
+    for (int guard = 0; at != start && guard < kCells; ++guard) {
+      tempResult_.emplace_back(int16_t(at % kRow), int16_t(at / kRow));
+      at = parent_[at];
     }
-    if (found) {
-      tempResult_.clear();
-      int at = goal;
-      // At most one step per node: a parent chain can never be longer than the grid.
-      for (int guard = 0; at != start && guard < kCells; ++guard) {
-        tempResult_.emplace_back(int16_t(at % kRow), int16_t(at / kRow));
-        at = parent_[at];
-      }
-    }
-  }  // the search resets every node it reached
+  }
+  forgetReached();
   if (found) {
     result.reserve(result.size() + tempResult_.size());
     for (auto it = tempResult_.rbegin(); it != tempResult_.rend(); ++it)

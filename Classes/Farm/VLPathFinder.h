@@ -9,10 +9,17 @@
 // border is never entered: a route always stays on the map.
 //
 // The search queue is a binary heap whose push and pop rules decide between equal scores, and so
-// which of several equal routes is found; the layout below is for speed and keeps those rules.
+// which of several equal routes is found. Those rules matter only where two nodes reach a route's
+// node with the same best score: every node's best score is the same whatever the order of equal
+// scores, and a node takes as its parent the first node to reach it with its best score. So a
+// route is first searched with a cheaper queue that takes equal scores in any order (one bucket
+// per score), and kept when no node on it could have been reached first from another node with
+// the same score; the rare route where one could is searched again with the heap. The layout
+// below is for speed and keeps the heap's rules.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -50,10 +57,21 @@ class VLPathFinder {
   static constexpr int kCells = kNodes * kNodes;
   class Search;
 
+  // The route in the order of scores alone; false when a node on it could have been reached
+  // first from another node with the same score, or no route was found.
+  bool searchByScore(int start, int goal);
+  bool routeHasNoTies(int start, int goal) const;
+  // The route in the heap's order; false when there is none.
+  bool searchInHeapOrder(int start, int goal);
+  void forgetReached();
+
   // The grid, one array per field, index y * kNodes + x. reached_ is the best score a search has
   // given each node so far: kUnreached between searches; the border ring keeps kBorder, below
   // every score, so no step enters it and the neighbour loop needs no bounds test.
-  static constexpr int32_t kUnreached = INT32_MAX;
+  // kUnreached is above every score (a route's score stays below 6400 steps of 67115) and one
+  // byte repeated, so that a row is reset with memset.
+  static constexpr int kUnreachedByte = 0x7f;
+  static constexpr int32_t kUnreached = 0x7f7f7f7f;
   static constexpr int32_t kBorder = -1;
   int32_t reached_[kCells];
   uint16_t cost_[kCells];
@@ -81,5 +99,23 @@ class VLPathFinder {
     bool operator==(const LineAligned&) const { return true; }
   };
   std::vector<Entry, LineAligned<Entry>> queue_;
+
+  // The score-order search's queue: one bucket per score on a ring of kRing scores, wider than
+  // the dearest step (so every queued score has a bucket of its own), each bucket a stack of nodes
+  // linked through the pool, and one bit per bucket, set while it holds a node.
+  static constexpr uint32_t kRing = 1 << 17;
+  // A search pushes the start, and at most eight neighbours of each tile it expands: a tile is
+  // expanded once, with its best score, since no later push scores below an earlier expansion.
+  static constexpr int kMaxPushes = 8 * kTiles * kTiles + 1;
+  static constexpr uint16_t kNoLink = 0xffff;
+  struct Buckets {
+    struct Link {
+      uint16_t node, next;
+    };
+    Link pool[kMaxPushes];
+    uint16_t head[kRing];  // the top of each bucket, kNoLink while it is empty
+    uint64_t filled[kRing / 64] = {};
+  };
+  std::unique_ptr<Buckets> buckets_;
   std::vector<std::pair<int16_t, int16_t>> tempResult_;
 };

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <queue>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "Farm/VLPathFinder.h"
@@ -255,4 +260,100 @@ TEST(PathFinder, DearDestinationsAndFreeTilesGiveThePlainSearchsRoutes) {
       ASSERT_EQ(got, want) << "seed " << seed << " route " << i << " from " << sx << "," << sy << " to " << dx << "," << dy;
     }
   }
+}
+
+namespace {
+
+// A textbook search with a queue that takes equal scores first come, first served: its least score
+// is the one every order of equal scores reaches, its route the one that order picks.
+struct FirstComeSearch {
+  int64_t score = -1;
+  std::vector<int> route;
+};
+FirstComeSearch firstComeSearch(const VLPathFinder& pf, int sx, int sy, int dx, int dy) {
+  using Entry = std::tuple<int64_t, int64_t, int>;  // score, push count, tile
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> q;
+  std::vector<int64_t> best(6400, INT64_MAX);
+  std::vector<int> parent(6400, -1);
+  const int start = sy * 80 + sx, goal = dy * 80 + dx;
+  int64_t pushes = 0;
+  best[start] = 0;
+  q.push({0, pushes++, start});
+  FirstComeSearch out;
+  while (!q.empty()) {
+    auto [score, order, at] = q.top();
+    q.pop();
+    if (score > best[at]) continue;
+    if (at == goal) {
+      out.score = score;
+      for (int t = goal; t != start; t = parent[t]) out.route.insert(out.route.begin(), t);
+      return out;
+    }
+    for (int ny = at / 80 - 1; ny <= at / 80 + 1; ++ny)
+      for (int nx = at % 80 - 1; nx <= at % 80 + 1; ++nx) {
+        if (nx < 0 || nx >= 80 || ny < 0 || ny >= 80 || ny * 80 + nx == at) continue;
+        const int weight = nx != at % 80 && ny != at / 80 ? 10 : 7;
+        const int64_t s = score + pf.nodeCost(nx, ny) + weight * (std::abs(nx - dx) + std::abs(ny - dy));
+        if (s >= best[ny * 80 + nx]) continue;
+        best[ny * 80 + nx] = s;
+        parent[ny * 80 + nx] = at;
+        q.push({s, pushes++, ny * 80 + nx});
+      }
+  }
+  return out;
+}
+
+// The score a route's steps add up to: each step's tile cost and its remaining distance at the
+// step's weight.
+int64_t scoreOf(const VLPathFinder& pf, int sx, int sy, int dx, int dy, const std::vector<int>& route) {
+  int64_t score = 0;
+  for (int tag : route) {
+    const int x = tag % 80, y = tag / 80;
+    const int weight = x != sx && y != sy ? 10 : 7;
+    score += pf.nodeCost(x, y) + weight * (std::abs(x - dx) + std::abs(y - dy));
+    sx = x, sy = y;
+  }
+  return score;
+}
+
+}  // namespace
+
+// Maps of few distinct costs, where many routes tie: every route is the plain search's, with the
+// least score; and on some of them another order of equal scores picks another route, so the
+// finder's own queue order is what keeps those routes.
+TEST(PathFinder, TiedMapsGiveThePlainSearchsRoutesAtTheLeastScore) {
+  struct Palette {
+    const char* name;
+    std::vector<uint16_t> costs;
+  } palettes[] = {{"level land", {500}},
+                  {"roads through land", {1, 1, 500}},
+                  {"free and cheap tiles", {0, 1}},
+                  {"every kind of tile", {0, 1, 30, 50, 500, 9999, 65535}},
+                  {"near costs", {7, 10, 14, 20}}};
+  int decidedByOrder = 0;
+  for (const Palette& p : palettes)
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      VLPathFinder pf;
+      std::mt19937 rng(seed * 7919 + uint32_t(p.costs.size()));
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) pf.changeCost(p.costs[rng() % p.costs.size()], x, y);
+      PlainSearch plain(pf);
+      for (int i = 0; i < 120; ++i) {
+        int sx = int(rng() % 80), sy = int(rng() % 80);
+        // Every fourth route is a short one, where the first steps decide most.
+        int dx = i % 4 == 0 ? std::clamp(sx + int(rng() % 7) - 3, 0, 79) : int(rng() % 80);
+        int dy = i % 4 == 0 ? std::clamp(sy + int(rng() % 7) - 3, 0, 79) : int(rng() % 80);
+        std::vector<int> want;
+        ASSERT_TRUE(plain.find(sx, sy, dx, dy, want));
+        bool found = false;
+        auto got = route(pf, {double(sx), double(sy)}, {double(dx), double(dy)}, &found);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(got, want) << p.name << " map " << seed << " route " << i << " from " << sx << "," << sy << " to " << dx
+                             << "," << dy;
+        const FirstComeSearch other = firstComeSearch(pf, sx, sy, dx, dy);
+        EXPECT_EQ(scoreOf(pf, sx, sy, dx, dy, got), other.score) << p.name << " map " << seed << " route " << i;
+        decidedByOrder += other.route != want;
+      }
+    }
+  EXPECT_GT(decidedByOrder, 0);
 }
