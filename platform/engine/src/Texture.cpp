@@ -600,32 +600,37 @@ void Texture::takePixels() const {
   pending_.reset();
 }
 
-// The worker: one thread making queued pixels in order, until the cache goes.
+// The worker: one thread making queued pixels in order, until the cache goes. The thread shares
+// its queue with the cache and is not waited for: when the cache goes (as the program ends), the
+// queue is dropped and the thread ends after the pixels in its hands, which no one will draw (a
+// big sheet takes a frame's time or more).
 struct TextureCache::Worker {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::weak_ptr<PendingPixels>> queue;
-  bool stop = false;
-  std::thread thread;
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::weak_ptr<PendingPixels>> pending;
+    bool stop = false;
+  };
+  std::shared_ptr<Queue> queue = std::make_shared<Queue>();
 
-  Worker() : thread([this] { run(); }) {}
+  Worker() { std::thread([queue = queue] { run(*queue); }).detach(); }
   ~Worker() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
+      std::lock_guard<std::mutex> lock(queue->mutex);
+      queue->stop = true;
+      queue->pending.clear();
     }
-    wake.notify_all();
-    thread.join();
+    queue->wake.notify_all();
   }
-  void run() {
+  static void run(Queue& q) {
     for (;;) {
       std::shared_ptr<PendingPixels> next;
       {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [this] { return stop || !queue.empty(); });
-        if (stop) return;
-        next = queue.front().lock();  // nothing when its texture is gone
-        queue.pop_front();
+        std::unique_lock<std::mutex> lock(q.mutex);
+        q.wake.wait(lock, [&q] { return q.stop || !q.pending.empty(); });
+        if (q.stop) return;
+        next = q.pending.front().lock();  // nothing when its texture is gone
+        q.pending.pop_front();
       }
       if (next) next->make();
     }
@@ -636,11 +641,12 @@ TextureCache::~TextureCache() = default;
 
 void TextureCache::queue(const std::shared_ptr<PendingPixels>& pending) {
   if (!worker_) worker_ = std::make_unique<Worker>();
+  Worker::Queue& q = *worker_->queue;
   {
-    std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->queue.push_back(pending);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.pending.push_back(pending);
   }
-  worker_->wake.notify_one();
+  q.wake.notify_one();
 }
 
 Texture::RowRuns Texture::rowRuns(int y) const {
