@@ -600,10 +600,12 @@ void Texture::takePixels() const {
   pending_.reset();
 }
 
-// The worker: one thread making queued pixels in order, until the cache goes. The thread shares
-// its queue with the cache and is not waited for: when the cache goes (as the program ends), the
-// queue is dropped and the thread ends after the pixels in its hands, which no one will draw (a
-// big sheet takes a frame's time or more).
+// The worker: one thread making queued pixels in order, until the cache goes. It starts once the
+// first frame is drawn: before, the pixels are only queued, so the start-up's own work and the
+// first frame (the farm's opens all white) have the processor and memory to themselves. The
+// thread shares its queue with the cache and is not waited for: when the cache goes (as the
+// program ends), the queue is dropped and the thread ends after the pixels in its hands, which
+// no one will draw (a big sheet takes a frame's time or more).
 struct TextureCache::Worker {
   struct Queue {
     std::mutex mutex;
@@ -612,8 +614,13 @@ struct TextureCache::Worker {
     bool stop = false;
   };
   std::shared_ptr<Queue> queue = std::make_shared<Queue>();
+  bool started = false;
 
-  Worker() { std::thread([queue = queue] { run(*queue); }).detach(); }
+  void start() {
+    if (started) return;
+    started = true;
+    std::thread([queue = queue] { run(*queue); }).detach();
+  }
   ~Worker() {
     {
       std::lock_guard<std::mutex> lock(queue->mutex);
@@ -646,6 +653,7 @@ void TextureCache::queue(const std::shared_ptr<PendingPixels>& pending) {
     std::lock_guard<std::mutex> lock(q.mutex);
     q.pending.push_back(pending);
   }
+  if (Texture::useClock() > 0) worker_->start();
   q.wake.notify_one();
 }
 
@@ -791,6 +799,7 @@ size_t TextureCache::releaseIdlePixels(uint64_t frames) {
 
 void TextureCache::frameDrawn() {
   Texture::advanceUseClock();
+  if (worker_) worker_->start();
   if (Texture::useClock() % kReleaseEvery == 0) releaseIdlePixels(kReleaseEvery);
 }
 

@@ -157,8 +157,8 @@ class TextureCache {
   static constexpr uint64_t kReleaseEvery = 1200;
   void frameDrawn();
   // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
-  // order they were asked for (a texture whose pixels are needed first makes them itself). On by
-  // default; off, every file is decoded as it is asked for.
+  // order they were asked for, from the first drawn frame on (a texture whose pixels are needed
+  // first makes them itself). On by default; off, every file is decoded as it is asked for.
   void setDecodeOnWorker(bool on) { decodeOnWorker_ = on; }
   ~TextureCache();
 
