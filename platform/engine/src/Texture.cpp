@@ -21,6 +21,7 @@
 #include <deque>
 #include <condition_variable>
 
+#include "Prefetch.h"
 #include "engine/Resources.h"
 #include "foundation/Log.h"
 
@@ -644,7 +645,20 @@ struct TextureCache::Worker {
   }
 };
 
+struct TextureCache::Prefetched : Prefetch<Image> {};
+
+TextureCache::TextureCache() : prefetched_(std::make_unique<Prefetched>()) {}
 TextureCache::~TextureCache() = default;
+
+void TextureCache::prefetch(const std::vector<std::string>& names) {
+  prefetched_->start(names, [](const std::filesystem::path& path) -> std::optional<Image> {
+    auto bytes = readResourceFile(path);
+    bool isPVR = false;
+    // Sheets are only checked when asked for, their pixels made later: nothing to do ahead.
+    if (!bytes || peekPVRSize(*bytes, &isPVR) || isPVR) return std::nullopt;
+    return decodeImage(*bytes, path.lexically_normal().string());
+  });
+}
 
 void TextureCache::queue(const std::shared_ptr<PendingPixels>& pending) {
   if (!worker_) worker_ = std::make_unique<Worker>();
@@ -700,6 +714,31 @@ TextureCache& TextureCache::shared() {
   return cache;
 }
 
+fnd::RefPtr<Texture> TextureCache::readTexture(const ResolvedResource& resolved, const std::string& key) {
+  auto bytes = readResourceFile(resolved.path);
+  if (!bytes) {
+    fnd::logError(kTag, "cannot read ", key);
+    return nullptr;
+  }
+  bool isPVR = false;
+  if (decodeOnWorker_) {
+    if (auto size = peekPVRSize(*bytes, &isPVR)) {
+      auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+      auto texture = Texture::createDeferred(size->width, size->height, resolved.scale, key,
+                                             [shared, key] { return decodeImage(*shared, key); });
+      queue(texture->pending_);
+      return texture;
+    }
+    if (isPVR) {
+      fnd::logError(kTag, "cannot read ", key);
+      return nullptr;
+    }
+  }
+  auto image = decodeImage(*bytes, key);
+  if (!image) return nullptr;
+  return Texture::create(std::move(*image), resolved.scale, key);
+}
+
 Texture* TextureCache::addImage(std::string_view name) {
   if (name.empty()) return nullptr;
   if (auto k = nameToKey_.find(name); k != nameToKey_.end()) {
@@ -715,29 +754,11 @@ Texture* TextureCache::addImage(std::string_view name) {
     nameToKey_[std::string(name)] = key;
     return t->second.get();
   }
-  auto bytes = readResourceFile(resolved->path);
-  if (!bytes) {
-    fnd::logError(kTag, "cannot read ", key);
-    return nullptr;
-  }
   fnd::RefPtr<Texture> texture;
-  bool isPVR = false;
-  if (decodeOnWorker_) {
-    if (auto size = peekPVRSize(*bytes, &isPVR)) {
-      auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
-      texture = Texture::createDeferred(size->width, size->height, resolved->scale, key,
-                                        [shared, key] { return decodeImage(*shared, key); });
-      queue(texture->pending_);
-    } else if (isPVR) {
-      fnd::logError(kTag, "cannot read ", key);
-      return nullptr;
-    }
-  }
-  if (!texture) {
-    auto image = decodeImage(*bytes, key);
-    if (!image) return nullptr;
+  if (auto image = prefetched_->take(name, resolved->path))
     texture = Texture::create(std::move(*image), resolved->scale, key);
-  }
+  else
+    texture = readTexture(*resolved, key);
   if (!texture) return nullptr;
   // The file's pixels can be made again from the file, for as long as the game runs.
   texture->remake_ = [path = resolved->path, key] () -> std::optional<Image> {
