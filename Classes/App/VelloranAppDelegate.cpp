@@ -6,6 +6,7 @@
 #include "Data/BalanceSum.h"
 #include "Scenes/OpeningScene.h"
 #include "Data/UserData.h"
+#include "Farm/VLTileBaseClass.h"
 #include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
@@ -139,6 +140,7 @@ void VelloranAppDelegate::didFinishLaunching() {
   ports_->startAnalytics();
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
+  VLTileBaseClass::prefetchSheets();
   setUser(ports_->makeUser());
   context_.network = ports_->makeNetwork();
   ports_->network = context_.network.get();

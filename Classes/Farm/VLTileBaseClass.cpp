@@ -83,11 +83,15 @@ const BlinkAnimation kAnimations[] = {
 constexpr eng::Vec2 kRabbitStart{39.8f, 41.8f};
 constexpr int kVersionBonusJewels = 3;
 
+// A sheet's frame list and texture file.
+std::pair<std::string, std::string> sheetFiles(const Sheet& s) {
+  return {s.texture ? s.plist : std::string(s.plist) + ".plist", s.texture ? s.texture : std::string(s.plist) + ".pvr.ccz"};
+}
+
 void loadSheets() {
   eng::FrameCache& cache = eng::FrameCache::shared();
   for (const Sheet& s : kSheets) {
-    const std::string plist = s.texture ? s.plist : std::string(s.plist) + ".plist";
-    const std::string texture = s.texture ? s.texture : std::string(s.plist) + ".pvr.ccz";
+    const auto [plist, texture] = sheetFiles(s);
     if (!cache.addSpriteFramesWithFile(plist, texture)) fnd::logWarning(kLogTag, "sprite sheet \"", plist, "\" missing");
   }
   for (const char* stem : kMapSheets) cache.addSpriteFramesWithFile(std::string(stem) + ".plist");
@@ -112,6 +116,18 @@ fnd::Value tableOrNull(DataTableSource* tables, std::string_view name) {
 
 // ---------------------------------------------------------------------------------------------
 // Construction
+
+void VLTileBaseClass::prefetchSheets() {
+  std::vector<std::string> lists, textures;
+  for (const Sheet& s : kSheets) {
+    auto [plist, texture] = sheetFiles(s);
+    lists.push_back(std::move(plist));
+    textures.push_back(std::move(texture));
+  }
+  for (const char* stem : kMapSheets) lists.push_back(std::string(stem) + ".plist");
+  eng::FrameCache::shared().prefetch(lists);
+  eng::TextureCache::shared().prefetch(textures);
+}
 
 bool VLTileBaseClass::init() {
   constructionLog_.clear();

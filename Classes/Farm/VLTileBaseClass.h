@@ -92,6 +92,10 @@ class VLTileBaseClass : public VLUILayer,
 
   // The node factory: a new farm scene layer, initialised (null when init failed).
   static fnd::RefPtr<VLTileBaseClass> node();
+  // Starts reading the farm's sprite sheets (their frame lists, and the pictures decoded whole)
+  // on background threads, while the launch reads the save and the tables: the farm's
+  // construction then finds them read.
+  static void prefetchSheets();
   // A new engine scene holding a new farm scene layer.
   static fnd::RefPtr<eng::Scene> scene();
 

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,6 +30,21 @@ bool waitFor(Pred done, double seconds) {
 }
 
 }  // namespace
+
+// A run that plays nothing does not load the sound library: the first backend opens it.
+namespace {
+bool soundLibraryLoaded() { return dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+// Seen as the program starts, before any test has opened a backend.
+const bool soundLibraryLoadedAtStart = soundLibraryLoaded();
+}  // namespace
+
+TEST(AudioSdl, TheSoundLibraryIsOpenedByTheFirstBackend) {
+  EXPECT_FALSE(soundLibraryLoadedAtStart);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto backend = makeSdlAudioBackend();
+  ASSERT_NE(backend, nullptr);
+  EXPECT_TRUE(soundLibraryLoaded());
+}
 
 TEST(AudioSdl, PlaysATinyWavWithTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);

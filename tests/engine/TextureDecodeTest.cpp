@@ -4,7 +4,9 @@
 #include <SDL2/SDL_image.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 #include "RenderTestSupport.h"
@@ -300,6 +302,35 @@ TEST(TextureDecode, StraightLayoutsGiveThePixelsOfThePerChannelWalk) {
       EXPECT_EQ(straight->pixels, walked->pixels);
     }
   }
+}
+
+// The worker waits for the first drawn frame: a sheet asked for during the start-up is only
+// queued; once a frame is drawn, the worker makes its pixels without anyone asking for them.
+TEST(TextureCacheTest, TheWorkerStartsOnceTheFirstFrameIsDrawn) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> data(64 * 32 * 4);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + i / 7);
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  writeBytes(dir / "queued.pvr.ccz", ccz(pvr3(rgba, bits, 64, 32, data)));
+  setResourceSearchPaths({dir.path()});
+  auto& cache = TextureCache::shared();
+  cache.removeAll();
+  const bool framesDrawnBefore = Texture::useClock() > 0;  // by an earlier test of this process
+  Texture* t = cache.addImage("queued.pvr.ccz");
+  ASSERT_NE(t, nullptr);
+  if (!framesDrawnBefore) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(t->pixelsReady());
+  }
+  cache.frameDrawn();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!t->pixelsReady() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(t->pixelsReady());
+  EXPECT_EQ(t->texel(1, 0), Texture::create(*decodeImage(ccz(pvr3(rgba, bits, 64, 32, data))))->texel(1, 0));
+  setResourceSearchPaths({});
+  cache.removeAll();
 }
 
 // Sheets whose pixels are made on the cache's worker: the texture has its size at once and the

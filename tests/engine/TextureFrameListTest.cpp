@@ -245,3 +245,54 @@ TEST_F(FrameList, UnusedPicturesGiveTheirPixelsBackAndMakeThemAgain) {
   EXPECT_EQ(std::vector<uint8_t>(idle->rowRuns(3).right, idle->rowRuns(3).right + 32), runs);
   EXPECT_FALSE(made->releasePixels());
 }
+
+// Lists and pictures read ahead are the ones read when asked for: the same frames on the same
+// pixels. A name that resolves to another file by the time it is asked for is read from that file.
+TEST_F(FrameList, ListsAndPicturesReadAheadAreTheOnesReadWhenAskedFor) {
+  std::vector<uint8_t> pixels(16 * 16 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + i / 64);
+  ASSERT_TRUE(writeTestPNG(dir / "ahead.png", pixels, 16, 16));
+  const std::string frame = "<key>a.png</key><dict><key>frame</key><string>{{1,2},{3,4}}</string></dict>";
+  write("ahead.plist", plistXML(frame, 1, "ahead.png"));
+  testsupport::ScratchDir other;
+  ASSERT_TRUE(writeTestPNG(other / "ahead.png", std::vector<uint8_t>(16 * 16 * 4, 90), 16, 16));
+  testsupport::writeFile(other / "ahead.plist",
+                         plistXML("<key>b.png</key><dict><key>frame</key><string>{{5,6},{7,8}}</string></dict>", 1, "ahead.png"));
+
+  struct Read {
+    std::vector<std::string> frames;
+    Rect rect;
+    std::vector<uint32_t> texels;
+  };
+  auto read = [&](const std::string& frameName) {
+    Read r;
+    EXPECT_TRUE(FrameCache::shared().addSpriteFramesWithFile("ahead.plist"));
+    SpriteFrame* f = FrameCache::shared().spriteFrameByName(frameName);
+    if (!f) return r;
+    r.frames.push_back(f->name());
+    r.rect = f->rectInPixels();
+    const Texture* t = f->texture();
+    r.texels.assign(t->pixels(), t->pixels() + size_t(t->pixelsWide()) * t->pixelsHigh());
+    FrameCache::shared().removeAll();
+    TextureCache::shared().removeAll();
+    return r;
+  };
+  const Read onTheSpot = read("a.png");
+  ASSERT_EQ(onTheSpot.frames, std::vector<std::string>{"a.png"});
+
+  FrameCache::shared().prefetch({"ahead.plist"});
+  TextureCache::shared().prefetch({"ahead.png"});
+  const Read ahead = read("a.png");
+  EXPECT_EQ(ahead.frames, onTheSpot.frames);
+  EXPECT_EQ(ahead.rect, onTheSpot.rect);
+  EXPECT_EQ(ahead.texels, onTheSpot.texels);
+
+  FrameCache::shared().prefetch({"ahead.plist"});
+  TextureCache::shared().prefetch({"ahead.png"});
+  setResourceSearchPaths({other.path()});
+  const Read moved = read("b.png");
+  EXPECT_EQ(moved.frames, std::vector<std::string>{"b.png"});
+  EXPECT_EQ(moved.rect, Rect(5, 6, 7, 8));
+  ASSERT_FALSE(moved.texels.empty());
+  EXPECT_NE(moved.texels, onTheSpot.texels);
+}

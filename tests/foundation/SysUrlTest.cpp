@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -249,6 +250,22 @@ TEST_F(SysUrlServer, SynchronousGetReportsStatusHeadersAndBody) {
   EXPECT_EQ(hello.response->header("content-TYPE"), "text/plain");
   EXPECT_EQ(hello.response->suggestedFilename, "hello");
   EXPECT_FALSE(hello.response->header("X-Nothing"));
+}
+
+// A program that sends nothing does not load the network library: it is opened by the first
+// transfer, not by the program's start or by making a session.
+namespace {
+bool networkLibraryLoaded() { return dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+// Seen as the program starts, before any test has sent anything.
+const bool networkLibraryLoadedAtStart = networkLibraryLoaded();
+}  // namespace
+
+TEST_F(SysUrlServer, TheNetworkLibraryIsOpenedByTheFirstTransfer) {
+  EXPECT_FALSE(networkLibraryLoadedAtStart);
+  URLSession session(std::make_shared<CurlTransport>());
+  URLResult r = session.sendSynchronous(URLRequest(url("/hello"), 5));
+  EXPECT_EQ(r.text(), "hello");
+  EXPECT_TRUE(networkLibraryLoaded());
 }
 
 TEST_F(SysUrlServer, HeadReadsTheServerDate) {

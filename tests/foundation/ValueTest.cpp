@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <limits>
 
 #include "foundation/Str.h"
@@ -177,5 +180,32 @@ TEST(Dict, LargeDictionariesKeepOrderThroughErase) {
   d["new"] = 1;
   EXPECT_EQ(d.keys().back(), Value("new"));
   EXPECT_EQ(d.get("new"), Value(1));
+}
+
+// Erasing from the front, the middle and the end, down past the size searched in order: every
+// key left still finds its own value and the order stays that of insertion.
+TEST(Dict, EveryKeyLeftFindsItsValueAfterErases) {
+  Dict d;
+  std::vector<int> left;
+  for (int i = 0; i < 40; ++i) {
+    d[Value("k" + std::to_string(i))] = i;
+    left.push_back(i);
+  }
+  for (int gone : {0, 39, 20, 1, 38, 21, 2, 37, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 27, 28, 29}) {
+    SCOPED_TRACE(gone);
+    ASSERT_TRUE(d.erase(Value("k" + std::to_string(gone))));
+    EXPECT_FALSE(d.contains(Value("k" + std::to_string(gone))));
+    left.erase(std::find(left.begin(), left.end(), gone));
+    ASSERT_EQ(d.size(), left.size());
+    size_t at = 0;
+    for (const auto& [key, value] : d) {
+      EXPECT_EQ(key, Value("k" + std::to_string(left[at])));
+      EXPECT_EQ(d.get(key), Value(left[at]));
+      ++at;
+    }
+  }
+  d[Value("k0")] = 100;  // a key that went comes back at the end
+  EXPECT_EQ(d.keys().back(), Value("k0"));
+  EXPECT_EQ(d.get("k0"), Value(100));
 }
 }  // namespace

@@ -14,12 +14,48 @@
 
 #include "engine/AudioEngine.h"
 #include "foundation/Log.h"
+#include "foundation/SharedLibrary.h"
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "audio";
 constexpr int kChannels = 32;
+
+// SDL_mixer's functions, from the library opened when the first audio backend starts: a run that
+// plays nothing does not load it and its decoders.
+#define MIREL_MIX_FUNCTIONS(X)                                                                     \
+  X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(LoadWAV_RW) X(LoadMUS)         \
+  X(FreeChunk) X(FreeMusic) X(PlayChannelTimed) X(Playing) X(HaltChannel) X(Volume) X(PlayMusic)   \
+  X(HaltMusic) X(PauseMusic) X(ResumeMusic) X(PausedMusic) X(PlayingMusic) X(VolumeMusic)          \
+  X(HookMusicFinished)
+
+struct Mixer {
+#define MIREL_MIX_SLOT(name) decltype(&::Mix_##name) name = nullptr;
+  MIREL_MIX_FUNCTIONS(MIREL_MIX_SLOT)
+#undef MIREL_MIX_SLOT
+};
+
+// The library, opened once; null (logged once, with the loader's reason) when it cannot be had.
+const Mixer* openMixer() {
+  static const Mixer* const opened = []() -> const Mixer* {
+    static fnd::SharedLibrary library("libSDL2_mixer-2.0.so.0");
+    static Mixer mixer;
+    bool ok = library.isOpen();
+#define MIREL_MIX_RESOLVE(name) ok = ok && library.resolve(mixer.name, "Mix_" #name);
+    MIREL_MIX_FUNCTIONS(MIREL_MIX_RESOLVE)
+#undef MIREL_MIX_RESOLVE
+    if (!ok) {
+      fnd::logWarning(kTag, "the sound library cannot be opened: ", library.error());
+      return nullptr;
+    }
+    return &mixer;
+  }();
+  return opened;
+}
+
+// The opened library, for a backend (which opened it before it started).
+const Mixer& mix() { return *openMixer(); }
 
 // ALSA writes its own complaints ("cannot find card '0'" and a dozen more) straight to the console
 // when SDL probes it on a machine without a sound card. They go to our logger instead, at the
@@ -66,15 +102,15 @@ class SdlAudioBackend final : public AudioBackend {
   ~SdlAudioBackend() override {
     if (!claimed_) return;
     if (opened_) {
-      Mix_HookMusicFinished(nullptr);
+      mix().HookMusicFinished(nullptr);
       ignoreHook_ = true;
-      Mix_HaltMusic();
-      Mix_HaltChannel(-1);
+      mix().HaltMusic();
+      mix().HaltChannel(-1);
       freeMusic();
-      for (auto& [path, m] : musicCache_) Mix_FreeMusic(m);
-      for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
-      Mix_CloseAudio();
-      Mix_Quit();
+      for (auto& [path, m] : musicCache_) mix().FreeMusic(m);
+      for (auto& [name, chunk] : chunks_) mix().FreeChunk(chunk);
+      mix().CloseAudio();
+      mix().Quit();
     }
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gInstance = nullptr;
@@ -85,16 +121,16 @@ class SdlAudioBackend final : public AudioBackend {
   void unloadEffect(const SoundFile& sound) override {
     auto it = chunks_.find(sound.name);
     if (it == chunks_.end()) return;
-    Mix_FreeChunk(it->second);  // halts the channels that play it
+    mix().FreeChunk(it->second);  // halts the channels that play it
     chunks_.erase(it);
   }
 
   bool playEffect(const SoundFile& sound, unsigned id, float volume) override {
     Mix_Chunk* chunk = chunkFor(sound);
     if (!chunk) return false;
-    int channel = Mix_PlayChannel(-1, chunk, 0);
+    int channel = mix().PlayChannelTimed(-1, chunk, 0, -1);
     if (channel < 0) {
-      fnd::logDebug(kTag, "no free channel for \"", sound.name, "\": ", Mix_GetError());
+      fnd::logDebug(kTag, "no free channel for \"", sound.name, "\": ", SDL_GetError());
       return false;
     }
     channelOwner_[channel] = id;
@@ -103,17 +139,17 @@ class SdlAudioBackend final : public AudioBackend {
 
   void stopEffect(unsigned id) override {
     for (int ch = 0; ch < kChannels; ++ch)
-      if (channelOwner_[ch] == id && Mix_Playing(ch)) Mix_HaltChannel(ch);
+      if (channelOwner_[ch] == id && mix().Playing(ch)) mix().HaltChannel(ch);
   }
 
-  void setEffectsVolume(float volume) override { Mix_Volume(-1, mixVolume(volume)); }
+  void setEffectsVolume(float volume) override { mix().Volume(-1, mixVolume(volume)); }
 
   bool preloadMusic(const SoundFile& sound) override {
     if (sound.path.empty()) return false;
     if (musicCache_.count(sound.path.string())) return true;
-    Mix_Music* m = Mix_LoadMUS(sound.path.c_str());
+    Mix_Music* m = mix().LoadMUS(sound.path.c_str());
     if (!m) {
-      fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", Mix_GetError());
+      fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", SDL_GetError());
       return false;
     }
     musicCache_[sound.path.string()] = m;
@@ -122,20 +158,20 @@ class SdlAudioBackend final : public AudioBackend {
 
   bool playMusic(const SoundFile& sound, bool loop, float volume, uint64_t token) override {
     ignoreHook_ = true;
-    Mix_HaltMusic();
+    mix().HaltMusic();
     freeMusic();
     bool ok = false;
     if (!sound.path.empty()) {
       auto cached = musicCache_.find(sound.path.string());
-      Mix_Music* m = cached != musicCache_.end() ? cached->second : Mix_LoadMUS(sound.path.c_str());
+      Mix_Music* m = cached != musicCache_.end() ? cached->second : mix().LoadMUS(sound.path.c_str());
       if (!m) {
-        fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", Mix_GetError());
+        fnd::logWarning(kTag, "cannot read music \"", sound.name, "\": ", SDL_GetError());
       } else {
         if (cached == musicCache_.end()) owned_ = m;
         token_ = token;
-        Mix_VolumeMusic(mixVolume(volume));
-        ok = Mix_PlayMusic(m, loop ? -1 : 1) == 0;
-        if (!ok) fnd::logWarning(kTag, "cannot play music \"", sound.name, "\": ", Mix_GetError());
+        mix().VolumeMusic(mixVolume(volume));
+        ok = mix().PlayMusic(m, loop ? -1 : 1) == 0;
+        if (!ok) fnd::logWarning(kTag, "cannot play music \"", sound.name, "\": ", SDL_GetError());
       }
     }
     ignoreHook_ = false;
@@ -144,15 +180,15 @@ class SdlAudioBackend final : public AudioBackend {
 
   void stopMusic() override {
     ignoreHook_ = true;
-    Mix_HaltMusic();
+    mix().HaltMusic();
     ignoreHook_ = false;
     freeMusic();
   }
 
-  void pauseMusic() override { Mix_PauseMusic(); }
-  void resumeMusic() override { Mix_ResumeMusic(); }
-  bool isMusicPlaying() const override { return Mix_PlayingMusic() && !Mix_PausedMusic(); }
-  void setMusicVolume(float volume) override { Mix_VolumeMusic(mixVolume(volume)); }
+  void pauseMusic() override { mix().PauseMusic(); }
+  void resumeMusic() override { mix().ResumeMusic(); }
+  bool isMusicPlaying() const override { return mix().PlayingMusic() && !mix().PausedMusic(); }
+  void setMusicVolume(float volume) override { mix().VolumeMusic(mixVolume(volume)); }
 
   void setMusicFinishedHandler(MusicFinished handler) override {
     std::lock_guard lock(handlerMutex_);
@@ -163,23 +199,24 @@ class SdlAudioBackend final : public AudioBackend {
   SdlAudioBackend() = default;
 
   bool start() {
+    if (!openMixer()) return false;
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       fnd::logWarning(kTag, "cannot start SDL audio: ", SDL_GetError());
       return false;
     }
     sdlStarted_ = true;
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-      fnd::logWarning(kTag, "no Ogg Vorbis support: ", Mix_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-      fnd::logWarning(kTag, "cannot open the audio device: ", Mix_GetError());
-      Mix_Quit();
+    if ((mix().Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+      fnd::logWarning(kTag, "no Ogg Vorbis support: ", SDL_GetError());
+    if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      fnd::logWarning(kTag, "cannot open the audio device: ", SDL_GetError());
+      mix().Quit();
       return false;
     }
     opened_ = true;
-    Mix_AllocateChannels(kChannels);
-    Mix_Volume(-1, MIX_MAX_VOLUME);
-    Mix_HookMusicFinished(&SdlAudioBackend::musicFinishedHook);
+    mix().AllocateChannels(kChannels);
+    mix().Volume(-1, MIX_MAX_VOLUME);
+    mix().HookMusicFinished(&SdlAudioBackend::musicFinishedHook);
     return true;
   }
 
@@ -187,9 +224,9 @@ class SdlAudioBackend final : public AudioBackend {
     auto it = chunks_.find(sound.name);
     if (it != chunks_.end()) return it->second;
     if (sound.path.empty()) return nullptr;  // the engine has warned already
-    Mix_Chunk* chunk = Mix_LoadWAV(sound.path.c_str());
+    Mix_Chunk* chunk = mix().LoadWAV_RW(SDL_RWFromFile(sound.path.c_str(), "rb"), 1);
     if (!chunk) {
-      fnd::logWarning(kTag, "cannot read sound \"", sound.name, "\": ", Mix_GetError());
+      fnd::logWarning(kTag, "cannot read sound \"", sound.name, "\": ", SDL_GetError());
       return nullptr;
     }
     chunks_[sound.name] = chunk;
@@ -197,7 +234,7 @@ class SdlAudioBackend final : public AudioBackend {
   }
 
   void freeMusic() {
-    if (owned_) Mix_FreeMusic(owned_);
+    if (owned_) mix().FreeMusic(owned_);
     owned_ = nullptr;
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Prefetch.h"
 #include "engine/Resources.h"
 #include "foundation/Plist.h"
 #include "foundation/Log.h"
@@ -70,6 +71,34 @@ bool parseGeometry(std::string_view text, float* out, int count) {
 FrameCache& FrameCache::shared() {
   static FrameCache cache;
   return cache;
+}
+
+struct FrameCache::Prefetched : Prefetch<fnd::Value> {};
+
+FrameCache::FrameCache() : prefetched_(std::make_unique<Prefetched>()) {}
+FrameCache::~FrameCache() = default;
+
+void FrameCache::prefetch(const std::vector<std::string>& plists) {
+  prefetched_->start(plists, [](const std::filesystem::path& path) -> std::optional<fnd::Value> {
+    auto bytes = readResourceFile(path);
+    if (!bytes) return std::nullopt;
+    auto list = fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, nullptr);
+    // A list that cannot be used is read again when asked for, which says why.
+    if (!list || !list->isDict()) return std::nullopt;
+    return list;
+  });
+}
+
+std::optional<fnd::Value> FrameCache::readList(std::string_view plist, const std::filesystem::path& path, bool* readable,
+                                               std::string* error) {
+  *readable = true;
+  if (auto list = prefetched_->take(plist, path)) return list;
+  auto bytes = readResourceFile(path);
+  if (!bytes) {
+    *readable = false;
+    return std::nullopt;
+  }
+  return fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, error);
 }
 
 namespace {
@@ -247,12 +276,11 @@ bool FrameCache::addSpriteFramesWithFile(std::string_view plist, std::string_vie
     fnd::logError(kTag, "frame list not found: ", plist);
     return false;
   }
-  auto bytes = readResourceFile(resolved->path);
   std::string error;
-  std::optional<fnd::Value> list;
-  if (bytes) list = fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, &error);
+  bool readable = true;
+  std::optional<fnd::Value> list = readList(plist, resolved->path, &readable, &error);
   if (!list || !list->isDict()) {
-    fnd::logError(kTag, "cannot read frame list ", plist, ": ", bytes ? (error.empty() ? "not a dictionary" : error) : "unreadable");
+    fnd::logError(kTag, "cannot read frame list ", plist, ": ", readable ? (error.empty() ? "not a dictionary" : error) : "unreadable");
     return false;
   }
   std::string texName(textureFile);
@@ -283,10 +311,10 @@ bool FrameCache::addSpriteFramesWithFile(std::string_view plist, Texture* textur
   if (loadedFiles_.count(plist)) return true;
   if (!texture) return addSpriteFramesWithFile(plist, std::string_view{});
   auto resolved = resolveResource(plist);
-  auto bytes = resolved ? readResourceFile(resolved->path) : std::nullopt;
   std::optional<fnd::Value> list;
   std::string error;
-  if (bytes) list = fnd::plist::parse(std::span<const uint8_t>(*bytes), nullptr, &error);
+  bool readable = false;
+  if (resolved) list = readList(plist, resolved->path, &readable, &error);
   if (!list || !list->isDict()) {
     fnd::logError(kTag, "cannot read frame list ", plist, error.empty() ? "" : ": ", error);
     return false;

@@ -21,6 +21,7 @@
 #include <deque>
 #include <condition_variable>
 
+#include "Prefetch.h"
 #include "engine/Resources.h"
 #include "foundation/Log.h"
 
@@ -600,47 +601,74 @@ void Texture::takePixels() const {
   pending_.reset();
 }
 
-// The worker: one thread making queued pixels in order, until the cache goes.
+// The worker: one thread making queued pixels in order, until the cache goes. It starts once the
+// first frame is drawn: before, the pixels are only queued, so the start-up's own work and the
+// first frame (the farm's opens all white) have the processor and memory to themselves. The
+// thread shares its queue with the cache and is not waited for: when the cache goes (as the
+// program ends), the queue is dropped and the thread ends after the pixels in its hands, which
+// no one will draw (a big sheet takes a frame's time or more).
 struct TextureCache::Worker {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::weak_ptr<PendingPixels>> queue;
-  bool stop = false;
-  std::thread thread;
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::weak_ptr<PendingPixels>> pending;
+    bool stop = false;
+  };
+  std::shared_ptr<Queue> queue = std::make_shared<Queue>();
+  bool started = false;
 
-  Worker() : thread([this] { run(); }) {}
+  void start() {
+    if (started) return;
+    started = true;
+    std::thread([queue = queue] { run(*queue); }).detach();
+  }
   ~Worker() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
+      std::lock_guard<std::mutex> lock(queue->mutex);
+      queue->stop = true;
+      queue->pending.clear();
     }
-    wake.notify_all();
-    thread.join();
+    queue->wake.notify_all();
   }
-  void run() {
+  static void run(Queue& q) {
     for (;;) {
       std::shared_ptr<PendingPixels> next;
       {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [this] { return stop || !queue.empty(); });
-        if (stop) return;
-        next = queue.front().lock();  // nothing when its texture is gone
-        queue.pop_front();
+        std::unique_lock<std::mutex> lock(q.mutex);
+        q.wake.wait(lock, [&q] { return q.stop || !q.pending.empty(); });
+        if (q.stop) return;
+        next = q.pending.front().lock();  // nothing when its texture is gone
+        q.pending.pop_front();
       }
       if (next) next->make();
     }
   }
 };
 
+struct TextureCache::Prefetched : Prefetch<Image> {};
+
+TextureCache::TextureCache() : prefetched_(std::make_unique<Prefetched>()) {}
 TextureCache::~TextureCache() = default;
+
+void TextureCache::prefetch(const std::vector<std::string>& names) {
+  prefetched_->start(names, [](const std::filesystem::path& path) -> std::optional<Image> {
+    auto bytes = readResourceFile(path);
+    bool isPVR = false;
+    // Sheets are only checked when asked for, their pixels made later: nothing to do ahead.
+    if (!bytes || peekPVRSize(*bytes, &isPVR) || isPVR) return std::nullopt;
+    return decodeImage(*bytes, path.lexically_normal().string());
+  });
+}
 
 void TextureCache::queue(const std::shared_ptr<PendingPixels>& pending) {
   if (!worker_) worker_ = std::make_unique<Worker>();
+  Worker::Queue& q = *worker_->queue;
   {
-    std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->queue.push_back(pending);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.pending.push_back(pending);
   }
-  worker_->wake.notify_one();
+  if (Texture::useClock() > 0) worker_->start();
+  q.wake.notify_one();
 }
 
 Texture::RowRuns Texture::rowRuns(int y) const {
@@ -686,6 +714,31 @@ TextureCache& TextureCache::shared() {
   return cache;
 }
 
+fnd::RefPtr<Texture> TextureCache::readTexture(const ResolvedResource& resolved, const std::string& key) {
+  auto bytes = readResourceFile(resolved.path);
+  if (!bytes) {
+    fnd::logError(kTag, "cannot read ", key);
+    return nullptr;
+  }
+  bool isPVR = false;
+  if (decodeOnWorker_) {
+    if (auto size = peekPVRSize(*bytes, &isPVR)) {
+      auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+      auto texture = Texture::createDeferred(size->width, size->height, resolved.scale, key,
+                                             [shared, key] { return decodeImage(*shared, key); });
+      queue(texture->pending_);
+      return texture;
+    }
+    if (isPVR) {
+      fnd::logError(kTag, "cannot read ", key);
+      return nullptr;
+    }
+  }
+  auto image = decodeImage(*bytes, key);
+  if (!image) return nullptr;
+  return Texture::create(std::move(*image), resolved.scale, key);
+}
+
 Texture* TextureCache::addImage(std::string_view name) {
   if (name.empty()) return nullptr;
   if (auto k = nameToKey_.find(name); k != nameToKey_.end()) {
@@ -701,29 +754,11 @@ Texture* TextureCache::addImage(std::string_view name) {
     nameToKey_[std::string(name)] = key;
     return t->second.get();
   }
-  auto bytes = readResourceFile(resolved->path);
-  if (!bytes) {
-    fnd::logError(kTag, "cannot read ", key);
-    return nullptr;
-  }
   fnd::RefPtr<Texture> texture;
-  bool isPVR = false;
-  if (decodeOnWorker_) {
-    if (auto size = peekPVRSize(*bytes, &isPVR)) {
-      auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
-      texture = Texture::createDeferred(size->width, size->height, resolved->scale, key,
-                                        [shared, key] { return decodeImage(*shared, key); });
-      queue(texture->pending_);
-    } else if (isPVR) {
-      fnd::logError(kTag, "cannot read ", key);
-      return nullptr;
-    }
-  }
-  if (!texture) {
-    auto image = decodeImage(*bytes, key);
-    if (!image) return nullptr;
+  if (auto image = prefetched_->take(name, resolved->path))
     texture = Texture::create(std::move(*image), resolved->scale, key);
-  }
+  else
+    texture = readTexture(*resolved, key);
   if (!texture) return nullptr;
   // The file's pixels can be made again from the file, for as long as the game runs.
   texture->remake_ = [path = resolved->path, key] () -> std::optional<Image> {
@@ -785,6 +820,7 @@ size_t TextureCache::releaseIdlePixels(uint64_t frames) {
 
 void TextureCache::frameDrawn() {
   Texture::advanceUseClock();
+  if (worker_) worker_->start();
   if (Texture::useClock() % kReleaseEvery == 0) releaseIdlePixels(kReleaseEvery);
 }
 

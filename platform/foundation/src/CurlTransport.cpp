@@ -9,12 +9,48 @@
 #include <string>
 
 #include "foundation/Log.h"
+#include "foundation/SharedLibrary.h"
 #include "foundation/Transport.h"
 
 namespace fnd {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// libcurl's functions, from the library opened when the first transfer starts.
+#define MIREL_CURL_FUNCTIONS(X) \
+  X(global_init) X(easy_init) X(easy_cleanup) X(easy_getinfo) X(easy_setopt) X(easy_strerror) X(free) \
+  X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) \
+  X(multi_info_read) X(multi_strerror) X(slist_append) X(slist_free_all) X(url) X(url_cleanup) X(url_get) X(url_set)
+
+struct Curl {
+#define MIREL_CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
+  MIREL_CURL_FUNCTIONS(MIREL_CURL_SLOT)
+#undef MIREL_CURL_SLOT
+};
+
+// The library, opened and set up once; null (logged once, with the loader's reason) when it
+// cannot be had.
+const Curl* openCurl() {
+  static const Curl* const opened = []() -> const Curl* {
+    static SharedLibrary library("libcurl.so.4");
+    static Curl curl;
+    bool ok = library.isOpen();
+#define MIREL_CURL_RESOLVE(name) ok = ok && library.resolve(curl.name, "curl_" #name);
+    MIREL_CURL_FUNCTIONS(MIREL_CURL_RESOLVE)
+#undef MIREL_CURL_RESOLVE
+    if (!ok) {
+      logError("URL", "the network library cannot be opened: ", library.error());
+      return nullptr;
+    }
+    curl.global_init(CURL_GLOBAL_DEFAULT);
+    return &curl;
+  }();
+  return opened;
+}
+
+// The opened library, for code that runs only within a transfer (which opened it).
+const Curl& lib() { return *openCurl(); }
 
 // One transfer's state, shared with libcurl's callbacks.
 struct Transfer {
@@ -35,10 +71,10 @@ struct Transfer {
     responseSent = true;
     URLResponse r;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    lib().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = static_cast<int>(status);
     char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    lib().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     r.url = effective ? effective : request->url;
     r.headers = headers;
     auto length = r.header("Content-Length");
@@ -54,23 +90,23 @@ struct Transfer {
 
 // "scheme://host:port" of `url`, resolved against `base` when it is relative; "" when unreadable.
 std::string originOf(const std::string& url, const char* base = nullptr) {
-  CURLU* u = curl_url();
+  CURLU* u = lib().url();
   if (!u) return "";
   std::string origin;
-  if ((!base || curl_url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK) &&
-      curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if ((!base || lib().url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+      lib().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (lib().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        lib().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        lib().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
       origin = std::string(scheme) + "://" + host + ":" + port;
       for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
+    lib().free(scheme);
+    lib().free(host);
+    lib().free(port);
   }
-  curl_url_cleanup(u);
+  lib().url_cleanup(u);
   return origin;
 }
 
@@ -78,7 +114,7 @@ std::string originOf(const std::string& url, const char* base = nullptr) {
 // headers, its signature among them, go along with it, and must not reach another host.
 bool mayFollow(Transfer& t, const std::string& location) {
   char* current = nullptr;
-  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+  lib().easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
   const std::string target = originOf(location, current ? current : t.request->url.c_str());
   if (!target.empty() && target == originOf(t.request->url)) return true;
   t.refusedRedirect = target.empty() ? "an unreadable address" : target;
@@ -139,7 +175,7 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
 }
 
 URLError errorFor(CURLcode code, const char* detail) {
-  std::string message = detail && *detail ? detail : curl_easy_strerror(code);
+  std::string message = detail && *detail ? detail : lib().easy_strerror(code);
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return {URLError::Code::TimedOut, message};
@@ -164,10 +200,7 @@ URLError errorFor(CURLcode code, const char* detail) {
 
 }  // namespace
 
-CurlTransport::CurlTransport() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlTransport::CurlTransport() = default;
 
 void CurlTransport::perform(const URLRequest& request, const std::function<void(const URLResponse&)>& onResponse,
                             const std::function<bool(std::span<const uint8_t>)>& onData,
@@ -177,11 +210,15 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
     onDone(URLError{URLError::Code::Cancelled, "the program is ending"});
     return;
   }
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  if (!openCurl()) {
+    onDone(URLError{URLError::Code::Other, "the network library cannot be opened"});
+    return;
+  }
+  CURL* easy = lib().easy_init();
+  CURLM* multi = lib().multi_init();
   if (!easy || !multi) {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) lib().easy_cleanup(easy);
+    if (multi) lib().multi_cleanup(multi);
     onDone(URLError{URLError::Code::Other, "cannot start a transfer"});
     return;
   }
@@ -192,59 +229,59 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
   t.onData = &onData;
   char errorText[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.replyCap()));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirel");
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  lib().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  lib().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  lib().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  lib().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  lib().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  lib().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.replyCap()));
+  lib().easy_setopt(easy, CURLOPT_USERAGENT, "mirel");
+  lib().easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  lib().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  lib().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  lib().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  lib().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+  lib().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  lib().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
   double timeout = request.timeout > 0 ? request.timeout : 60;
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+  lib().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
 
   if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    lib().easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request.method == "POST") {
     // Never a null body: libcurl would read one from standard input instead.
     static const char kEmpty[] = "";
     const void* body = request.body.empty() ? static_cast<const void*>(kEmpty) : request.body.data();
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body);
+    lib().easy_setopt(easy, CURLOPT_POST, 1L);
+    lib().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    lib().easy_setopt(easy, CURLOPT_POSTFIELDS, body);
   } else if (request.method != "GET") {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    lib().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (!request.body.empty()) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      lib().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      lib().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
     }
   }
 
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue wait
+  headers = lib().slist_append(headers, "Expect:");  // send bodies at once, no 100-continue wait
   for (const auto& [name, value] : request.headers) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headers = curl_slist_append(headers, line.c_str());
+    headers = lib().slist_append(headers, line.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  lib().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-  curl_multi_add_handle(multi, easy);
+  lib().multi_add_handle(multi, easy);
   const auto started = SteadyClock::now();
   std::optional<URLError> failure;
   int running = 1;
   while (running) {
-    CURLMcode mc = curl_multi_perform(multi, &running);
+    CURLMcode mc = lib().multi_perform(multi, &running);
     if (mc != CURLM_OK) {
-      failure = URLError{URLError::Code::Other, curl_multi_strerror(mc)};
+      failure = URLError{URLError::Code::Other, lib().multi_strerror(mc)};
       break;
     }
     if (!running) break;
@@ -260,11 +297,11 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
       failure = URLError{URLError::Code::TimedOut, "timed out"};
       break;
     }
-    curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+    lib().multi_poll(multi, nullptr, 0, 20, nullptr);
   }
   if (!failure) {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = lib().multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURLcode code = msg->data.result;
       if (code == CURLE_WRITE_ERROR && t.stoppedByReceiver) failure = URLError{URLError::Code::Cancelled, "cancelled"};
@@ -275,10 +312,10 @@ void CurlTransport::perform(const URLRequest& request, const std::function<void(
     }
   }
   if (!failure) t.sendResponse();  // a reply without a body
-  curl_multi_remove_handle(multi, easy);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
+  lib().multi_remove_handle(multi, easy);
+  lib().slist_free_all(headers);
+  lib().easy_cleanup(easy);
+  lib().multi_cleanup(multi);
   if (failure && failure->code != URLError::Code::Cancelled)
     // The query is left out: it may carry the player's identifiers.
     logInfo("URL", request.method, " ", request.url.substr(0, request.url.find('?')), " failed: ", failure->message);

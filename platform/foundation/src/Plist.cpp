@@ -1,5 +1,6 @@
-// Property-list entry points: format detection, the XML reader (libplist after a nesting
-// check of our own) and the writers (libplist from a Value tree).
+// Property-list entry points: format detection, the XML reader (after a nesting check of our
+// own, the quick reader for plain lists, else libplist) and the writers (libplist from a Value
+// tree).
 
 #include "foundation/Plist.h"
 
@@ -279,8 +280,18 @@ std::optional<Value> readXml(std::string_view text, std::string* error) {
     setError(error, "XML plist: too large");
     return std::nullopt;
   }
+  // The quick reader bounds its own nesting.
+  if (auto plain = readPlainXml(text)) return plain;
   if (xmlDepth(text, kMaxDepth + 2) > kMaxDepth + 2) {
     setError(error, "XML plist: nesting too deep");
+    return std::nullopt;
+  }
+  return readXmlFully(text, error);
+}
+
+std::optional<Value> readXmlFully(std::string_view text, std::string* error) {
+  if (text.size() > UINT32_MAX) {
+    setError(error, "XML plist: too large");
     return std::nullopt;
   }
   plist_t raw = nullptr;

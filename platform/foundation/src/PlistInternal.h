@@ -18,6 +18,10 @@ namespace fnd::plist::detail {
 std::optional<Value> readBinary(std::span<const uint8_t> bytes, std::string* error);
 bool writeBinary(const Value& value, std::vector<uint8_t>& out, std::string& error);
 std::optional<Value> readXml(std::string_view text, std::string* error);
+// The full XML reader (libplist), which readXml leaves a list to when the quick one cannot read it.
+std::optional<Value> readXmlFully(std::string_view text, std::string* error);
+// The quick XML reader: nothing when the list holds more than it reads (see PlistXmlPlain.cpp).
+std::optional<Value> readPlainXml(std::string_view text);
 std::optional<Value> readOpenStep(std::string_view text, std::string* error);
 
 inline void setError(std::string* error, std::string reason) {

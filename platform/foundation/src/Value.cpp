@@ -397,7 +397,16 @@ bool Dict::erase(const Value& key) {
   size_t pos = locate(key);
   if (pos == npos) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-  if (!index_.empty()) rebuildIndex();
+  if (index_.empty()) return true;
+  // The index follows the entries without being made again: the entry's key goes, the entries
+  // after it move down one (a small dictionary goes back to being searched in order).
+  if (entries_.size() <= kLinearLimit) {
+    index_.clear();
+    return true;
+  }
+  index_.erase(indexKey(key));
+  for (auto& [k, i] : index_)
+    if (i > pos) --i;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // of transparent borders) and the shared cache of frames read from frame-list property lists.
 
 #include <map>
+#include <optional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +62,9 @@ class FrameCache {
   // False (logged) when the list or its texture cannot be read; frames that are damaged are skipped.
   bool addSpriteFramesWithFile(std::string_view plist, std::string_view textureFile = {});
   bool addSpriteFramesWithFile(std::string_view plist, Texture* texture);
+  // Reads and parses the named frame lists ahead, on a background thread: a later
+  // addSpriteFramesWithFile of one takes the parsed list (waiting while it is read).
+  void prefetch(const std::vector<std::string>& plists);
   // The same from a list already parsed; `source` names it for removeSpriteFramesFromFile.
   bool addSpriteFramesWithDictionary(const fnd::Value& list, Texture* texture, std::string_view source = {});
 
@@ -72,7 +77,16 @@ class FrameCache {
   void removeAll();
   size_t count() const { return frames_.size(); }
 
+  FrameCache();
+  ~FrameCache();
+
  private:
+  // The list in the file at `path`, read ahead or now. Nothing when the file cannot be read
+  // (*readable false) or parsed (the reason in *error).
+  std::optional<fnd::Value> readList(std::string_view plist, const std::filesystem::path& path, bool* readable,
+                                     std::string* error);
+  struct Prefetched;
+  std::unique_ptr<Prefetched> prefetched_;
   std::map<std::string, fnd::RefPtr<SpriteFrame>, std::less<>> frames_;
   std::map<std::string, std::string, std::less<>> aliases_;
   std::map<std::string, std::vector<std::string>, std::less<>> framesOfFile_;

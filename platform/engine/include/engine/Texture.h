@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "engine/Resources.h"
 #include "foundation/Ref.h"
 
 namespace eng {
@@ -157,15 +158,23 @@ class TextureCache {
   static constexpr uint64_t kReleaseEvery = 1200;
   void frameDrawn();
   // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
-  // order they were asked for (a texture whose pixels are needed first makes them itself). On by
-  // default; off, every file is decoded as it is asked for.
+  // order they were asked for, from the first drawn frame on (a texture whose pixels are needed
+  // first makes them itself). On by default; off, every file is decoded as it is asked for.
   void setDecodeOnWorker(bool on) { decodeOnWorker_ = on; }
+  // Reads and decodes the named pictures that are decoded whole (PNG, JPEG) ahead, on a
+  // background thread: a later addImage of one takes its pixels (waiting while they are made).
+  void prefetch(const std::vector<std::string>& names);
+  TextureCache();
   ~TextureCache();
 
  private:
   struct Worker;
   void queue(const std::shared_ptr<PendingPixels>& pending);
+  // A file's texture read as it is asked for: a sheet's pixels queued, another picture decoded.
+  fnd::RefPtr<Texture> readTexture(const ResolvedResource& resolved, const std::string& key);
   std::unique_ptr<Worker> worker_;
+  struct Prefetched;
+  std::unique_ptr<Prefetched> prefetched_;
   bool decodeOnWorker_ = true;
   std::map<std::string, fnd::RefPtr<Texture>, std::less<>> textures_;   // by resolved path
   std::map<std::string, std::string, std::less<>> nameToKey_;            // by the name asked for
