@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -50,10 +51,57 @@ inline __m128i mix4(__m128i a, __m128i b, __m128i wLo, __m128i iwLo, __m128i wHi
 }
 #endif
 
+// The region's columns: where each samples a frame row, and the weights of each four, a pixel's
+// channels in 16-bit lanes (low and high pair apart, 256 - w beside w).
+struct Columns {
+  std::vector<Tap> taps;
+  std::vector<int> rights;
+#if defined(__SSE2__)
+  struct Weights {
+    __m128i wLo, iwLo, wHi, iwHi;
+  };
+  std::vector<Weights> weights;  // a group of four columns each
+#endif
+  Columns(int x0, int x1, const PixelBox& to, int fw) {
+    const size_t n = size_t(x1 - x0);
+    taps.resize(n);
+    rights.resize(n);
+    for (int x = x0; x < x1; ++x) {
+      const Tap c = tapOf(x - to.x, to.w, fw);
+      taps[size_t(x - x0)] = c;
+      rights[size_t(x - x0)] = c.at + 1 < fw ? c.at + 1 : c.at;
+    }
+#if defined(__SSE2__)
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+      auto pair = [&](size_t k) {
+        const short a = short(taps[k].weight), b = short(taps[k + 1].weight);
+        return std::pair{_mm_set_epi16(b, b, b, b, a, a, a, a), _mm_set_epi16(short(256 - b), short(256 - b), short(256 - b),
+                                                                              short(256 - b), short(256 - a), short(256 - a),
+                                                                              short(256 - a), short(256 - a))};
+      };
+      const auto [wLo, iwLo] = pair(i);
+      const auto [wHi, iwHi] = pair(i + 2);
+      weights.push_back({wLo, iwLo, wHi, iwHi});
+    }
+#endif
+  }
+};
+
 // The region's columns of one frame row mixed across, as mix mixes each pair of neighbours.
-void mixAcross(const uint32_t* row, const std::vector<Tap>& columns, const std::vector<int>& rights, uint32_t* out) {
-  const size_t n = columns.size();
-  for (size_t i = 0; i < n; ++i) out[i] = mix(row[columns[i].at], row[rights[i]], columns[i].weight);
+void mixAcross(const uint32_t* row, const Columns& columns, uint32_t* out) {
+  const size_t n = columns.taps.size();
+  const Tap* taps = columns.taps.data();
+  const int* rights = columns.rights.data();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const Columns::Weights* w = columns.weights.data();
+  for (; i + 4 <= n; i += 4, ++w) {
+    const __m128i a = _mm_set_epi32(int(row[taps[i + 3].at]), int(row[taps[i + 2].at]), int(row[taps[i + 1].at]), int(row[taps[i].at]));
+    const __m128i b = _mm_set_epi32(int(row[rights[i + 3]]), int(row[rights[i + 2]]), int(row[rights[i + 1]]), int(row[rights[i]]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mix4(a, b, w->wLo, w->iwLo, w->wHi, w->iwHi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = mix(row[taps[i].at], row[rights[i]], taps[i].weight);
 }
 
 // Rows a and b mixed down with one weight into out, n pixels.
@@ -85,13 +133,7 @@ void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh
   const int y0 = std::max(region.y, to.y), y1 = std::min(region.y + region.h, to.y + to.h);
   if (x0 >= x1 || y0 >= y1 || fw <= 0 || fh <= 0) return;
   const size_t n = size_t(x1 - x0);
-  std::vector<Tap> columns(n);
-  std::vector<int> rights(n);
-  for (int x = x0; x < x1; ++x) {
-    const Tap c = tapOf(x - to.x, to.w, fw);
-    columns[size_t(x - x0)] = c;
-    rights[size_t(x - x0)] = c.at + 1 < fw ? c.at + 1 : c.at;
-  }
+  const Columns columns(x0, x1, to, fw);
   std::vector<uint32_t> mixed(2 * n);
   uint32_t* kept[2] = {mixed.data(), mixed.data() + n};
   int keptRow[2] = {-1, -1};
@@ -100,7 +142,7 @@ void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh
       if (keptRow[k] == r) return kept[k];
     // The row kept longer ago makes way.
     const int k = keptRow[0] < keptRow[1] ? 0 : 1;
-    mixAcross(frame + size_t(r) * framePitch, columns, rights, kept[k]);
+    mixAcross(frame + size_t(r) * framePitch, columns, kept[k]);
     keptRow[k] = r;
     return kept[k];
   };
