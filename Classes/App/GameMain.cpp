@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "App/AppPorts.h"
 #include "App/VelloranAppDelegate.h"
 #include "Data/UserData.h"
@@ -271,6 +275,14 @@ int runWindow(const GameOptions& options) {
 }  // namespace
 
 int runGame(const GameOptions& options) {
+#if defined(__GLIBC__)
+  // Large blocks (pictures' pixels, a frame, a decoding's buffers) each get pages of their own
+  // that go back to the system when freed. Left to itself, glibc raises this threshold as such
+  // blocks are freed and keeps the later ones in its heaps, the picture maker's thread's among
+  // them, where the pages a freed picture or buffer leaves stay held: about 6 MB on an idle full
+  // farm. Set before any thread starts.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   // A file-size limit must not kill the game in the middle of a save: the write then fails with
   // a logged error and the old save stands.
   std::signal(SIGXFSZ, SIG_IGN);

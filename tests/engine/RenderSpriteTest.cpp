@@ -2,8 +2,11 @@
 // pictures the tests build themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "HeadlessScene.h"
 #include "engine/AppWindow.h"
@@ -351,4 +354,87 @@ TEST_F(RenderSprite, ANodeDrawnAtWholePixelsMovesItsPicturesTogetherByWholePixel
     EXPECT_TRUE(frame(c.x, 3.3f, Points) == frame(c.point, 3.0f, None));
   }
   EXPECT_FALSE(frame(5.3f, 3.3f, None) == frame(5.5f, 3.5f, None));  // without it, a part pixel shows
+}
+
+namespace {
+
+// A picture w x h with soft clear edges and a pattern inside, so that each quad both covers and
+// blends.
+Image patterned(int w, int h, uint8_t hue) {
+  Image img{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+      const uint8_t a = edge == 0 ? 0 : edge == 1 ? 120 : 255;
+      img.pixels.push_back(packRGBA(uint8_t(hue + x * 7), uint8_t(40 + y * 11), uint8_t(hue ^ (x * y)), a));
+    }
+  return img;
+}
+
+}  // namespace
+
+// A farm-like scene played frame by frame: a still ground, a grid of pictures of which some
+// twinkle (their picture and strength change), some walk, one is taken away, and a window opens
+// over it all and closes again. Drawn at a scale that is not whole, the renderer that draws only
+// where the frame changed gives every frame the pixels of one that draws each frame whole.
+TEST_F(RenderSprite, ARedrawWhereTheSceneChangedGivesEveryPixelOfAWholeRedraw) {
+  const Size points{240, 160};
+  const float scale = 1.5f;
+  SoftwareRenderer skipping(points, scale), whole(points, scale);
+  skipping.setSkipUnchangedFrames(true);
+
+  auto scene = Scene::create();
+  auto ground = Sprite::createWithTexture(Texture::create(patterned(48, 32, 30)));
+  ground->setAnchorPoint({0, 0});
+  ground->setScale(5);
+  scene->addChild(ground);
+  auto sheet = Texture::create(patterned(32, 16, 90));
+  std::vector<fnd::RefPtr<Sprite>> tiles;
+  for (int i = 0; i < 24; ++i) {
+    auto s = Sprite::createWithTexture(sheet.get(), {0, 0, 16, 16});
+    s->setPosition({float(12 + (i % 6) * 38) + (i / 6 % 2) * 9.0f, float(18 + (i / 6) * 36)});
+    s->setScale(i % 4 == 0 ? 1.3f : 1.0f);
+    scene->addChild(s, i / 6);
+    tiles.push_back(s);
+  }
+  auto panel = ColorLayer::create({240, 230, 200, 255}, Size{150, 100});
+  panel->setPosition({45, 30});
+  auto shade = ColorLayer::create({0, 0, 0, 120}, points);
+  auto badge = Sprite::createWithTexture(Texture::create(patterned(20, 20, 200)));
+  badge->setPosition({120, 80});
+
+  int changedFrames = 0;
+  for (int n = 0; n < 40; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    for (int i = 0; i < 24; ++i) {
+      Sprite& s = *tiles[size_t(i)];
+      if (i % 3 == 0) {  // twinkles: the other half of the sheet every other frame, and fades
+        s.setTextureRect({float(n / 2 % 2) * 16, 0, 16, 16});
+        s.setOpacity(uint8_t(255 - (n * 37 + i * 11) % 160));
+      }
+      if (i % 5 == 1) s.setPosition(s.position() + Vec2{0.7f, n % 2 ? 0.4f : -0.4f});  // walks, by parts of a pixel
+    }
+    if (n == 8) tiles[7]->removeFromParent();
+    if (n == 14) tiles[13]->setPosition({30, 30});  // moved at once, far
+    if (n == 20) {  // a window opens over the farm, the farm still twinkling under it
+      scene->addChild(shade, 10);
+      scene->addChild(panel, 11);
+      scene->addChild(badge, 12);
+    }
+    if (n > 20 && n < 30) badge->setRotation(float(n * 9));
+    if (n == 30) {
+      shade->removeFromParent();
+      panel->removeFromParent();
+      badge->removeFromParent();
+    }
+    for (SoftwareRenderer* r : {&skipping, &whole}) {
+      r->beginFrame({10, 20, 30, 255});
+      scene->visit(*r);
+      r->endFrame();
+    }
+    ASSERT_EQ(skipping.captureRGBA(), whole.captureRGBA());
+    if (n > 0 && skipping.frameChanged() && skipping.redrawnPixels() < uint64_t(360) * 240) ++changedFrames;
+  }
+  // Most frames were drawn in part, not whole.
+  EXPECT_GT(changedFrames, 20);
 }
