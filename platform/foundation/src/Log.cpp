@@ -10,13 +10,15 @@ namespace fnd {
 namespace {
 
 std::mutex& sinkMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
+// Never destroyed: a background thread may still log a line while the program ends, after the
+// static objects are gone.
 LogSink& currentSink() {
-  static LogSink sink;
-  return sink;
+  static LogSink* sink = new LogSink;
+  return *sink;
 }
 
 LogLevel levelFromEnvironment() {
