@@ -904,8 +904,9 @@ bool boxesMeet(const std::array<double, 4>& a, const std::array<double, 4>& b) {
 
 // The world map of twelve friends, two pages of villages, at both phone widths, and of none: its
 // houses, ribbons and bottom bar spread over the whole width (a fixed icon or a village stands in
-// the right quarter, the bar's buttons about the middle), no ribbon lies under the exit button, and
-// the page number reads on its own plate, clear of the caption above it.
+// the right quarter, the bar's buttons about the middle; on the narrower phone an empty page keeps
+// its icons' places), no ribbon lies under the exit button, and the page number reads on its own
+// plate, clear of the caption above it.
 TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   std::string twelve = "<array>";
@@ -957,7 +958,7 @@ TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
       for (const auto& r : ribbons)
         EXPECT_FALSE(boxesMeet(r, exits[0])) << "a village's ribbon at x " << r[0] << " lies under the exit button";
       for (const auto& c : captions) EXPECT_FALSE(boxesMeet(c, numbers[0])) << "the page number runs into the caption";
-      if (page.friends != &none)
+      if (page.friends != &none || device.width > 480)
         EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const auto& b) { return b[0] + b[2] > device.width * 0.75; }))
             << "no house stands in the map's right quarter";
       // The four buttons of the bottom bar, about the middle of the screen.
