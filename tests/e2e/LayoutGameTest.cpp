@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "LayoutCheck.h"
 #include "TestSupport.h"
 #include "TutorialScript.h"
+#include "UILayers/VLLevelUpLayer.h"
 
 namespace {
 
@@ -968,6 +970,109 @@ TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
       const double middle = (bar[0][0] + bar[1][0] + bar[1][2]) / 2;
       EXPECT_NEAR(middle, device.width / 2, 16) << "the bottom bar stands off the middle";
     }
+}
+
+// The level-up popup of every level whose rewards differ (the levels with items, the last with
+// a chapter, the first with jewels alone), at both phone widths: a due fountain pays the ten xp
+// that take the player up, and the strip's right arrow is tapped until it hides. At each stop every
+// card in the strip stands whole, carries its name and a picture; the left arrow shows when cards
+// lie before the strip's first, the right one when they lie after its last; the close button lies
+// on the popup; and all the cards the level paid have been seen by name.
+TEST(LayoutGame, EveryLevelUpShowsEachOfItsRewardsAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const nlohmann::json xp =
+      nlohmann::json::parse(e2e::fileText(fs::path(MIREL_SOURCE_DIR) / "resources" / "tables" / "XpLvMirel.json"));
+  auto requiredXp = [&](int level) {
+    for (const auto& row : xp)
+      if (row.value("id", 0) == level) return row.value("required_xp", 0);
+    return -1;
+  };
+  constexpr int kStops = 7;  // the strip's first place and six taps on its right arrow
+  constexpr int kLevels[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 23, 24};
+  const fs::path shots = pictures() / "level_up";
+  fs::create_directories(shots);
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    e2e::serveNoFarms(game);
+    for (const int level : kLevels) {
+      SCOPED_TRACE("level " + std::to_string(level) + " at " + device.name);
+      ASSERT_GT(requiredXp(level), 5);
+      // The fountain's tap pays and opens its window; a tap on the farm above closes it, and the
+      // level-up follows.
+      FarmScreen row{"level_up", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {}};
+      const std::string save = " --set Lv=" + std::to_string(level - 1) + " --set XP=" + std::to_string(requiredXp(level) - 5);
+      row.save = save.c_str();
+      row.tiles = {{406, 10, 42, 40, 0, 0}};
+      std::string script = farmScreenScript(game, dir.path(), nullptr, row, device);
+      ASSERT_FALSE(script.empty());
+      const std::string stem = "level" + std::to_string(level) + "-" + device.name;
+      for (int stop = 0; stop < kStops; ++stop) {
+        const std::string at = (shots / (stem + "-" + std::to_string(stop))).string();
+        if (stop > 0) script += centredTaps("tapc 432 86\nwait 1\n", device.width - 480);
+        script += "screenshot " + at + ".png\nframes 1\ndump " + at + ".json\n";
+      }
+      const auto r = game.runScript(script);
+      ASSERT_EQ(r.status, 0) << r.log;
+      const std::string paid = " rewards paid: ";
+      const size_t said = r.log.find("level " + std::to_string(level) + paid);
+      ASSERT_NE(said, std::string::npos) << "no level-up to " << level;
+      const size_t cards = std::stoul(r.log.substr(r.log.find(paid, said) + paid.size()));
+      std::set<std::string> named;
+      for (int stop = 0; stop < kStops; ++stop) {
+        SCOPED_TRACE("stop " + std::to_string(stop));
+        const std::string at = (shots / (stem + "-" + std::to_string(stop))).string();
+        const nlohmann::json shown = e2e::dumpOf(at + ".json");
+        const auto faults = e2e::layoutFaults(shown, "VLLevelUpLayer", {}, device.width, device.height, at + ".png");
+        EXPECT_TRUE(faults.empty()) << faultsText(faults);
+        const nlohmann::json* popup = e2e::findKind(shown, "VLLevelUpLayer");
+        ASSERT_NE(popup, nullptr) << "no level-up popup";
+        const nlohmann::json* strip = findKindIn(*popup, "TableView");
+        ASSERT_NE(strip, nullptr);
+        std::vector<std::array<double, 4>> backs, closes, arrows;
+        shownBoxes(*popup, "levelup.png", "", backs);
+        shownBoxes(*popup, "exit_button.png", "", closes);
+        ASSERT_EQ(backs.size(), 1u);
+        ASSERT_EQ(closes.size(), 1u) << "one close button";
+        const auto& [px, py, pw, ph] = backs[0];
+        const auto& c = closes[0];
+        EXPECT_TRUE(c[0] >= px - 0.75 && c[1] >= py - 0.75 && c[0] + c[2] <= px + pw + 0.75 && c[1] + c[3] <= py + ph + 0.75)
+            << "the close button at [" << c[0] << ", " << c[1] << "] stands off the popup";
+        // The strip's cards: those in its view whole, each named and drawn.
+        const auto& view = strip->at("box");
+        const double left = view[0].get<double>(), right = left + view[2].get<double>();
+        int first = -1, last = -1;
+        for (const auto& container : strip->value("children", nlohmann::json::array()))
+          for (const auto& cell : container.value("children", nlohmann::json::array())) {
+            if (cell.value("kind", "") != "TableViewCell" || !cell.value("visible", true)) continue;
+            const nlohmann::json* card = e2e::findNode(cell, "Sprite", VLLevelUpLayer::kCardTag);
+            if (!card) continue;
+            const auto& b = card->at("box");
+            const double x = b[0].get<double>(), w = b[2].get<double>();
+            if (x + w <= left + 0.75 || x >= right - 0.75) continue;  // out of the view
+            const int idx = cell.value("idx", -1);
+            EXPECT_TRUE(x >= left - 0.75 && x + w <= right + 0.75) << "card " << idx << " at x " << x << " is cut by the strip's edge";
+            const nlohmann::json* name = e2e::findNode(*card, "Label", VLLevelUpLayer::kNameTag);
+            EXPECT_TRUE(name && !name->value("text", "").empty()) << "card " << idx << " has no name";
+            if (name) named.insert(name->value("text", ""));
+            std::vector<std::pair<std::string, nlohmann::json>> drawn;
+            shownPictures(*card, drawn);
+            EXPECT_FALSE(drawn.empty()) << "card " << idx << " (" << (name ? name->value("text", "") : "") << ") shows no picture";
+            first = first == -1 ? idx : std::min(first, idx);
+            last = std::max(last, idx);
+          }
+        ASSERT_NE(first, -1) << "the strip shows no card";
+        std::vector<std::array<double, 4>> shownArrows;
+        shownBoxes(*popup, "arrow_next.png", "", shownArrows);
+        bool leftArrow = false, rightArrow = false;
+        for (const auto& a : shownArrows) (a[0] + a[2] / 2 < left ? leftArrow : rightArrow) = true;
+        EXPECT_EQ(leftArrow, first > 0) << "the left arrow, with card " << first << " first";
+        EXPECT_EQ(rightArrow, size_t(last + 1) < cards) << "the right arrow, with card " << last << " last of " << cards;
+      }
+      EXPECT_EQ(named.size(), cards) << "the strip showed " << named.size() << " of the level's " << cards << " cards by name";
+    }
+  }
 }
 
 }  // namespace
