@@ -298,6 +298,10 @@ nlohmann::json openFarmWindowsFarm(GameRun& game, const Device& device, const fs
   game.setDevice(device.name);
   game.makeSave(e2e::farmSave(5, kFarmFields));
   e2e::serveNoFarms(game);
+  // The market's page on what its decorations do, as the static host serves it.
+  game.staticHost().setReply("/notice/mirel/release/web_en/others/function_deco.html", 200,
+                             "<h1>Decorations</h1><p>A decoration with a timer pays coins or XP when its time is up."
+                             " Some make the crops near them grow faster or yield more.</p>");
   const fs::path farm = dir / "farm.json";
   if (game.runScript("frames 120\ndump " + farm.string() + "\n").status != 0) return nullptr;
   return e2e::dumpOf(farm);
