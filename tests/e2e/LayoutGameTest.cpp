@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -243,6 +244,27 @@ std::string faultsText(const std::vector<std::string>& faults) {
   return out;
 }
 
+// The shown labels whose copies drawn behind them (a border: children showing the same text) are
+// drawn larger or smaller than they are, so that the border's letters stand out round the text's.
+void borderFaults(const nlohmann::json& node, std::vector<std::string>& out) {
+  if (!node.is_object() || !node.value("visible", true) || node.value("opacity", 255) == 0) return;
+  const std::string text = node.value("text", "");
+  if (node.value("kind", "") == "Label" && !text.empty() && node.contains("ink")) {
+    const auto& ink = node["ink"];
+    for (const auto& copy : node.value("children", nlohmann::json::array())) {
+      if (copy.value("kind", "") != "Label" || copy.value("text", "") != text || !copy.contains("ink")) continue;
+      const auto& c = copy["ink"];
+      if (std::abs(c[2].get<double>() - ink[2].get<double>()) > 1.5 || std::abs(c[3].get<double>() - ink[3].get<double>()) > 1.5) {
+        out.push_back("the border of \"" + text + "\" is drawn at " + std::to_string(copy.value("fontSize", 0.0)) + " pt round its " +
+                      std::to_string(node.value("drawnFontSize", node.value("fontSize", 0.0))) + " pt text");
+        break;
+      }
+    }
+    return;
+  }
+  for (const auto& child : node.value("children", nlohmann::json::array())) borderFaults(child, out);
+}
+
 // Runs the script (from the title, or on the farm) to the screen, keeps its picture and dump, and
 // checks what it shows.
 void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const std::string& name,
@@ -253,8 +275,12 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
   const std::string full = script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n";
   const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full, arguments);
   ASSERT_EQ(r.status, 0) << r.log;
-  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height, picture.string());
+  const nlohmann::json shown = e2e::dumpOf(dump);
+  const auto faults = e2e::layoutFaults(shown, root, boxes, device.width, device.height, picture.string());
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
+  std::vector<std::string> borders;
+  borderFaults(shown, borders);
+  EXPECT_TRUE(borders.empty()) << faultsText(borders);
 }
 
 // Makes the save of a farm row's player (with its tiles laid on the farm) and returns the script
