@@ -244,12 +244,14 @@ std::string faultsText(const std::vector<std::string>& faults) {
   return out;
 }
 
-// The shown labels whose copies drawn behind them (a border: children showing the same text) are
-// drawn larger or smaller than they are, so that the border's letters stand out round the text's.
-void borderFaults(const nlohmann::json& node, std::vector<std::string>& out) {
+// The shown labels that read wrong as words: two spaces run together in the line ("Reward 30  5 m"),
+// or copies drawn behind them (a border: children showing the same text) drawn larger or smaller
+// than they are, so that the border's letters stand out round the text's.
+void wordFaults(const nlohmann::json& node, std::vector<std::string>& out) {
   if (!node.is_object() || !node.value("visible", true) || node.value("opacity", 255) == 0) return;
   const std::string text = node.value("text", "");
   if (node.value("kind", "") == "Label" && !text.empty() && node.contains("ink")) {
+    if (text.find("  ") != std::string::npos) out.push_back("\"" + text + "\" runs two spaces together");
     const auto& ink = node["ink"];
     for (const auto& copy : node.value("children", nlohmann::json::array())) {
       if (copy.value("kind", "") != "Label" || copy.value("text", "") != text || !copy.contains("ink")) continue;
@@ -262,7 +264,7 @@ void borderFaults(const nlohmann::json& node, std::vector<std::string>& out) {
     }
     return;
   }
-  for (const auto& child : node.value("children", nlohmann::json::array())) borderFaults(child, out);
+  for (const auto& child : node.value("children", nlohmann::json::array())) wordFaults(child, out);
 }
 
 // Runs the script (from the title, or on the farm) to the screen, keeps its picture and dump, and
@@ -278,9 +280,9 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
   const nlohmann::json shown = e2e::dumpOf(dump);
   const auto faults = e2e::layoutFaults(shown, root, boxes, device.width, device.height, picture.string());
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
-  std::vector<std::string> borders;
-  borderFaults(shown, borders);
-  EXPECT_TRUE(borders.empty()) << faultsText(borders);
+  std::vector<std::string> words;
+  wordFaults(shown, words);
+  EXPECT_TRUE(words.empty()) << faultsText(words);
 }
 
 // Makes the save of a farm row's player (with its tiles laid on the farm) and returns the script
