@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -245,13 +246,16 @@ std::string faultsText(const std::vector<std::string>& faults) {
 }
 
 // The shown labels that read wrong as words: two spaces run together in the line ("Reward 30  5 m"),
-// or copies drawn behind them (a border: children showing the same text) drawn larger or smaller
+// a time whose units stick to its numbers ("23h59m"), or copies drawn behind them (a border: children showing the same text) drawn larger or smaller
 // than they are, so that the border's letters stand out round the text's.
 void wordFaults(const nlohmann::json& node, std::vector<std::string>& out) {
   if (!node.is_object() || !node.value("visible", true) || node.value("opacity", 255) == 0) return;
   const std::string text = node.value("text", "");
   if (node.value("kind", "") == "Label" && !text.empty() && node.contains("ink")) {
     if (text.find("  ") != std::string::npos) out.push_back("\"" + text + "\" runs two spaces together");
+    // A time is written as the shops write it, each number with its unit after a space ("5 m 18 s").
+    static const std::regex glued(R"(\d[dhms](\d|:|\b))");
+    if (std::regex_search(text, glued)) out.push_back("\"" + text + "\" writes a time with its units stuck to the numbers");
     const auto& ink = node["ink"];
     for (const auto& copy : node.value("children", nlohmann::json::array())) {
       if (copy.value("kind", "") != "Label" || copy.value("text", "") != text || !copy.contains("ink")) continue;
@@ -1104,6 +1108,35 @@ TEST(LayoutGame, EveryLevelUpShowsEachOfItsRewardsAtBothPhoneWidths) {
       }
       EXPECT_EQ(named.size(), cards) << "the strip showed " << named.size() << " of the level's " << cards << " cards by name";
     }
+  }
+}
+
+// The sale popup opened from the roulette hub's sale card: its sky and hills cover the whole
+// screen at both phone widths, with no farm showing beside them.
+TEST(LayoutGame, TheSalePopupsBackdropCoversTheScreenAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const FarmScreen* sale = nullptr;
+  for (const FarmScreen& screen : kFarmScreens)
+    if (screen.name == std::string("sale_popup")) sale = &screen;
+  ASSERT_NE(sale, nullptr);
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    const std::string script = farmScreenScript(game, dir.path(), farmDump, *sale, device);
+    ASSERT_FALSE(script.empty());
+    checkScreen(game, false, script, "sale_popup_backdrop", sale->root, {}, device, sale->arguments);
+    const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string("sale_popup_backdrop-") + device.name + ".json"));
+    const nlohmann::json* popup = e2e::findKind(shown, "VLSaleLayer");
+    ASSERT_NE(popup, nullptr) << "no sale popup";
+    std::vector<std::array<double, 4>> backs;
+    shownBoxes(*popup, "sale_background.jpg", "", backs);
+    ASSERT_EQ(backs.size(), 1u);
+    const auto& b = backs[0];
+    EXPECT_TRUE(b[0] <= 0.75 && b[1] <= 0.75 && b[0] + b[2] >= device.width - 0.75 && b[1] + b[3] >= device.height - 0.75)
+        << "the sale's backdrop [" << b[0] << ", " << b[1] << ", " << b[2] << " x " << b[3] << "] leaves the screen bare";
   }
 }
 
