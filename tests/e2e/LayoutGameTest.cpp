@@ -1140,6 +1140,45 @@ TEST(LayoutGame, TheSalePopupsBackdropCoversTheScreenAtBothPhoneWidths) {
   }
 }
 
+// The windows centred on the screen whose close button stands at their board's top-right corner:
+// at both phone widths the button lies on the board's picture, not off it at a wider screen's
+// corner.
+TEST(LayoutGame, EachCentredWindowsCloseButtonStandsOnItsBoardAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Board {
+    const char* screen;  // a row of the farm windows' table
+    const char* board;   // the window's picture
+  };
+  const Board boards[] = {{"quest_list", "quest_menu.png"}, {"level_up_rewards", "levelup.png"}};
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    for (const Board& row : boards) {
+      SCOPED_TRACE(std::string(row.screen) + " at " + device.name);
+      const FarmScreen* screen = nullptr;
+      for (const FarmScreen& s : kFarmScreens)
+        if (s.name == std::string(row.screen)) screen = &s;
+      ASSERT_NE(screen, nullptr);
+      const std::string script = farmScreenScript(game, dir.path(), farmDump, *screen, device);
+      ASSERT_FALSE(script.empty());
+      const std::string name = std::string(row.screen) + "_close";
+      checkScreen(game, false, script, name, screen->root, screen->boxes, device, screen->arguments);
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (name + "-" + device.name + ".json"));
+      const nlohmann::json* window = e2e::findKind(shown, screen->root);
+      ASSERT_NE(window, nullptr) << "no " << screen->root;
+      std::vector<std::array<double, 4>> backs, closes;
+      shownBoxes(*window, row.board, "", backs);
+      shownBoxes(*window, "exit_button.png", "", closes);
+      ASSERT_EQ(backs.size(), 1u) << "no " << row.board;
+      ASSERT_EQ(closes.size(), 1u) << "one close button";
+      EXPECT_TRUE(boxesMeet(closes[0], backs[0])) << "the close button at x " << closes[0][0] << " stands off " << row.board
+                                                  << " [" << backs[0][0] << " to " << backs[0][0] + backs[0][2] << "]";
+    }
+  }
+}
+
 }  // namespace
 
 // The full farm of the benchmarks, every field ripe under its bubble: a crop bought in the market
