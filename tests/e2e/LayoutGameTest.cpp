@@ -202,6 +202,8 @@ const TutorialStep kTutorialSteps[] = {
     {"expansion_story", "StoryPopup", {}},
     {"expansion_window", "VLUIInfoWindow", {{"Buy land", "", -1, "crop_status.png"}, {"100", "", -1, "crop_status.png"}}},
     {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
+    // The market with the arrow on the first crop's card.
+    {"market", "VLUImarketLayer", {}},
     // The seeds on the placement cursor, with the line at the top that says what to do.
     {"placing_seeds", "VLTileBaseClass", {}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
