@@ -40,6 +40,11 @@ enum { kFeatured = 0, kRandom = 1, kBeginner = 2 };
 // The map's places are set for a phone 480 points wide; a wider phone spreads its houses in
 // proportion and centres the bottom bar's buttons, the reload keeping to the right.
 constexpr float kNarrowWidth = 480;
+// On a page without villages the three fixed icons stand alone: a wider phone gives them its extra
+// width twice over (their own share and that of the villages that would stand to their right), so
+// they reach the map's right quarter as a filled page's houses do, the beginners' ribbon still clear
+// of the exit button; the narrower phone keeps their places.
+float aloneSpread(float spread) { return 1 + 2 * (spread - 1); }
 // The page arrows are drawn small, below the caption above the page plate.
 constexpr float kArrowScale = 0.7f;
 
@@ -262,7 +267,7 @@ void WorldMapScene::setUpBaseVillage() {
   const char* names[3] = {"ma1text4", "ma1text5", "ma1text5"};
   for (int i = 0; i < 3; ++i) {
     auto icon = mapIcon(kIconPictures[i], [this, i, ops](eng::MenuItem*) { (this->*ops[i])(); }, &basePlates_[i]);
-    icon->setPosition(kBaseIcons[i].x * spread_, kBaseIcons[i].y);
+    icon->setPosition(kBaseIcons[i].x * aloneSpread(spread_), kBaseIcons[i].y);
     auto text = VLUtil::borderingText(fnd::localized(names[i]), {0, 0, 0}, {255, 255, 255}, 14);
     if (text) {
       text->setPosition(basePlates_[i]->getChildByTag(1)->contentSize().width / 2, i == kBeginner ? 30 : 24);
@@ -355,6 +360,9 @@ void WorldMapScene::updateFriendVillage() {
     friendMapIcon_.push_back(village.get());
     lastSlot = slot;
   }
+  const float baseSpread = friendMapIcon_.empty() ? aloneSpread(spread_) : spread_;
+  for (int i = 0; i < 3; ++i)
+    if (baseMapIcon_[i]) baseMapIcon_[i]->setPosition(kBaseIcons[i].x * baseSpread, kBaseIcons[i].y);
   mapMinX_ = (400 - kSlots[lastSlot].x) * spread_;
   clampMap();
   const int pages = n / kPerPage, rest = n % kPerPage;

@@ -341,6 +341,9 @@ void VLLevelUpLayer::fillItemCard(eng::Node* card, const fnd::Value& row) {
   const float longest = std::max(size.width, size.height) * pic->scale();
   if (longest > kCardPictureMax) pic->setScale(pic->scale() * kCardPictureMax / longest);
   else if (sd == 5 && longest > 0 && longest < kFlyingPictureMin) pic->setScale(pic->scale() * kFlyingPictureMin / longest);
+  // A tall picture stands on the name strip, not across the name.
+  const float bottom = pic->boundingBox().origin.y;
+  if (bottom < kNameHeight) pic->setPosition({pic->position().x, pic->position().y + kNameHeight - bottom});
   card->addChild(pic, 10);
 }
 

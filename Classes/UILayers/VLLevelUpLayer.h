@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <algorithm>
 #include <string>
 
 #include "UILayers/VLUILayer.h"
@@ -46,7 +47,9 @@ class VLLevelUpLayer : public VLUILayer, public eng::TableViewDataSource, public
   // --- eng::TableViewDataSource / eng::TableViewDelegate ---
   eng::Size cellSizeForTable(eng::TableView&) override { return kCellSize; }
   fnd::RefPtr<eng::TableViewCell> table(eng::TableView& table, unsigned cellAtIndex) override;
-  unsigned numberOfCellsInTableView(eng::TableView&) override { return unsigned(dataSource_.size()) + 1; }
+  // One cell a card: the strip shows whole cards, so its end is the last card, not an empty slot
+  // after it (an empty strip keeps one empty cell).
+  unsigned numberOfCellsInTableView(eng::TableView&) override { return std::max(1u, unsigned(dataSource_.size())); }
   void table(eng::TableView&, eng::TableViewCell&) override {}
 
   // Takes every touch (the popup is modal); one on a shown arrow moves the strip a card that way.

@@ -74,6 +74,9 @@ bool VLSaleLayer::initWithLayer(VLUILayer* opener) {
   addChild(container_, 2);
   auto back = picture("sale_background.jpg");
   back->setPosition({kContainerW / 2, kContainerH / 2});
+  // The sky and hills cover a wider phone's whole screen, as the shops' backdrops do; the panels
+  // keep their places in the middle.
+  if (!VLUtil::isPad()) VLUtil::coverWindow(*back);
   container_->addChild(back, 1);
   auto menu = eng::Menu::create();
   menu->setPosition({0, 0});
@@ -238,8 +241,9 @@ void VLSaleLayer::buildMarketPanels(const fnd::Value& record, int percentage, in
 }
 
 std::string VLSaleLayer::countdownText() const {
-  return fnd::str::format("%@\n%d%@%d%@%d%@", {fnd::localized("sa_text2"), hours_, fnd::localized("hr"), minutes_,
-                                               fnd::localized("min"), seconds_, fnd::localized("sec")});
+  // Each number with its unit after a space, as the shops and the farm's windows write a time.
+  return fnd::str::format("%@\n%d %@ %d %@ %d %@", {fnd::localized("sa_text2"), hours_, fnd::localized("hr"), minutes_,
+                                                    fnd::localized("min"), seconds_, fnd::localized("sec")});
 }
 
 void VLSaleLayer::updateTimeLabel() {

@@ -96,7 +96,7 @@ bool VLUIInfoWindow::initFunctionWindowWithLayer(VLTileBaseClass* farm, VLMapUti
     addCountdown(p, 102);
     if (code == 1) addSprite(p, "xp_small.png", {93, 34});
     else addSprite(p, "coin_small.png", {95, 32});
-    // The ornament parts the countdown, which may read "Reward 100  23h:59m:59s", from the
+    // The ornament parts the countdown, which may read "Reward 100: 23 h 59 m 59 s", from the
     // description; both stand right of the longest countdown, in the panel at any screen width.
     addSprite(p, "vert_fleuron_1.png", {kTimedOrnamentX, win.height * 0.156f}, 0.8f);
   }

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The width of the narrower phone, which the board fills.
+constexpr float kNarrowPhoneWidth = 480;
+
 const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255};
 constexpr const char* kGroupIcons[6] = {"cakes_icon.png",  "candy_icon.png",        "pastries_icon.png",
                                         "tables_icon.png", "gates_fences_icon.png", "nature_icon.png"};
@@ -195,7 +198,9 @@ void VLUIQuestLayer::buildWindow() {
     close->setPosition({s.width - 2, s.height - 2});
     background_->addChild(menu, 150);
   } else {
-    close->setPosition({win.width - 2, win.height - 2});
+    // Where the narrower phone's top-right corner is, about the centred board: on the board's
+    // corner at every width, not off it at the corner of a wider screen.
+    close->setPosition({win.width / 2 + std::min(win.width, kNarrowPhoneWidth) / 2 - 2, win.height - 2});
     addChild(menu, 150);
   }
 }

@@ -64,6 +64,8 @@ struct CardRows {
 constexpr CardRows kCropRows{105, 67, 0, 34, 20, 0};
 constexpr CardRows kDecoRows{107, 75, 48, 0, 46, 21};
 constexpr eng::Size kNameBox{92, 22}, kPriceBox{44, 14}, kDescriptionBox{94, 26};
+// The growing time's line under a crop's picture.
+constexpr eng::Size kGrowthBox{80, 12};
 constexpr int kLockedPictureFit = 30;  // a locked card's picture, set aside for its level
 
 }  // namespace
@@ -379,9 +381,9 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
   } else if (id != 0 && available && sd == 1) {
     // Only a crop grows: a decoration listed among the crops (a cake stand with the cakes) shows
     // no growing time.
-    auto text = label(growthText(r.get("seconds").intValue()), {80, 14}, 10, kBlack);
+    auto text = label(growthText(r.get("seconds").intValue()), {kGrowthBox.width, 14}, 10, kBlack);
     text->setPosition({mid, rows.growth});
-    text->fitInto({80, 12});
+    text->fitInto(kGrowthBox);
     card->addChild(text, 3, kGrowthTag);
   }
 
@@ -408,7 +410,11 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     auto arrow = VLUtil::arrowSpriteWithAction(true, true);
     arrow->setRotation(90);
     arrow->setScale(0.556f);
-    arrow->setPosition({0.47f * cs.width, 0.18f * cs.height});
+    // It points up at the crop's picture from just above the growing time: at the low end of its
+    // bob (it rises from where it is set) it stays clear of the card's words under it.
+    arrow->setPosition({0.47f * cs.width, 0});
+    const float reach = arrow->boundingBox().size.height / 2;
+    arrow->setPosition({0.47f * cs.width, rows.growth + kGrowthBox.height / 2 + reach + 1});
     card->addChild(arrow, 777, kTutorialArrowTag);
   }
 }

@@ -261,11 +261,12 @@ std::string VLUtil::stringOfRemainingTimeWithStartDate(fnd::Date gameLocalStart,
   // After the deadline the window shows no time left rather than negative numbers.
   if (remaining < 0) remaining = 0;
   int h = int(remaining / 3600);
-  std::string first = h < 24 ? fnd::str::format("%d%@", {h, fnd::localized("hr")})
-                             : fnd::str::format("%d%@ %d%@", {h / 24, fnd::localized("day"), h % 24, fnd::localized("hr")});
+  // Each number with its unit after a space, as the shops and the farm's windows write a time.
+  std::string first = h < 24 ? fnd::str::format("%d %@", {h, fnd::localized("hr")})
+                             : fnd::str::format("%d %@ %d %@", {h / 24, fnd::localized("day"), h % 24, fnd::localized("hr")});
   int m = int((remaining - 3600.0 * h) / 60);
   int s = int(remaining - 3600.0 * h - 60.0 * m);
-  return fnd::str::format("%@ %d%@ %d%@", {first, m, fnd::localized("min"), s, fnd::localized("sec")});
+  return fnd::str::format("%@ %d %@ %d %@", {first, m, fnd::localized("min"), s, fnd::localized("sec")});
 }
 
 std::optional<fnd::Date> VLUtil::dateFromServer() {

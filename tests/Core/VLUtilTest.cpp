@@ -183,7 +183,7 @@ TEST_F(VLUtilTest, RemainingAndEndDateTexts) {
     double left;
     const char* text;
   };
-  for (Case c : {Case{90061, "1d 1h 1m 1s"}, Case{3661, "1h 1m 1s"}, Case{59, "0h 0m 59s"}, Case{-500, "0h 0m 0s"}}) {
+  for (Case c : {Case{90061, "1 d 1 h 1 m 1 s"}, Case{3661, "1 h 1 m 1 s"}, Case{59, "0 h 0 m 59 s"}, Case{-500, "0 h 0 m 0 s"}}) {
     SCOPED_TRACE(c.text);
     fnd::Date start = VLUtil::localDate(now) + c.left - 3600;
     EXPECT_EQ(VLUtil::stringOfRemainingTimeWithStartDate(start, 1), c.text);

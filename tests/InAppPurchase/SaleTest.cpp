@@ -272,7 +272,7 @@ TEST_F(ShippedSales, RowsRunForWeeksAndAFirstSessionAnnouncesTheMarketSale) {
   ASSERT_TRUE(popup);
   EXPECT_GT(popup->hours(), 24);
   EXPECT_LT(popup->hours(), kWeeks8);
-  EXPECT_NE(popup->timeLabel()->string().find(std::to_string(popup->hours()) + fnd::localized("hr")), std::string::npos);
+  EXPECT_NE(popup->timeLabel()->string().find(std::to_string(popup->hours()) + " " + fnd::localized("hr")), std::string::npos);
   data().setLastFirstPaidSaleDate(fnd::Date::now());  // no first-purchase offer over the picture
   finishOpening();
   farm->addChild(popup.get(), VLTileBaseClass::kSalePopupZ + 1);

@@ -163,9 +163,9 @@ TEST_F(LevelUpPopup, ArrowsFollowTheStripOfFiveCards) {
   scene->addChild(p.get(), 500);
   stepFrames(1);
   eng::Node* c = p->tableView()->container();
-  // Six cells (the last one empty) in a strip of three: its far end is 240 points away.
+  // Five cards in a strip of three: its far end, the last card at its right edge, is 160 points away.
   const std::tuple<float, bool, bool> cases[] = {{0, false, true}, {-8, false, true}, {-9, true, true},
-                                                 {-231, true, true}, {-232, true, false}};
+                                                 {-151, true, true}, {-152, true, false}};
   for (auto [x, left, right] : cases) {
     c->setPosition({x, c->position().y});
     EXPECT_EQ(p->arrowL()->isVisible(), left) << x;

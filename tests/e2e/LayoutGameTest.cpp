@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "LayoutCheck.h"
 #include "TestSupport.h"
 #include "TutorialScript.h"
+#include "UILayers/VLLevelUpLayer.h"
 
 namespace {
 
@@ -198,6 +202,8 @@ const TutorialStep kTutorialSteps[] = {
     {"expansion_story", "StoryPopup", {}},
     {"expansion_window", "VLUIInfoWindow", {{"Buy land", "", -1, "crop_status.png"}, {"100", "", -1, "crop_status.png"}}},
     {"expansion_confirm", "VLUIConfirmLayer", {{"Yes", "ImageMenuItem", kYesTag, ""}, {"No", "ImageMenuItem", kNoTag, ""}}},
+    // The market with the arrow on the first crop's card.
+    {"market", "VLUImarketLayer", {}},
     // The seeds on the placement cursor, with the line at the top that says what to do.
     {"placing_seeds", "VLTileBaseClass", {}},
     {"land_bought", "@quest_complete.png", {{"Quest complete!", "", -1, "quest_complete.png"}, {"More land", "", -1, "quest_complete.png"}}},
@@ -241,6 +247,32 @@ std::string faultsText(const std::vector<std::string>& faults) {
   return out;
 }
 
+// The shown labels that read wrong as words: two spaces run together in the line ("Reward 30  5 m"),
+// a time whose units stick to its numbers ("23h59m"), or copies drawn behind them (a border: children showing the same text) drawn larger or smaller
+// than they are, so that the border's letters stand out round the text's.
+void wordFaults(const nlohmann::json& node, std::vector<std::string>& out) {
+  if (!node.is_object() || !node.value("visible", true) || node.value("opacity", 255) == 0) return;
+  const std::string text = node.value("text", "");
+  if (node.value("kind", "") == "Label" && !text.empty() && node.contains("ink")) {
+    if (text.find("  ") != std::string::npos) out.push_back("\"" + text + "\" runs two spaces together");
+    // A time is written as the shops write it, each number with its unit after a space ("5 m 18 s").
+    static const std::regex glued(R"(\d[dhms](\d|:|\b))");
+    if (std::regex_search(text, glued)) out.push_back("\"" + text + "\" writes a time with its units stuck to the numbers");
+    const auto& ink = node["ink"];
+    for (const auto& copy : node.value("children", nlohmann::json::array())) {
+      if (copy.value("kind", "") != "Label" || copy.value("text", "") != text || !copy.contains("ink")) continue;
+      const auto& c = copy["ink"];
+      if (std::abs(c[2].get<double>() - ink[2].get<double>()) > 1.5 || std::abs(c[3].get<double>() - ink[3].get<double>()) > 1.5) {
+        out.push_back("the border of \"" + text + "\" is drawn at " + std::to_string(copy.value("fontSize", 0.0)) + " pt round its " +
+                      std::to_string(node.value("drawnFontSize", node.value("fontSize", 0.0))) + " pt text");
+        break;
+      }
+    }
+    return;
+  }
+  for (const auto& child : node.value("children", nlohmann::json::array())) wordFaults(child, out);
+}
+
 // Runs the script (from the title, or on the farm) to the screen, keeps its picture and dump, and
 // checks what it shows.
 void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const std::string& name,
@@ -251,8 +283,12 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
   const std::string full = script + "screenshot " + picture.string() + "\nframes 1\ndump " + dump.string() + "\n";
   const auto r = fromTitle ? game.runTitleScript(full) : game.runScript(full, arguments);
   ASSERT_EQ(r.status, 0) << r.log;
-  const auto faults = e2e::layoutFaults(e2e::dumpOf(dump), root, boxes, device.width, device.height, picture.string());
+  const nlohmann::json shown = e2e::dumpOf(dump);
+  const auto faults = e2e::layoutFaults(shown, root, boxes, device.width, device.height, picture.string());
   EXPECT_TRUE(faults.empty()) << faultsText(faults);
+  std::vector<std::string> words;
+  wordFaults(shown, words);
+  EXPECT_TRUE(words.empty()) << faultsText(words);
 }
 
 // Makes the save of a farm row's player (with its tiles laid on the farm) and returns the script
@@ -296,6 +332,10 @@ nlohmann::json openFarmWindowsFarm(GameRun& game, const Device& device, const fs
   game.setDevice(device.name);
   game.makeSave(e2e::farmSave(5, kFarmFields));
   e2e::serveNoFarms(game);
+  // The market's page on what its decorations do, as the static host serves it.
+  game.staticHost().setReply("/notice/mirel/release/web_en/others/function_deco.html", 200,
+                             "<h1>Decorations</h1><p>A decoration with a timer pays coins or XP when its time is up."
+                             " Some make the crops near them grow faster or yield more.</p>");
   const fs::path farm = dir / "farm.json";
   if (game.runScript("frames 120\ndump " + farm.string() + "\n").status != 0) return nullptr;
   return e2e::dumpOf(farm);
@@ -904,8 +944,9 @@ bool boxesMeet(const std::array<double, 4>& a, const std::array<double, 4>& b) {
 
 // The world map of twelve friends, two pages of villages, at both phone widths, and of none: its
 // houses, ribbons and bottom bar spread over the whole width (a fixed icon or a village stands in
-// the right quarter, the bar's buttons about the middle), no ribbon lies under the exit button, and
-// the page number reads on its own plate, clear of the caption above it.
+// the right quarter, the bar's buttons about the middle; on the narrower phone an empty page keeps
+// its icons' places), no ribbon lies under the exit button, and the page number reads on its own
+// plate, clear of the caption above it.
 TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
   if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   std::string twelve = "<array>";
@@ -957,7 +998,7 @@ TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
       for (const auto& r : ribbons)
         EXPECT_FALSE(boxesMeet(r, exits[0])) << "a village's ribbon at x " << r[0] << " lies under the exit button";
       for (const auto& c : captions) EXPECT_FALSE(boxesMeet(c, numbers[0])) << "the page number runs into the caption";
-      if (page.friends != &none)
+      if (page.friends != &none || device.width > 480)
         EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const auto& b) { return b[0] + b[2] > device.width * 0.75; }))
             << "no house stands in the map's right quarter";
       // The four buttons of the bottom bar, about the middle of the screen.
@@ -967,6 +1008,177 @@ TEST(LayoutGame, TheWorldMapSpreadsOverTheWholeWidthOnBothOfItsPages) {
       const double middle = (bar[0][0] + bar[1][0] + bar[1][2]) / 2;
       EXPECT_NEAR(middle, device.width / 2, 16) << "the bottom bar stands off the middle";
     }
+}
+
+// The level-up popup of every level whose rewards differ (the levels with items, the last with
+// a chapter, the first with jewels alone), at both phone widths: a due fountain pays the ten xp
+// that take the player up, and the strip's right arrow is tapped until it hides. At each stop every
+// card in the strip stands whole, carries its name and a picture; the left arrow shows when cards
+// lie before the strip's first, the right one when they lie after its last; the close button lies
+// on the popup; and all the cards the level paid have been seen by name.
+TEST(LayoutGame, EveryLevelUpShowsEachOfItsRewardsAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const nlohmann::json xp =
+      nlohmann::json::parse(e2e::fileText(fs::path(MIREL_SOURCE_DIR) / "resources" / "tables" / "XpLvMirel.json"));
+  auto requiredXp = [&](int level) {
+    for (const auto& row : xp)
+      if (row.value("id", 0) == level) return row.value("required_xp", 0);
+    return -1;
+  };
+  constexpr int kStops = 7;  // the strip's first place and six taps on its right arrow
+  constexpr int kLevels[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 23, 24};
+  const fs::path shots = pictures() / "level_up";
+  fs::create_directories(shots);
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    e2e::serveNoFarms(game);
+    for (const int level : kLevels) {
+      SCOPED_TRACE("level " + std::to_string(level) + " at " + device.name);
+      ASSERT_GT(requiredXp(level), 5);
+      // The fountain's tap pays and opens its window; a tap on the farm above closes it, and the
+      // level-up follows.
+      FarmScreen row{"level_up", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {}};
+      const std::string save = " --set Lv=" + std::to_string(level - 1) + " --set XP=" + std::to_string(requiredXp(level) - 5);
+      row.save = save.c_str();
+      row.tiles = {{406, 10, 42, 40, 0, 0}};
+      std::string script = farmScreenScript(game, dir.path(), nullptr, row, device);
+      ASSERT_FALSE(script.empty());
+      const std::string stem = "level" + std::to_string(level) + "-" + device.name;
+      for (int stop = 0; stop < kStops; ++stop) {
+        const std::string at = (shots / (stem + "-" + std::to_string(stop))).string();
+        if (stop > 0) script += centredTaps("tapc 432 86\nwait 1\n", device.width - 480);
+        script += "screenshot " + at + ".png\nframes 1\ndump " + at + ".json\n";
+      }
+      const auto r = game.runScript(script);
+      ASSERT_EQ(r.status, 0) << r.log;
+      const std::string paid = " rewards paid: ";
+      const size_t said = r.log.find("level " + std::to_string(level) + paid);
+      ASSERT_NE(said, std::string::npos) << "no level-up to " << level;
+      const size_t cards = std::stoul(r.log.substr(r.log.find(paid, said) + paid.size()));
+      std::set<std::string> named;
+      for (int stop = 0; stop < kStops; ++stop) {
+        SCOPED_TRACE("stop " + std::to_string(stop));
+        const std::string at = (shots / (stem + "-" + std::to_string(stop))).string();
+        const nlohmann::json shown = e2e::dumpOf(at + ".json");
+        const auto faults = e2e::layoutFaults(shown, "VLLevelUpLayer", {}, device.width, device.height, at + ".png");
+        EXPECT_TRUE(faults.empty()) << faultsText(faults);
+        const nlohmann::json* popup = e2e::findKind(shown, "VLLevelUpLayer");
+        ASSERT_NE(popup, nullptr) << "no level-up popup";
+        const nlohmann::json* strip = findKindIn(*popup, "TableView");
+        ASSERT_NE(strip, nullptr);
+        std::vector<std::array<double, 4>> backs, closes, arrows;
+        shownBoxes(*popup, "levelup.png", "", backs);
+        shownBoxes(*popup, "exit_button.png", "", closes);
+        ASSERT_EQ(backs.size(), 1u);
+        ASSERT_EQ(closes.size(), 1u) << "one close button";
+        const auto& [px, py, pw, ph] = backs[0];
+        const auto& c = closes[0];
+        EXPECT_TRUE(c[0] >= px - 0.75 && c[1] >= py - 0.75 && c[0] + c[2] <= px + pw + 0.75 && c[1] + c[3] <= py + ph + 0.75)
+            << "the close button at [" << c[0] << ", " << c[1] << "] stands off the popup";
+        // The strip's cards: those in its view whole, each named and drawn.
+        const auto& view = strip->at("box");
+        const double left = view[0].get<double>(), right = left + view[2].get<double>();
+        int first = -1, last = -1;
+        for (const auto& container : strip->value("children", nlohmann::json::array()))
+          for (const auto& cell : container.value("children", nlohmann::json::array())) {
+            if (cell.value("kind", "") != "TableViewCell" || !cell.value("visible", true)) continue;
+            const nlohmann::json* card = e2e::findNode(cell, "Sprite", VLLevelUpLayer::kCardTag);
+            if (!card) continue;
+            const auto& b = card->at("box");
+            const double x = b[0].get<double>(), w = b[2].get<double>();
+            if (x + w <= left + 0.75 || x >= right - 0.75) continue;  // out of the view
+            const int idx = cell.value("idx", -1);
+            EXPECT_TRUE(x >= left - 0.75 && x + w <= right + 0.75) << "card " << idx << " at x " << x << " is cut by the strip's edge";
+            const nlohmann::json* name = e2e::findNode(*card, "Label", VLLevelUpLayer::kNameTag);
+            EXPECT_TRUE(name && !name->value("text", "").empty()) << "card " << idx << " has no name";
+            if (name) named.insert(name->value("text", ""));
+            std::vector<std::pair<std::string, nlohmann::json>> drawn;
+            shownPictures(*card, drawn);
+            EXPECT_FALSE(drawn.empty()) << "card " << idx << " (" << (name ? name->value("text", "") : "") << ") shows no picture";
+            first = first == -1 ? idx : std::min(first, idx);
+            last = std::max(last, idx);
+          }
+        ASSERT_NE(first, -1) << "the strip shows no card";
+        std::vector<std::array<double, 4>> shownArrows;
+        shownBoxes(*popup, "arrow_next.png", "", shownArrows);
+        bool leftArrow = false, rightArrow = false;
+        for (const auto& a : shownArrows) (a[0] + a[2] / 2 < left ? leftArrow : rightArrow) = true;
+        EXPECT_EQ(leftArrow, first > 0) << "the left arrow, with card " << first << " first";
+        EXPECT_EQ(rightArrow, size_t(last + 1) < cards) << "the right arrow, with card " << last << " last of " << cards;
+      }
+      EXPECT_EQ(named.size(), cards) << "the strip showed " << named.size() << " of the level's " << cards << " cards by name";
+    }
+  }
+}
+
+// The sale popup opened from the roulette hub's sale card: its sky and hills cover the whole
+// screen at both phone widths, with no farm showing beside them.
+TEST(LayoutGame, TheSalePopupsBackdropCoversTheScreenAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const FarmScreen* sale = nullptr;
+  for (const FarmScreen& screen : kFarmScreens)
+    if (screen.name == std::string("sale_popup")) sale = &screen;
+  ASSERT_NE(sale, nullptr);
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    const std::string script = farmScreenScript(game, dir.path(), farmDump, *sale, device);
+    ASSERT_FALSE(script.empty());
+    checkScreen(game, false, script, "sale_popup_backdrop", sale->root, {}, device, sale->arguments);
+    const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string("sale_popup_backdrop-") + device.name + ".json"));
+    const nlohmann::json* popup = e2e::findKind(shown, "VLSaleLayer");
+    ASSERT_NE(popup, nullptr) << "no sale popup";
+    std::vector<std::array<double, 4>> backs;
+    shownBoxes(*popup, "sale_background.jpg", "", backs);
+    ASSERT_EQ(backs.size(), 1u);
+    const auto& b = backs[0];
+    EXPECT_TRUE(b[0] <= 0.75 && b[1] <= 0.75 && b[0] + b[2] >= device.width - 0.75 && b[1] + b[3] >= device.height - 0.75)
+        << "the sale's backdrop [" << b[0] << ", " << b[1] << ", " << b[2] << " x " << b[3] << "] leaves the screen bare";
+  }
+}
+
+// The windows centred on the screen whose close button stands at their board's top-right corner:
+// at both phone widths the button lies on the board's picture, not off it at a wider screen's
+// corner.
+TEST(LayoutGame, EachCentredWindowsCloseButtonStandsOnItsBoardAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Board {
+    const char* screen;  // a row of the farm windows' table
+    const char* board;   // the window's picture
+  };
+  const Board boards[] = {{"quest_list", "quest_menu.png"}, {"level_up_rewards", "levelup.png"}};
+  for (const Device& device : kDevices) {
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    for (const Board& row : boards) {
+      SCOPED_TRACE(std::string(row.screen) + " at " + device.name);
+      const FarmScreen* screen = nullptr;
+      for (const FarmScreen& s : kFarmScreens)
+        if (s.name == std::string(row.screen)) screen = &s;
+      ASSERT_NE(screen, nullptr);
+      const std::string script = farmScreenScript(game, dir.path(), farmDump, *screen, device);
+      ASSERT_FALSE(script.empty());
+      const std::string name = std::string(row.screen) + "_close";
+      checkScreen(game, false, script, name, screen->root, screen->boxes, device, screen->arguments);
+      const nlohmann::json shown = e2e::dumpOf(pictures() / (name + "-" + device.name + ".json"));
+      const nlohmann::json* window = e2e::findKind(shown, screen->root);
+      ASSERT_NE(window, nullptr) << "no " << screen->root;
+      std::vector<std::array<double, 4>> backs, closes;
+      shownBoxes(*window, row.board, "", backs);
+      shownBoxes(*window, "exit_button.png", "", closes);
+      ASSERT_EQ(backs.size(), 1u) << "no " << row.board;
+      ASSERT_EQ(closes.size(), 1u) << "one close button";
+      EXPECT_TRUE(boxesMeet(closes[0], backs[0])) << "the close button at x " << closes[0][0] << " stands off " << row.board
+                                                  << " [" << backs[0][0] << " to " << backs[0][0] + backs[0][2] << "]";
+    }
+  }
 }
 
 }  // namespace

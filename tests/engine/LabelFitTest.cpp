@@ -107,4 +107,19 @@ TEST_F(LabelFit, CopiesDrawnBehindFollowAndTheDumpGivesTheGlyphs) {
   EXPECT_EQ(d.value("drawnFontSize", 0.0), l->drawnFontSize());
 }
 
+// A row of fitted labels brought to one size afterwards (the smallest any of them fits at): the
+// copies behind each follow it down, so no border stands out larger round its text.
+TEST_F(LabelFit, CopiesDrawnBehindFollowALaterSize) {
+  auto l = TextLabel::create("Title screen", "Helvetica", 16);
+  auto border = TextLabel::create("Title screen", "Helvetica", 16);
+  border->setAnchorPoint({0, 0});
+  l->addChild(border, -1);
+  l->fitInto({140, 24});
+  ASSERT_EQ(l->drawnFontSize(), 16);
+  l->setFontSize(11.5f);
+  EXPECT_EQ(l->drawnFontSize(), 11.5f);
+  EXPECT_EQ(border->fontSize(), 11.5f);
+  EXPECT_EQ(border->inkBounds().size, l->inkBounds().size);
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ void TextLabel::setFontSize(float size) {
   if (size == size_) return;
   size_ = size;
   render();
+  if (fitting_) keepCopiesInStep();
 }
 void TextLabel::setDimensions(Size box) {
   if (box == box_) return;
@@ -73,12 +74,16 @@ void TextLabel::fitInto(Size box, float minFontSize) {
   fitFloor_ = minFontSize;
   fitting_ = box.width > 0;
   render();
+  keepCopiesInStep();
+}
+
+void TextLabel::keepCopiesInStep() {
   for (const auto& child : children()) {
     auto* copy = dynamic_cast<TextLabel*>(child.get());
     if (!copy || copy->string() != text_) continue;
     copy->hAlign_ = hAlign_;
     copy->vAlign_ = vAlign_;
-    copy->box_ = box;
+    copy->box_ = box_;
     copy->size_ = drawnSize_;
     copy->render();
   }

@@ -41,7 +41,8 @@ class TextLabel : public Sprite {
   // `minFontSize` at which it fits, word-wrapped where the box is tall enough for more lines.
   // A box height of 0 allows any number of lines. A minimum of 0 stands for
   // kFitFloorShare of the font size. The label's copies drawn behind it (children showing the
-  // same text, as a border or a shadow) follow its box and size.
+  // same text, as a border or a shadow) follow its box and size, also through a later
+  // setFontSize.
   void fitInto(Size box, float minFontSize = 0);
   static constexpr float kFitFloorShare = 0.6f;
   // The size the text is drawn at: fontSize(), or less where fitInto shrank it.
@@ -63,6 +64,8 @@ class TextLabel : public Sprite {
 
  private:
   void render();
+  // The fitted label's copies drawn behind it take its box, alignment and drawn size.
+  void keepCopiesInStep();
   // The size fitInto's box lets the text have (fontSize() without a fit box).
   float fittedSize() const;
 
