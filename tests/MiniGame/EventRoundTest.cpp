@@ -71,7 +71,7 @@ class EventRoundTest : public MiniGameFixture {
   void untilStopped(double most) {
     for (int i = 0; i < int(std::lround(most * 60)) && !round()->gameStoped(); ++i) frames(1);
   }
-  // Satisfies the event guest with one flick of the special food; the round stops a few frames
+  // Satisfies the event guest with one flick of the event's own food; the round stops a few frames
   // after the food lands.
   void defeat() {
     MyCharacter& g = guest();
