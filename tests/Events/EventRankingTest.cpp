@@ -66,6 +66,7 @@ TEST_F(EventRankingTest, PagesOfTenWithLoadMoreAndTheHoursCache) {
 
 TEST_F(EventRankingTest, WhileTheFirstRowsLoadTheListOffersNoMore) {
   finishOpening();
+  server.hold("/event2/rank_all");
   page = Ranking::layerWithTopMenu(farm.get(), true, 1);
   ASSERT_TRUE(page);
   farm->addChild(page.get(), 3333);
@@ -73,6 +74,7 @@ TEST_F(EventRankingTest, WhileTheFirstRowsLoadTheListOffersNoMore) {
   ASSERT_TRUE(page->isLoading()) << "the first page is asked for";
   EXPECT_EQ(page->numberOfCellsInTableView(*page->tableView()), 0u);
   EXPECT_TRUE(page->tableView()->cellsInUse().empty()) << "no load-more row over an empty list";
+  server.release("/event2/rank_all");
   settle();
   EXPECT_EQ(ranks(0), range(1, 10));
   EXPECT_EQ(page->numberOfCellsInTableView(*page->tableView()), 11u);

@@ -65,14 +65,21 @@ class EventRoundTest : public MiniGameFixture {
     record.mutableDict()->set(key, std::move(v));
     st()->setLimitedEventInfo(fnd::Array{record});
   }
-  // Satisfies the event guest with one flick of the special food.
+  // Steps the round a frame at a time until it stops, at most `most` seconds. The result goes out
+  // as the round stops, and its reply comes on a thread of its own: a frame stepped after the stop
+  // would move the game's clock on under a reply that has already come, so no frame is stepped.
+  void untilStopped(double most) {
+    for (int i = 0; i < int(std::lround(most * 60)) && !round()->gameStoped(); ++i) frames(1);
+  }
+  // Satisfies the event guest with one flick of the event's own food; the round stops a few frames
+  // after the food lands.
   void defeat() {
     MyCharacter& g = guest();
     g.setCurrentHP(g.maxHP() - 1);
     g.stopCravingForFood();
     g.startCravingForFood(round()->table()->foodArrayLoaded(), 1e9f);
-    flickAndLand(plateFor(g), g.myPosi());
-    frames(2);
+    flick(plateFor(g), g.myPosi());
+    untilStopped(2);
   }
 
   testsupport::TestGameServer server{kSecret, "1.5"};
@@ -129,7 +136,6 @@ TEST_F(EventRoundTest, WinIsSubmittedBookedAndRanked) {
   ASSERT_TRUE(r);
   user->setTempDamageGivenInEventPlay(0);
   defeat();
-  frames(1);
   ASSERT_TRUE(r->gameStoped());
   EXPECT_TRUE(user->tempLastWonInEventPlay());
   const int damage = user->tempDamageGivenInEventPlay();
@@ -224,7 +230,7 @@ TEST_F(EventRoundTest, RefusedSubmissionBooksNothing) {
 TEST_F(EventRoundTest, APlayWithoutAHitKeepsTheGuestsHp) {
   st()->setMiniGameEventCurrentHP(130);
   VivavIzazid* r = startRound(1);
-  seconds(15.1);
+  untilStopped(15.1);
   ASSERT_TRUE(r->gameStoped());
   // Booked (the cool-down starts) with the HP the guest had.
   ASSERT_TRUE(waitFor([&] { return st()->limitedEventPreviousDate() == fnd::Clock::shared().now(); }));

@@ -753,15 +753,18 @@ struct SocialScreen {
 };
 
 constexpr int kMailButtonTag = 68;
+// The friend list, the activity board and the invitation are shaded while their list or count is
+// on its way from the server: each waits for the answer (settle) before its own time runs, as
+// headless frames run faster than a loaded machine answers.
 const SocialScreen kSocialScreens[] = {
-    {"friend_list", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 146 30\nwait 1.5\n", "VLUIFriendLayer",
+    {"friend_list", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 146 30\nsettle 20\nwait 1.5\n", "VLUIFriendLayer",
      {{"Remove", "", -1, "icon_yellow.png"}, {"Visit", "", -1, "icon_blue.png"}}, "Momo's Sweet Farm by the Brook"},
-    {"activity_board", kMailButtonTag, "wait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
+    {"activity_board", kMailButtonTag, "settle 20\nwait 2\n", "VLUIActivityLayer", {{"View", "", -1, "help_butt.png"}},
      "sent you a friend request."},
     // The world map with the two friends' villages, the first page's number on its plate.
     {"world_map_friends", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}},
     // The invitation on a day the packaged campaign runs, opened from the world map.
-    {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 356 30\nwait 3\n", "VLUIInviteLayer",
+    {"invitation", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\ntapc 356 30\nsettle 20\nwait 3\n", "VLUIInviteLayer",
      {{"Copy", "", -1, "icon_blue.png"}}, "", "--clock 2026-01-01T09:00:00Z"},
 };
 

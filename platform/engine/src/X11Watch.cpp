@@ -27,12 +27,23 @@ struct Watched {
 };
 Watched watched;
 
-// An error that the watched window is no window (or drawable) means it is gone; once it is, every later error on its
-// display is the same loss seen again. Other errors go to the handler that was there before.
+// Whether a connection is one to the watched window's server. SDL keeps more than one (the
+// window's, and another that only wakes a waiting event loop by sending the window an event), and
+// a window's id names the same window on every connection to its server.
+bool watchedServer(Display* display) {
+  if (display == watched.display) return true;
+  const char* name = DisplayString(display);
+  const char* watchedName = DisplayString(watched.display);
+  return name && watchedName && std::string_view(name) == watchedName;
+}
+
+// An error that the watched window is no window (or drawable) means it is gone, on whichever of
+// the process's connections to its server it comes; once it is, every later error is the same loss
+// seen again. Other errors go to the handler that was there before.
 int onError(Display* display, XErrorEvent* error) {
   const bool gone = error->resourceid == watched.window &&
                     (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch);
-  if (watched.lost || (display == watched.display && gone)) {
+  if (watched.lost || (gone && watched.display && watchedServer(display))) {
     if (!watched.lost) fnd::logWarning(kTag, "the window was destroyed under the game");
     watched.lost = true;
     return 0;

@@ -40,7 +40,11 @@ LocalEventServer::LocalEventServer(std::string constant) : constant_(std::move(c
 }
 
 LocalEventServer::~LocalEventServer() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  released_.notify_all();
   server_.stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -49,10 +53,11 @@ void LocalEventServer::route(const std::string& path, std::string (LocalEventSer
   server_.Get(path, [this, path, body](const httplib::Request& req, httplib::Response& res) {
     Fault fault;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       std::map<std::string, std::string> q;
       for (const auto& [k, v] : req.params) q[k] = v;
       seen_[path].push_back(q);
+      released_.wait(lock, [&] { return stopping_ || !held_.count(path); });
       auto it = faults_.find(path);
       fault = it == faults_.end() ? Fault::None : it->second;
     }
@@ -106,6 +111,17 @@ void LocalEventServer::setAcceptResults(bool accept) {
 void LocalEventServer::setFault(const std::string& path, Fault fault) {
   std::lock_guard lock(mutex_);
   faults_[path] = fault;
+}
+void LocalEventServer::hold(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_.insert(path);
+}
+void LocalEventServer::release(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    held_.erase(path);
+  }
+  released_.notify_all();
 }
 
 int LocalEventServer::requests(const std::string& path) const {

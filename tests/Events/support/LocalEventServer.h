@@ -8,8 +8,10 @@
 // the event's rule page of the static-content host (its requests counted as "/notice/rule").
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,10 @@ class LocalEventServer {
   // Whether a result is accepted ("SUCCESS") or refused ("not match").
   void setAcceptResults(bool accept);
   void setFault(const std::string& path, Fault fault);
+  // The replies of a path wait until release(path) (or the server stops): a test looks at what the
+  // client shows while its request is on its way, however fast the machine answers.
+  void hold(const std::string& path);
+  void release(const std::string& path);
 
   // --- what it saw ---
   int requests(const std::string& path) const;
@@ -87,6 +93,8 @@ class LocalEventServer {
   std::string updatedAt_;
   bool accept_ = true;
   std::map<std::string, Fault> faults_;
+  std::set<std::string> held_;
+  std::condition_variable released_;
   std::map<std::string, std::vector<std::map<std::string, std::string>>> seen_;
   std::vector<SubmittedResult> results_;
   int salt_ = 0;
