@@ -346,10 +346,15 @@ TEST_F(FarmActivity, TheListIsAskedForAgainAfterThreeMinutesForANewPlayerAndAnHo
     data().setStartTime(fnd::Date::now() - c.startedAgo);
     data().setActivityPlistUpdateDate(fnd::Date::now() - c.listAge);
     farm->autoActivityUpdate();
-    runFor(0.5);
-    bool asked = false;
-    for (const auto& r : server.requests()) asked = asked || r.path == "/list2/activitylist";
-    EXPECT_EQ(asked, c.asks) << c.startedAgo << " " << c.listAge;
+    const auto asked = [&] {
+      for (const auto& r : server.requests())
+        if (r.path == "/list2/activitylist") return true;
+      return false;
+    };
+    // A loaded machine delivers an ask late: one that is due is waited for, and one that is not
+    // is given a second to show up.
+    runUntil(asked, c.asks ? 10 : 1);
+    EXPECT_EQ(asked(), c.asks) << c.startedAgo << " " << c.listAge;
   }
 }
 
