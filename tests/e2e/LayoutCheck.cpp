@@ -394,6 +394,19 @@ std::vector<std::string> nameStripFaults(const std::vector<Shown>& labels, const
     });
     if (!named) faults.push_back("the card " + c.text + " " + describe(c.box) + " shows no name on its strip " + describe(strip));
   }
+  // A card in a list shows its strip whole at rest (a back's strip says it is not met yet): a bar
+  // or frame drawn over the list's edge hides the words' lower half, though the card lies inside
+  // the list's own box.
+  for (const Shown& c : pictures) {
+    if (c.kind != "card" || c.view == -1 || c.clipped) continue;
+    const Box written{c.box.x + 0.1 * c.box.w, c.box.y + 0.09 * c.box.h, 0.8 * c.box.w, 0.15 * c.box.h};
+    for (const Shown& p : pictures)
+      if (p.view != c.view && p.order > c.order && p.opaque && overlap(p.box, written)) {
+        faults.push_back("the card " + c.text + " " + describe(c.box) + " has its name strip " + describe(written) + " under " + p.text +
+                         " " + describe(p.box) + " drawn over its list");
+        break;
+      }
+  }
   return faults;
 }
 
