@@ -495,6 +495,27 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " overlaps \"" + b.text + "\" " + describe(b.box));
     }
   }
+  // A word on a ball (a round badge or button) keeps inside its rim: the corners of its letters
+  // lie within nine tenths of the ball's radius. A word on its own plaque drawn over the ball (a
+  // count's bubble) belongs to that plaque.
+  auto onPlaqueOver = [&](const Shown& ball, const Shown& a) {
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&](const Shown& q) { return q.order > ball.order && q.order < a.order && inside(a.box, q.box); });
+  };
+  for (const Shown& a : labels)
+    for (const Shown& p : pictures)
+      if (p.kind == "round" && a.order > p.order && !a.turned && inside(a.box, p.box) && p.box.w > 0 && p.box.h > 0 &&
+          !onPlaqueOver(p, a)) {
+        const double cx = p.box.x + p.box.w / 2, cy = p.box.y + p.box.h / 2;
+        double far = 0;
+        for (double x : {a.box.x, a.box.right()})
+          for (double y : {a.box.y, a.box.top()}) far = std::max(far, std::hypot((x - cx) / (p.box.w / 2), (y - cy) / (p.box.h / 2)));
+        if (far > 0.9) {
+          char text[64];
+          std::snprintf(text, sizeof text, " (a corner at %.2f of its radius)", far);
+          faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the rim of " + p.text + " " + describe(p.box) + text);
+        }
+      }
   // A picture drawn over another's drawing hides it (a tick over the item it marks): a badge may
   // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures; a
   // faded picture under another is a watermark.

@@ -1332,4 +1332,42 @@ TEST(LayoutGame, LongSocialListsShowWholeRowsAtRest) {
   }
 }
 
+// The sale popup's price on each market card: the caption "Price" stands clear above the number
+// it names, a third of its own height between them, so the two read as two lines.
+TEST(LayoutGame, TheSalePopupsPriceCaptionStandsClearOfItsNumberAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  const FarmScreen* sale = nullptr;
+  for (const FarmScreen& screen : kFarmScreens)
+    if (screen.name == std::string("sale_popup")) sale = &screen;
+  ASSERT_NE(sale, nullptr);
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+    ASSERT_FALSE(farmDump.is_null()) << "the farm did not open";
+    const std::string script = farmScreenScript(game, dir.path(), farmDump, *sale, device);
+    ASSERT_FALSE(script.empty());
+    checkScreen(game, false, script, "sale_popup_prices", sale->root, {}, device, sale->arguments);
+    const nlohmann::json shown = e2e::dumpOf(pictures() / (std::string("sale_popup_prices-") + device.name + ".json"));
+    const nlohmann::json* popup = e2e::findKind(shown, "VLSaleLayer");
+    ASSERT_NE(popup, nullptr) << "no sale popup";
+    std::vector<std::pair<std::string, nlohmann::json>> words;
+    shownWords(*popup, words);
+    auto at = [](const nlohmann::json& b, int i) { return b[i].get<double>(); };
+    int captions = 0;
+    for (const auto& [caption, c] : words) {
+      if (caption != "Price") continue;
+      ++captions;
+      for (const auto& [number, n] : words) {
+        const bool below = at(n, 1) < at(c, 1) && at(n, 0) < at(c, 0) + at(c, 2) + 20 && at(n, 0) + at(n, 2) > at(c, 0);
+        if (!below || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const double gap = at(c, 1) - (at(n, 1) + at(n, 3));
+        EXPECT_GE(gap, at(c, 3) / 3) << "\"Price\" at y " << at(c, 1) << " stands " << gap << " points above \"" << number << "\"";
+      }
+    }
+    EXPECT_EQ(captions, 3) << "the three cards each name their price";
+  }
+}
+
 }  // namespace
