@@ -138,10 +138,6 @@ void VLUIReNameLayer::buildMenu() {
       names.push_back(text);
     }
   }
-  // The bars' names in one type: each at the size the longest of them fits at.
-  float size = 16;
-  for (const auto& n : names) size = std::min(size, n->drawnFontSize());
-  for (const auto& n : names) n->setFontSize(size);
   auto close = pictureItem(VLUtil::ccSpriteDirectWithFile("exit_button.png"), VLUtil::ccSpriteDirectWithFile("exit_button.png"),
                            {-2, -2}, [this](eng::MenuItem*) { if (isInputEnabled()) backCallback(); });
   close->setAnchorPoint({1, 1});
@@ -168,7 +164,13 @@ void VLUIReNameLayer::buildMenu() {
     word->setPosition({8 + ms.width + 4 + bs.width * scale / 2, win.height - 6 - bs.height * scale / 2});
     word->fitInto({bs.width * scale - 12, bs.height * scale - 6});
     inner->addChild(word, 102);
+    names.push_back(word);
   }
+  // The bars' names in one type, the maker's bar's among them: each at the size the longest of
+  // them fits at.
+  float size = 16;
+  for (const auto& n : names) size = std::min(size, n->drawnFontSize());
+  for (const auto& n : names) n->setFontSize(size);
   fnd::RefPtr<eng::Sprite> icon = eng::Sprite::createWithFile("Icon-Small.png");
   fnd::RefPtr<eng::Sprite> iconPressed = eng::Sprite::createWithFile("Icon-Small.png");
   if (!icon || !iconPressed) icon = eng::Sprite::create(), iconPressed = eng::Sprite::create();
