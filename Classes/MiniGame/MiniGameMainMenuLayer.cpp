@@ -75,9 +75,12 @@ bool MiniGameMainMenuLayer::initWithLayer(VLTileBaseClass* farm) {
   const float k = d.isPad() ? (retina ? 0.9f : 0.36f) : (retina ? 1.0f : 0.5f);
   for (eng::MenuItem* item : {playItem.get(), tutorialItem.get(), galleryItem.get()}) {
     item->setScale(fit * k);
-    // A button whose picture would pass the right edge at its place moves left until it is whole.
+    // A button whose picture would pass the right edge at its place moves left until it is whole,
+    // one that would touch the bottom edge up until it stands clear of it.
+    constexpr float kEdgeGap = 2;
     const float halfWidth = item->contentSize().width * item->scaleX() / 2;
-    item->setPosition(std::min(item->position().x, W - halfWidth - 2), item->position().y);
+    const float halfHeight = item->contentSize().height * item->scaleY() / 2;
+    item->setPosition(std::min(item->position().x, W - halfWidth - kEdgeGap), std::max(item->position().y, halfHeight + kEdgeGap));
   }
   // Each button says what it does: the gallery's word on its bar beside the picture, play's and
   // the tutorial's over their round buttons.
@@ -113,7 +116,7 @@ bool MiniGameMainMenuLayer::initWithLayer(VLTileBaseClass* farm) {
       fnd::logWarning(kLogTag, "the animation select_glow is not cached");
     }
     glow->setAnchorPoint({0.5f, 0.5f});
-    glow->setPosition(0.742f * W, 0.1f * H);
+    glow->setPosition(tutorialItem->position());
     glow->setScale(fit * (d.isPad() ? (retina ? 0.75f : 0.6f) : 0.85f));
     menu_->addChild(glow.get(), 1, kGlowTag);
   }

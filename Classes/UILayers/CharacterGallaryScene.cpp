@@ -36,7 +36,7 @@ const eng::Color3B kBlack{0, 0, 0};
 constexpr float kFade = 0.2f, kWait = 0.3f;
 constexpr eng::Vec2 kCharaImage{0.5f, 0.5f}, kTreeImage{0.48f, 0.471f}, kRankPoint{0.514f, 0.094f};
 // The table area, in the content node's units, and the cards' scale.
-constexpr float kTableWidth = 248, kTableHeightShare = 0.67f, kCardScale = 0.7f, kCropThumbSize = 60;
+constexpr float kTableWidth = 248, kCardScale = 0.7f, kCropThumbSize = 60;
 
 CharacterGallaryScene::MiniGameMenuMaker& miniGameMenuMaker() {
   static CharacterGallaryScene::MiniGameMenuMaker maker;
@@ -280,8 +280,10 @@ void CharacterGallaryScene::buildTables() {
   const eng::Size win = VLUtil::winSize();
   const float w = 480, h = 320;
   const eng::Vec2 contentOrigin{win.width / 2 - w / 2, win.height / 2 - h / 2};
-  const eng::Vec2 at{contentOrigin.x + 0.053f * w, contentOrigin.y + 0.08f * h};
-  const eng::Size area{kTableWidth, kTableHeightShare * h};
+  // The lists run between the bars drawn along their top and bottom, so a row scrolls out of
+  // sight at a bar's inner edge rather than under it.
+  const eng::Vec2 at{contentOrigin.x + 0.053f * w, contentOrigin.y + 0.08f * h + kListBar};
+  const eng::Size area{kTableWidth, kListHeight};
   fnd::RefPtr<eng::TableView>* slots[2] = {&cropTable_, &charaTable_};
   for (fnd::RefPtr<eng::TableView>* slot : slots) {
     auto t = eng::TableView::create(this, area, kColumns);
@@ -299,9 +301,9 @@ void CharacterGallaryScene::buildTables() {
   for (const char* file : {"card_overlay_top.png", "card_overlay_bottom.png"}) {
     const bool top = file[13] == 't';
     auto overlay = storewin::picture(file);
-    overlay->setAnchorPoint({0, top ? 1.0f : 0.0f});
     const float ow = overlay->contentSize().width;
     if (ow > 0) overlay->setScaleX(area.width / ow);
+    overlay->setAnchorPoint({0, top ? 0.0f : 1.0f});
     overlay->setPosition({at.x, top ? at.y + area.height : at.y});
     addChild(overlay, 10);
   }

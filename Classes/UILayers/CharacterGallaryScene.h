@@ -35,7 +35,10 @@ class CharacterGallaryScene : public VLUILayer, public eng::TableViewDataSource,
   static constexpr int kJewelShopZ = 10, kJewelShopTag = 48, kMessageTag = 17;
   static constexpr int kSecretDialogZ = 2000, kUnlockDialogZ = 1999, kJewelQuestionZ = 255;
   static constexpr int kHeroine = 500, kQueen = 515, kSecretChara = 599;
-  static constexpr eng::Size kCropCellSize{66, 80}, kCharaCellSize{66, 105};
+  // The lists' height between the gold bars over their top and bottom; a character's row is half
+  // of it, so two whole rows of cards show at rest, their name strips clear of the lower bar.
+  static constexpr float kListBar = 14, kListHeight = 0.67f * 320 - 2 * kListBar;
+  static constexpr eng::Size kCropCellSize{66, 80}, kCharaCellSize{66, kListHeight / 2};
   static constexpr unsigned kColumns = 3;
 
   // The mini-game menu a gallery opened from it goes back to, made over the farm (the mini-game

@@ -34,6 +34,7 @@ const eng::Color3B kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kTit
 // name; its words are sized to stay on it.
 constexpr eng::Vec2 kMarketBadgeAt{92, 100};
 constexpr float kBadgeFontSize = 13;
+constexpr float kBadgeFace = 0.6f;  // the share of a sale ball's width and height inside its rim
 
 using storewin::label;
 using storewin::picture;
@@ -95,11 +96,12 @@ bool VLSaleLayer::initWithLayer(VLUILayer* opener) {
     });
     go->setPosition(jewels ? eng::Vec2(0.7875f * kContainerW, 0.78125f * kContainerH)
                            : eng::Vec2(0.78f * kContainerW, 0.76875f * kContainerH));
-    // The words stay on the round button, where white reads on its red.
+    // The words stay on the round button's face inside its rim, where white reads on its red;
+    // their two lines stand wider than they are high.
     auto text = label(fnd::localized("sa_text3") + "\n" + fnd::localized("sa_text4"), {100, 40}, 14, kWhite);
     const eng::Size gs = go->contentSize();
     text->setPosition({gs.width / 2, gs.height / 2});
-    text->fitInto({gs.width - 6, gs.height - 10});
+    text->fitInto({0.68f * gs.width, 0.45f * gs.height}, 6);
     go->addChild(text, 5);
     menu->addChild(go);
   }
@@ -213,8 +215,9 @@ void VLSaleLayer::buildMarketPanels(const fnd::Value& record, int percentage, in
     auto name = label(row.get(fnd::Value(nameKey)).stringValue(), {kPanelSize.width, 24}, 10, kBlack);
     name->setPosition({0.5f * kPanelSize.width, 0.911f * kPanelSize.height});
     panel->addChild(name, 2);
+    // The caption stands a line clear above the price it names.
     auto priceText = label(fnd::localized("sa_text6"), {120, 20}, 12, kBlack);
-    priceText->setPosition({40, 40});
+    priceText->setPosition({40, 48});
     panel->addChild(priceText, 2);
     const int coin = row.get("cost_coin").intValue();
     const int cost = coin > 0 ? coin : row.get("cost_jewel").intValue();
@@ -267,6 +270,8 @@ fnd::RefPtr<eng::Sprite> VLSaleLayer::rateIcon(int percent, float textOffset) {
   icon->setScale(1.2f);
   const eng::Size s = icon->contentSize();
   if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {percent}), kWhite, kBlack, kBadgeFontSize)) {
+    // The words fill the ball's face, inside its rim.
+    text->fitInto({kBadgeFace * s.width, kBadgeFace * s.height});
     text->setPosition({s.width / 2 + textOffset, s.height / 2});
     icon->addChild(text, 1);
   }
@@ -275,7 +280,7 @@ fnd::RefPtr<eng::Sprite> VLSaleLayer::rateIcon(int percent, float textOffset) {
 }
 
 fnd::RefPtr<eng::Sprite> VLSaleLayer::genRateIconJ(int percent) { return rateIcon(percent, 0); }
-fnd::RefPtr<eng::Sprite> VLSaleLayer::genRateIconM(int percent) { return rateIcon(percent, 5); }
+fnd::RefPtr<eng::Sprite> VLSaleLayer::genRateIconM(int percent) { return rateIcon(percent, 0); }
 
 void VLSaleLayer::discountAction(eng::Node* node) {
   if (!node) return;

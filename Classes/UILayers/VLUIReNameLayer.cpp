@@ -138,10 +138,6 @@ void VLUIReNameLayer::buildMenu() {
       names.push_back(text);
     }
   }
-  // The bars' names in one type: each at the size the longest of them fits at.
-  float size = 16;
-  for (const auto& n : names) size = std::min(size, n->drawnFontSize());
-  for (const auto& n : names) n->setFontSize(size);
   auto close = pictureItem(VLUtil::ccSpriteDirectWithFile("exit_button.png"), VLUtil::ccSpriteDirectWithFile("exit_button.png"),
                            {-2, -2}, [this](eng::MenuItem*) { if (isInputEnabled()) backCallback(); });
   close->setAnchorPoint({1, 1});
@@ -155,6 +151,8 @@ void VLUIReNameLayer::buildMenu() {
   // The maker's logo leads to the maker's other games in the store: its word beside it, on a bar
   // that leads there too as the rows' bars do, says so, where its picture alone reads as a music
   // switch. The bar keeps to the screen's top edge, above the rename popup's plaque.
+  fnd::RefPtr<eng::ImageMenuItem> makerBar;
+  fnd::RefPtr<eng::TextLabel> makerWord;
   if (auto word = VLUtil::borderingText(fnd::localized("menu1text8"), {0, 0, 0}, {255, 255, 255}, 14)) {
     const eng::Size ms = maker->contentSize();
     auto bar = pictureItem(storewin::picture("s_menu_bar.png"), storewin::picture("s_menu_bar.png"), {-2, -1},
@@ -168,6 +166,21 @@ void VLUIReNameLayer::buildMenu() {
     word->setPosition({8 + ms.width + 4 + bs.width * scale / 2, win.height - 6 - bs.height * scale / 2});
     word->fitInto({bs.width * scale - 12, bs.height * scale - 6});
     inner->addChild(word, 102);
+    names.push_back(word);
+    makerBar = bar;
+    makerWord = word;
+  }
+  // The bars' names in one type, the maker's bar's among them: each at the size the longest of
+  // them fits at.
+  float size = 16;
+  for (const auto& n : names) size = std::min(size, n->drawnFontSize());
+  for (const auto& n : names) n->setFontSize(size);
+  // The maker's bar closes round its word in that type, so the word stays beside the logo.
+  if (makerBar && makerWord && makerBar->contentSize().width > 0) {
+    const float wide = makerBar->contentSize().width * makerBar->scaleX();
+    const float fitted = std::min(wide, makerWord->inkBounds().size.width + 12);
+    makerBar->setScaleX(makerBar->scaleX() * fitted / wide);
+    makerWord->setPosition({makerBar->position().x + fitted / 2, makerWord->position().y});
   }
   fnd::RefPtr<eng::Sprite> icon = eng::Sprite::createWithFile("Icon-Small.png");
   fnd::RefPtr<eng::Sprite> iconPressed = eng::Sprite::createWithFile("Icon-Small.png");

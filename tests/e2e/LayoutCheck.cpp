@@ -394,6 +394,19 @@ std::vector<std::string> nameStripFaults(const std::vector<Shown>& labels, const
     });
     if (!named) faults.push_back("the card " + c.text + " " + describe(c.box) + " shows no name on its strip " + describe(strip));
   }
+  // A card in a list shows its strip whole at rest (a back's strip says it is not met yet): a bar
+  // or frame drawn over the list's edge hides the words' lower half, though the card lies inside
+  // the list's own box.
+  for (const Shown& c : pictures) {
+    if (c.kind != "card" || c.view == -1 || c.clipped) continue;
+    const Box written{c.box.x + 0.1 * c.box.w, c.box.y + 0.09 * c.box.h, 0.8 * c.box.w, 0.15 * c.box.h};
+    for (const Shown& p : pictures)
+      if (p.view != c.view && p.order > c.order && p.opaque && overlap(p.box, written)) {
+        faults.push_back("the card " + c.text + " " + describe(c.box) + " has its name strip " + describe(written) + " under " + p.text +
+                         " " + describe(p.box) + " drawn over its list");
+        break;
+      }
+  }
   return faults;
 }
 
@@ -482,6 +495,27 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
         faults.push_back("\"" + a.text + "\" " + describe(a.box) + " overlaps \"" + b.text + "\" " + describe(b.box));
     }
   }
+  // A word on a ball (a round badge or button) keeps inside its rim: the corners of its letters
+  // lie within nine tenths of the ball's radius. A word on its own plaque drawn over the ball (a
+  // count's bubble) belongs to that plaque.
+  auto onPlaqueOver = [&](const Shown& ball, const Shown& a) {
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&](const Shown& q) { return q.order > ball.order && q.order < a.order && inside(a.box, q.box); });
+  };
+  for (const Shown& a : labels)
+    for (const Shown& p : pictures)
+      if (p.kind == "round" && a.order > p.order && !a.turned && inside(a.box, p.box) && p.box.w > 0 && p.box.h > 0 &&
+          !onPlaqueOver(p, a)) {
+        const double cx = p.box.x + p.box.w / 2, cy = p.box.y + p.box.h / 2;
+        double far = 0;
+        for (double x : {a.box.x, a.box.right()})
+          for (double y : {a.box.y, a.box.top()}) far = std::max(far, std::hypot((x - cx) / (p.box.w / 2), (y - cy) / (p.box.h / 2)));
+        if (far > 0.9) {
+          char text[64];
+          std::snprintf(text, sizeof text, " (a corner at %.2f of its radius)", far);
+          faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the rim of " + p.text + " " + describe(p.box) + text);
+        }
+      }
   // A picture drawn over another's drawing hides it (a tick over the item it marks): a badge may
   // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures; a
   // faded picture under another is a watermark.

@@ -24,7 +24,7 @@ struct Belongs {
 // by its picture as "@name"; "" checks the whole scene. A label that touches a picture must lie wholly inside it,
 // clear of the picture's drawing (its glyphs, as the art manifest places them); a label a list's
 // edge cuts must be one the list can scroll into sight, and no list at rest cuts a word at any edge; no picture hides most of another's
-// drawing; no two buttons overlap; no card seen whole has an empty name strip. With `screenshot` (the PNG of the same frame), every label
+// drawing; no two buttons overlap; no card seen whole has an empty name strip, nor one a bar drawn over its list hides. With `screenshot` (the PNG of the same frame), every label
 // must also stand out from the pixels round its letters.
 std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::string& root,
                                       const std::vector<Belongs>& boxes, float screenWidth, float screenHeight,

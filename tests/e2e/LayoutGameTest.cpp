@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -1332,6 +1333,120 @@ TEST(LayoutGame, LongSocialListsShowWholeRowsAtRest) {
       checkScreen(game, false, "frames 120\ntap " + e2e::middleOf(*button) + "\n" + centredTaps(screen.then, device.width - 480),
                   screen.name, screen.root, screen.boxes, device);
     }
+  }
+}
+
+// Opens a farm window of the table by its row's name, checks it as its row does and returns its
+// dump, kept as "<shot>-<device>" (null when it did not open).
+nlohmann::json farmWindowShown(const std::string& row, const std::string& shot, const Device& device) {
+  const FarmScreen* screen = nullptr;
+  for (const FarmScreen& s : kFarmScreens)
+    if (s.name == row) screen = &s;
+  EXPECT_NE(screen, nullptr) << "no row " << row;
+  if (!screen) return nullptr;
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  const nlohmann::json farmDump = openFarmWindowsFarm(game, device, dir.path());
+  EXPECT_FALSE(farmDump.is_null()) << "the farm did not open";
+  if (farmDump.is_null()) return nullptr;
+  const std::string script = farmScreenScript(game, dir.path(), farmDump, *screen, device);
+  EXPECT_FALSE(script.empty());
+  if (script.empty()) return nullptr;
+  checkScreen(game, false, script, shot, screen->root, {}, device, screen->arguments);
+  return e2e::dumpOf(pictures() / (shot + "-" + device.name + ".json"));
+}
+
+// The sale popup's price on each market card: the caption "Price" stands clear above the number
+// it names, a third of its own height between them, so the two read as two lines.
+TEST(LayoutGame, TheSalePopupsPriceCaptionStandsClearOfItsNumberAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    const nlohmann::json shown = farmWindowShown("sale_popup", "sale_popup_prices", device);
+    ASSERT_FALSE(shown.is_null());
+    const nlohmann::json* popup = e2e::findKind(shown, "VLSaleLayer");
+    ASSERT_NE(popup, nullptr) << "no sale popup";
+    std::vector<std::pair<std::string, nlohmann::json>> words;
+    shownWords(*popup, words);
+    auto at = [](const nlohmann::json& b, int i) { return b[i].get<double>(); };
+    int captions = 0;
+    for (const auto& [caption, c] : words) {
+      if (caption != "Price") continue;
+      ++captions;
+      for (const auto& [number, n] : words) {
+        const bool below = at(n, 1) < at(c, 1) && at(n, 0) < at(c, 0) + at(c, 2) + 20 && at(n, 0) + at(n, 2) > at(c, 0);
+        if (!below || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const double gap = at(c, 1) - (at(n, 1) + at(n, 3));
+        EXPECT_GE(gap, at(c, 3) / 3) << "\"Price\" at y " << at(c, 1) << " stands " << gap << " points above \"" << number << "\"";
+      }
+    }
+    EXPECT_EQ(captions, 3) << "the three cards each name their price";
+  }
+}
+
+// The status menu's bars, the maker's "More games" bar among them, name their rows in one type.
+TEST(LayoutGame, TheStatusMenusBarsNameTheirRowsInOneTypeAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    const nlohmann::json shown = farmWindowShown("status_menu", "status_menu_type", device);
+    ASSERT_FALSE(shown.is_null());
+    const nlohmann::json* menu = e2e::findKind(shown, "VLUIReNameLayer");
+    ASSERT_NE(menu, nullptr) << "no status menu";
+    std::vector<std::array<double, 4>> bars;
+    shownBoxes(*menu, "s_menu_bar.png", "", bars);
+    std::map<std::string, double> sizes;
+    auto onBar = [&](const nlohmann::json& ink) {
+      return std::any_of(bars.begin(), bars.end(), [&](const std::array<double, 4>& b) {
+        return ink[0].get<double>() >= b[0] && ink[1].get<double>() >= b[1] && ink[0].get<double>() + ink[2].get<double>() <= b[0] + b[2] &&
+               ink[1].get<double>() + ink[3].get<double>() <= b[1] + b[3];
+      });
+    };
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+      if (!node.value("visible", true)) return;
+      if (node.value("kind", "") == "Label" && node.contains("ink") && onBar(node["ink"])) {
+        sizes[node.value("text", "")] = node.value("fontSize", 0.0);
+        return;  // its children are its border
+      }
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    walk(*menu);
+    ASSERT_TRUE(sizes.count("More games")) << "no \"More games\" on a bar";
+    for (const auto& [text, size] : sizes)
+      EXPECT_NEAR(size, sizes["More games"], 0.01) << "\"" << text << "\" is in another type than \"More games\"";
+    EXPECT_GE(sizes.size(), 6u);
+  }
+}
+
+// The mini-game menu's round buttons stand clear of the screen's edges, none touching the bottom
+// a thumb rests on.
+TEST(LayoutGame, TheMiniGameMenusButtonsStandClearOfTheScreensEdgesAtBothPhoneWidths) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  constexpr double kMargin = 2;
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    testsupport::ScratchDir dir;
+    GameRun game(dir.path());
+    game.setDevice(device.name);
+    game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + kMiniGameStock + kMiniGameMenu));
+    const fs::path farm = dir.path() / "farm.json", menu = dir.path() / "menu.json";
+    ASSERT_EQ(game.runScript("frames 120\ndump " + farm.string() + "\n").status, 0);
+    const nlohmann::json farmDump = e2e::dumpOf(farm);
+    const nlohmann::json* button = e2e::findNode(farmDump, "ImageMenuItem", kMiniGameButtonTag);
+    ASSERT_NE(button, nullptr) << "no mini-game button";
+    ASSERT_EQ(game.runScript("frames 120\ntap " + e2e::middleOf(*button) + "\nwait 1.5\ndump " + menu.string() + "\n").status, 0);
+    std::vector<std::pair<std::string, nlohmann::json>> all;
+    shownPictures(e2e::dumpOf(menu), all);
+    int seen = 0;
+    for (const auto& [picture, b] : all) {
+      if (picture != "play.png" && picture != "help.png") continue;
+      ++seen;
+      const double x = b[0].get<double>(), y = b[1].get<double>(), w = b[2].get<double>(), h = b[3].get<double>();
+      EXPECT_TRUE(x >= kMargin && y >= kMargin && x + w <= device.width - kMargin && y + h <= device.height - kMargin)
+          << picture << " [" << x << ", " << y << ", " << w << " x " << h << "] touches the screen's edge";
+    }
+    EXPECT_GE(seen, 2) << "the menu shows its play and help buttons";
   }
 }
 
