@@ -94,6 +94,15 @@ void addTabSaleBadge(eng::Sprite& tab, int z) {
   tab.addChild(mark, z);
 }
 
+void addSaleBallWords(eng::Sprite& ball, eng::TextLabel& words, int z) {
+  // Within 0.6 of the ball across and up, the turned words' corners keep under 0.85 of its radius.
+  const eng::Size face = ball.contentSize();
+  words.fitInto({0.6f * face.width, 0.6f * face.height});
+  words.setRotation(-35);
+  words.setPosition({face.width / 2, face.height / 2});
+  ball.addChild(&words, z);
+}
+
 ShopBorders addShopBorders(eng::Node& layer, eng::Vec2 origin, eng::Size frame, int z) {
   auto left = picture("border_left.png");
   left->setAnchorPoint({0, 0});

@@ -36,6 +36,9 @@ void addBadge(eng::Node& card, std::string_view file, eng::Vec2 at, int z);
 // A shop tab's sale mark: the price tag at half the tab's width on the tab's lower right corner,
 // on the tab's own face, clear of the tabs beside it however large the chosen tab is drawn.
 void addTabSaleBadge(eng::Sprite& tab, int z);
+// A card's sale ball's words ("20% off !"): fitted into the middle of the ball, so that turned as
+// the tag hangs they stay inside its rim, and added to the ball at z.
+void addSaleBallWords(eng::Sprite& ball, eng::TextLabel& words, int z);
 // The windows' name for VLUtil::pictureOrEmpty: the picture, or an empty sprite when it is found
 // nowhere (logged by the resolver).
 fnd::RefPtr<eng::Sprite> picture(std::string_view name);

@@ -326,12 +326,8 @@ void VLUIjewelLayer::fillCell(eng::Node* content, const fnd::Value& r) {
     auto badge = picture("sale_percent_icon.png");
     badge->setScale(kSaleBadgeSmallest);
     badge->setPosition({92, 38});
-    const eng::Size s = badge->contentSize();
-    if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {salePercentage_ / 10}), kWhite, kBlack, 16)) {
-      text->setRotation(-35);
-      text->setPosition({s.width / 2 + 5, s.height / 2});
-      badge->addChild(text, 1);
-    }
+    if (auto text = VLUtil::borderingText(fnd::str::format("%d%%\noff !", {salePercentage_ / 10}), kWhite, kBlack, 16))
+      storewin::addSaleBallWords(*badge, *text, 1);
     badge->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::ScaleTo::create(0.5f, kSaleBadgeLargest), eng::ScaleTo::create(0.5f, kSaleBadgeSmallest)})));
     content->addChild(badge, 10, kCellBadgeTag);

@@ -340,11 +340,7 @@ void VLUImarketLayer::fillCell(eng::Node* card, const fnd::Value& r, int index) 
     auto badge = picture("sale_percent_icon.png");
     badge->setScale(0.5f);
     badge->setPosition({95, 45});
-    const eng::Size s = badge->contentSize();
-    auto text = label(fnd::str::format("%d%%\noff !", {saleRatio_}), {56, 50}, 16, kBlack);
-    text->setRotation(-35);
-    text->setPosition({s.width / 2 + 5, s.height / 2});
-    badge->addChild(text, 10);
+    storewin::addSaleBallWords(*badge, *label(fnd::str::format("%d%%\noff !", {saleRatio_}), {56, 50}, 16, kBlack), 10);
     badge->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::ScaleTo::create(0.5f, 1.0f), eng::ScaleTo::create(0.5f, 0.45f)})));
     card->addChild(badge, 25, kSaleBadgeTag);

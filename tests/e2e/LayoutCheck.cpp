@@ -516,6 +516,15 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
           faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs over the rim of " + p.text + " " + describe(p.box) + text);
         }
       }
+  // A word turned on a ball (a sale tag's discount) is held to the ball's square: its turned
+  // letters' upright box lies inside the ball's box.
+  for (const Shown& a : labels)
+    for (const Shown& p : pictures) {
+      const double cx = a.box.x + a.box.w / 2, cy = a.box.y + a.box.h / 2;
+      if (p.kind == "round" && a.turned && a.order > p.order && cx > p.box.x && cx < p.box.right() && cy > p.box.y &&
+          cy < p.box.top() && !inside(a.box, {p.box.x - kSlack, p.box.y - kSlack, p.box.w + 2 * kSlack, p.box.h + 2 * kSlack}))
+        faults.push_back("\"" + a.text + "\" " + describe(a.box) + " runs off the rim of " + p.text + " " + describe(p.box));
+    }
   // A picture drawn over another's drawing hides it (a tick over the item it marks): a badge may
   // sit on a corner, not cover most of it. Glows, sparkles and fades are light, not pictures; a
   // faded picture under another is a watermark.

@@ -19,6 +19,11 @@ using nlohmann::json;
 json label(const std::string& text, std::vector<double> ink, std::vector<int> color = {0, 0, 0}) {
   return {{"kind", "Label"}, {"text", text}, {"box", ink}, {"ink", ink}, {"color", color}, {"opacity", 255}};
 }
+// A label turned as a sale tag's words hang.
+json turned(json label) {
+  label["rotation"] = -35;
+  return label;
+}
 json picture(const std::string& frame, std::vector<double> box, json children = json::array()) {
   return {{"kind", "Sprite"}, {"frame", frame}, {"box", box}, {"children", children}};
 }
@@ -105,6 +110,12 @@ const std::vector<Case> kCases = {
      scene({picture("sale_percent_icon.png", {100, 100, 48, 48}, {label("30% off !", {110, 108, 36, 30}, {255, 255, 255})})}),
      scene({picture("sale_percent_icon.png", {100, 100, 48, 48}, {label("30% off !", {112, 114, 24, 20}, {255, 255, 255})})}),
      "rim"},
+    {"a badge's turned words off the rim of its ball",
+     scene({picture("sale_percent_icon.png", {100, 100, 40, 40},
+                    {turned(label("30% off !", {108, 104, 40, 30}, {255, 255, 255}))})}),
+     scene({picture("sale_percent_icon.png", {100, 100, 40, 40},
+                    {turned(label("30% off !", {108, 106, 26, 28}, {255, 255, 255}))})}),
+     "off the rim"},
     {"a picture that hides another's, seen or under a window's board",
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64})}),
      scene({picture("deco_goldencarrot.png", {15, 20, 80, 100}), picture("tick_green.png", {20, 40, 64, 64}),
