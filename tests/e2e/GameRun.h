@@ -78,6 +78,8 @@ class GameRun {
   testsupport::TestGameServer& gameServer() { return game_; }
   RecordingServer& logServer() { return log_; }
   RecordingServer& staticHost() { return static_; }
+  // The static host's clock gives the headless clock's start, so Play passes the clock check.
+  void agreeOnTheClock() { static_.setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}}); }
 
   // The device profile the following runs start as ("phone-retina", "phone-568" ...); "" for the
   // game's default.

@@ -587,7 +587,7 @@ TEST(LayoutGame, EveryTutorialStepReadsRightAtBothPhoneWidths) {
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
     game.setDevice(device.name);
-    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    game.agreeOnTheClock();
     const fs::path shots = pictures() / "tutorial" / device.name;
     fs::create_directories(shots);
     e2e::TutorialScript script(shots, device.width);

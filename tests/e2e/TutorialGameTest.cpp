@@ -36,8 +36,7 @@ TEST(TutorialGame, ANewPlayerPlaysTheWholeTutorialByTapsAndTheSaveHoldsItFinishe
   GameRun game(dir.path());
   const fs::path pictures = fs::path(MIREL_BINARY_DIR) / "screenshots" / "tutorial";
   fs::create_directories(pictures);
-  // The static host's clock agrees with the game's, so Play passes the clock check.
-  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  game.agreeOnTheClock();
   TutorialScript script(pictures);
   script.fromTheTitle().toThePlantingStep().toTheEnd();
   const auto r = game.runTitleScript(script.text());
@@ -57,7 +56,7 @@ TEST(TutorialGame, ATapOnTheQuestListUnderItsBannerBringsItsStoryAtOnce) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
-  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  game.agreeOnTheClock();
   TutorialScript script(dir.path());
   script.fromTheTitle().toThePlantingStep().toTheQuestButton();
   const fs::path dump = dir.path() / "quest_tap.json";
@@ -88,7 +87,7 @@ TEST(TutorialGame, OneTapOnTheQuestRowUnderItsBannerOpensTheQuestOnceTheStoryIsR
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
     game.setDevice(device.name);
-    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    game.agreeOnTheClock();
     TutorialScript script(dir.path(), device.width);
     script.fromTheTitle().toThePlantingStep().toTheQuestButton();
     const fs::path dump = dir.path() / "quest_opened.json";
@@ -132,7 +131,7 @@ TEST(TutorialGame, ThePlantingTickTakesTheGrownCropsPreviewAwayAtOnce) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
-  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  game.agreeOnTheClock();
   TutorialScript script(dir.path());
   script.fromTheTitle().toThePlantingStep();
   const fs::path placing = dir.path() / "placing.json", planted = dir.path() / "planted.json";
@@ -171,7 +170,7 @@ TEST(TutorialGame, AWindowOfTheTutorialShowsTheOneArrowOnItsButton) {
   if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
   testsupport::ScratchDir dir;
   GameRun game(dir.path());
-  game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+  game.agreeOnTheClock();
   TutorialScript script(dir.path());
   script.dumpingInto(dir.path()).fromTheTitle().toThePlantingStep().toTheQuestButton();
   const auto r = game.runTitleScript(script.text());
@@ -195,7 +194,7 @@ TEST(TutorialGame, TheOpenQuestOfReadingAQuestPointsItsOneArrowAtItsRow) {
     testsupport::ScratchDir dir;
     GameRun game(dir.path());
     game.setDevice(device.name);
-    game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+    game.agreeOnTheClock();
     TutorialScript script(dir.path(), device.width);
     script.fromTheTitle().toThePlantingStep().toTheQuestButton();
     const fs::path dump = dir.path() / "quest_read.json";
@@ -236,7 +235,7 @@ TEST(TutorialGame, ATapOnTheCrownOfThePointedTreeHarvestsIt) {
       testsupport::ScratchDir dir;
       GameRun game(dir.path());
       game.setDevice(device.name);
-      game.staticHost().setReply("/tm.dat", 200, "", {{"Date", "Sat, 01 Jun 2013 09:05:00 GMT"}});
+      game.agreeOnTheClock();
       TutorialScript script(dir.path(), device.width);
       script.fromTheTitle().line("frames 120").story(10, 0.8).wait(1);
       const fs::path dump = dir.path() / "tapped.json";
