@@ -370,3 +370,48 @@ TEST_F(RenderWindow, AWindowLeftAloneRunsFewerFramesAndKeepsEveryTimersRate) {
   node->pauseSchedulerAndActions();
   EXPECT_DOUBLE_EQ(window.frameInterval(5), AppWindow::kIdleFrameInterval);
 }
+
+// Left alone at the idle pace, the window draws its picture every kIdleDrawInterval; the frames in
+// between still move what the timers move, the next drawn frame is the one drawing every frame
+// gives, and a frame with an event is drawn at once.
+TEST_F(RenderWindow, AWindowLeftAloneDrawsAtTheIdlePaceWhileItsTimersRunEveryFrame) {
+  const double idleFrame = AppWindow::kIdleFrameInterval;
+  auto scene = [&] {
+    auto s = movingScene();
+    s->schedule("tick", [](float) {}, 0.1f);  // holds the frames at the idle pace, as the farm's timers do
+    return s;
+  };
+  std::vector<uint8_t> expected;
+  {
+    Director::shared().runWithScene(scene());
+    AppWindow everyFrame;
+    ASSERT_TRUE(everyFrame.open("mirel test"));
+    for (int i = 0; i < 13; ++i) ASSERT_TRUE(everyFrame.runFrame(idleFrame));
+    expected = everyFrame.frameRenderer().captureRGBA();
+  }
+  Director::shared().reset();
+
+  Director::shared().runWithScene(scene());
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  EXPECT_EQ(window.drawInterval(0), 0);  // the player at the window: every frame is drawn
+  const double drawEvery = window.drawInterval(AppWindow::kIdleAfterSeconds);
+  EXPECT_DOUBLE_EQ(drawEvery, AppWindow::kIdleDrawInterval);
+  ASSERT_GT(drawEvery, idleFrame);
+  const double start = Director::shared().totalTime();
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int i = 0; i < 13; ++i) {  // the first frame is drawn, then every second one
+    ASSERT_TRUE(window.runFrame(idleFrame, drawEvery));
+    pictures.push_back(window.frameRenderer().captureRGBA());
+  }
+  EXPECT_NEAR(Director::shared().totalTime() - start, 13 * idleFrame, 1e-9);  // every frame's logic ran
+  for (size_t i = 1; i < pictures.size(); ++i) EXPECT_EQ(pictures[i] == pictures[i - 1], i % 2 == 1) << "frame " << i;
+  EXPECT_EQ(pictures.back(), expected);
+
+  // A frame with an event is drawn whatever its turn.
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  SDL_PushEvent(&e);
+  ASSERT_TRUE(window.runFrame(idleFrame, drawEvery));
+  EXPECT_NE(window.frameRenderer().captureRGBA(), pictures.back());
+}

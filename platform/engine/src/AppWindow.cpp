@@ -296,7 +296,7 @@ int AppWindow::run() {
     double dt = std::min(0.25, double(now - last) / double(freq));
     last = now;
     const uint64_t eventsBefore = eventsSeen_;
-    if (!runFrame(dt)) break;
+    if (!runFrame(dt, drawInterval(double(now - lastEventAt) / double(freq)))) break;
     if (eventsSeen_ != eventsBefore) lastEventAt = now;
     const double interval = frameInterval(double(now - lastEventAt) / double(freq));
     next += uint64_t(interval * double(freq));
@@ -322,7 +322,16 @@ double AppWindow::frameInterval(double sinceLastEvent) const {
   return std::max(interval, idle);
 }
 
-bool AppWindow::runFrame(double dt) {
+// Frames already at the idle pace (no timer or update asks for more) are drawn at most every
+// kIdleDrawInterval; the frames in between still step the actions and timers, so each keeps its
+// own rate, and what they move shows on the next drawn frame. Every frame at the full rate is drawn.
+double AppWindow::drawInterval(double sinceLastEvent) const {
+  const double frames = frameInterval(sinceLastEvent);
+  return frames > Director::shared().animationInterval() ? std::max(frames, kIdleDrawInterval) : 0;
+}
+
+bool AppWindow::runFrame(double dt, double drawEvery) {
+  const uint64_t eventsBefore = eventsSeen_;
   pumpEvents();
   if (x11::lost() && !quit_) {
     // The window or its display went away under the game: it ends as on a normal close.
@@ -333,14 +342,20 @@ bool AppWindow::runFrame(double dt) {
   wheelPinch_.update(Director::shared().view(), Director::shared().totalTime());
   ensureRenderer();
   Director& d = Director::shared();
-  if (d.isAnimating()) {
+  sinceDrawn_ += dt;
+  // A quarter of the interval's leeway: frames a little early by the clock still draw on their turn.
+  const bool draw = eventsSeen_ != eventsBefore || sinceDrawn_ >= drawEvery * 0.75;
+  if (d.isAnimating() && draw) {
+    sinceDrawn_ = 0;
     if (impl_->direct) drawIntoWindow();
     renderer_->beginFrame({0, 0, 0, 255});
     d.tick(dt, renderer_.get());
     renderer_->endFrame();
     if (renderer_->frameChanged()) needsPresent_ = true;
   } else {
-    d.tick(dt, nullptr);  // stopped (in the background): the main queue still runs, the last frame stays
+    // Stopped (in the background), or a frame between drawn ones: the main queue (and, while
+    // animating, the actions and timers) still runs; the last picture stays.
+    d.tick(dt, nullptr);
   }
   // A still scene is not sent to the screen again (unless the window asks to be redrawn).
   if (needsPresent_) present();

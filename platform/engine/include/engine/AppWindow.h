@@ -61,14 +61,20 @@ class AppWindow {
   // animation interval apart). A frame whose drawing is the same as the last one's is neither
   // rasterized nor presented again, so a still scene costs little more than its logic.
   int run();
-  // One frame of `dt` seconds; false once the loop should stop.
-  bool runFrame(double dt);
+  // One frame of `dt` seconds; false once the loop should stop. With `drawEvery` (seconds) the
+  // frame's logic runs but its picture is drawn only once that long has passed since the last
+  // drawn frame, or when an event came in this frame.
+  bool runFrame(double dt, double drawEvery = 0);
   // Left alone for kIdleAfterSeconds (no event), the window's frames start up to
   // kIdleFrameInterval apart (see frameInterval); any event brings the full rate back at once.
   static constexpr double kIdleAfterSeconds = 1.0;
   static constexpr double kIdleFrameInterval = 1.0 / 30;
   // The time from one frame's start to the next one's, `sinceLastEvent` seconds after the last event.
   double frameInterval(double sinceLastEvent) const;
+  // Once frames run at the idle pace, their pictures are drawn up to kIdleDrawInterval apart.
+  static constexpr double kIdleDrawInterval = 1.0 / 15;
+  // The least time from one drawn frame to the next (0: every frame is drawn).
+  double drawInterval(double sinceLastEvent) const;
   void requestQuit() { quit_ = true; }
 
   SoftwareRenderer& frameRenderer();
@@ -101,6 +107,7 @@ class AppWindow {
   bool mouseDown_ = false;
   bool pinching_ = false;
   uint64_t eventsSeen_ = 0;  // events taken from SDL's queue so far
+  double sinceDrawn_ = 1e9;   // seconds of frames since the last drawn one (none yet: long)
   WheelPinch wheelPinch_;
   std::map<int64_t, int> fingerIds_;
   int nextFingerId_ = 10;
