@@ -142,19 +142,20 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
   struct Box {
     int x0, x1, y0, y1;
   };
+  // The open boxes lie in order of their left sides; a row's runs come from left to right, so
+  // each run looks at the boxes from the first that does not end far left of it. (A box only
+  // chosen well: every run goes into some box whichever it finds.)
   std::vector<Box> open, closed;
   bool tooMany = false;
   for (int y = within.y; y < within.y + within.h && !tooMany; ++y) {
     // A box that more than kJoinGap equal rows have passed under is done.
-    for (size_t i = 0; i < open.size();) {
-      if (y - open[i].y1 > kJoinGap) {
-        closed.push_back(open[i]);
-        open[i] = open.back();
-        open.pop_back();
-      } else {
-        ++i;
-      }
+    size_t kept = 0;
+    for (const Box& o : open) {
+      if (y - o.y1 > kJoinGap) closed.push_back(o);
+      else open[kept++] = o;
     }
+    open.resize(kept);
+    size_t from = 0;
     differingRuns(now + size_t(y) * nowPitch, before + size_t(y) * beforePitch, within.x, within.x + within.w, [&](int a, int b) {
       // The run goes into the open box near it that it would widen least, so long as the equal
       // pixels that takes in cost less than a box of its own would (its reach a row above and
@@ -162,11 +163,12 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
       // sides under its top: the middle between them stays out).
       const int run = b - a;
       const int64_t ownCost = kBoxCost + 2 * int64_t(run + 2);
+      while (from < open.size() && a - open[from].x1 > kJoinGap) ++from;
       size_t best = open.size();
       int64_t bestWaste = ownCost + 1;
-      for (size_t i = 0; i < open.size(); ++i) {
+      for (size_t i = from; i < open.size() && open[i].x0 - b <= kJoinGap; ++i) {
         const Box& o = open[i];
-        if (a - o.x1 > kJoinGap || o.x0 - b > kJoinGap) continue;
+        if (a - o.x1 > kJoinGap) continue;
         const int width = std::max(o.x1, b) - std::min(o.x0, a);
         if (width - run > run + 2 * (kJoinGap + 1)) continue;
         const int64_t waste = int64_t(width - (o.x1 - o.x0)) * (o.y1 - o.y0) + (width - run) + int64_t(y - o.y1) * width;
@@ -178,10 +180,13 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
       if (best < open.size()) {
         Box& o = open[best];
         o = {std::min(o.x0, a), std::max(o.x1, b), o.y0, y + 1};
-      } else {
-        open.push_back({a, b, y, y + 1});
-        tooMany = tooMany || open.size() + closed.size() > most || open.size() > kMostOpen;
+        // Widened to the left, it moves back into order.
+        for (size_t i = best; i > 0 && open[i - 1].x0 > open[i].x0; --i) std::swap(open[i - 1], open[i]);
+        return;
       }
+      const auto at = std::upper_bound(open.begin() + std::ptrdiff_t(from), open.end(), a, [](int x, const Box& o) { return x < o.x0; });
+      open.insert(at, Box{a, b, y, y + 1});
+      tooMany = tooMany || open.size() + closed.size() > most || open.size() > kMostOpen;
     });
   }
   if (tooMany) {
