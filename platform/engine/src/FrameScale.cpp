@@ -96,7 +96,7 @@ constexpr int kJoinGap = 3;
 // What scaling a box costs beyond its pixels, in window pixels' worth of work.
 constexpr int64_t kBoxCost = 8;
 // Changes strewn across a row in more places than this are not boxed one by one.
-constexpr size_t kMostOpen = 64;
+constexpr size_t kMostOpen = 512;
 
 // Calls found(a, b) for each run [a, b) of columns in [x0, x1) where rows `now` and `before`
 // differ, differences at most kJoinGap equal pixels apart in one run.
