@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kTag = "window";
 constexpr int kMouseTouchId = 1;
 constexpr int kPinchTouchId = 2;
-// A frame's changes that would need more boxes than this to scale only their differing pixels
-// are scaled box by box as the renderer drew them.
+// A box the renderer drew anew whose differing pixels would need more boxes than this to scale
+// only them is scaled whole.
 constexpr size_t kMostScaledBoxes = 4096;
 
 // A frame renderer matching the director's window now (rebuilt when it changes size or scale).
