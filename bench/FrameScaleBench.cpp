@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -48,5 +49,57 @@ void BM_ScaleWholeFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaleWholeFrame)->Unit(benchmark::kMicrosecond);
+
+// An idle farm's frame drawn whole once its bubbles bobbed: the frame against the one the
+// window shows, 110 bubbles of 60 x 60 pixels a point lower, their outlines and marks differing.
+struct BobbedFrames {
+  std::vector<uint32_t> before = noiseFrame(), now = before;
+  BobbedFrames() {
+    for (int i = 0; i < 110; ++i) {
+      const int cx = 40 + (i % 11) * 85, cy = 40 + (i / 11) * 60;
+      for (int y = -30; y < 30; ++y)
+        for (int x = -30; x < 30; ++x) {
+          const int d2 = x * x + y * y, lower = x * x + (y - 2) * (y - 2);
+          const bool ring = d2 >= 24 * 24 && d2 < 28 * 28, ringLower = lower >= 24 * 24 && lower < 28 * 28;
+          const bool mark = std::abs(x) < 8 && std::abs(y - 1) < 9;
+          if (ring != ringLower || mark) now[size_t(cy + y) * kFrameW + cx + x] ^= 0x404040;
+        }
+    }
+  }
+};
+
+void BM_DifferingBoxesOfWholeFrame(benchmark::State& state) {
+  const BobbedFrames f;
+  std::vector<PixelBox> boxes;
+  for (auto _ : state) {
+    boxes.clear();
+    differingBoxes(f.now.data(), kFrameW, f.before.data(), kFrameW, {0, 0, kFrameW, kFrameH}, 4096, boxes);
+    benchmark::DoNotOptimize(boxes.data());
+  }
+  state.counters["boxes"] = double(boxes.size());
+}
+BENCHMARK(BM_DifferingBoxesOfWholeFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame scaled only where it differs: its boxes found and their reaches scaled.
+void BM_ScaleDifferingPixelsOfWholeFrame(benchmark::State& state) {
+  const BobbedFrames f;
+  std::vector<uint32_t> window(size_t(kWindowW) * kWindowH);
+  FrameScaler scaler(kFrameW, kFrameH, {0, 0, kWindowW, kWindowH});
+  std::vector<PixelBox> boxes;
+  uint64_t scaled = 0;
+  for (auto _ : state) {
+    boxes.clear();
+    scaled = 0;
+    differingBoxes(f.now.data(), kFrameW, f.before.data(), kFrameW, {0, 0, kFrameW, kFrameH}, 4096, boxes);
+    for (const PixelBox& b : boxes) {
+      const PixelBox r = scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
+      scaler.scale(f.now.data(), kFrameW, window.data(), kWindowW, r);
+      scaled += uint64_t(r.w) * uint64_t(r.h);
+    }
+    benchmark::DoNotOptimize(window.data());
+  }
+  state.counters["scaled"] = double(scaled);
+}
+BENCHMARK(BM_ScaleDifferingPixelsOfWholeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,9 +2,11 @@
 // pixels about its centre, the same whether the whole box is scaled or only parts of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "FrameScale.h"
@@ -95,6 +97,182 @@ TEST(FrameScale, ScalingWhereTheFrameChangedGivesTheWholeScaling) {
     scaleFrameBilinear(frame.data(), size_t(fw), fw, fh, window.data(), size_t(outW), to, reach);
     scaleFrameBilinear(frame.data(), size_t(fw), fw, fh, whole.data(), size_t(outW), to, to);
     ASSERT_EQ(window, whole);
+  }
+}
+
+// Whether every pixel where two pictures differ inside `within` lies in one of `boxes`, and every
+// box lies inside `within`.
+::testing::AssertionResult coversEveryDifference(const std::vector<uint32_t>& now, const std::vector<uint32_t>& before, int pitch,
+                                                  PixelBox within, const std::vector<PixelBox>& boxes) {
+  for (const PixelBox& b : boxes)
+    if (b.w <= 0 || b.h <= 0 || b.x < within.x || b.y < within.y || b.x + b.w > within.x + within.w || b.y + b.h > within.y + within.h)
+      return ::testing::AssertionFailure() << "box " << b.x << ", " << b.y << " of " << b.w << " x " << b.h << " strays";
+  for (int y = within.y; y < within.y + within.h; ++y)
+    for (int x = within.x; x < within.x + within.w; ++x) {
+      if (now[size_t(y) * pitch + x] == before[size_t(y) * pitch + x]) continue;
+      bool in = false;
+      for (const PixelBox& b : boxes) in = in || (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h);
+      if (!in) return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " differs outside every box";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// The boxes where a picture differs from the one before: each difference inside one, near
+// differences sharing a box, far ones apart, none outside the box looked in, and the box itself
+// when the differences are strewn too widely to be worth boxing one by one.
+TEST(FrameScale, DifferingPixelsAreBoxedTightly) {
+  const int w = 70, h = 40;
+  using Pixels = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* what;
+    PixelBox within;
+    Pixels changed;
+    std::vector<PixelBox> want;
+  } cases[] = {
+      {"nothing differs", {0, 0, w, h}, {}, {}},
+      {"one pixel", {0, 0, w, h}, {{33, 17}}, {{33, 17, 1, 1}}},
+      {"the picture's last column and row", {0, 0, w, h}, {{w - 1, h - 1}}, {{w - 1, h - 1, 1, 1}}},
+      {"three equal pixels between", {0, 0, w, h}, {{10, 5}, {14, 5}}, {{10, 5, 5, 1}}},
+      {"four equal pixels between", {0, 0, w, h}, {{10, 5}, {15, 5}}, {{10, 5, 1, 1}, {15, 5, 1, 1}}},
+      {"three equal rows between", {0, 0, w, h}, {{20, 2}, {21, 6}}, {{20, 2, 2, 5}}},
+      {"four equal rows between", {0, 0, w, h}, {{20, 2}, {20, 7}}, {{20, 2, 1, 1}, {20, 7, 1, 1}}},
+      {"a ring: top, sides and bottom in one box", {0, 0, w, h}, {{30, 10}, {31, 10}, {28, 12}, {33, 12}, {30, 14}}, {{28, 10, 6, 5}}},
+      {"only what lies inside the box looked in", {8, 8, 20, 10}, {{7, 9}, {8, 8}, {27, 17}, {28, 17}, {12, 18}}, {{8, 8, 1, 1}, {27, 17, 1, 1}}},
+  };
+  auto key = [](const PixelBox& b) { return std::tuple(b.y, b.x, b.w, b.h); };
+  auto sorted = [&](std::vector<PixelBox> v) {
+    std::vector<std::tuple<int, int, int, int>> keys;
+    for (const PixelBox& b : v) keys.push_back(key(b));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = noise(w, h, 11);
+    auto now = before;
+    for (auto [x, y] : c.changed) now[size_t(y) * w + x] ^= 0x000100;
+    std::vector<PixelBox> boxes;
+    differingBoxes(now.data(), size_t(w), before.data(), size_t(w), c.within, 16, boxes);
+    EXPECT_TRUE(coversEveryDifference(now, before, w, c.within, boxes));
+    EXPECT_EQ(sorted(boxes), sorted(c.want));
+  }
+  {
+    // A ring's outline changed and its wide middle not: the middle stays out of every box.
+    const auto before = noise(w, h, 13);
+    auto now = before;
+    for (int x = 20; x < 40; ++x) now[size_t(10) * w + x] ^= 1, now[size_t(30) * w + x] ^= 1;
+    for (int y = 11; y < 30; ++y) now[size_t(y) * w + 20] ^= 1, now[size_t(y) * w + 39] ^= 1;
+    std::vector<PixelBox> boxes;
+    differingBoxes(now.data(), size_t(w), before.data(), size_t(w), {0, 0, w, h}, 16, boxes);
+    EXPECT_TRUE(coversEveryDifference(now, before, w, {0, 0, w, h}, boxes));
+    int area = 0;
+    for (const PixelBox& b : boxes) area += b.w * b.h;
+    EXPECT_LT(area, 20 * 2 + 19 * 2 + 20) << boxes.size() << " boxes";
+  }
+  // Differences strewn over the picture, more boxes' worth than allowed: the box looked in.
+  const auto before = noise(w, h, 12);
+  auto now = before;
+  for (int y = 0; y < h; y += 5)
+    for (int x = y % 2; x < w; x += 6) now[size_t(y) * w + x] = ~now[size_t(y) * w + x];
+  std::vector<PixelBox> boxes;
+  differingBoxes(now.data(), size_t(w), before.data(), size_t(w), {2, 3, 60, 30}, 16, boxes);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(key(boxes[0]), std::tuple(3, 2, 60, 30));
+}
+
+// A scaler's reach of a changed box of the frame holds every window pixel the change moves, and
+// is no larger than the reach worked out from the scale alone.
+TEST(FrameScale, TheScalersReachHoldsEveryWindowPixelAChangeMoves) {
+  struct Case {
+    int fw, fh;
+    PixelBox to;
+    int outW, outH;
+  } cases[] = {
+      {120, 80, {4, 0, 185, 123}, 193, 123},  // larger, by a ratio that is not whole
+      {96, 64, {0, 5, 61, 41}, 61, 51},       // smaller
+      {7, 5, {2, 3, 33, 19}, 37, 25},         // a few pixels, far larger
+  };
+  std::mt19937 rng(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fw) + " x " + std::to_string(c.fh) + " into " + std::to_string(c.to.w) + " x " +
+                 std::to_string(c.to.h));
+    FrameScaler scaler(c.fw, c.fh, c.to);
+    ASSERT_TRUE(scaler.scales(c.fw, c.fh, c.to));
+    auto frame = noise(c.fw, c.fh, 4);
+    std::vector<uint32_t> before(size_t(c.outW) * c.outH, 0), after(before.size(), 0);
+    scaler.scale(frame.data(), size_t(c.fw), before.data(), size_t(c.outW), c.to);
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(step);
+      // Now and then a box at an edge of the frame, or a single pixel.
+      const int x0 = step % 5 == 0 ? 0 : int(rng() % c.fw), y0 = step % 7 == 0 ? c.fh - 1 : int(rng() % c.fh);
+      const int x1 = step % 3 == 0 ? x0 + 1 : std::min(c.fw, x0 + 1 + int(rng() % 9));
+      const int y1 = step % 3 == 0 ? y0 + 1 : std::min(c.fh, y0 + 1 + int(rng() % 6));
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) frame[size_t(y) * c.fw + x] ^= 0x808080;
+      scaler.scale(frame.data(), size_t(c.fw), after.data(), size_t(c.outW), c.to);
+      const PixelBox reach = scaler.reach(x0, y0, x1, y1);
+      for (int y = 0; y < c.outH; ++y)
+        for (int x = 0; x < c.outW; ++x) {
+          const bool inside = x >= reach.x && x < reach.x + reach.w && y >= reach.y && y < reach.y + reach.h;
+          if (!inside) ASSERT_EQ(after[size_t(y) * c.outW + x], before[size_t(y) * c.outW + x]) << "window pixel " << x << ", " << y;
+        }
+      const PixelBox wide = scaledReach(x0, y0, x1, y1, c.fw, c.fh, c.to);
+      EXPECT_GE(reach.x, wide.x);
+      EXPECT_GE(reach.y, wide.y);
+      EXPECT_LE(reach.x + reach.w, wide.x + wide.w);
+      EXPECT_LE(reach.y + reach.h, wide.y + wide.h);
+      before = after;
+    }
+  }
+}
+
+// A picture moving by a pixel over a still one, scaled only where its pixels differ from the last
+// frame's, gives the window the whole scaling gives, in far fewer window pixels than the reach
+// of the box it was drawn in.
+TEST(FrameScale, ScalingOnlyDifferingPixelsGivesTheWholeScaling) {
+  const int fw = 150, fh = 100;
+  const PixelBox to{3, 2, 231, 154};
+  const int outW = 237, outH = 158;
+  const auto ground = noise(fw, fh, 5);
+  // A ring with a flat middle and an odd mark in it, as a crop's bubble is drawn.
+  auto drawBubble = [&](std::vector<uint32_t>& frame, int cx, int cy) {
+    for (int y = cy - 20; y <= cy + 20; ++y)
+      for (int x = cx - 20; x <= cx + 20; ++x) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 <= 16 * 16) frame[size_t(y) * fw + x] = 0xf8f8f8;
+        else if (d2 <= 19 * 19) frame[size_t(y) * fw + x] = 0x402010;
+      }
+    for (int y = cy - 3; y <= cy + 3; ++y)
+      for (int x = cx - 3; x <= cx + 3; ++x) frame[size_t(y) * fw + x] = 0x20c040 + uint32_t(x * 7 + y);
+  };
+  auto frameAt = [&](int cy) {
+    auto frame = ground;
+    drawBubble(frame, 40, cy);
+    drawBubble(frame, 110, 100 - cy);
+    return frame;
+  };
+  auto shown = frameAt(40);
+  std::vector<uint32_t> window(size_t(outW) * outH, 0), whole(window.size(), 0);
+  FrameScaler scaler(fw, fh, to);
+  scaler.scale(shown.data(), size_t(fw), window.data(), size_t(outW), to);
+  for (int cy : {41, 42, 41, 40, 39}) {
+    SCOPED_TRACE(cy);
+    const auto frame = frameAt(cy);
+    // The box the renderer drew anew: both bubbles where they were and where they are.
+    const PixelBox drawn{18, 17, 115, 67};
+    std::vector<PixelBox> boxes;
+    differingBoxes(frame.data(), size_t(fw), shown.data(), size_t(fw), drawn, 64, boxes);
+    uint64_t scaled = 0;
+    for (const PixelBox& b : boxes) {
+      const PixelBox reach = scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
+      scaler.scale(frame.data(), size_t(fw), window.data(), size_t(outW), reach);
+      scaled += uint64_t(reach.w) * uint64_t(reach.h);
+    }
+    shown = frame;
+    scaleFrameBilinear(frame.data(), size_t(fw), fw, fh, whole.data(), size_t(outW), to, to);
+    ASSERT_EQ(window, whole);
+    const PixelBox reach = scaledReach(drawn.x, drawn.y, drawn.x + drawn.w, drawn.y + drawn.h, fw, fh, to);
+    EXPECT_LT(scaled * 2, uint64_t(reach.w) * uint64_t(reach.h)) << boxes.size() << " boxes";
   }
 }
 

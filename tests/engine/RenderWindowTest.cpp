@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "FrameScale.h"
 #include "HeadlessScene.h"
 #include "engine/AppWindow.h"
 #include "engine/ColorLayer.h"
@@ -257,6 +260,78 @@ TEST_F(RenderWindow, AResizedWindowShowsTheWholeFrameScaledToFit) {
     // the frame is flat around a pixel.
     if (scale == 1) EXPECT_EQ(window.readWindowPixels(), window.frameRenderer().captureRGBA());
     else EXPECT_TRUE(sameWhereFlat(window.readWindowPixels(), window.frameRenderer().captureRGBA(), w, h));
+  }
+}
+
+// Bubbles bobbing a point up and down in a window half as large again as the frame: after every
+// frame the window holds exactly the pixels of the whole frame scaled, while only the window
+// pixels about the bubbles' changed outlines and marks were scaled anew, far fewer than the reach
+// of the boxes the renderer drew them in.
+TEST_F(RenderWindow, AScaledWindowScalesOnlyThePixelsThatChanged) {
+  auto scene = Scene::create();
+  scene->addChild(ColorLayer::create({90, 160, 70, 255}));
+  const int side = 44, c = side / 2;
+  Image img{side, side, std::vector<uint32_t>(size_t(side) * side, 0)};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int d2 = (x - c) * (x - c) + (y - c) * (y - c);
+      uint32_t& p = img.pixels[size_t(y) * side + x];
+      if (d2 <= 18 * 18) p = packRGBA(250, 250, 250, 255);
+      else if (d2 <= 21 * 21) p = packRGBA(70, 40, 20, 255);
+      if (std::abs(x - c) <= 2 && std::abs(y - c) <= 2) p = packRGBA(uint8_t(200 + x), uint8_t(40 + y), 30, 255);
+    }
+  auto texture = Texture::create(std::move(img));
+  std::vector<Sprite*> bubbles;
+  for (int i = 0; i < 3; ++i) {
+    auto bubble = Sprite::createWithTexture(texture);
+    bubble->setPosition({float(80 + 140 * i), float(150 + 20 * i)});
+    bubbles.push_back(bubble.get());
+    scene->addChild(bubble, 1);
+  }
+  Director::shared().runWithScene(scene);
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  SDL_Window* shown = nullptr;
+  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
+    ASSERT_LT(id, 16u) << "no window";
+    shown = SDL_GetWindowFromID(id);
+  }
+  const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
+  // 1.5375 times the frame each way, as 960 x 640 shown in 1476 x 984: no bars.
+  const int ww = w * 123 / 80, wh = h * 123 / 80;
+  SDL_SetWindowSize(shown, ww, wh);
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    for (size_t i = 0; i < bubbles.size(); ++i) {
+      const bool up = (step + int(i)) % 2 == 0;
+      bubbles[i]->setPosition(bubbles[i]->position() + Vec2{0, up ? 1.0f : -1.0f});
+    }
+    ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    SDL_Surface* s = SDL_GetWindowSurface(shown);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->w, ww);
+    ASSERT_EQ(s->h, wh);
+    const SoftwareRenderer& r = window.frameRenderer();
+    std::vector<uint32_t> whole(size_t(ww) * wh, 0);
+    scaleFrameBilinear(r.frameBuffer(), r.framePitch(), w, h, whole.data(), size_t(ww), {0, 0, ww, wh}, {0, 0, ww, wh});
+    int wrong = 0;
+    for (int y = 0; y < wh; ++y)
+      for (int x = 0; x < ww; ++x) {
+        const uint32_t got = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * 4) & 0xffffff;
+        if (got != whole[size_t(y) * ww + x] && ++wrong <= 5)
+          ADD_FAILURE() << "window pixel " << x << ", " << y << ": " << std::hex << got << " for " << whole[size_t(y) * ww + x];
+      }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(r.frameChanged());
+    uint64_t reach = 0;
+    for (const SoftwareRenderer::PixelRect& box : r.changedRects()) {
+      const PixelBox b = scaledReach(box.x0, box.y0, box.x1, box.y1, w, h, {0, 0, ww, wh});
+      reach += uint64_t(b.w) * uint64_t(b.h);
+    }
+    EXPECT_GT(window.scaledPixels(), 0u);
+    EXPECT_LT(window.scaledPixels() * 2, reach);
   }
 }
 

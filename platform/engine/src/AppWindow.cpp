@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kTag = "window";
 constexpr int kMouseTouchId = 1;
 constexpr int kPinchTouchId = 2;
+// A box the renderer drew anew whose differing pixels would need more boxes than this to scale
+// only them is scaled whole.
+constexpr size_t kMostScaledBoxes = 4096;
 
 // A frame renderer matching the director's window now (rebuilt when it changes size or scale).
 void matchDirector(std::unique_ptr<SoftwareRenderer>& r, bool skipUnchanged) {
@@ -163,6 +166,12 @@ struct AppWindow::Impl {
   // The window surface (and its pixels) the frame is drawn straight into; null: none.
   SDL_Surface* drawnInto = nullptr;
   bool keepsPixels = false;  // the video driver's window surfaces keep their pixels from update to update
+  // Scaled into a window of another size: the frame's pixels as the window shows them now (rows
+  // of the frame's width; empty until the window shows a whole frame), and how many window
+  // pixels the last frame scaled anew.
+  std::vector<uint32_t> shown;
+  uint64_t scaledPixels = 0;
+  FrameScaler scaler;  // the frame into the picture's box of the window
   int maxW = -1, maxH = -1;  // the largest size last asked for (0: not known)
   SDL_EventFilter watch = nullptr;  // told of every event as SDL queues it, while the window is open
   bool logged = false;
@@ -627,6 +636,7 @@ void AppWindow::presentDirect() {
     impl_->texH = h;
     if (impl_->frame) SDL_FreeSurface(impl_->frame);
     impl_->frame = nullptr;
+    impl_->shown.clear();
   }
   if (!drawnIn && (!impl_->frame || impl_->frame->pixels != renderer_->frameBuffer())) {
     if (impl_->frame) SDL_FreeSurface(impl_->frame);
@@ -642,6 +652,8 @@ void AppWindow::presentDirect() {
   impl_->shownOn = surface;
   impl_->cleared = true;
   if (surface->w == w && surface->h == h) {
+    std::vector<uint32_t>().swap(impl_->shown);  // the window's pixels are the frame's own from here on
+    impl_->scaledPixels = 0;
     std::vector<SDL_Rect> rects;
     if (fresh) rects.push_back({0, 0, w, h});
     else if (renderer_->frameChanged())
@@ -664,11 +676,12 @@ void AppWindow::presentDirect() {
     return;
   }
   // Another size (the window resized): the frame as large as fits, in its aspect, filtered; only
-  // the window pixels that the frame's changes reach are scaled anew.
+  // the window pixels that the frame's changed pixels reach are scaled anew.
   const SDL_Rect to = pictureIn(surface->w, surface->h, w, h);
   const bool xrgb = (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) &&
                     !SDL_MUSTLOCK(surface) && surface->pitch % 4 == 0;
   if (!xrgb) {
+    impl_->shown.clear();
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_BlitScaled(impl_->frame, nullptr, surface, const_cast<SDL_Rect*>(&to));
     SDL_UpdateWindowSurface(impl_->window);
@@ -677,22 +690,39 @@ void AppWindow::presentDirect() {
   const PixelBox box{to.x, to.y, to.w, to.h};
   auto* pixels = static_cast<uint32_t*>(surface->pixels);
   const size_t pitch = size_t(surface->pitch / 4);
-  if (fresh) {
+  const uint32_t* frame = renderer_->frameBuffer();
+  const size_t framePitch = renderer_->framePitch();
+  if (!impl_->scaler.scales(w, h, box)) impl_->scaler = FrameScaler(w, h, box);
+  if (fresh || impl_->shown.size() != size_t(w) * size_t(h)) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, box);
+    impl_->scaler.scale(frame, framePitch, pixels, pitch, box);
+    impl_->shown.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(frame + size_t(y) * framePitch, w, impl_->shown.data() + size_t(y) * w);
+    impl_->scaledPixels = uint64_t(box.w) * uint64_t(box.h);
     SDL_UpdateWindowSurface(impl_->window);
     return;
   }
+  impl_->scaledPixels = 0;
   if (!renderer_->frameChanged()) return;
+  // Of each box drawn anew, only the pixels that differ from those the window shows are scaled
+  // again (a bobbing picture's middle and straight sides come out as they were).
+  std::vector<PixelBox> boxes;
+  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects())
+    differingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
   std::vector<SDL_Rect> rects;
-  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
-    const PixelBox reach = scaledReach(r.x0, r.y0, r.x1, r.y1, w, h, box);
+  for (const PixelBox& b : boxes) {
+    for (int y = b.y; y < b.y + b.h; ++y)
+      std::copy_n(frame + size_t(y) * framePitch + b.x, b.w, impl_->shown.data() + size_t(y) * w + b.x);
+    const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
     if (reach.w <= 0 || reach.h <= 0) continue;
-    scaleFrameBilinear(renderer_->frameBuffer(), renderer_->framePitch(), w, h, pixels, pitch, box, reach);
+    impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
     rects.push_back({reach.x, reach.y, reach.w, reach.h});
+    impl_->scaledPixels += uint64_t(reach.w) * uint64_t(reach.h);
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
 }
+
+uint64_t AppWindow::scaledPixels() const { return impl_->scaledPixels; }
 
 std::vector<uint8_t> AppWindow::readWindowPixels() {
   if (impl_->direct) {

@@ -51,57 +51,24 @@ inline __m128i mix4(__m128i a, __m128i b, __m128i wLo, __m128i iwLo, __m128i wHi
 }
 #endif
 
-// The region's columns: where each samples a frame row, and the weights of each four, a pixel's
-// channels in 16-bit lanes (low and high pair apart, 256 - w beside w).
-struct Columns {
-  std::vector<Tap> taps;
-  std::vector<int> rights;
-#if defined(__SSE2__)
-  struct Weights {
-    __m128i wLo, iwLo, wHi, iwHi;
-  };
-  std::vector<Weights> weights;  // a group of four columns each
-#endif
-  Columns(int x0, int x1, const PixelBox& to, int fw) {
-    const size_t n = size_t(x1 - x0);
-    taps.resize(n);
-    rights.resize(n);
-    for (int x = x0; x < x1; ++x) {
-      const Tap c = tapOf(x - to.x, to.w, fw);
-      taps[size_t(x - x0)] = c;
-      rights[size_t(x - x0)] = c.at + 1 < fw ? c.at + 1 : c.at;
-    }
-#if defined(__SSE2__)
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-      auto pair = [&](size_t k) {
-        const short a = short(taps[k].weight), b = short(taps[k + 1].weight);
-        return std::pair{_mm_set_epi16(b, b, b, b, a, a, a, a), _mm_set_epi16(short(256 - b), short(256 - b), short(256 - b),
-                                                                              short(256 - b), short(256 - a), short(256 - a),
-                                                                              short(256 - a), short(256 - a))};
-      };
-      const auto [wLo, iwLo] = pair(i);
-      const auto [wHi, iwHi] = pair(i + 2);
-      weights.push_back({wLo, iwLo, wHi, iwHi});
-    }
-#endif
-  }
-};
-
-// The region's columns of one frame row mixed across, as mix mixes each pair of neighbours.
-void mixAcross(const uint32_t* row, const Columns& columns, uint32_t* out) {
-  const size_t n = columns.taps.size();
-  const Tap* taps = columns.taps.data();
-  const int* rights = columns.rights.data();
+// n window columns of one frame row mixed across, as mix mixes each pair of neighbours: each
+// column's two frame pixels and its weight (and that four times over, and 256 - it, per column).
+void mixAcross(const uint32_t* row, const int* lefts, const int* rights, const uint16_t* w, const uint16_t* iw,
+               const uint32_t* weights, size_t n, uint32_t* out) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const Columns::Weights* w = columns.weights.data();
-  for (; i + 4 <= n; i += 4, ++w) {
-    const __m128i a = _mm_set_epi32(int(row[taps[i + 3].at]), int(row[taps[i + 2].at]), int(row[taps[i + 1].at]), int(row[taps[i].at]));
+  auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_set_epi32(int(row[lefts[i + 3]]), int(row[lefts[i + 2]]), int(row[lefts[i + 1]]), int(row[lefts[i]]));
     const __m128i b = _mm_set_epi32(int(row[rights[i + 3]]), int(row[rights[i + 2]]), int(row[rights[i + 1]]), int(row[rights[i]]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mix4(a, b, w->wLo, w->iwLo, w->wHi, w->iwHi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     mix4(a, b, load(w + 4 * i), load(iw + 4 * i), load(w + 4 * i + 8), load(iw + 4 * i + 8)));
   }
+#else
+  (void)w;
+  (void)iw;
 #endif
-  for (; i < n; ++i) out[i] = mix(row[taps[i].at], row[rights[i]], taps[i].weight);
+  for (; i < n; ++i) out[i] = mix(row[lefts[i]], row[rights[i]], weights[i]);
 }
 
 // Rows a and b mixed down with one weight into out, n pixels.
@@ -122,37 +89,195 @@ void mixDown(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, si
   for (; i < n; ++i) out[i] = mix(a[i], b[i], w);
 }
 
+// Differences at most this many equal pixels apart (across or down) share a box: a box's reach
+// takes in a frame pixel beyond each of its sides, so boxes nearer than that would scale the
+// pixels between them twice.
+constexpr int kJoinGap = 3;
+// What scaling a box costs beyond its pixels, in window pixels' worth of work.
+constexpr int64_t kBoxCost = 8;
+// Changes strewn across a row in more places than this are not boxed one by one.
+constexpr size_t kMostOpen = 512;
+
+// Calls found(a, b) for each run [a, b) of columns in [x0, x1) where rows `now` and `before`
+// differ, differences at most kJoinGap equal pixels apart in one run.
+template <class Found>
+void differingRuns(const uint32_t* now, const uint32_t* before, int x0, int x1, Found&& found) {
+  int runA = -1, runB = -1;
+  auto note = [&](int first, int last) {
+    if (runA >= 0 && first - runB <= kJoinGap) {
+      runB = last + 1;
+      return;
+    }
+    if (runA >= 0) found(runA, runB);
+    runA = first;
+    runB = last + 1;
+  };
+  int x = x0;
+#if defined(__SSE2__)
+  auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= x1; x += 16) {
+    const __m128i d0 = _mm_xor_si128(load(now + x), load(before + x)), d1 = _mm_xor_si128(load(now + x + 4), load(before + x + 4));
+    const __m128i d2 = _mm_xor_si128(load(now + x + 8), load(before + x + 8)), d3 = _mm_xor_si128(load(now + x + 12), load(before + x + 12));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)), zero)) == 0xffff) continue;
+    const __m128i d[4] = {d0, d1, d2, d3};
+    for (int k = 0; k < 4; ++k) {
+      // One bit per byte that differs; a pixel's four bytes side by side.
+      const unsigned differs = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(d[k], zero))) & 0xffffu;
+      if (differs) note(x + 4 * k + __builtin_ctz(differs) / 4, x + 4 * k + (31 - __builtin_clz(differs)) / 4);
+    }
+  }
+#endif
+  for (; x < x1; ++x)
+    if (now[x] != before[x]) note(x, x);
+  if (runA >= 0) found(runA, runB);
+}
+
 }  // namespace
+
+void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
+                    size_t most, std::vector<PixelBox>& out) {
+  if (within.w <= 0 || within.h <= 0) return;
+  // Boxes still open to the rows below (columns x0..x1, rows y0..y1), and those closed.
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  // The open boxes lie in order of their left sides; a row's runs come from left to right, so
+  // each run looks at the boxes from the first that does not end far left of it. (A box only
+  // chosen well: every run goes into some box whichever it finds.)
+  std::vector<Box> open, closed;
+  bool tooMany = false;
+  for (int y = within.y; y < within.y + within.h && !tooMany; ++y) {
+    // A box that more than kJoinGap equal rows have passed under is done.
+    size_t kept = 0;
+    for (const Box& o : open) {
+      if (y - o.y1 > kJoinGap) closed.push_back(o);
+      else open[kept++] = o;
+    }
+    open.resize(kept);
+    size_t from = 0;
+    differingRuns(now + size_t(y) * nowPitch, before + size_t(y) * beforePitch, within.x, within.x + within.w, [&](int a, int b) {
+      // The run goes into the open box near it that it would widen least, so long as the equal
+      // pixels that takes in cost less than a box of its own would (its reach a row above and
+      // below, and the box's own work) and the run is not lost in a far wider box (a ring's
+      // sides under its top: the middle between them stays out).
+      const int run = b - a;
+      const int64_t ownCost = kBoxCost + 2 * int64_t(run + 2);
+      while (from < open.size() && a - open[from].x1 > kJoinGap) ++from;
+      size_t best = open.size();
+      int64_t bestWaste = ownCost + 1;
+      for (size_t i = from; i < open.size() && open[i].x0 - b <= kJoinGap; ++i) {
+        const Box& o = open[i];
+        if (a - o.x1 > kJoinGap) continue;
+        const int width = std::max(o.x1, b) - std::min(o.x0, a);
+        if (width - run > run + 2 * (kJoinGap + 1)) continue;
+        const int64_t waste = int64_t(width - (o.x1 - o.x0)) * (o.y1 - o.y0) + (width - run) + int64_t(y - o.y1) * width;
+        if (waste < bestWaste) {
+          best = i;
+          bestWaste = waste;
+        }
+      }
+      if (best < open.size()) {
+        Box& o = open[best];
+        o = {std::min(o.x0, a), std::max(o.x1, b), o.y0, y + 1};
+        // Widened to the left, it moves back into order.
+        for (size_t i = best; i > 0 && open[i - 1].x0 > open[i].x0; --i) std::swap(open[i - 1], open[i]);
+        return;
+      }
+      const auto at = std::upper_bound(open.begin() + std::ptrdiff_t(from), open.end(), a, [](int x, const Box& o) { return x < o.x0; });
+      open.insert(at, Box{a, b, y, y + 1});
+      tooMany = tooMany || open.size() + closed.size() > most || open.size() > kMostOpen;
+    });
+  }
+  if (tooMany) {
+    out.push_back(within);
+    return;
+  }
+  closed.insert(closed.end(), open.begin(), open.end());
+  for (const Box& b : closed) out.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+}
+
+FrameScaler::FrameScaler(int fw, int fh, PixelBox to) : fw_(fw), fh_(fh), to_(to) {
+  if (fw <= 0 || fh <= 0 || to.w <= 0 || to.h <= 0) return;
+  const size_t n = size_t(to.w);
+  lefts_.resize(n);
+  rights_.resize(n);
+  weights_.resize(n);
+  w16_.resize(4 * n);
+  iw16_.resize(4 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const Tap c = tapOf(int(i), to.w, fw);
+    lefts_[i] = c.at;
+    rights_[i] = c.at + 1 < fw ? c.at + 1 : c.at;
+    weights_[i] = c.weight;
+    for (size_t k = 0; k < 4; ++k) {
+      w16_[4 * i + k] = uint16_t(c.weight);
+      iw16_[4 * i + k] = uint16_t(256 - c.weight);
+    }
+  }
+  rows_.resize(size_t(to.h));
+  aboves_.resize(size_t(to.h));
+  belows_.resize(size_t(to.h));
+  for (int y = 0; y < to.h; ++y) {
+    const Tap r = tapOf(y, to.h, fh);
+    rows_[size_t(y)] = {r.at, r.weight};
+    aboves_[size_t(y)] = r.at;
+    belows_[size_t(y)] = r.at + 1 < fh ? r.at + 1 : r.at;
+  }
+}
+
+bool FrameScaler::scales(int fw, int fh, PixelBox to) const {
+  return fw == fw_ && fh == fh_ && to.x == to_.x && to.y == to_.y && to.w == to_.w && to.h == to_.h;
+}
 
 // Each frame row the region needs is mixed across once, into one of two rows kept (the rows
 // above and below the window row's sample); each window row is then the two mixed down. The
 // same sums and truncations as mixing the four pixels of each window pixel in turn.
-void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh, uint32_t* dst, size_t dstPitch,
-                        PixelBox to, PixelBox region) {
-  const int x0 = std::max(region.x, to.x), x1 = std::min(region.x + region.w, to.x + to.w);
-  const int y0 = std::max(region.y, to.y), y1 = std::min(region.y + region.h, to.y + to.h);
-  if (x0 >= x1 || y0 >= y1 || fw <= 0 || fh <= 0) return;
-  const size_t n = size_t(x1 - x0);
-  const Columns columns(x0, x1, to, fw);
-  std::vector<uint32_t> mixed(2 * n);
-  uint32_t* kept[2] = {mixed.data(), mixed.data() + n};
+void FrameScaler::scale(const uint32_t* frame, size_t framePitch, uint32_t* dst, size_t dstPitch, PixelBox region) {
+  const int x0 = std::max(region.x, to_.x), x1 = std::min(region.x + region.w, to_.x + to_.w);
+  const int y0 = std::max(region.y, to_.y), y1 = std::min(region.y + region.h, to_.y + to_.h);
+  if (x0 >= x1 || y0 >= y1 || fw_ <= 0 || fh_ <= 0) return;
+  const size_t n = size_t(x1 - x0), c = size_t(x0 - to_.x);
+  if (mixed_.size() < 2 * n) mixed_.resize(2 * n);
+  uint32_t* kept[2] = {mixed_.data(), mixed_.data() + n};
   int keptRow[2] = {-1, -1};
   auto across = [&](int r) -> const uint32_t* {
     for (int k = 0; k < 2; ++k)
       if (keptRow[k] == r) return kept[k];
     // The row kept longer ago makes way.
     const int k = keptRow[0] < keptRow[1] ? 0 : 1;
-    mixAcross(frame + size_t(r) * framePitch, columns, kept[k]);
+    mixAcross(frame + size_t(r) * framePitch, lefts_.data() + c, rights_.data() + c, w16_.data() + 4 * c, iw16_.data() + 4 * c,
+              weights_.data() + c, n, kept[k]);
     keptRow[k] = r;
     return kept[k];
   };
   for (int y = y0; y < y1; ++y) {
-    const Tap row = tapOf(y - to.y, to.h, fh);
-    const int below = row.at + 1 < fh ? row.at + 1 : row.at;
+    const Row row = rows_[size_t(y - to_.y)];
+    const int below = row.at + 1 < fh_ ? row.at + 1 : row.at;
     const uint32_t* upper = across(row.at);
     const uint32_t* lower = row.weight ? across(below) : upper;
     mixDown(upper, lower, row.weight, dst + size_t(y) * dstPitch + x0, n);
   }
+}
+
+PixelBox FrameScaler::reach(int x0, int y0, int x1, int y1) const {
+  // The frame columns (rows) either side of each window column's (row's) sample only move on
+  // from one window column to the next: those that take in [x0, x1) lie side by side.
+  auto span = [](const std::vector<int>& firsts, const std::vector<int>& seconds, int from, int to) {
+    const auto begin = std::lower_bound(seconds.begin(), seconds.end(), from) - seconds.begin();
+    const auto end = std::lower_bound(firsts.begin(), firsts.end(), to) - firsts.begin();
+    return std::pair{int(begin), int(std::max(begin, end))};
+  };
+  if (lefts_.empty() || x0 >= x1 || y0 >= y1) return {to_.x, to_.y, 0, 0};
+  const auto [left, right] = span(lefts_, rights_, x0, x1);
+  const auto [top, bottom] = span(aboves_, belows_, y0, y1);
+  if (left >= right || top >= bottom) return {to_.x, to_.y, 0, 0};
+  return {to_.x + left, to_.y + top, right - left, bottom - top};
+}
+
+void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh, uint32_t* dst, size_t dstPitch,
+                        PixelBox to, PixelBox region) {
+  FrameScaler(fw, fh, to).scale(frame, framePitch, dst, dstPitch, region);
 }
 
 PixelBox scaledReach(int x0, int y0, int x1, int y1, int fw, int fh, PixelBox to) {

@@ -80,6 +80,9 @@ class AppWindow {
   SoftwareRenderer& frameRenderer();
   // What the window shows now, RGBA rows from the top, at the frame's pixel size.
   std::vector<uint8_t> readWindowPixels();
+  // How many window pixels the last frame shown scaled into a window of another size than the
+  // frame's scaled anew (0 at the frame's size).
+  uint64_t scaledPixels() const;
 
  private:
   struct Impl;
