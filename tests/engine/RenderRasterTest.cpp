@@ -818,6 +818,61 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
   }
 }
 
+// Small pictures bobbing all over the frame under a translucent dim and a big panel listed last
+// (a popup over the farm): nothing under the panel's middle is drawn anew, whether the boxes of
+// the changes reach into it or not, also when more big opaque pictures than are looked at are
+// listed first (off the frame, or on it and smaller than the panel). Every frame is that of a
+// whole drawing, also once the panel has gone.
+TEST(RenderRaster, PicturesBobbingUnderAPanelAreDrawnAnewOnlyAroundItsMiddle) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  auto panel = roundedPanel(32);
+  struct Case {
+    const char* name;
+    int bigPictures;
+    float bigX;  // points: the first big picture's left edge (off the frame when past its width)
+  };
+  for (const Case& k : {Case{"no other", 0, 0}, Case{"off the frame", 40, 230}, Case{"on the frame", 40, 0}}) {
+    SCOPED_TRACE(k.name);
+    SkippingAndWhole both({200, 150}, 2);
+    for (int n = 0; n < 10; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        quad(c, 0, 0, 200, 150);  // the still ground
+        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        quad(c, 3, 3 + 0.75f * float(n), 6, 6);  // a picture that steps, before the big ones
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        for (int i = 0; i < k.bigPictures; ++i) {
+          quad(c, k.bigX + float(i % 8) * 25, float(i / 8) * 30, 65, 65);
+          r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        }
+        for (int i = 0; i < 48; ++i) {  // bobbing a step a frame, each its own way
+          quad(c, 4 + float(i % 8) * 25, 8 + float(i / 8) * 25 + (i % 2 ? 0.75f : -0.75f) * float(n), 6, 6);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        }
+        quad(c, 45, 60 + 0.75f * float(n), 30, 6);  // a wider one reaching into the panel's middle
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        quad(c, 0, 0, 200, 150);  // the dim
+        const Color4B dim{0, 0, 0, 120};
+        const Color4B dims[4] = {dim, dim, dim, dim};
+        r.fillQuad(c, dims);
+        quad(c, n < 8 ? 40.0f : 230.0f, 30, 120, 90);  // the panel, gone from frame 8
+        r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+      if (n < 2 || n >= 8) continue;
+      // The panel covers pixels 80..320 x 60..240; its middle, well clear of its corners' reach:
+      const SoftwareRenderer::PixelRect middle{120, 100, 280, 200};
+      EXPECT_TRUE(both.skipping.frameChanged());
+      for (const SoftwareRenderer::PixelRect& b : both.skipping.changedRects())
+        EXPECT_FALSE(b.x0 < middle.x1 && middle.x0 < b.x1 && b.y0 < middle.y1 && middle.y0 < b.y1)
+            << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1;
+    }
+  }
+}
+
 // A scaled quad cut by a clip or by the frame's left edge gives each pixel it still covers the
 // texel it has uncut (drawn 20 pixels further right in a wider frame), the first time it is drawn
 // and once it is drawn from its resampled picture.

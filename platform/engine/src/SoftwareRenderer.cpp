@@ -494,6 +494,12 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+// The part of a that lies in b (empty when none does).
+PixelRect within(const PixelRect& a, const PixelRect& b) {
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return r.empty() ? PixelRect{0, 0, 0, 0} : r;
+}
+
 }  // namespace
 
 // Adds a box to a set of changed boxes, keeping them apart: a box that overlaps others takes them
@@ -529,6 +535,23 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
     rects.erase(rects.begin() + std::ptrdiff_t(bestB));
     rects.erase(rects.begin() + std::ptrdiff_t(bestA));
   }
+}
+
+// Each box less the pixels of `hole`: the part of a box that reaches into it becomes up to four
+// boxes around it (the rows above and below, then the columns beside), still none overlapping.
+void SoftwareRenderer::cutAround(std::vector<PixelRect>& rects, PixelRect hole) {
+  const size_t n = rects.size();
+  for (size_t k = 0; k < n; ++k) {
+    const PixelRect r = rects[k];
+    if (!overlap(r, hole)) continue;
+    const int y0 = std::max(r.y0, hole.y0), y1 = std::min(r.y1, hole.y1);
+    const PixelRect pieces[4] = {{r.x0, r.y0, r.x1, y0}, {r.x0, y1, r.x1, r.y1}, {r.x0, y0, std::min(r.x1, hole.x0), y1},
+                                 {std::max(r.x0, hole.x1), y0, r.x1, y1}};
+    rects[k] = {0, 0, 0, 0};
+    for (const PixelRect& p : pieces)
+      if (!p.empty()) rects.push_back(p);
+  }
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return r.empty(); }), rects.end());
 }
 
 // Past half the frame, one pass over the whole costs less than many over parts: the whole frame,
@@ -594,7 +617,10 @@ void SoftwareRenderer::endFrame() {
   }
   if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
-  wholeWhenLarge(changedRects_, whole, whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged));
+  // No pixel under an opaque op listed after every change changes: the boxes are cut around it.
+  const PixelRect keepOut = whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged);
+  if (!keepOut.empty()) cutAround(changedRects_, keepOut);
+  wholeWhenLarge(changedRects_, whole, keepOut);
   if (changedRects_.empty()) {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
@@ -632,10 +658,11 @@ void SoftwareRenderer::endFrame() {
 }
 
 // The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
-// panel over the farm), the first kMostOccluders of them: a change wholly under one drawn after
-// it cannot be seen.
+// panel over the farm), the kMostOccluders biggest of them by their pixels in the frame: a change
+// wholly under one drawn after it cannot be seen.
 void SoftwareRenderer::findOccluders(size_t from) {
   occluders_.clear();
+  const PixelRect frame{0, 0, width_, height_};
   int depth = 0;
   for (size_t i = 0; i < ops_.size(); ++i) {
     const ListedOp& op = ops_[i];
@@ -647,13 +674,22 @@ void SoftwareRenderer::findOccluders(size_t from) {
     PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
                 firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
     if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    // Only the pixels it hides in the frame count: a big picture off the frame hides nothing.
+    if (within(r, frame).area() < kLeastOccluderPixels / 4) continue;
     if (op.kind == ListedOp::Fill) {
       if (!(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])) continue;
     } else {
-      if (!opaqueMiddle(op, r) || r.area() < kLeastOccluderPixels / 4) continue;
+      if (!opaqueMiddle(op, r)) continue;
     }
+    r = within(r, frame);
+    if (r.area() < kLeastOccluderPixels / 4) continue;
     occluders_.push_back({i, r});
-    if (occluders_.size() == kMostOccluders) return;
+  }
+  // The biggest hide the most: past kMostOccluders the smaller ones are left out.
+  if (occluders_.size() > kMostOccluders) {
+    std::stable_sort(occluders_.begin(), occluders_.end(),
+                     [](const Occluder& a, const Occluder& b) { return a.box.area() > b.box.area(); });
+    occluders_.resize(kMostOccluders);
   }
 }
 

@@ -139,6 +139,7 @@ class SoftwareRenderer : public Renderer {
   ClipRect inkPixels(const ListedOp& op, ClipRect box) const;
   static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
+  static void cutAround(std::vector<PixelRect>& rects, PixelRect hole);
   void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
   PixelRect unchangedUnder(size_t lastChanged) const;
   // Pixels drawn into: the first, and how many pixels from one row to the next.
