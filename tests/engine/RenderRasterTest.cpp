@@ -821,8 +821,9 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
 // Small pictures bobbing all over the frame under a translucent dim and a big panel listed last
 // (a popup over the farm): nothing under the panel's middle is drawn anew, whether the boxes of
 // the changes reach into it or not, also when more big opaque pictures than are looked at are
-// listed first (off the frame, or on it and smaller than the panel). Every frame is that of a
-// whole drawing, also once the panel has gone.
+// listed first (off the frame, or on it and smaller than the panel). A picture under the panel
+// that steps below the long stretch of bobbing ones changes the kept picture under the stretch
+// there too. Every frame is that of a whole drawing, also once the panel has gone.
 TEST(RenderRaster, PicturesBobbingUnderAPanelAreDrawnAnewOnlyAroundItsMiddle) {
   auto ground = gradientTexture(6, 5);
   auto dot = gradientTexture(3, 3);
@@ -835,21 +836,27 @@ TEST(RenderRaster, PicturesBobbingUnderAPanelAreDrawnAnewOnlyAroundItsMiddle) {
   for (const Case& k : {Case{"no other", 0, 0}, Case{"off the frame", 40, 230}, Case{"on the frame", 40, 0}}) {
     SCOPED_TRACE(k.name);
     SkippingAndWhole both({200, 150}, 2);
-    for (int n = 0; n < 10; ++n) {
+    for (int n = 0; n < 12; ++n) {
       SCOPED_TRACE(n);
       ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
         r.beginFrame({9, 8, 7, 255});
         Vec2 c[4];
-        quad(c, 0, 0, 200, 150);  // the still ground
-        r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
-        quad(c, 3, 3 + 0.75f * float(n), 6, 6);  // a picture that steps, before the big ones
+        for (int i = 0; i < 12; ++i) {  // the still ground
+          quad(c, float(i % 4) * 50, float(i / 4) * 50, 50, 50);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, 100, 70 + 0.75f * float(n), 6, 6);  // steps under the panel's middle
         r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        for (int i = 0; i < 10; ++i) {  // still, over it
+          quad(c, 95 + float(i), 72, 4, 4);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 150});
+        }
         for (int i = 0; i < k.bigPictures; ++i) {
           quad(c, k.bigX + float(i % 8) * 25, float(i / 8) * 30, 65, 65);
           r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
         }
-        for (int i = 0; i < 48; ++i) {  // bobbing a step a frame, each its own way
-          quad(c, 4 + float(i % 8) * 25, 8 + float(i / 8) * 25 + (i % 2 ? 0.75f : -0.75f) * float(n), 6, 6);
+        for (int i = 0; i < 72; ++i) {  // the stretch, bobbing a step a frame, each its own way
+          quad(c, 4 + float(i % 8) * 25, 8 + float(i / 8) * 16 + (i % 2 ? 0.75f : -0.75f) * float(n), 6, 6);
           r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
         }
         quad(c, 45, 60 + 0.75f * float(n), 30, 6);  // a wider one reaching into the panel's middle

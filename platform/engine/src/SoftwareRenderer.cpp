@@ -359,6 +359,7 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   leadLow_ = SIZE_MAX;
   underlayOps_ = underlayPlace_ = 0;
   underlay_ = {};
+  staleUnder_.clear();
   changedAt_.clear();
   ops_.clear();
   lastOps_.clear();
@@ -554,6 +555,25 @@ void SoftwareRenderer::cutAround(std::vector<PixelRect>& rects, PixelRect hole) 
   rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return r.empty(); }), rects.end());
 }
 
+// The frame reads no pixel of the underlay under keepOut: the underlay's mending there waits
+// (staleUnder_) until a frame may read them, when it is done with the frame's own. A box waiting
+// always lies in the keepOut of every frame since it was left.
+void SoftwareRenderer::mendUnderlayLater(PixelRect keepOut) {
+  const auto inside = [&keepOut](const PixelRect& r) {
+    return keepOut.x0 <= r.x0 && keepOut.y0 <= r.y0 && r.x1 <= keepOut.x1 && r.y1 <= keepOut.y1;
+  };
+  size_t kept = 0;
+  for (const PixelRect& r : staleUnder_) {
+    if (inside(r)) staleUnder_[kept++] = r;
+    else addChangedRect(underRects_, r);
+  }
+  staleUnder_.resize(kept);
+  if (keepOut.empty()) return;
+  for (const PixelRect& r : underRects_)
+    if (const PixelRect part = within(r, keepOut); !part.empty()) addChangedRect(staleUnder_, part);
+  cutAround(underRects_, keepOut);
+}
+
 // Past half the frame, one pass over the whole costs less than many over parts: the whole frame,
 // or, when not all of it has to be drawn, all of it but the box keepOut (the middle of a window over
 // the farm).
@@ -621,6 +641,8 @@ void SoftwareRenderer::endFrame() {
   const PixelRect keepOut = whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged);
   if (!keepOut.empty()) cutAround(changedRects_, keepOut);
   wholeWhenLarge(changedRects_, whole, keepOut);
+  if (underlayOps_) mendUnderlayLater(keepOut);
+  else staleUnder_.clear();
   if (changedRects_.empty()) {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
@@ -792,6 +814,7 @@ void SoftwareRenderer::keepUnderlay() {
   if (!steady || place == underlayOps_) return;
   underlayOps_ = place;
   underRects_.clear();
+  staleUnder_.clear();
   if (place == 0) return;
   const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
   underlayStats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{},

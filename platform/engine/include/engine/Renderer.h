@@ -140,6 +140,7 @@ class SoftwareRenderer : public Renderer {
   static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
   static void cutAround(std::vector<PixelRect>& rects, PixelRect hole);
+  void mendUnderlayLater(PixelRect keepOut);
   void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
   PixelRect unchangedUnder(size_t lastChanged) const;
   // Pixels drawn into: the first, and how many pixels from one row to the next.
@@ -196,6 +197,8 @@ class SoftwareRenderer : public Renderer {
   size_t underlayOps_ = 0, underlayPlace_ = 0;
   RenderStats underlayStats_;
   std::vector<PixelRect> underRects_;  // the frame's changed boxes below the underlay's place
+  // Boxes of the underlay whose mending waits while the frames cannot show them.
+  std::vector<PixelRect> staleUnder_;
   // Per listed op, the number (frameCount_) of the last frame in which it changed (0: not since
   // the list's length last changed).
   std::vector<uint64_t> changedAt_;
