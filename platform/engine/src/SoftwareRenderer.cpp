@@ -716,9 +716,10 @@ void SoftwareRenderer::findOccluders(size_t from) {
 }
 
 bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
+  if (box.empty()) return true;  // off the frame
   for (const Occluder& o : occluders_)
     if (o.op > op && o.box.x0 <= box.x0 && o.box.y0 <= box.y0 && box.x1 <= o.box.x1 && box.y1 <= o.box.y1) return true;
-  return box.empty();
+  return false;
 }
 
 // A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
@@ -859,6 +860,8 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
     else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
   }
   const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
+  PixelRect bounds = boxes.empty() ? PixelRect{0, 0, 0, 0} : boxes[0];
+  for (const PixelRect& r : boxes) bounds = unite(bounds, r);
   // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
   size_t from = begin;
@@ -884,13 +887,16 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
     const ClipRect box = whole ? boxes[0] : opBox(op);
     const RenderStats before = stats_;
     bool reached = false;
-    for (const PixelRect& r : boxes) {
-      if (!overlap(r, box)) continue;
-      base_ = r;
-      if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
-      else fillQuadNow(op.corners, op.colors);
-      reached = true;
-    }
+    // Most ops of a crowded farm lie off the frame or far from every box: one test spares them
+    // the test against each box.
+    if (overlap(bounds, box))
+      for (const PixelRect& r : boxes) {
+        if (!overlap(r, box)) continue;
+        base_ = r;
+        if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
+        else fillQuadNow(op.corners, op.colors);
+        reached = true;
+      }
     stats_.quads = before.quads + 1;
     stats_.culled = before.culled + (!reached || stats_.culled != before.culled ? 1 : 0);
   }
