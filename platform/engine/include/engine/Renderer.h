@@ -82,8 +82,9 @@ class SoftwareRenderer : public Renderer {
   static constexpr size_t kStretchLeastOps = 64;
   static constexpr uint64_t kRecentFrames = 60;
   // A change is looked for under at most kMostOccluders opaque ops of at least
-  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm); at
-  // most kMostOpaqueRegions texture regions are remembered with their opaque middles.
+  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm), the
+  // ones that hide the most of the frame; at most kMostOpaqueRegions texture regions are
+  // remembered with their opaque middles.
   static constexpr uint64_t kLeastOccluderPixels = 128 * 128;
   static constexpr size_t kMostOccluders = 32;
   static constexpr size_t kMostOpaqueRegions = 4096;
