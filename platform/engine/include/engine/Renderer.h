@@ -73,7 +73,8 @@ class SoftwareRenderer : public Renderer {
   const std::vector<PixelRect>& changedRects() const { return changedRects_; }
   // After endFrame: how many pixels were drawn anew.
   uint64_t redrawnPixels() const;
-  // At most this many boxes are drawn anew in a frame: nearby changes are drawn as one box.
+  // At most this many boxes of changes are kept apart in a frame: nearby changes are drawn as one
+  // box. A box cut round the middle of a window over them becomes up to four.
   static constexpr size_t kMaxChangedRects = 64;
   // A backdrop is drawn only of at least this many unchanging leading ops.
   static constexpr size_t kBackdropLeastOps = 8;
