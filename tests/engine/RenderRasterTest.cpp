@@ -818,6 +818,68 @@ TEST(RenderRaster, AFrameChangedUnderAPanelIsDrawnAnewAllButThePanelsMiddle) {
   }
 }
 
+// Small pictures bobbing all over the frame under a translucent dim and a big panel listed last
+// (a popup over the farm): nothing under the panel's middle is drawn anew, whether the boxes of
+// the changes reach into it or not, also when more big opaque pictures than are looked at are
+// listed first (off the frame, or on it and smaller than the panel). A picture under the panel
+// that steps below the long stretch of bobbing ones changes the kept picture under the stretch
+// there too. Every frame is that of a whole drawing, also once the panel has gone.
+TEST(RenderRaster, PicturesBobbingUnderAPanelAreDrawnAnewOnlyAroundItsMiddle) {
+  auto ground = gradientTexture(6, 5);
+  auto dot = gradientTexture(3, 3);
+  auto panel = roundedPanel(32);
+  struct Case {
+    const char* name;
+    int bigPictures;
+    float bigX;  // points: the first big picture's left edge (off the frame when past its width)
+  };
+  for (const Case& k : {Case{"no other", 0, 0}, Case{"off the frame", 40, 230}, Case{"on the frame", 40, 0}}) {
+    SCOPED_TRACE(k.name);
+    SkippingAndWhole both({200, 150}, 2);
+    for (int n = 0; n < 12; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        for (int i = 0; i < 12; ++i) {  // the still ground
+          quad(c, float(i % 4) * 50, float(i / 4) * 50, 50, 50);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 255});
+        }
+        quad(c, 100, 70 + 0.75f * float(n), 6, 6);  // steps under the panel's middle
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        for (int i = 0; i < 10; ++i) {  // still, over it
+          quad(c, 95 + float(i), 72, 4, 4);
+          r.drawTexturedQuad(*ground, c, kFullUV, {255, 255, 255, 150});
+        }
+        for (int i = 0; i < k.bigPictures; ++i) {
+          quad(c, k.bigX + float(i % 8) * 25, float(i / 8) * 30, 65, 65);
+          r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        }
+        for (int i = 0; i < 72; ++i) {  // the stretch, bobbing a step a frame, each its own way
+          quad(c, 4 + float(i % 8) * 25, 8 + float(i / 8) * 16 + (i % 2 ? 0.75f : -0.75f) * float(n), 6, 6);
+          r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        }
+        quad(c, 45, 60 + 0.75f * float(n), 30, 6);  // a wider one reaching into the panel's middle
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 200});
+        quad(c, 0, 0, 200, 150);  // the dim
+        const Color4B dim{0, 0, 0, 120};
+        const Color4B dims[4] = {dim, dim, dim, dim};
+        r.fillQuad(c, dims);
+        quad(c, n < 8 ? 40.0f : 230.0f, 30, 120, 90);  // the panel, gone from frame 8
+        r.drawTexturedQuad(*panel, c, kFullUV, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+      if (n < 2 || n >= 8) continue;
+      // The panel covers pixels 80..320 x 60..240; its middle, well clear of its corners' reach:
+      const SoftwareRenderer::PixelRect middle{120, 100, 280, 200};
+      EXPECT_TRUE(both.skipping.frameChanged());
+      for (const SoftwareRenderer::PixelRect& b : both.skipping.changedRects())
+        EXPECT_FALSE(b.x0 < middle.x1 && middle.x0 < b.x1 && b.y0 < middle.y1 && middle.y0 < b.y1)
+            << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1;
+    }
+  }
+}
+
 // A scaled quad cut by a clip or by the frame's left edge gives each pixel it still covers the
 // texel it has uncut (drawn 20 pixels further right in a wider frame), the first time it is drawn
 // and once it is drawn from its resampled picture.

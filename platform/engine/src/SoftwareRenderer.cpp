@@ -359,6 +359,7 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   leadLow_ = SIZE_MAX;
   underlayOps_ = underlayPlace_ = 0;
   underlay_ = {};
+  staleUnder_.clear();
   changedAt_.clear();
   ops_.clear();
   lastOps_.clear();
@@ -494,6 +495,12 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+// The part of a that lies in b (empty when none does).
+PixelRect within(const PixelRect& a, const PixelRect& b) {
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return r.empty() ? PixelRect{0, 0, 0, 0} : r;
+}
+
 }  // namespace
 
 // Adds a box to a set of changed boxes, keeping them apart: a box that overlaps others takes them
@@ -529,6 +536,42 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
     rects.erase(rects.begin() + std::ptrdiff_t(bestB));
     rects.erase(rects.begin() + std::ptrdiff_t(bestA));
   }
+}
+
+// Each box less the pixels of `hole`: the part of a box that reaches into it becomes up to four
+// boxes around it (the rows above and below, then the columns beside), still none overlapping.
+void SoftwareRenderer::cutAround(std::vector<PixelRect>& rects, PixelRect hole) {
+  const size_t n = rects.size();
+  for (size_t k = 0; k < n; ++k) {
+    const PixelRect r = rects[k];
+    if (!overlap(r, hole)) continue;
+    const int y0 = std::max(r.y0, hole.y0), y1 = std::min(r.y1, hole.y1);
+    const PixelRect pieces[4] = {{r.x0, r.y0, r.x1, y0}, {r.x0, y1, r.x1, r.y1}, {r.x0, y0, std::min(r.x1, hole.x0), y1},
+                                 {std::max(r.x0, hole.x1), y0, r.x1, y1}};
+    rects[k] = {0, 0, 0, 0};
+    for (const PixelRect& p : pieces)
+      if (!p.empty()) rects.push_back(p);
+  }
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return r.empty(); }), rects.end());
+}
+
+// The frame reads no pixel of the underlay under keepOut: the underlay's mending there waits
+// (staleUnder_) until a frame may read them, when it is done with the frame's own. A box waiting
+// always lies in the keepOut of every frame since it was left.
+void SoftwareRenderer::mendUnderlayLater(PixelRect keepOut) {
+  const auto inside = [&keepOut](const PixelRect& r) {
+    return keepOut.x0 <= r.x0 && keepOut.y0 <= r.y0 && r.x1 <= keepOut.x1 && r.y1 <= keepOut.y1;
+  };
+  size_t kept = 0;
+  for (const PixelRect& r : staleUnder_) {
+    if (inside(r)) staleUnder_[kept++] = r;
+    else addChangedRect(underRects_, r);
+  }
+  staleUnder_.resize(kept);
+  if (keepOut.empty()) return;
+  for (const PixelRect& r : underRects_)
+    if (const PixelRect part = within(r, keepOut); !part.empty()) addChangedRect(staleUnder_, part);
+  cutAround(underRects_, keepOut);
 }
 
 // Past half the frame, one pass over the whole costs less than many over parts: the whole frame,
@@ -594,7 +637,12 @@ void SoftwareRenderer::endFrame() {
   }
   if (whole && lead < underlayOps_) underlayOps_ = 0;  // an op the underlay holds has changed
   if (!underRects_.empty()) wholeWhenLarge(underRects_, whole);
-  wholeWhenLarge(changedRects_, whole, whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged));
+  // No pixel under an opaque op listed after every change changes: the boxes are cut around it.
+  const PixelRect keepOut = whole ? PixelRect{0, 0, 0, 0} : unchangedUnder(lastChanged);
+  if (!keepOut.empty()) cutAround(changedRects_, keepOut);
+  wholeWhenLarge(changedRects_, whole, keepOut);
+  if (underlayOps_) mendUnderlayLater(keepOut);
+  else staleUnder_.clear();
   if (changedRects_.empty()) {
     // Nothing that can be seen changed; the underlay is still mended where an op under it did,
     // or it would show the old op once what hides it goes.
@@ -632,10 +680,11 @@ void SoftwareRenderer::endFrame() {
 }
 
 // The big opaque quads and fills of the frame from `from` on, outside every clip (a window's
-// panel over the farm), the first kMostOccluders of them: a change wholly under one drawn after
-// it cannot be seen.
+// panel over the farm), the kMostOccluders biggest of them by their pixels in the frame: a change
+// wholly under one drawn after it cannot be seen.
 void SoftwareRenderer::findOccluders(size_t from) {
   occluders_.clear();
+  const PixelRect frame{0, 0, width_, height_};
   int depth = 0;
   for (size_t i = 0; i < ops_.size(); ++i) {
     const ListedOp& op = ops_[i];
@@ -647,20 +696,30 @@ void SoftwareRenderer::findOccluders(size_t from) {
     PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
                 firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
     if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    // Only the pixels it hides in the frame count: a big picture off the frame hides nothing.
+    if (within(r, frame).area() < kLeastOccluderPixels / 4) continue;
     if (op.kind == ListedOp::Fill) {
       if (!(op.colors[1] == op.colors[0] && op.colors[2] == op.colors[0] && op.colors[3] == op.colors[0])) continue;
     } else {
-      if (!opaqueMiddle(op, r) || r.area() < kLeastOccluderPixels / 4) continue;
+      if (!opaqueMiddle(op, r)) continue;
     }
+    r = within(r, frame);
+    if (r.area() < kLeastOccluderPixels / 4) continue;
     occluders_.push_back({i, r});
-    if (occluders_.size() == kMostOccluders) return;
+  }
+  // The biggest hide the most: past kMostOccluders the smaller ones are left out.
+  if (occluders_.size() > kMostOccluders) {
+    std::stable_sort(occluders_.begin(), occluders_.end(),
+                     [](const Occluder& a, const Occluder& b) { return a.box.area() > b.box.area(); });
+    occluders_.resize(kMostOccluders);
   }
 }
 
 bool SoftwareRenderer::hidden(const PixelRect& box, size_t op) const {
+  if (box.empty()) return true;  // off the frame
   for (const Occluder& o : occluders_)
     if (o.op > op && o.box.x0 <= box.x0 && o.box.y0 <= box.y0 && box.x1 <= o.box.x1 && box.y1 <= o.box.y1) return true;
-  return box.empty();
+  return false;
 }
 
 // A picture with a soft or rounded edge (a window's panel, a bubble) hides what lies under its
@@ -756,6 +815,7 @@ void SoftwareRenderer::keepUnderlay() {
   if (!steady || place == underlayOps_) return;
   underlayOps_ = place;
   underRects_.clear();
+  staleUnder_.clear();
   if (place == 0) return;
   const std::vector<uint32_t>* backdrop = backdropOps_ ? &backdrop_ : nullptr;
   underlayStats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{},
@@ -800,6 +860,8 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
     else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
   }
   const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
+  PixelRect bounds = boxes.empty() ? PixelRect{0, 0, 0, 0} : boxes[0];
+  for (const PixelRect& r : boxes) bounds = unite(bounds, r);
   // What an opaque fill over the whole frame (outside every clip) covers is not drawn: the ops
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
   size_t from = begin;
@@ -825,13 +887,16 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
     const ClipRect box = whole ? boxes[0] : opBox(op);
     const RenderStats before = stats_;
     bool reached = false;
-    for (const PixelRect& r : boxes) {
-      if (!overlap(r, box)) continue;
-      base_ = r;
-      if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
-      else fillQuadNow(op.corners, op.colors);
-      reached = true;
-    }
+    // Most ops of a crowded farm lie off the frame or far from every box: one test spares them
+    // the test against each box.
+    if (overlap(bounds, box))
+      for (const PixelRect& r : boxes) {
+        if (!overlap(r, box)) continue;
+        base_ = r;
+        if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
+        else fillQuadNow(op.corners, op.colors);
+        reached = true;
+      }
     stats_.quads = before.quads + 1;
     stats_.culled = before.culled + (!reached || stats_.culled != before.culled ? 1 : 0);
   }

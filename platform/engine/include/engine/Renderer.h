@@ -73,7 +73,8 @@ class SoftwareRenderer : public Renderer {
   const std::vector<PixelRect>& changedRects() const { return changedRects_; }
   // After endFrame: how many pixels were drawn anew.
   uint64_t redrawnPixels() const;
-  // At most this many boxes are drawn anew in a frame: nearby changes are drawn as one box.
+  // At most this many boxes of changes are kept apart in a frame: nearby changes are drawn as one
+  // box. A box cut round the middle of a window over them becomes up to four.
   static constexpr size_t kMaxChangedRects = 64;
   // A backdrop is drawn only of at least this many unchanging leading ops.
   static constexpr size_t kBackdropLeastOps = 8;
@@ -82,8 +83,9 @@ class SoftwareRenderer : public Renderer {
   static constexpr size_t kStretchLeastOps = 64;
   static constexpr uint64_t kRecentFrames = 60;
   // A change is looked for under at most kMostOccluders opaque ops of at least
-  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm); at
-  // most kMostOpaqueRegions texture regions are remembered with their opaque middles.
+  // kLeastOccluderPixels pixels (windows and panels, not the many small pictures of a farm), the
+  // ones that hide the most of the frame; at most kMostOpaqueRegions texture regions are
+  // remembered with their opaque middles.
   static constexpr uint64_t kLeastOccluderPixels = 128 * 128;
   static constexpr size_t kMostOccluders = 32;
   static constexpr size_t kMostOpaqueRegions = 4096;
@@ -139,6 +141,8 @@ class SoftwareRenderer : public Renderer {
   ClipRect inkPixels(const ListedOp& op, ClipRect box) const;
   static PixelRect inkTexels(const Texture& t, int x0, int y0, int x1, int y1);
   void addChangedRect(std::vector<PixelRect>& rects, ClipRect box);
+  static void cutAround(std::vector<PixelRect>& rects, PixelRect hole);
+  void mendUnderlayLater(PixelRect keepOut);
   void wholeWhenLarge(std::vector<PixelRect>& rects, bool whole, PixelRect keepOut = {0, 0, 0, 0}) const;
   PixelRect unchangedUnder(size_t lastChanged) const;
   // Pixels drawn into: the first, and how many pixels from one row to the next.
@@ -195,6 +199,8 @@ class SoftwareRenderer : public Renderer {
   size_t underlayOps_ = 0, underlayPlace_ = 0;
   RenderStats underlayStats_;
   std::vector<PixelRect> underRects_;  // the frame's changed boxes below the underlay's place
+  // Boxes of the underlay whose mending waits while the frames cannot show them.
+  std::vector<PixelRect> staleUnder_;
   // Per listed op, the number (frameCount_) of the last frame in which it changed (0: not since
   // the list's length last changed).
   std::vector<uint64_t> changedAt_;
