@@ -406,3 +406,34 @@ TEST_F(ActionTest, AStoppedActionCanRunAgainAtOnce) {
   EXPECT_EQ(n->getActionByTag(3), bob.get());
   EXPECT_EQ(n->numberOfRunningActions(), 1u);
 }
+
+// A bubble's bob: up 8 points in 0.7 s and back, each half eased, for ever. Every round ends where
+// it began, and the same action stopped on its way down and run again starts with the rise.
+TEST_F(ActionTest, ABobStoppedOnItsWayDownRisesFirstWhenRunAgain) {
+  auto n = Node::create();
+  scene->addChild(n);
+  n->setPosition(10, 100);
+  auto up = EaseSineInOut::create(MoveBy::create(0.7f, {0, 8}));
+  auto down = EaseSineInOut::create(MoveBy::create(0.7f, {0, -8}));
+  auto bob = RepeatForever::create(Sequence::create({up, down}));
+  n->runAction(bob);
+  step(1);  // counts as zero time
+  for (int round = 0; round < 3; ++round) {
+    step(21);  // a quarter round: half of the rise, where the curve is at its middle
+    EXPECT_NEAR(n->position().y, 104, 1e-3) << "round " << round;
+    step(21);
+    EXPECT_NEAR(n->position().y, 108, 1e-3) << "round " << round;
+    step(42);
+    EXPECT_NEAR(n->position().y, 100, 1e-3) << "round " << round;
+  }
+  step(63);  // three quarters: half way down
+  EXPECT_NEAR(n->position().y, 104, 1e-3);
+  n->stopAction(bob.get());
+  n->setPosition(10, 100);
+  n->runAction(bob);
+  step(1 + 21);
+  EXPECT_NEAR(n->position().y, 104, 1e-3);
+  step(21);
+  EXPECT_NEAR(n->position().y, 108, 1e-3);
+  EXPECT_FLOAT_EQ(n->position().x, 10);
+}

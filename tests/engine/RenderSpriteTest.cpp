@@ -438,3 +438,55 @@ TEST_F(RenderSprite, ARedrawWhereTheSceneChangedGivesEveryPixelOfAWholeRedraw) {
   // Most frames were drawn in part, not whole.
   EXPECT_GT(changedFrames, 20);
 }
+
+// Pictures bobbing past the frame's edges (upright, flipped, turned in their atlas, stretched, one
+// gliding in and far out again): a frame drawn where it changed gives the pixels and the quad count
+// of one drawn whole, and a frame in which only pictures outside it moved draws nothing anew.
+TEST_F(RenderSprite, PicturesMovingOutsideTheFrameAreCulledAndComeBackDrawn) {
+  const Size points{240, 160};
+  const float scale = 2;
+  SoftwareRenderer skipping(points, scale), whole(points, scale);
+  skipping.setSkipUnchangedFrames(true);
+  auto scene = Scene::create();
+  auto sheet = Texture::create(atlasWithTurned(picture(6, 4), 16, 16, 2, 3));
+  auto upright = Texture::create(picture(6, 4));
+  std::vector<fnd::RefPtr<Sprite>> outside;
+  for (int i = 0; i < 8; ++i) {
+    auto s = i % 2 ? Sprite::createWithTexture(sheet.get()) : Sprite::createWithTexture(upright.get());
+    if (i % 2) s->setTextureRect({2, 3, 6, 4}, true, {6, 4});
+    s->setFlipX(i % 4 == 1);
+    s->setScale(i % 3 == 0 ? 3.0f : 1.0f);
+    s->setScaleY(i == 4 ? -2.0f : s->scaleY());
+    // Beyond each edge in turn, some just past it, some far.
+    const float far = i < 4 ? 30 : 400;
+    const Vec2 at[4] = {{-far, 80}, {240 + far, 60}, {120, -far}, {100, 160 + far}};
+    s->setPosition(at[i % 4]);
+    scene->addChild(s);
+    outside.push_back(s);
+  }
+  auto still = Sprite::createWithTexture(upright.get());
+  still->setPosition({120, 80});
+  still->setScale(4);
+  scene->addChild(still);
+
+  auto drawBoth = [&] {
+    for (SoftwareRenderer* r : {&skipping, &whole}) {
+      r->beginFrame({10, 20, 30, 255});
+      scene->visit(*r);
+      r->endFrame();
+    }
+  };
+  drawBoth();
+  for (int n = 1; n < 30; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const bool outOnly = n < 10;
+    for (auto& s : outside) s->setPosition(s->position() + Vec2{n % 2 ? 1.0f : -1.0f, n % 3 ? 0.5f : -0.5f});
+    if (n == 10) outside[1]->setPosition({200, 120});  // comes into the frame
+    if (n == 20) outside[1]->setPosition({900, 120});  // and goes far out again
+    drawBoth();
+    ASSERT_EQ(skipping.captureRGBA(), whole.captureRGBA());
+    EXPECT_EQ(skipping.stats().quads, whole.stats().quads);
+    EXPECT_EQ(whole.stats().quads, outside.size() + 1);
+    if (outOnly) EXPECT_FALSE(skipping.frameChanged());
+  }
+}

@@ -411,12 +411,14 @@ void Sequence::update(float t) {
   double now = static_cast<double>(t) * duration_;
   if (t >= 1) now = duration_;
   while (current_ < parts_.size()) {
-    FiniteTimeAction* part = parts_[current_].get();
     if (!currentStarted_) {
       currentStarted_ = true;
-      part->startWithTarget(target_);
+      part_ = parts_[current_].get();
+      partStart_ = starts_[current_];
+      part_->startWithTarget(target_);
     }
-    double start = starts_[current_];
+    FiniteTimeAction* part = part_;
+    const double start = partStart_;
     double dur = std::max(0.0f, part->duration());
     if (t >= 1 || now + kEpsilon >= start + dur) {
       part->update(1);

@@ -1157,13 +1157,15 @@ void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corne
     quadInPixels(corners, pixels);
     return drawQuadNow(texture, pixels, uv, color);
   }
-  // Made in place: a farm lists thousands a frame.
-  ListedOp& op = ops_.emplace_back();
+  // Each member is written once: an op made in the list (value-initialized) is first cleared whole,
+  // and a farm lists thousands a frame.
+  ListedOp op;
   op.kind = ListedOp::Quad;
   op.texture = fnd::RefPtr<Texture>(const_cast<Texture*>(&texture));
   quadInPixels(corners, op.corners);
   std::copy(uv, uv + 4, op.uv);
   op.colors[0] = color;
+  ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {

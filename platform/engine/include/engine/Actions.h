@@ -418,6 +418,10 @@ class Sequence : public ActionInterval {
   std::vector<double> starts_;
   size_t current_ = 0;
   bool currentStarted_ = false;
+  // The running part and its start, kept while it runs: a frame's step then reads neither list
+  // (thousands of bobbing bubbles step every frame).
+  FiniteTimeAction* part_ = nullptr;
+  double partStart_ = 0;
 };
 
 // The parts together; lasts as long as the longest.
