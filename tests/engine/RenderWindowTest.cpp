@@ -73,6 +73,13 @@ using RenderWindow = testsupport::PhoneDirectorTest;
   return ::testing::AssertionSuccess();
 }
 
+// The open window that has pixels of its own (null when none has).
+SDL_Window* shownWindow() {
+  for (Uint32 id = 1; id < 16; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowSurface(w)) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 TEST_F(RenderWindow, HeadlessFramesEqualWindowFrames) {
@@ -242,11 +249,8 @@ TEST_F(RenderWindow, AResizedWindowShowsTheWholeFrameScaledToFit) {
   ASSERT_TRUE(window.open("mirel test"));
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
   const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
-  SDL_Window* shown = SDL_GetWindowFromID(1);
-  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
-    ASSERT_LT(id, 16u) << "no window";
-    shown = SDL_GetWindowFromID(id);
-  }
+  SDL_Window* shown = shownWindow();
+  ASSERT_NE(shown, nullptr) << "no window";
   for (int scale : {2, 1}) {
     SCOPED_TRACE(scale);
     SDL_SetWindowSize(shown, w * scale, h * scale);
@@ -292,11 +296,8 @@ TEST_F(RenderWindow, AScaledWindowScalesOnlyThePixelsThatChanged) {
   AppWindow window;
   ASSERT_TRUE(window.open("mirel test"));
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
-  SDL_Window* shown = nullptr;
-  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
-    ASSERT_LT(id, 16u) << "no window";
-    shown = SDL_GetWindowFromID(id);
-  }
+  SDL_Window* shown = shownWindow();
+  ASSERT_NE(shown, nullptr) << "no window";
   const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
   // 1.5375 times the frame each way, as 960 x 640 shown in 1476 x 984: no bars.
   const int ww = w * 123 / 80, wh = h * 123 / 80;
@@ -345,11 +346,8 @@ TEST_F(RenderWindow, AWindowResizedWhileStoppedShowsItsLastFrame) {
   ASSERT_TRUE(window.frameRenderer().drawsIntoOutsidePixels());
   const std::vector<uint8_t> last = window.readWindowPixels();
   const int w = window.frameRenderer().pixelWidth(), h = window.frameRenderer().pixelHeight();
-  SDL_Window* shown = nullptr;
-  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
-    ASSERT_LT(id, 16u) << "no window";
-    shown = SDL_GetWindowFromID(id);
-  }
+  SDL_Window* shown = shownWindow();
+  ASSERT_NE(shown, nullptr) << "no window";
   Director::shared().stopAnimation();
   SDL_SetWindowSize(shown, w * 2, h * 2);
   ASSERT_NE(SDL_GetWindowSurface(shown), nullptr);  // the old surface is gone from here on
@@ -379,11 +377,8 @@ TEST_F(RenderWindow, AScaledWindowShowsTheFrameFiltered) {
   AppWindow window;
   ASSERT_TRUE(window.open("mirel test"));
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
-  SDL_Window* shown = nullptr;
-  for (Uint32 id = 1; !shown || SDL_GetWindowSurface(shown) == nullptr; ++id) {
-    ASSERT_LT(id, 16u) << "no window";
-    shown = SDL_GetWindowFromID(id);
-  }
+  SDL_Window* shown = shownWindow();
+  ASSERT_NE(shown, nullptr) << "no window";
   for (auto [w, h] : {std::pair{780, 480}, std::pair{1200, 640}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     SDL_SetWindowSize(shown, w, h);
