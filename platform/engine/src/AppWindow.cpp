@@ -693,11 +693,16 @@ void AppWindow::presentDirect() {
   const uint32_t* frame = renderer_->frameBuffer();
   const size_t framePitch = renderer_->framePitch();
   if (!impl_->scaler.scales(w, h, box)) impl_->scaler = FrameScaler(w, h, box);
+  // The frame's pixels in a box become those the window shows.
+  auto keepShown = [&](const PixelBox& b) {
+    for (int y = b.y; y < b.y + b.h; ++y)
+      std::copy_n(frame + size_t(y) * framePitch + b.x, b.w, impl_->shown.data() + size_t(y) * w + b.x);
+  };
   if (fresh || impl_->shown.size() != size_t(w) * size_t(h)) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     impl_->scaler.scale(frame, framePitch, pixels, pitch, box);
     impl_->shown.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) std::copy_n(frame + size_t(y) * framePitch, w, impl_->shown.data() + size_t(y) * w);
+    keepShown({0, 0, w, h});
     impl_->scaledPixels = uint64_t(box.w) * uint64_t(box.h);
     SDL_UpdateWindowSurface(impl_->window);
     return;
@@ -711,8 +716,7 @@ void AppWindow::presentDirect() {
     differingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
   std::vector<SDL_Rect> rects;
   for (const PixelBox& b : boxes) {
-    for (int y = b.y; y < b.y + b.h; ++y)
-      std::copy_n(frame + size_t(y) * framePitch + b.x, b.w, impl_->shown.data() + size_t(y) * w + b.x);
+    keepShown(b);
     const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
     if (reach.w <= 0 || reach.h <= 0) continue;
     impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
