@@ -913,3 +913,32 @@ TEST(RenderRaster, AClippedScaledQuadKeepsTheTexelsOfTheWholeQuad) {
     }
   }
 }
+
+// Pictures made for one frame and let go as soon as they are listed (a label's texture made
+// anew): the frame draws them, and the next frame's pictures, made anew in other colours and
+// maybe where the last ones lay in memory, are told apart from the last ones. Several pictures
+// in turn, more than are looked back over when a texture is held.
+TEST(RenderRaster, PicturesLetGoOnceListedAreDrawnAndToldApartFromTheNextFramesOnes) {
+  for (int pictures : {1, 2, 5, 9}) {
+    SCOPED_TRACE(pictures);
+    SkippingAndWhole both({40, 6}, 1);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({0, 0, 0, 255});
+        Vec2 c[4];
+        for (int round = 0; round < 2; ++round)
+          for (int i = 0; i < pictures; ++i) {
+            // Every frame other colours; the frame after the last gives the first frame's again.
+            const uint8_t shade = uint8_t(((n % 3) * 70 + i * 20 + round * 9) & 0xff);
+            Image img{2, 2, std::vector<uint32_t>(4, packRGBA(shade, uint8_t(255 - shade), 40, 255))};
+            fnd::RefPtr<Texture> tex = Texture::create(std::move(img));
+            quad(c, float(i * 4), float(round * 3), 3, 2);
+            r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+          }
+        r.endFrame();
+      }));
+      EXPECT_TRUE(both.skipping.frameChanged());
+    }
+  }
+}
