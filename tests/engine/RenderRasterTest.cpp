@@ -942,3 +942,34 @@ TEST(RenderRaster, PicturesLetGoOnceListedAreDrawnAndToldApartFromTheNextFramesO
     }
   }
 }
+
+// An opaque quad hides a change under it from kLeastOccluderPixels pixels on, whatever its
+// shape and however its corners fall between pixels; one pixel short of that it hides nothing.
+TEST(RenderRaster, AnOpaqueQuadHidesAChangeFromTheLeastOccluderSizeOn) {
+  static_assert(SoftwareRenderer::kLeastOccluderPixels == 128 * 128);
+  auto dot = gradientTexture(3, 3);
+  auto cover = gradientTexture(4, 4);  // opaque throughout
+  struct Case {
+    float x, y, w, h;
+    bool hides;
+  } cases[] = {{20, 20, 128, 128, true},        {20, 20, 127, 128, false},      {20, 20, 128, 127, false},
+               {20.5f, 20.3f, 128, 128, true},  {20.6f, 20, 127.2f, 128, false}, {20, 20, 228, 72, true},
+               {20, 20, 227, 72, false},        {20, 20, 72, 228, true},        {20, 20, 72, 227, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << " x " << k.h);
+    SkippingAndWhole both({300, 300}, 1);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        quad(c, 40 + float(n), 40, 6, 6);  // steps a pixel every frame, well inside the cover
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        quad(c, k.x, k.y, k.w, k.h);
+        r.drawTexturedQuad(*cover, c, kFullUV, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+      if (n > 0) EXPECT_EQ(both.skipping.frameChanged(), !k.hides);
+    }
+  }
+}

@@ -537,9 +537,11 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
     rects.push_back(box);
     size_t bestA = 0, bestB = 1;
     uint64_t bestCost = UINT64_MAX;
+    std::vector<uint64_t> areas(rects.size());  // each box's own, worked out once for all its pairs
+    for (size_t i = 0; i < rects.size(); ++i) areas[i] = rects[i].area();
     for (size_t i = 0; i < rects.size(); ++i)
       for (size_t j = i + 1; j < rects.size(); ++j) {
-        const uint64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+        const uint64_t cost = unite(rects[i], rects[j]).area() - areas[i] - areas[j];
         if (cost < bestCost) bestCost = cost, bestA = i, bestB = j;
       }
     box = unite(rects[bestA], rects[bestB]);
@@ -700,10 +702,13 @@ void SoftwareRenderer::findOccluders(size_t from) {
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
     if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
     const Vec2* c = op.corners;
-    if (!alongAxes(c)) continue;
+    if (op.colors[0].a != 255 || !alongAxes(c)) continue;
+    // Most ops are small pictures: a covered side is shorter than the corners' span plus one, so
+    // a span too small by a margin (for the float sums) cannot make an occluder.
+    if ((std::fabs(c[1].x - c[0].x) + 2) * (std::fabs(c[3].y - c[0].y) + 2) < float(kLeastOccluderPixels)) continue;
     PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
                 firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
-    if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    if (r.area() < kLeastOccluderPixels) continue;
     // Only the pixels it hides in the frame count: a big picture off the frame hides nothing.
     if (within(r, frame).area() < kLeastOccluderPixels / 4) continue;
     if (op.kind == ListedOp::Fill) {
