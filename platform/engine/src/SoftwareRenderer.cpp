@@ -364,6 +364,7 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   staleUnder_.clear();
   changedAt_.clear();
   ops_.clear();
+  framing_.clear();
   lastOps_.clear();
   heldTextures_.clear();
   lastHeldTextures_.clear();
@@ -375,6 +376,7 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   if (skipUnchanged_) {
     clear_ = clear;
     ops_.clear();
+    framing_.clear();
     heldTextures_.clear();
     return;
   }
@@ -867,10 +869,13 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
   const RenderStats outerStats = stats_;
   stats_ = {};
   clips_.clear();
-  // The ops before the range are drawn already; their clips still hold for the ops in it.
-  for (size_t i = 0; i < begin; ++i) {
-    if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
-    else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
+  // The ops before the range are drawn already; their clips still hold for the ops in it. Only
+  // the clips and fills are looked at (framing_), not the many quads between them.
+  size_t f = 0;
+  for (; f < framing_.size() && framing_[f] < begin; ++f) {
+    const ListedOp& op = ops_[framing_[f]];
+    if (op.kind == ListedOp::PushClip) pushClipNow(op.clip);
+    else if (op.kind == ListedOp::PopClip) popClipNow();
   }
   const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
   PixelRect bounds = boxes.empty() ? PixelRect{0, 0, 0, 0} : boxes[0];
@@ -879,7 +884,8 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
   size_t from = begin;
   int depth = int(clips_.size());
-  for (size_t i = begin; i < end; ++i) {
+  for (; f < framing_.size() && framing_[f] < end; ++f) {
+    const size_t i = framing_[f];
     const ListedOp& op = ops_[i];
     if (op.kind == ListedOp::PushClip) ++depth;
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
@@ -943,6 +949,7 @@ uint64_t SoftwareRenderer::redrawnPixels() const {
 
 void SoftwareRenderer::pushClip(const Rect& r) {
   if (!skipUnchanged_) return pushClipNow(r);
+  framing_.push_back(ops_.size());
   ListedOp& op = ops_.emplace_back();
   op.kind = ListedOp::PushClip;
   op.clip = r;
@@ -950,6 +957,7 @@ void SoftwareRenderer::pushClip(const Rect& r) {
 
 void SoftwareRenderer::popClip() {
   if (!skipUnchanged_) return popClipNow();
+  framing_.push_back(ops_.size());
   ops_.emplace_back().kind = ListedOp::PopClip;
 }
 
@@ -958,6 +966,7 @@ void SoftwareRenderer::popClip() {
 void SoftwareRenderer::nextList() {
   lastOps_.swap(ops_);
   ops_.clear();
+  framing_.clear();
   lastHeldTextures_.swap(heldTextures_);
   heldTextures_.clear();
 }
@@ -1212,6 +1221,7 @@ void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) 
   Vec2 pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = toPixels(corners[k]);
   if (!skipUnchanged_) return fillQuadNow(pixels, colors);
+  framing_.push_back(ops_.size());
   ListedOp& op = ops_.emplace_back();
   op.kind = ListedOp::Fill;
   std::copy(pixels, pixels + 4, op.corners);

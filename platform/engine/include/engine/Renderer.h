@@ -189,6 +189,8 @@ class SoftwareRenderer : public Renderer {
   bool skipUnchanged_ = false, changed_ = true, haveLast_ = false;
   Color4B clear_{0, 0, 0, 255}, lastClear_{0, 0, 0, 255};
   std::vector<ListedOp> ops_, lastOps_;
+  // Where in ops_ its clips and fills lie, in order.
+  std::vector<size_t> framing_;
   // The textures of ops_'s and lastOps_'s quads, each held once or a few times (a texture is
   // held again only when none of the last few held is it).
   std::vector<fnd::RefPtr<Texture>> heldTextures_, lastHeldTextures_;
