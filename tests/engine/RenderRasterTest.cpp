@@ -973,3 +973,37 @@ TEST(RenderRaster, AnOpaqueQuadHidesAChangeFromTheLeastOccluderSizeOn) {
     }
   }
 }
+
+// A quad along the axes covers the pixels whose centres lie in it, left and top edges in, right
+// and bottom out, wherever its edges fall: on a centre, either side of one, off the frame's left
+// or top, listed or drawn at once.
+TEST(RenderRaster, AQuadCoversThePixelsWhoseCentresItHoldsWhereverItsEdgesFall) {
+  Image img{1, 1, {packRGBA(250, 200, 150, 255)}};
+  auto solid = Texture::create(std::move(img));
+  struct Case {
+    float x, y, w, h;
+  } cases[] = {{2.5f, 1.5f, 4, 3},     {2.49f, 1.51f, 4.02f, 2.98f}, {2.51f, 1.49f, 3.98f, 3.02f}, {-3.5f, -2.5f, 6, 5},
+               {-3.2f, -2.7f, 5.4f, 4.3f}, {-0.5f, -0.5f, 1, 1},     {13.7f, 6.2f, 9, 9},        {-7.6f, 2, 3, 2}};
+  constexpr int kW = 16, kH = 8;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << " x " << k.h);
+    Expected e(kW, kH, 0);
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        // The pixel's centre in points, rows from the bottom as the quad's corners run.
+        const double cx = px + 0.5, cy = kH - (py + 0.5);
+        if (cx >= k.x && cx < double(k.x) + k.w && cy > k.y && cy <= double(k.y) + k.h) e.at(px, py) = rgb(250, 200, 150);
+      }
+    for (bool listed : {false, true}) {
+      SCOPED_TRACE(listed);
+      SoftwareRenderer r({kW, kH}, 1);
+      r.setSkipUnchangedFrames(listed);
+      r.beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, k.x, k.y, k.w, k.h);
+      r.drawTexturedQuad(*solid, c, kFullUV, {255, 255, 255, 255});
+      r.endFrame();
+      expectFrame(r, e);
+    }
+  }
+}
