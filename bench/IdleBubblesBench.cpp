@@ -4,7 +4,8 @@
 // full-frame dim and, with the argument 1, a 300 x 200-point popup over it all. The bubbles bob
 // a point at a time, eight points there and back over 0.7 s, each group in step, at 30 frames a
 // second; the two groups step on different frames. Reported: the time a frame takes to list and
-// draw.
+// draw. BM_StillFarm lists the same farm with the bubbles at rest: every frame's list is the last
+// one's, no pixel is drawn anew, and the time is that of listing the ops and comparing the lists.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -119,5 +120,18 @@ void BM_IdleBubbles(benchmark::State& state) {
   state.counters["redrawn_px"] = benchmark::Counter(double(pixels) / double(state.iterations()));
 }
 BENCHMARK(BM_IdleBubbles)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_StillFarm(benchmark::State& state) {
+  const bool popup = state.range(0) != 0;
+  IdleFarm farm;
+  SoftwareRenderer r({kW, kH}, 2);
+  r.setSkipUnchangedFrames(true);
+  for (int n = 0; n < 3; ++n) farm.frame(r, 0, popup);
+  for (auto _ : state) {
+    farm.frame(r, 0, popup);
+    benchmark::DoNotOptimize(r.frameChanged());
+  }
+}
+BENCHMARK(BM_StillFarm)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

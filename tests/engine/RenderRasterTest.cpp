@@ -913,3 +913,97 @@ TEST(RenderRaster, AClippedScaledQuadKeepsTheTexelsOfTheWholeQuad) {
     }
   }
 }
+
+// Pictures made for one frame and let go as soon as they are listed (a label's texture made
+// anew): the frame draws them, and the next frame's pictures, made anew in other colours and
+// maybe where the last ones lay in memory, are told apart from the last ones. Several pictures
+// in turn, more than are looked back over when a texture is held.
+TEST(RenderRaster, PicturesLetGoOnceListedAreDrawnAndToldApartFromTheNextFramesOnes) {
+  for (int pictures : {1, 2, 5, 9}) {
+    SCOPED_TRACE(pictures);
+    SkippingAndWhole both({40, 6}, 1);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({0, 0, 0, 255});
+        Vec2 c[4];
+        for (int round = 0; round < 2; ++round)
+          for (int i = 0; i < pictures; ++i) {
+            // Every frame other colours; the frame after the last gives the first frame's again.
+            const uint8_t shade = uint8_t(((n % 3) * 70 + i * 20 + round * 9) & 0xff);
+            Image img{2, 2, std::vector<uint32_t>(4, packRGBA(shade, uint8_t(255 - shade), 40, 255))};
+            fnd::RefPtr<Texture> tex = Texture::create(std::move(img));
+            quad(c, float(i * 4), float(round * 3), 3, 2);
+            r.drawTexturedQuad(*tex, c, kFullUV, {255, 255, 255, 255});
+          }
+        r.endFrame();
+      }));
+      EXPECT_TRUE(both.skipping.frameChanged());
+    }
+  }
+}
+
+// An opaque quad hides a change under it from kLeastOccluderPixels pixels on, whatever its
+// shape and however its corners fall between pixels; one pixel short of that it hides nothing.
+TEST(RenderRaster, AnOpaqueQuadHidesAChangeFromTheLeastOccluderSizeOn) {
+  static_assert(SoftwareRenderer::kLeastOccluderPixels == 128 * 128);
+  auto dot = gradientTexture(3, 3);
+  auto cover = gradientTexture(4, 4);  // opaque throughout
+  struct Case {
+    float x, y, w, h;
+    bool hides;
+  } cases[] = {{20, 20, 128, 128, true},        {20, 20, 127, 128, false},      {20, 20, 128, 127, false},
+               {20.5f, 20.3f, 128, 128, true},  {20.6f, 20, 127.2f, 128, false}, {20, 20, 228, 72, true},
+               {20, 20, 227, 72, false},        {20, 20, 72, 228, true},        {20, 20, 72, 227, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << " x " << k.h);
+    SkippingAndWhole both({300, 300}, 1);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) {
+        r.beginFrame({9, 8, 7, 255});
+        Vec2 c[4];
+        quad(c, 40 + float(n), 40, 6, 6);  // steps a pixel every frame, well inside the cover
+        r.drawTexturedQuad(*dot, c, kFullUV, {255, 255, 255, 255});
+        quad(c, k.x, k.y, k.w, k.h);
+        r.drawTexturedQuad(*cover, c, kFullUV, {255, 255, 255, 255});
+        r.endFrame();
+      }));
+      if (n > 0) EXPECT_EQ(both.skipping.frameChanged(), !k.hides);
+    }
+  }
+}
+
+// A quad along the axes covers the pixels whose centres lie in it, left and top edges in, right
+// and bottom out, wherever its edges fall: on a centre, either side of one, off the frame's left
+// or top, listed or drawn at once.
+TEST(RenderRaster, AQuadCoversThePixelsWhoseCentresItHoldsWhereverItsEdgesFall) {
+  Image img{1, 1, {packRGBA(250, 200, 150, 255)}};
+  auto solid = Texture::create(std::move(img));
+  struct Case {
+    float x, y, w, h;
+  } cases[] = {{2.5f, 1.5f, 4, 3},     {2.49f, 1.51f, 4.02f, 2.98f}, {2.51f, 1.49f, 3.98f, 3.02f}, {-3.5f, -2.5f, 6, 5},
+               {-3.2f, -2.7f, 5.4f, 4.3f}, {-0.5f, -0.5f, 1, 1},     {13.7f, 6.2f, 9, 9},        {-7.6f, 2, 3, 2}};
+  constexpr int kW = 16, kH = 8;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << " x " << k.h);
+    Expected e(kW, kH, 0);
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        // The pixel's centre in points, rows from the bottom as the quad's corners run.
+        const double cx = px + 0.5, cy = kH - (py + 0.5);
+        if (cx >= k.x && cx < double(k.x) + k.w && cy > k.y && cy <= double(k.y) + k.h) e.at(px, py) = rgb(250, 200, 150);
+      }
+    for (bool listed : {false, true}) {
+      SCOPED_TRACE(listed);
+      SoftwareRenderer r({kW, kH}, 1);
+      r.setSkipUnchangedFrames(listed);
+      r.beginFrame({0, 0, 0, 255});
+      Vec2 c[4];
+      quad(c, k.x, k.y, k.w, k.h);
+      r.drawTexturedQuad(*solid, c, kFullUV, {255, 255, 255, 255});
+      r.endFrame();
+      expectFrame(r, e);
+    }
+  }
+}

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -362,7 +364,10 @@ void SoftwareRenderer::setSkipUnchangedFrames(bool on) {
   staleUnder_.clear();
   changedAt_.clear();
   ops_.clear();
+  framing_.clear();
   lastOps_.clear();
+  heldTextures_.clear();
+  lastHeldTextures_.clear();
 }
 
 void SoftwareRenderer::beginFrame(Color4B clear) {
@@ -371,6 +376,8 @@ void SoftwareRenderer::beginFrame(Color4B clear) {
   if (skipUnchanged_) {
     clear_ = clear;
     ops_.clear();
+    framing_.clear();
+    heldTextures_.clear();
     return;
   }
   const uint32_t v = framePixel(clear);
@@ -389,11 +396,16 @@ void inheritBox(const SoftwareRenderer::ListedOp& op, const SoftwareRenderer::Li
   op.boxKnown = last.boxKnown;
 }
 
-bool sameOp(const SoftwareRenderer::ListedOp& a, const SoftwareRenderer::ListedOp& b) {
-  return a.kind == b.kind && a.texture.get() == b.texture.get() && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0 &&
-         std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && std::memcmp(a.colors, b.colors, sizeof a.colors) == 0 &&
-         std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0;
-}
+// The bytes of an op that make what it draws: its texture, corners, texture coordinates, colours,
+// clip and kind, with no padding among them (so equal bytes are the same op, and an op's floats
+// are told apart as their bits, -0 from 0).
+using ListedOp = SoftwareRenderer::ListedOp;
+constexpr size_t kOpBytes = offsetof(ListedOp, kind) + sizeof(ListedOp::Kind);
+static_assert(std::is_trivially_copyable_v<ListedOp>);
+static_assert(offsetof(ListedOp, kind) ==
+              sizeof(ListedOp::texture) + sizeof(ListedOp::corners) + sizeof(ListedOp::uv) + sizeof(ListedOp::colors) + sizeof(Rect));
+
+bool sameOp(const ListedOp& a, const ListedOp& b) { return std::memcmp(&a, &b, kOpBytes) == 0; }
 
 }  // namespace
 
@@ -527,9 +539,11 @@ void SoftwareRenderer::addChangedRect(std::vector<PixelRect>& rects, ClipRect bo
     rects.push_back(box);
     size_t bestA = 0, bestB = 1;
     uint64_t bestCost = UINT64_MAX;
+    std::vector<uint64_t> areas(rects.size());  // each box's own, worked out once for all its pairs
+    for (size_t i = 0; i < rects.size(); ++i) areas[i] = rects[i].area();
     for (size_t i = 0; i < rects.size(); ++i)
       for (size_t j = i + 1; j < rects.size(); ++j) {
-        const uint64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+        const uint64_t cost = unite(rects[i], rects[j]).area() - areas[i] - areas[j];
         if (cost < bestCost) bestCost = cost, bestA = i, bestB = j;
       }
     box = unite(rects[bestA], rects[bestB]);
@@ -650,8 +664,7 @@ void SoftwareRenderer::endFrame() {
       drawRange(ownPixels(underlay_), underRects_, backdropOps_, underlayOps_, backdropOps_ ? &backdrop_ : nullptr);
     changed_ = false;
     stats_ = lastStats_;
-    lastOps_.swap(ops_);
-    ops_.clear();
+    nextList();
     return;
   }
   // A lead that stays put from frame to frame is drawn once; the boxes start from it. While the
@@ -670,8 +683,7 @@ void SoftwareRenderer::endFrame() {
   } else {
     stats_ = addStats(backdropOps_ ? backdropStats_ : RenderStats{}, drawRange(frameTarget(), changedRects_, backdropOps_, ops_.size(), backdrop));
   }
-  lastOps_.swap(ops_);
-  ops_.clear();
+  nextList();
   lastClear_ = clear_;
   lastStats_ = stats_;
   haveLast_ = true;
@@ -692,10 +704,13 @@ void SoftwareRenderer::findOccluders(size_t from) {
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
     if (i < from || depth > 0 || (op.kind != ListedOp::Quad && op.kind != ListedOp::Fill)) continue;
     const Vec2* c = op.corners;
-    if (!alongAxes(c)) continue;
+    if (op.colors[0].a != 255 || !alongAxes(c)) continue;
+    // Most ops are small pictures: a covered side is shorter than the corners' span plus one, so
+    // a span too small by a margin (for the float sums) cannot make an occluder.
+    if ((std::fabs(c[1].x - c[0].x) + 2) * (std::fabs(c[3].y - c[0].y) + 2) < float(kLeastOccluderPixels)) continue;
     PixelRect r{firstCovered(std::min(c[0].x, c[1].x)), firstCovered(std::min(c[0].y, c[3].y)),
                 firstCovered(std::max(c[0].x, c[1].x)), firstCovered(std::max(c[0].y, c[3].y))};
-    if (r.area() < kLeastOccluderPixels || op.colors[0].a != 255) continue;
+    if (r.area() < kLeastOccluderPixels) continue;
     // Only the pixels it hides in the frame count: a big picture off the frame hides nothing.
     if (within(r, frame).area() < kLeastOccluderPixels / 4) continue;
     if (op.kind == ListedOp::Fill) {
@@ -854,10 +869,13 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
   const RenderStats outerStats = stats_;
   stats_ = {};
   clips_.clear();
-  // The ops before the range are drawn already; their clips still hold for the ops in it.
-  for (size_t i = 0; i < begin; ++i) {
-    if (ops_[i].kind == ListedOp::PushClip) pushClipNow(ops_[i].clip);
-    else if (ops_[i].kind == ListedOp::PopClip) popClipNow();
+  // The ops before the range are drawn already; their clips still hold for the ops in it. Only
+  // the clips and fills are looked at (framing_), not the many quads between them.
+  size_t f = 0;
+  for (; f < framing_.size() && framing_[f] < begin; ++f) {
+    const ListedOp& op = ops_[framing_[f]];
+    if (op.kind == ListedOp::PushClip) pushClipNow(op.clip);
+    else if (op.kind == ListedOp::PopClip) popClipNow();
   }
   const bool whole = boxes.size() == 1 && boxes[0].area() == uint64_t(width_) * uint64_t(height_);
   PixelRect bounds = boxes.empty() ? PixelRect{0, 0, 0, 0} : boxes[0];
@@ -866,7 +884,8 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
   // before the last such fill count, but touch no pixel (nor their textures' pixels).
   size_t from = begin;
   int depth = int(clips_.size());
-  for (size_t i = begin; i < end; ++i) {
+  for (; f < framing_.size() && framing_[f] < end; ++f) {
+    const size_t i = framing_[f];
     const ListedOp& op = ops_[i];
     if (op.kind == ListedOp::PushClip) ++depth;
     else if (op.kind == ListedOp::PopClip) depth = std::max(0, depth - 1);
@@ -930,13 +949,35 @@ uint64_t SoftwareRenderer::redrawnPixels() const {
 
 void SoftwareRenderer::pushClip(const Rect& r) {
   if (!skipUnchanged_) return pushClipNow(r);
-  ListedOp op{ListedOp::PushClip, nullptr, {}, {}, {}, r};
-  ops_.push_back(std::move(op));
+  framing_.push_back(ops_.size());
+  ListedOp& op = ops_.emplace_back();
+  op.kind = ListedOp::PushClip;
+  op.clip = r;
 }
 
 void SoftwareRenderer::popClip() {
   if (!skipUnchanged_) return popClipNow();
-  ops_.push_back(ListedOp{ListedOp::PopClip, nullptr, {}, {}, {}, {}});
+  framing_.push_back(ops_.size());
+  ops_.emplace_back().kind = ListedOp::PopClip;
+}
+
+// The frame's list becomes the last one: its textures stay held while it is, those of the list
+// before go.
+void SoftwareRenderer::nextList() {
+  lastOps_.swap(ops_);
+  ops_.clear();
+  framing_.clear();
+  lastHeldTextures_.swap(heldTextures_);
+  heldTextures_.clear();
+}
+
+// A farm's quads take their pictures from a few sheets, often two in turn (a bubble and its
+// icon): a look at the last few held spares holding a texture once an op.
+void SoftwareRenderer::holdTexture(const Texture& texture) {
+  const size_t n = heldTextures_.size();
+  for (size_t k = n; k > 0 && k + 4 > n; --k)
+    if (heldTextures_[k - 1].get() == &texture) return;
+  heldTextures_.emplace_back(const_cast<Texture*>(&texture));
 }
 
 // Pixels run along whole multiples of 1 / scale_ points, and the frame's height is whole pixels, so
@@ -1135,15 +1176,26 @@ void SoftwareRenderer::triangle(const Texture* tex, PixelVertex a, PixelVertex b
 // where its covered pixels start and end: it covers the same pixels, its texture is stretched over
 // exactly those, and a quad that moves by less than a pixel's step (a bobbing bubble) keeps its
 // pixels, so a frame where nothing moved by a whole pixel is the same frame.
+//
+// Every quad listed passes here, so the corners are worked out in registers and written once, and
+// the boundaries found as whole numbers without a float rounding step: within the bound below,
+// ceil(v) is v's integer part plus one when that part lies below it.
 void SoftwareRenderer::quadInPixels(const Vec2 corners[4], Vec2 out[4]) const {
-  for (int k = 0; k < 4; ++k) out[k] = toPixels(corners[k]);
-  if (!alongAxes(out)) return;
-  for (int k = 0; k < 4; ++k) {
-    // Far beyond the frame a float no longer holds the boundary; such a quad is culled anyway.
-    if (!(std::fabs(out[k].x) < 1e6f && std::fabs(out[k].y) < 1e6f)) return;
+  Vec2 p[4];
+  for (int k = 0; k < 4; ++k) p[k] = toPixels(corners[k]);
+  // Far beyond the frame a float no longer holds the boundary; such a quad is culled anyway.
+  bool near = alongAxes(p);
+  for (int k = 0; k < 4 && near; ++k) near = std::fabs(p[k].x) < 1e6f && std::fabs(p[k].y) < 1e6f;
+  if (!near) {
+    std::copy(p, p + 4, out);
+    return;
   }
-  const float x0 = float(firstCovered(out[0].x)), x1 = float(firstCovered(out[1].x));
-  const float y0 = float(firstCovered(out[0].y)), y1 = float(firstCovered(out[3].y));
+  auto boundary = [](float edge) {
+    const float v = edge - 0.5f;  // firstCovered's own sum
+    const int whole = int(v);
+    return float(whole + (float(whole) < v ? 1 : 0));
+  };
+  const float x0 = boundary(p[0].x), x1 = boundary(p[1].x), y0 = boundary(p[0].y), y1 = boundary(p[3].y);
   out[0] = {x0, y0};
   out[1] = {x1, y0};
   out[2] = {x1, y1};
@@ -1157,25 +1209,23 @@ void SoftwareRenderer::drawTexturedQuad(const Texture& texture, const Vec2 corne
     quadInPixels(corners, pixels);
     return drawQuadNow(texture, pixels, uv, color);
   }
-  // Each member is written once: an op made in the list (value-initialized) is first cleared whole,
-  // and a farm lists thousands a frame.
-  ListedOp op;
-  op.kind = ListedOp::Quad;
-  op.texture = fnd::RefPtr<Texture>(const_cast<Texture*>(&texture));
+  holdTexture(texture);
+  ListedOp& op = ops_.emplace_back();
+  op.texture = &texture;
   quadInPixels(corners, op.corners);
   std::copy(uv, uv + 4, op.uv);
   op.colors[0] = color;
-  ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::fillQuad(const Vec2 corners[4], const Color4B colors[4]) {
   Vec2 pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = toPixels(corners[k]);
   if (!skipUnchanged_) return fillQuadNow(pixels, colors);
-  ListedOp op{ListedOp::Fill, nullptr, {}, {}, {}, {}};
+  framing_.push_back(ops_.size());
+  ListedOp& op = ops_.emplace_back();
+  op.kind = ListedOp::Fill;
   std::copy(pixels, pixels + 4, op.corners);
   std::copy(colors, colors + 4, op.colors);
-  ops_.push_back(std::move(op));
 }
 
 void SoftwareRenderer::drawQuadNow(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) {

@@ -90,15 +90,19 @@ class SoftwareRenderer : public Renderer {
   static constexpr size_t kMostOccluders = 32;
   static constexpr size_t kMostOpaqueRegions = 4096;
 
+  // A listed op is plain bytes, copied and compared as such: its texture is kept alive by the
+  // frame's held textures (heldTextures_), not by the op. The members up to and with `kind` make
+  // what the op draws (the same bytes there: the same op), with no padding among them.
   struct ListedOp {
-    enum Kind : uint8_t { Quad, Fill, PushClip, PopClip } kind;
-    fnd::RefPtr<Texture> texture;
+    enum Kind : uint8_t { Quad, Fill, PushClip, PopClip };
+    const Texture* texture = nullptr;
     Vec2 corners[4], uv[4];  // corners in pixels from the frame's top left
     Color4B colors[4];
     Rect clip;
+    Kind kind = Quad;
     // The pixels it may change (opBox), once asked for.
-    mutable PixelRect box{0, 0, 0, 0};
     mutable bool boxKnown = false;
+    mutable PixelRect box{0, 0, 0, 0};
   };
 
   void drawTexturedQuad(const Texture& texture, const Vec2 corners[4], const Vec2 uv[4], Color4B color) override;
@@ -185,6 +189,13 @@ class SoftwareRenderer : public Renderer {
   bool skipUnchanged_ = false, changed_ = true, haveLast_ = false;
   Color4B clear_{0, 0, 0, 255}, lastClear_{0, 0, 0, 255};
   std::vector<ListedOp> ops_, lastOps_;
+  // Where in ops_ its clips and fills lie, in order.
+  std::vector<size_t> framing_;
+  // The textures of ops_'s and lastOps_'s quads, each held once or a few times (a texture is
+  // held again only when none of the last few held is it).
+  std::vector<fnd::RefPtr<Texture>> heldTextures_, lastHeldTextures_;
+  void holdTexture(const Texture& texture);
+  void nextList();
   std::vector<PixelRect> changedRects_;
   // The backdrop: the frame's pixels after the first backdropOps_ listed ops (none when 0), drawn
   // over the clear colour; the ops it was drawn from are lastOps_'s first backdropOps_ ops.
