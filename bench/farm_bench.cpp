@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FullFarm.h"
 #include "UILayers/MarketWindows.h"
@@ -120,6 +121,77 @@ BENCHMARK(BM_FullFarmIdleWindowFrame)
     ->ArgsProduct({{0, 48, 100}, {0}})
     ->Args({0, 1})
     ->Iterations(300);
+
+// What the renderer's pixel work does to the caches between two frames of the game: the walk and
+// the actions find little of the scene's memory left in the core's own caches (level 1), or in any
+// cache (level 2: the last-level cache is shared with other programs and evicted too).
+void flushCaches(int64_t level) {
+  static std::vector<uint64_t> junk(size_t(48) << 17);  // 48 MB, past the last-level cache
+  const size_t bytes = level >= 2 ? junk.size() * 8 : size_t(8) << 20;
+  for (size_t i = 0; i < bytes / 8; i += 8) junk[i] += i;
+  benchmark::DoNotOptimize(junk.data());
+}
+
+// A draw target that only counts what it is handed: the time left is the scene walk's own.
+class CountingContext : public eng::RenderContext {
+ public:
+  void drawTexturedQuad(const eng::Texture&, const eng::Vec2 corners[4], const eng::Vec2*, eng::Color4B) override {
+    ++quads;
+    sum += corners[0].x;
+  }
+  void fillQuad(const eng::Vec2*, const eng::Color4B*) override { ++quads; }
+  void pushClip(const eng::Rect&) override {}
+  void popClip() override {}
+  size_t quads = 0;
+  float sum = 0;
+};
+
+// The scene walk of the idle farm alone (every node visited, every quad handed on, nothing
+// drawn), with the caches as a frame of the game leaves them (cold 1 or 2) or warm (cold 0).
+// day_later 1: the farm a day later, every crop and decoration with its bobbing bubble.
+void BM_FullFarmWalk(benchmark::State& state) {
+  FullFarm f;
+  if (!f.built(state)) return;
+  if (state.range(1)) {
+    f.clock->advanceWallClock(24 * 3600);
+    f.clock->stepFrames(120);
+  }
+  CountingContext ctx;
+  for (auto _ : state) {
+    if (state.range(0)) {
+      state.PauseTiming();
+      flushCaches(state.range(0));
+      state.ResumeTiming();
+    }
+    ctx.quads = 0;
+    eng::Director::shared().drawScene(ctx);
+    benchmark::DoNotOptimize(ctx.sum);
+  }
+  state.counters["quads"] = double(ctx.quads);
+}
+BENCHMARK(BM_FullFarmWalk)->Unit(benchmark::kMicrosecond)->ArgNames({"cold", "day_later"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+
+// One step of every running action of the idle farm (the bubbles' bobs among them), with the
+// caches as a frame of the game leaves them (cold 1 or 2) or warm (cold 0).
+void BM_FullFarmActionStep(benchmark::State& state) {
+  FullFarm f;
+  if (!f.built(state)) return;
+  if (state.range(1)) {
+    f.clock->advanceWallClock(24 * 3600);
+    f.clock->stepFrames(120);
+  }
+  eng::ActionManager& actions = eng::Director::shared().actionManager();
+  for (auto _ : state) {
+    if (state.range(0)) {
+      state.PauseTiming();
+      flushCaches(state.range(0));
+      state.ResumeTiming();
+    }
+    actions.update(1.0f / 30);
+  }
+  f.report(state);
+}
+BENCHMARK(BM_FullFarmActionStep)->Unit(benchmark::kMicrosecond)->ArgNames({"cold", "day_later"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // The load of the farm scene (`cold`: with every cache emptied first, its frames drawn as the
 // window draws them), its first frame, then `after` frames of which the slowest is reported.

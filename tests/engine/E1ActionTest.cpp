@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "E1Fixture.h"
 #include "engine/Sprite.h"
@@ -436,4 +439,111 @@ TEST_F(ActionTest, ABobStoppedOnItsWayDownRisesFirstWhenRunAgain) {
   step(21);
   EXPECT_NEAR(n->position().y, 108, 1e-3);
   EXPECT_FLOAT_EQ(n->position().x, 10);
+}
+
+// The manager asks ahead of each step for the memory of the actions after it, down through their
+// composites' running parts. Many nodes stepping one shape of action side by side move exactly as
+// one node alone does, frame by frame, with their callbacks in the nodes' order; a callback that
+// stops the actions of nodes further on, or takes a node out, leaves them where they were.
+TEST_F(ActionTest, ActionsSideBySideStepAsOneAloneWhileCallbacksStopThoseAhead) {
+  using Log = std::vector<std::string>;
+  struct Shape {
+    const char* what;
+    std::function<fnd::RefPtr<Action>(Log*, std::string)> make;
+  };
+  const Shape shapes[] = {
+      {"a bubble's bob",
+       [](Log*, std::string) {
+         return RepeatForever::create(Sequence::create({EaseSineInOut::create(MoveBy::create(0.7f, {0, 8})),
+                                                        EaseSineInOut::create(MoveBy::create(0.7f, {0, -8}))}));
+       }},
+      {"a repeat of moves and a call",
+       [](Log* log, std::string name) {
+         return Repeat::create(Sequence::create({MoveBy::create(0.1f, {3, 0}), CallFunc::create([=] { log->push_back(name); }),
+                                                 MoveBy::create(0.15f, {0, -2})}),
+                               4);
+       }},
+      {"a faster round with a pause",
+       [](Log* log, std::string name) {
+         return Speed::create(RepeatForever::create(Sequence::create({MoveBy::create(0.2f, {5, 5}), DelayTime::create(0.05f),
+                                                                      CallFuncN::create([=](Node*) { log->push_back(name); }),
+                                                                      EaseInOut::create(MoveBy::create(0.2f, {-5, -5}), 2)})),
+                              1.5f);
+       }},
+      {"a sequence with parts together",
+       [](Log* log, std::string name) {
+         return Sequence::create({EaseSineOut::create(MoveTo::create(0.3f, {40, 60})),
+                                  Spawn::create({MoveBy::create(0.2f, {-10, 0}), RotateBy::create(0.3f, 90)}),
+                                  CallFunc::create([=] { log->push_back(name); }), JumpBy::create(0.4f, {12, 0}, 9, 2)});
+       }},
+  };
+  constexpr int kNodes = 12, kFrames = 90, kStopAt = 40;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    // One node alone.
+    Log aloneLog;
+    std::vector<std::pair<Vec2, float>> alone;
+    {
+      auto n = Node::create();
+      scene->addChild(n);
+      n->setPosition(10, 20);
+      n->runAction(shape.make(&aloneLog, "n").get());
+      for (int f = 0; f < kFrames; ++f) {
+        step();
+        alone.emplace_back(n->position(), n->rotation());
+      }
+      n->removeFromParent();
+    }
+    // Many side by side, after a node whose action (stepped first) takes out node 8 and stops the
+    // actions of nodes 3 and 5 at frame kStopAt, before they step that frame.
+    Log log;
+    auto stopper = Node::create();
+    scene->addChild(stopper);
+    std::vector<fnd::RefPtr<Node>> nodes;
+    int frame = 0, stoppedAt = 0;
+    stopper->runAction(Sequence::create({DelayTime::create(float(kStopAt - 1) / 60), CallFunc::create([&] {
+                                           stoppedAt = frame;
+                                           nodes[3]->stopAllActions();
+                                           nodes[5]->stopAllActions();
+                                           nodes[8]->removeFromParent();
+                                         })}));
+    for (int i = 0; i < kNodes; ++i) {
+      nodes.push_back(Node::create());
+      scene->addChild(nodes.back());
+      nodes.back()->setPosition(10, 20);
+    }
+    for (int i = 0; i < kNodes; ++i) nodes[size_t(i)]->runAction(shape.make(&log, "n" + std::to_string(i)).get());
+    for (frame = 1; frame <= kFrames; ++frame) {
+      step();
+      for (int i = 0; i < kNodes; ++i) {
+        const bool stopped = (i == 3 || i == 5 || i == 8) && stoppedAt > 0;
+        const auto now = std::make_pair(nodes[size_t(i)]->position(), nodes[size_t(i)]->rotation());
+        const auto want = alone[size_t(stopped ? stoppedAt - 2 : frame - 1)];
+        ASSERT_EQ(now.first, want.first) << "node " << i << " frame " << frame;
+        ASSERT_EQ(now.second, want.second) << "node " << i << " frame " << frame;
+      }
+    }
+    EXPECT_EQ(stoppedAt, kStopAt);
+    // Every node called back as often as the one alone, in the nodes' order each time.
+    const size_t rounds = aloneLog.size();
+    std::map<std::string, size_t> calls;
+    for (auto& name : log) ++calls[name];
+    for (int i = 0; i < kNodes; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      if (i == 3 || i == 5 || i == 8)
+        EXPECT_LE(calls[name], rounds) << name;
+      else
+        EXPECT_EQ(calls[name], rounds) << name;
+    }
+    Log unaffected;
+    for (auto& name : log)
+      if (name != "n3" && name != "n5" && name != "n8") unaffected.push_back(name);
+    for (size_t k = 1; k < unaffected.size(); ++k)
+      if (std::stoi(unaffected[k].substr(1)) <= std::stoi(unaffected[k - 1].substr(1))) {
+        // A new round begins: it begins with the first node.
+        EXPECT_EQ(unaffected[k], "n0") << "call " << k;
+      }
+    for (auto& n : nodes) n->removeFromParent();
+    stopper->removeFromParent();
+  }
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -322,4 +324,111 @@ TEST_F(NodeTest, ManyChildrenKeepOrderAndTagsThroughReplacements) {
   EXPECT_EQ(root->childrenCount(), 0u);
   EXPECT_EQ(root->getChildByTag(5), nullptr);
   EXPECT_EQ(kids[0]->parent(), nullptr);
+}
+
+// The walk asks ahead for the memory of the siblings after the one it draws and of their first
+// children. What a node's drawing does to the tree ahead of the walk (taking out a sibling or a
+// child the walk asked for, or every later sibling) shows at once, and a child list with an empty
+// slot left by a removal (lists of many children leave one until they are next used) draws whole.
+TEST_F(NodeTest, TheWalkDrawsWhatTheTreeHoldsWhenDrawingChangesItAhead) {
+  struct Drawn : Node {
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    std::function<void()> onDraw;
+    void draw(RenderContext&) override {
+      log->push_back(name);
+      if (onDraw) onDraw();
+    }
+  };
+  struct Case {
+    const char* what;
+    std::string drawer;  // whose drawing changes the tree
+    std::function<void(std::map<std::string, fnd::RefPtr<Drawn>>&)> change;
+    std::string expected;
+  };
+  using Nodes = std::map<std::string, fnd::RefPtr<Drawn>>;
+  const std::string all = "s0 s0.c0 s0.c1 s1 s1.c0 s1.c1 s2 s2.c0 s2.c1 s3 s3.c0 s3.c1 s4 s4.c0 s4.c1 s5 s5.c0 s5.c1";
+  const Case cases[] = {
+      {"nothing changes", "", nullptr, all},
+      {"the sibling two ahead leaves", "s0", [](Nodes& n) { n["s2"]->removeFromParent(); },
+       "s0 s0.c0 s0.c1 s1 s1.c0 s1.c1 s3 s3.c0 s3.c1 s4 s4.c0 s4.c1 s5 s5.c0 s5.c1"},
+      {"the next sibling's first child leaves", "s0.c1", [](Nodes& n) { n["s1.c0"]->removeFromParent(); },
+       "s0 s0.c0 s0.c1 s1 s1.c1 s2 s2.c0 s2.c1 s3 s3.c0 s3.c1 s4 s4.c0 s4.c1 s5 s5.c0 s5.c1"},
+      {"the sibling four ahead and its children leave", "s1",
+       [](Nodes& n) { n["s5"]->removeAllChildren(); n["s5"]->removeFromParent(); },
+       "s0 s0.c0 s0.c1 s1 s1.c0 s1.c1 s2 s2.c0 s2.c1 s3 s3.c0 s3.c1 s4 s4.c0 s4.c1"},
+      {"every later sibling leaves", "s0.c0",
+       [](Nodes& n) { for (const char* s : {"s1", "s2", "s3", "s4", "s5"}) n[s]->removeFromParent(); },
+       "s0 s0.c0 s0.c1"},
+      {"a later sibling gains a first child", "s1",
+       [](Nodes& n) {
+         auto extra = fnd::RefPtr<Drawn>(new Drawn());
+         extra->log = n["s0"]->log;
+         extra->name = "s3.new";
+         n["s3"]->addChild(extra, -1);
+       },
+       "s0 s0.c0 s0.c1 s1 s1.c0 s1.c1 s2 s2.c0 s2.c1 s3.new s3 s3.c0 s3.c1 s4 s4.c0 s4.c1 s5 s5.c0 s5.c1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    auto root = Node::create();
+    Nodes nodes;
+    auto make = [&](const std::string& name) {
+      auto d = fnd::RefPtr<Drawn>(new Drawn());
+      d->log = &log;
+      d->name = name;
+      nodes[name] = d;
+      return d;
+    };
+    for (int s = 0; s < 6; ++s) {
+      auto sibling = make("s" + std::to_string(s));
+      for (int k = 0; k < 2; ++k) sibling->addChild(make(sibling->name + ".c" + std::to_string(k)));
+      root->addChild(sibling);
+    }
+    if (c.change) nodes[c.drawer]->onDraw = [&] { c.change(nodes); };
+    NoDrawing ctx;
+    root->visit(ctx, Affine::identity());
+    std::string drawn;
+    for (auto& name : log) drawn += (drawn.empty() ? "" : " ") + name;
+    EXPECT_EQ(drawn, c.expected);
+  }
+
+  // Lists of many children with empty slots: one left by a removal before the walk, just ahead of
+  // it, and others made by the drawing of a node before them, in the list walked and in a later one.
+  std::vector<std::string> log;
+  auto root = Node::create();
+  auto drawn = [&](const std::string& name) {
+    auto d = fnd::RefPtr<Drawn>(new Drawn());
+    d->log = &log;
+    d->name = name;
+    return d;
+  };
+  auto crowd = [&](const std::string& name) {
+    auto d = drawn(name);
+    for (int k = 0; k < 40; ++k) d->addChild(drawn(name + "." + std::to_string(k)));
+    root->addChild(d);
+    return d;
+  };
+  auto first = crowd("a"), second = crowd("b"), third = crowd("c");
+  std::vector<fnd::RefPtr<Drawn>> leaves;
+  for (int k = 0; k < 37; ++k) {
+    leaves.push_back(drawn("l" + std::to_string(k)));
+    root->addChild(leaves.back());
+  }
+  second->removeChild(second->children()[0].get());
+  first->onDraw = [&] {
+    third->children()[0]->removeFromParent();
+    leaves[1]->removeFromParent();
+  };
+  NoDrawing ctx;
+  root->visit(ctx, Affine::identity());
+  std::vector<std::string> expected;
+  for (const char* name : {"a", "b", "c"}) {
+    expected.push_back(name);
+    for (int k = std::string(name) == "a" ? 0 : 1; k < 40; ++k) expected.push_back(std::string(name) + "." + std::to_string(k));
+  }
+  for (int k = 0; k < 37; ++k)
+    if (k != 1) expected.push_back("l" + std::to_string(k));
+  EXPECT_EQ(log, expected);
 }

@@ -148,16 +148,23 @@ void ActionManager::pruneIfWorthIt() {
 
 void ActionManager::prune() { book_.prune(entries_); }
 
-// Entries, their records, nodes and actions lie all over the heap: the entry two ahead and what the
-// next one points at are asked for early, so a step does not wait for each one's memory in turn.
+// Entries, their records, nodes and actions (and a composite's parts) lie all over the heap, each
+// reached through the one before: a step that waited for each in turn would spend most of its time
+// on cache misses. So the manager asks ahead in stages, each reading only what an earlier stage
+// asked for: the entry kPrefetchAhead places on, what the entry one place nearer points at (its
+// record, node and action), then the action's parts one level deeper at each place nearer.
 void ActionManager::prefetchAfter(size_t i, size_t count) const {
-  if (i + 2 < count) __builtin_prefetch(entries_[i + 2].get());
-  if (i + 1 < count) {
-    const Entry* next = entries_[i + 1].get();
-    __builtin_prefetch(next->owner);
-    __builtin_prefetch(next->target);
-    __builtin_prefetch(next->action.get());
+  if (i + kPrefetchAhead < count) __builtin_prefetch(entries_[i + kPrefetchAhead].get());
+  if (i + kPrefetchAhead - 1 < count) {
+    const Entry* e = entries_[i + kPrefetchAhead - 1].get();
+    __builtin_prefetch(e->owner);
+    prefetchBytes(e->target, sizeof(Node));
+    prefetchBytes(e->action.get(), 128);
   }
+  for (size_t ahead = kPrefetchAhead - 2; ahead >= 1; --ahead)
+    if (i + ahead < count)
+      if (const Entry* e = entries_[i + ahead].get(); !e->dead)
+        e->action->prefetchParts(int(kPrefetchAhead - 2 - ahead));
 }
 
 void ActionManager::update(float dt) {

@@ -19,6 +19,16 @@ template <typename T, typename... Args>
 fnd::RefPtr<T> make(Args&&... args) {
   return fnd::RefPtr<T>(new T(std::forward<Args>(args)...));
 }
+
+// A part's own memory (depth 0: the members a step reads, within its first three cache lines), or
+// its parts' that many levels further down.
+void prefetchPart(const Action* part, int depth) {
+  if (!part) return;
+  if (depth == 0)
+    prefetchBytes(part, 192);
+  else
+    part->prefetchParts(depth - 1);
+}
 }  // namespace
 
 // --- MoveTo / MoveBy ---
@@ -433,6 +443,13 @@ void Sequence::update(float t) {
   }
 }
 
+void Sequence::prefetchParts(int depth) const {
+  if (currentStarted_)
+    prefetchPart(part_, depth);
+  else if (current_ < parts_.size())
+    prefetchPart(parts_[current_].get(), depth);
+}
+
 void Sequence::stop() {
   if (current_ < parts_.size() && currentStarted_) {
     currentStarted_ = false;
@@ -552,6 +569,8 @@ void Repeat::update(float t) {
   }
 }
 
+void Repeat::prefetchParts(int depth) const { prefetchPart(inner_.get(), depth); }
+
 void Repeat::stop() {
   if (innerStarted_) {
     innerStarted_ = false;
@@ -599,6 +618,8 @@ void RepeatForever::step(float dt) {
   }
 }
 
+void RepeatForever::prefetchParts(int depth) const { prefetchPart(inner_.get(), depth); }
+
 void RepeatForever::stop() {
   inner_->stop();
   Action::stop();
@@ -623,6 +644,7 @@ void Speed::step(float dt) {
   if (target_) inner_->step(dt * speed_);
 }
 bool Speed::isDone() const { return inner_->isDone(); }
+void Speed::prefetchParts(int depth) const { prefetchPart(inner_.get(), depth); }
 void Speed::stop() {
   inner_->stop();
   Action::stop();
@@ -678,6 +700,8 @@ void EaseAction::update(float t) {
   if (!target_) return;
   inner_->update(t >= 1 ? 1.0f : apply(curve_, rate_, t));
 }
+
+void EaseAction::prefetchParts(int depth) const { prefetchPart(inner_.get(), depth); }
 
 void EaseAction::stop() {
   inner_->stop();

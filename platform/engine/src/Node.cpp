@@ -410,6 +410,7 @@ void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
   world_ = nodeToParentTransform().then(parentToWorld);
   if (snap_ != Snap::None) world_ = ctx.atWhole(world_, snap_ == Snap::Points);
   closeHole();
+  prefetchFirst();
   size_t i = 0;
   // Index walk: drawing does not change the tree, but stay in bounds if it does. Plain pointers: a
   // child taken out while the walk goes on stays alive to the end of the frame (the director keeps
@@ -429,14 +430,37 @@ void Node::visit(RenderContext& ctx, const Affine& parentToWorld) {
     }
 }
 
+namespace {
+// What a visit reads of a node: its head (children, z, visibility, transforms) and, for the
+// sprites most of a scene is made of, the colour and quad that follow the node's own members.
+constexpr size_t kVisitedBytes = sizeof(Node) + 96;
+
+void prefetchNode(const Node* n) { prefetchBytes(n, kVisitedBytes); }
+}  // namespace
+
+// Nodes lie all over the heap, and each is reached through its parent's list: waiting for them one
+// by one, the walk would spend most of its time on cache misses. So the walk asks ahead, in stages
+// that each read only what an earlier stage asked for: the node four places on, the list of children
+// of the one two places on, and the first children of the next one.
+void Node::prefetchFirst() const {
+  const size_t n = std::min<size_t>(children_.size(), kPrefetchAhead);
+  for (size_t k = 0; k < n; ++k)
+    if (const Node* c = children_[k].get()) prefetchNode(c);
+}
+
 void Node::prefetchAfter(size_t i) const {
-  // Nodes lie all over the heap: the next child's first cache lines are asked for while this one
-  // draws, so the walk does not wait for each node's memory in turn.
-  if (i + 1 >= children_.size()) return;
-  if (const Node* next = children_[i + 1].get()) {
-    __builtin_prefetch(next);
-    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
-  }
+  const size_t n = children_.size();
+  if (i + kPrefetchAhead < n)
+    if (const Node* far = children_[i + kPrefetchAhead].get()) prefetchNode(far);
+  if (i + 2 < n)
+    if (const Node* mid = children_[i + 2].get(); mid && !mid->children_.empty())
+      __builtin_prefetch(mid->children_.data());
+  if (i + 1 < n)
+    if (const Node* next = children_[i + 1].get()) {
+      const size_t m = std::min<size_t>(next->children_.size(), 2);
+      for (size_t k = 0; k < m; ++k)
+        if (const Node* c = next->children_[k].get()) prefetchNode(c);
+    }
 }
 
 // --- inspection ---

@@ -535,6 +535,7 @@ void TileMap::visit(RenderContext& ctx, const Affine& parentToWorld) {
       c->visit(ctx, world);
     }
   layersLeft = layers_.size();
+  prefetchFirst();
   for (size_t i = 0; i < kids.size(); ++i) {
     Node* c = kids[i].get();
     if (!c) continue;

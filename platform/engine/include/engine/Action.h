@@ -50,6 +50,9 @@ class Action : public fnd::Ref {
   virtual void step(float dt) {}
   // t in [0, 1].
   virtual void update(float t) {}
+  // Asks for the memory the next step will read of the parts `depth` levels below this action's
+  // own (0: its own parts), so that the manager can ask ahead for a whole composite in stages.
+  virtual void prefetchParts(int depth) const {}
 
  protected:
   Node* target_ = nullptr;
@@ -122,6 +125,9 @@ class ActionManager {
   // Marks an entry stopped (pruned later) and stops its action.
   void stopEntry(Entry& e);
   void prefetchAfter(size_t i, size_t count) const;
+  // How many entries ahead the step asks for memory: an entry, then its action, node and record,
+  // then the action's parts one level down at each place nearer.
+  static constexpr size_t kPrefetchAhead = 5;
 
   std::vector<std::shared_ptr<Entry>> entries_;
   // Each target's running actions and paused flag.

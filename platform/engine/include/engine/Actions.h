@@ -410,6 +410,7 @@ class Sequence : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   void stop() override;
+  void prefetchParts(int depth) const override;
   const std::vector<ActionPtr>& parts() const { return parts_; }
 
  private:
@@ -449,6 +450,7 @@ class Repeat : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   void stop() override;
+  void prefetchParts(int depth) const override;
 
  private:
   Repeat(ActionPtr inner, unsigned times);
@@ -468,6 +470,7 @@ class RepeatForever : public Action {
   void step(float dt) override;
   bool isDone() const override { return false; }
   void stop() override;
+  void prefetchParts(int depth) const override;
 
  private:
   explicit RepeatForever(fnd::RefPtr<ActionInterval> inner) : inner_(std::move(inner)) {}
@@ -484,6 +487,7 @@ class Speed : public Action {
   void step(float dt) override;
   bool isDone() const override;
   void stop() override;
+  void prefetchParts(int depth) const override;
   void setSpeed(float s) { speed_ = s; }
   float speed() const { return speed_; }
 
@@ -503,6 +507,7 @@ class EaseAction : public ActionInterval {
   void startWithTarget(Node* target) override;
   void update(float t) override;
   void stop() override;
+  void prefetchParts(int depth) const override;
   static float apply(Curve c, float rate, float t);
 
  protected:

@@ -40,6 +40,12 @@ class SpriteFrame;
 
 constexpr int kTagInvalid = -1;
 
+// Asks for the cache lines of the `bytes` bytes at `p` ahead of their use; a hint, nothing is read.
+inline void prefetchBytes(const void* p, size_t bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+}
+
 // Colour and opacity of one node, not passed on to children.
 class Tintable {
  public:
@@ -244,7 +250,10 @@ class Node : public fnd::Ref {
   void positionDidChange(Vec2 oldPosition);
   // The children as held RefPtrs, for walks that may change the tree.
   std::vector<fnd::RefPtr<Node>> childrenSnapshot() const { return children(); }
-  // Asks for the memory of the child after the i-th (in drawing order) ahead of its visit.
+  // Ask for the memory of the children (in drawing order) ahead of their visits: the first few
+  // as a walk of the children begins, then those after the i-th as the i-th is visited.
+  static constexpr size_t kPrefetchAhead = 4;
+  void prefetchFirst() const;
   void prefetchAfter(size_t i) const;
 
  private:
