@@ -71,10 +71,10 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
 }
 
 #if defined(__SSE2__)
-// div255 in each 16-bit lane (every lane below 65536 before the rounding).
+// div255 in each 16-bit lane (every lane below 65536 before the rounding). For every 16-bit w,
+// (w + (w >> 8)) >> 8 is the high half of w * 257: one multiply in place of two shifts and an add.
 inline __m128i div255x8(__m128i v) {
-  v = _mm_add_epi16(v, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Each 16-bit pixel's alpha lane (the fourth) copied to its four lanes.
@@ -96,8 +96,7 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 #if defined(MIREL_AVX2_ROWS)
 // div255 and blend2 on sixteen 16-bit lanes (four pixels) at once, for the wider vector unit.
 __attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
-  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 template <bool kPlain>
@@ -155,8 +154,7 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
 // Sixteen 16-bit lanes of pixels times 255 - a, plus the colour's own part (times a, plus 128 for
 // the rounding), each divided by 255 as div255 divides.
 __attribute__((target("avx2"))) inline __m256i shade16(__m256i d, __m256i ia, __m256i own) {
-  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), own);
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, ia), own), _mm256_set1_epi16(257));
 }
 
 // n pixels under a colour of alpha a (solid: its RGB888 pixel), as blendRGB blends each, eight at
