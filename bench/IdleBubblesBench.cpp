@@ -1,13 +1,17 @@
 // Frames of an idle farm as the window draws them, skipping what did not change (960 x 640,
 // 480 x 320 points at scale 2): a still ground, 400 still pictures on it with 40 bubbles among
 // them, 300 bubbles with their icons over them (70 on the frame, the rest off it), a translucent
-// full-frame dim and, with the argument 1, a 300 x 200-point popup over it all. The bubbles bob
-// a point at a time, eight points there and back over 0.7 s, each group in step, at 30 frames a
-// second; the two groups step on different frames. Reported: the time a frame takes to list and
-// draw. BM_StillFarm lists the same farm with the bubbles at rest: every frame's list is the last
-// one's, no pixel is drawn anew, and the time is that of listing the ops and comparing the lists.
+// full-frame dim and, with the first argument 1, a 300 x 200-point popup over it all. The bubbles
+// bob a point at a time, eight points there and back over 0.7 s, each group in step, at 30 frames
+// a second; the two groups step on different frames. With the second argument 1 the bubbles and
+// icons are cells of one sheet drawn larger than their texels (a bubble's 59 texels on 78 pixels,
+// an icon's 30 on 36), as the farm draws its bubbles: from their resampled pictures. Reported:
+// the time a frame takes to list and draw. BM_StillFarm lists the same farm with the bubbles at
+// rest: every frame's list is the last one's, no pixel is drawn anew, and the time is that of
+// listing the ops and comparing the lists.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -22,8 +26,18 @@ namespace {
 constexpr float kW = 480, kH = 320;
 const Vec2 kFullUV[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
+// The texture coordinates of a w x h cell at (x, y) of a sheet sw x sh texels.
+struct Cell {
+  Vec2 uv[4];
+  Cell(int x, int y, int w, int h, int sw, int sh) {
+    const float u0 = float(x) / float(sw), u1 = float(x + w) / float(sw);
+    const float v0 = float(y) / float(sh), v1 = float(y + h) / float(sh);
+    uv[0] = {u0, v1}; uv[1] = {u1, v1}; uv[2] = {u1, v0}; uv[3] = {u0, v0};
+  }
+};
+
 // A w x h picture (scale 2) of `inside` within a rounded edge `soft` pixels wide, clear outside.
-fnd::RefPtr<Texture> roundedPicture(int w, int h, float radius, float soft, uint32_t inside) {
+Image roundedImage(int w, int h, float radius, float soft, uint32_t inside) {
   Image img{w, h, std::vector<uint32_t>(size_t(w) * h, 0)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -36,6 +50,19 @@ fnd::RefPtr<Texture> roundedPicture(int w, int h, float radius, float soft, uint
       img.pixels[size_t(y) * w + x] =
           packRGBA(uint8_t(((inside >> 16) & 0xff) - shade), uint8_t(((inside >> 8) & 0xff) - shade), uint8_t((inside & 0xff) - shade), a);
     }
+  return img;
+}
+
+fnd::RefPtr<Texture> roundedPicture(int w, int h, float radius, float soft, uint32_t inside) {
+  return Texture::create(roundedImage(w, h, radius, soft, inside), 2);
+}
+
+// A 128 x 64 sheet holding a bubble (59 x 59 at the top left) and an icon (30 x 30 beside it).
+fnd::RefPtr<Texture> bubbleSheet() {
+  const Image bubble = roundedImage(59, 59, 12, 2, 0xf0e8d8), icon = roundedImage(30, 30, 15, 3, 0xe0b030);
+  Image img{128, 64, std::vector<uint32_t>(size_t(128) * 64, 0)};
+  for (int y = 0; y < 59; ++y) std::copy_n(&bubble.pixels[size_t(y) * 59], 59, &img.pixels[size_t(y) * 128]);
+  for (int y = 0; y < 30; ++y) std::copy_n(&icon.pixels[size_t(y) * 30], 30, &img.pixels[size_t(y) * 128 + 64]);
   return Texture::create(std::move(img), 2);
 }
 
@@ -57,6 +84,18 @@ struct IdleFarm {
   fnd::RefPtr<Texture> hud = roundedPicture(64, 64, 32, 3, 0x3060c0);
   fnd::RefPtr<Texture> panel = roundedPicture(600, 400, 24, 3, 0xfff0c8);
   fnd::RefPtr<Texture> button = roundedPicture(220, 80, 36, 3, 0xf8c020);
+  fnd::RefPtr<Texture> sheet = bubbleSheet();
+  const Cell bubbleCell{0, 0, 59, 59, 128, 64}, iconCell{64, 0, 30, 30, 128, 64};
+  bool fromSheet = false;
+
+  // A bubble (or its icon) at (x, y), w points a side.
+  void bubbleAt(SoftwareRenderer& r, bool isIcon, float x, float y, float w) const {
+    Vec2 c[4];
+    quad(c, x, y, w, w);
+    const Color4B plain{255, 255, 255, 255};
+    if (fromSheet) r.drawTexturedQuad(*sheet, c, isIcon ? iconCell.uv : bubbleCell.uv, plain);
+    else r.drawTexturedQuad(isIcon ? *icon : *bubble, c, kFullUV, plain);
+  }
 
   void frame(SoftwareRenderer& r, int n, bool popup) const {
     r.beginFrame({0, 0, 0, 255});
@@ -72,19 +111,14 @@ struct IdleFarm {
       const float x = float((i * 37) % 500) - 10, y = float((i * 53) % 340) - 10 + (i >= 300 ? 400 : 0);
       quad(c, x, y, 32, 32);
       r.drawTexturedQuad(*thing, c, kFullUV, plain);
-      if (i % 10 == 9) {
-        quad(c, x - 3, y + 20 + bob(n, 0), 39, 39);
-        r.drawTexturedQuad(*bubble, c, kFullUV, plain);
-      }
+      if (i % 10 == 9) bubbleAt(r, false, x - 3, y + 20 + bob(n, 0), 39);
     }
     // The bubbles of the crops, each with its icon; 70 on the frame.
     for (int i = 0; i < 300; ++i) {
       const float x = float((i % 10) * 48) + (i / 10 % 2 ? 24 : 0), y = float(i / 10) * 26 - 20 + (i >= 70 ? 900 : 0);
       const float b = bob(n, 10);
-      quad(c, x, y + b, 39, 39);
-      r.drawTexturedQuad(*bubble, c, kFullUV, plain);
-      quad(c, x + 10.5f, y + b + 13, 18, 18);
-      r.drawTexturedQuad(*icon, c, kFullUV, plain);
+      bubbleAt(r, false, x, y + b, 39);
+      bubbleAt(r, true, x + 10.5f, y + b + 13, 18);
     }
     for (int i = 0; i < 12; ++i) {  // the buttons round the edge
       quad(c, i < 6 ? 4.0f : 444.0f, 8 + float(i % 6) * 50, 32, 32);
@@ -107,6 +141,7 @@ struct IdleFarm {
 void BM_IdleBubbles(benchmark::State& state) {
   const bool popup = state.range(0) != 0;
   IdleFarm farm;
+  farm.fromSheet = state.range(1) != 0;
   SoftwareRenderer r({kW, kH}, 2);
   r.setSkipUnchangedFrames(true);
   int n = 0;
@@ -119,7 +154,7 @@ void BM_IdleBubbles(benchmark::State& state) {
   }
   state.counters["redrawn_px"] = benchmark::Counter(double(pixels) / double(state.iterations()));
 }
-BENCHMARK(BM_IdleBubbles)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleBubbles)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_StillFarm(benchmark::State& state) {
   const bool popup = state.range(0) != 0;

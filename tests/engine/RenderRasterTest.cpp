@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "WideRows.h"
 
 using namespace eng;
 
@@ -289,6 +290,137 @@ TEST(RenderRaster, TexelRunsGiveTheNearestTexelOfEveryPixel) {
       if (a > 0) e.at(i, 0) = rgb(mix(sr, 10, a), mix(sg, 20, a), mix(sb, 30, a));
     }
     expectFrame(r, e);
+  }
+}
+
+namespace {
+
+// The renderer's wider pixel loops switched on or off for a test, as they were after it.
+class WideRowsAs {
+ public:
+  explicit WideRowsAs(bool on) : was_(wideRows()) { setWideRows(on); }
+  ~WideRowsAs() { setWideRows(was_); }
+
+ private:
+  bool was_;
+};
+
+// A row's texels: how clear each is, by its column.
+enum class Alphas { Opaque, Soft, Runs, ClearEnd, Clear };
+const char* alphasName(Alphas k) {
+  switch (k) {
+    case Alphas::Opaque: return "opaque";
+    case Alphas::Soft: return "soft";
+    case Alphas::Runs: return "runs";
+    case Alphas::ClearEnd: return "clear end";
+    case Alphas::Clear: return "clear";
+  }
+  return "";
+}
+
+uint8_t alphaOf(Alphas k, int x, int w) {
+  switch (k) {
+    case Alphas::Opaque: return 255;
+    case Alphas::Soft: return uint8_t(1 + x * 37 % 254);
+    case Alphas::Runs: {  // runs of clear, opaque and soft texels, three and five long
+      const int run = x < 15 ? x / 3 : 5 + (x - 15) / 5;
+      return run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : uint8_t(40 + x * 23 % 200);
+    }
+    case Alphas::ClearEnd: return x >= w - 3 ? 0 : x % 4 == 0 ? 128 : 255;  // its last three clear
+    case Alphas::Clear: return 0;
+  }
+  return 0;
+}
+
+// A frame's background: a pixel of its own everywhere, (x * 5, 200 - x * 3, 60 + y * 50).
+fnd::RefPtr<Texture> backgroundTexture(int w, int h) {
+  Image img{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.pixels.push_back(packRGBA(uint8_t(x * 5), uint8_t(200 - x * 3), uint8_t(60 + y * 50), 255));
+  return Texture::create(std::move(img));
+}
+
+}  // namespace
+
+// Rows of every width from 1 to 40 pixels, at two places in the frame, drawn one texel a pixel and
+// from a picture twice as wide (resampled from the second frame on), plain, tinted and faded, with
+// the wider pixel loops and without: every pixel the texel under its centre blended once over the
+// background, whatever the row's clear, opaque and soft texels and however its width divides into
+// groups of eight and four; the pixels beside the row keep the background.
+TEST(RenderRaster, RowsOfEveryWidthBlendEachPixelOnce) {
+  constexpr int kW = 48;
+  auto background = backgroundTexture(kW, 1);
+  const Color4B colours[] = {{255, 255, 255, 255}, {200, 100, 50, 255}, {117, 226, 225, 124}};
+  for (const bool wide : {true, false}) {
+    const WideRowsAs rows(wide);
+    for (const Alphas kind : {Alphas::Opaque, Alphas::Soft, Alphas::Runs, Alphas::ClearEnd, Alphas::Clear})
+      for (const int halved : {0, 1})
+        for (const Color4B colour : colours)
+          for (int width = 1; width <= 40; ++width)
+            for (const int at : {0, 3}) {
+              SCOPED_TRACE(testing::Message() << (wide ? "wide " : "narrow ") << alphasName(kind) << (halved ? " halved" : "")
+                                              << " colour " << int(colour.r) << "," << int(colour.a) << " width " << width
+                                              << " at " << at);
+              const int tw = width << halved;
+              Image img{tw, 1, {}};
+              for (int x = 0; x < tw; ++x)
+                img.pixels.push_back(packRGBA(uint8_t(x * 11), uint8_t(250 - x * 5), uint8_t(x * 7 + 3), alphaOf(kind, x, tw)));
+              auto tex = Texture::create(std::move(img));
+              SoftwareRenderer r({kW, 1}, 1);
+              Expected e(kW, 1, 0);
+              for (int x = 0; x < kW; ++x) {
+                const Color4B b = background->texel(x, 0);
+                e.at(x, 0) = rgb(b.r, b.g, b.b);
+              }
+              for (int i = 0; i < width; ++i) {
+                const Color4B p = tex->texel((i << halved) + halved, 0);  // halved: texel 2i + 1 under pixel i's centre
+                const Color4B b = background->texel(at + i, 0);
+                const int a = (p.a * colour.a + 127) / 255;
+                const int sr = (p.r * colour.r + 127) / 255, sg = (p.g * colour.g + 127) / 255, sb = (p.b * colour.b + 127) / 255;
+                if (a > 0) e.at(at + i, 0) = rgb(mix(sr, b.r, a), mix(sg, b.g, a), mix(sb, b.b, a));
+              }
+              for (int frame = 0; frame < 2; ++frame) {  // the second from the resampled picture
+                r.beginFrame({0, 0, 0, 255});
+                Vec2 c[4];
+                quad(c, 0, 0, kW, 1);
+                r.drawTexturedQuad(*background, c, kFullUV, {255, 255, 255, 255});
+                quad(c, float(at), 0, float(width), 1);
+                r.drawTexturedQuad(*tex, c, kFullUV, colour);
+                expectFrame(r, e);
+              }
+            }
+  }
+}
+
+// Translucent fills of every width from 1 to 40 pixels at two places, with the wider pixel loops
+// and without: each pixel under a fill blended once, those beside it kept.
+TEST(RenderRaster, FillsOfEveryWidthBlendEachPixelOnce) {
+  constexpr int kW = 48;
+  auto background = backgroundTexture(kW, 2);
+  for (const bool wide : {true, false}) {
+    const WideRowsAs rows(wide);
+    for (const Color4B colour : {Color4B{0, 0, 0, 120}, Color4B{250, 10, 128, 1}, Color4B{40, 200, 90, 254}})
+      for (int width = 1; width <= 40; ++width)
+        for (const int at : {0, 5}) {
+          SCOPED_TRACE(testing::Message() << (wide ? "wide" : "narrow") << " alpha " << int(colour.a) << " width " << width << " at " << at);
+          SoftwareRenderer r({kW, 2}, 1);
+          r.beginFrame({0, 0, 0, 255});
+          Vec2 c[4];
+          quad(c, 0, 0, kW, 2);
+          r.drawTexturedQuad(*background, c, kFullUV, {255, 255, 255, 255});
+          quad(c, float(at), 0, float(width), 2);
+          const Color4B fill[4] = {colour, colour, colour, colour};
+          r.fillQuad(c, fill);
+          Expected e(kW, 2, 0);
+          for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < kW; ++x) {
+              const Color4B b = background->texel(x, y);
+              const bool under = x >= at && x < at + width;
+              e.at(x, y) = under ? rgb(mix(colour.r, b.r, colour.a), mix(colour.g, b.g, colour.a), mix(colour.b, b.b, colour.a))
+                                 : rgb(b.r, b.g, b.b);
+            }
+          expectFrame(r, e);
+        }
   }
 }
 

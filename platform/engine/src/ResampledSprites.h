@@ -28,8 +28,10 @@ inline ColumnWalk columnWalk(float xa, float xb, float ua, float ub, int i0, int
 // The texel row of pixel row j, for top and bottom edges ya < yb at va and vb of th texel rows.
 inline int rowTexel(float ya, float yb, float va, float vb, int j, int th) {
   const double dv = double(vb - va) / (yb - ya);
-  const int ty = int(std::floor((double(va) + (j + 0.5 - ya) * dv) * th));
-  return ty < 0 ? 0 : (ty >= th ? th - 1 : ty);
+  const double v = (double(va) + (j + 0.5 - ya) * dv) * th;
+  // Within the texture the floor is the truncation (a floor costs several times as much); before
+  // its first row (or not a number) the first row, past its last the last.
+  return !(v >= 1) ? 0 : (v >= th ? th - 1 : int(v));
 }
 inline int texelAt(int64_t t, int tw) {
   const int tx = int(t >> 16);

@@ -22,6 +22,7 @@
 #endif
 
 #include "ResampledSprites.h"
+#include "WideRows.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "foundation/Log.h"
@@ -72,10 +73,10 @@ inline void putTexel(uint32_t& dst, uint32_t p, Color4B c) {
 }
 
 #if defined(__SSE2__)
-// div255 in each 16-bit lane (every lane below 65536 before the rounding).
+// div255 in each 16-bit lane (every lane below 65536 before the rounding). For every 16-bit w,
+// (w + (w >> 8)) >> 8 is the high half of w * 257: one multiply in place of two shifts and an add.
 inline __m128i div255x8(__m128i v) {
-  v = _mm_add_epi16(v, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Each 16-bit pixel's alpha lane (the fourth) copied to its four lanes.
@@ -97,8 +98,7 @@ inline __m128i blend2(__m128i d, __m128i s, __m128i colour) {
 #if defined(MIREL_AVX2_ROWS)
 // div255 and blend2 on sixteen 16-bit lanes (four pixels) at once, for the wider vector unit.
 __attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
-  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 template <bool kPlain>
@@ -109,9 +109,16 @@ __attribute__((target("avx2"))) inline __m256i blend4(__m256i d, __m256i s, __m2
   return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
 }
 
+// The lanes of eight below `done`, all bits set (the rest clear).
+__attribute__((target("avx2"))) inline __m256i lanesBelow(int done) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(done), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 // n texels side by side blended onto n pixels as putTexel blends each, eight at a time with the
-// processor's wider vector unit: the same sums and roundings as blend2's, lane for lane. Returns
-// how many it did (a multiple of eight); the rest is left to the caller.
+// processor's wider vector unit: the same sums and roundings as blend2's, lane for lane. The last
+// n % 8 of a row of at least eight go as one group of the row's last eight pixels, those blended
+// already keeping what they hold (blending them again would blend them twice). Returns how many it
+// did: all n from eight on, a multiple of eight below (the rest left to the caller).
 template <bool kPlain>
 __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uint32_t* src, Color4B c) {
   const __m256i zero = _mm256_setzero_si256();
@@ -132,39 +139,58 @@ __attribute__((target("avx2"))) int blendRowWide(uint32_t* out, int n, const uin
     const __m256i hi = blend4<kPlain>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), colour);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
   }
-  return j;
+  if (j == n || n < 8) return j;
+  const int at = n - 8;
+  const __m256i done = lanesBelow(j - at);
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
+  // The texels not drawn yet all clear: they leave the pixels.
+  if (_mm256_testz_si256(_mm256_andnot_si256(done, s), alphaBits)) return n;
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + at));
+  const __m256i lo = blend4<kPlain>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), colour);
+  const __m256i hi = blend4<kPlain>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), colour);
+  const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_blendv_epi8(blended, d, done));
+  return n;
 }
 
 // Sixteen 16-bit lanes of pixels times 255 - a, plus the colour's own part (times a, plus 128 for
 // the rounding), each divided by 255 as div255 divides.
 __attribute__((target("avx2"))) inline __m256i shade16(__m256i d, __m256i ia, __m256i own) {
-  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), own);
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, ia), own), _mm256_set1_epi16(257));
 }
 
 // n pixels under a colour of alpha a (solid: its RGB888 pixel), as blendRGB blends each, eight at
-// a time: the colour's part of each sum is the same for every pixel. Returns how many it did (a
-// multiple of eight).
+// a time: the colour's part of each sum is the same for every pixel. The last n % 8 of a row of at
+// least eight go as the row's last eight, those shaded already keeping what they hold. Returns how
+// many it did: all n from eight on, a multiple of eight below.
 __attribute__((target("avx2"))) int shadeRowWide(uint32_t* out, int n, uint32_t solid, uint32_t a) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(solid)), zero);
   const __m256i own = _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(short(a))), _mm256_set1_epi16(128));
   const __m256i ia = _mm256_set1_epi16(short(255 - a)), rgb = _mm256_set1_epi32(0xffffff);
+  const auto shade = [&](const __m256i d) {
+    const __m256i lo = shade16(_mm256_unpacklo_epi8(d, zero), ia, own), hi = shade16(_mm256_unpackhi_epi8(d, zero), ia, own);
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb);
+  };
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
-    const __m256i lo = shade16(_mm256_unpacklo_epi8(d, zero), ia, own), hi = shade16(_mm256_unpackhi_epi8(d, zero), ia, own);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), shade(d));
   }
-  return j;
+  if (j == n || n < 8) return j;
+  const int at = n - 8;
+  const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + at));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_blendv_epi8(shade(d), d, lanesBelow(j - at)));
+  return n;
 }
 
 // Asked once, at start-up (the processor's features are read first: this may run before they
 // would be otherwise).
-const bool kWideRows = [] {
+const bool kHasWideRows = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+bool useWideRows = kHasWideRows;
 #endif
 
 // n texels from t by dt (16.16 fixed point, all inside the row) blended onto n pixels as
@@ -174,7 +200,7 @@ template <bool kPlain>
 void blendTexels(uint32_t* out, int n, const uint32_t* trow, int64_t t, int64_t dt, Color4B c) {
   int j = 0;
 #if defined(MIREL_AVX2_ROWS)
-  if (dt == 65536 && kWideRows && n >= 8) {
+  if (dt == 65536 && useWideRows && n >= 8) {
     j = blendRowWide<kPlain>(out, n, trow + (t >> 16), c);
     t += dt * j;
   }
@@ -309,6 +335,14 @@ SoftwareRenderer::PixelRect texelRegion(const Vec2 uv[4], int tw, int th, int gr
 inline uint8_t toByte(float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 }  // namespace
+
+#if defined(MIREL_AVX2_ROWS)
+bool wideRows() { return useWideRows; }
+void setWideRows(bool on) { useWideRows = on && kHasWideRows; }
+#else
+bool wideRows() { return false; }
+void setWideRows(bool) {}
+#endif
 
 SoftwareRenderer::SoftwareRenderer(Size points, float contentScale)
     : width_(std::max(1, int(std::lround(points.width * contentScale)))),
@@ -1049,7 +1083,7 @@ bool SoftwareRenderer::fastRect(const Texture* tex, const PixelVertex v[4], Colo
       } else {
         int i = wi0;
 #if defined(MIREL_AVX2_ROWS)
-        if (kWideRows) i += shadeRowWide(row + wi0, wi1 - wi0, solid, color.a);
+        if (useWideRows) i += shadeRowWide(row + wi0, wi1 - wi0, solid, color.a);
 #endif
         for (; i < wi1; ++i) row[i] = blendRGB(row[i], solid, color.a);
       }
