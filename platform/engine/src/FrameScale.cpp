@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MIREL_AVX2_SCALE 1
+#endif
 
 namespace eng {
 namespace {
@@ -89,6 +93,78 @@ void mixDown(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, si
   for (; i < n; ++i) out[i] = mix(a[i], b[i], w);
 }
 
+#if defined(MIREL_AVX2_SCALE)
+// Asked once, at start-up (the processor's features are read first: this may run before they
+// would be otherwise).
+const bool kWideLanes = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// mixLanes on four pixels a vector, in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i mixLanes8(__m256i a, __m256i b, __m256i w, __m256i iw) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+}
+
+// mix on eight pixels, their channels widened to 16-bit lanes four pixels at a time: the same
+// sums and truncation as mix4. The weights of pixels 0-3 and 4-7 lie in wLo and wHi (256 - them
+// in iwLo and iwHi), four lanes a pixel.
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i a, __m256i b, __m256i wLo, __m256i iwLo, __m256i wHi,
+                                                    __m256i iwHi) {
+  const __m256i lo = mixLanes8(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wLo, iwLo);
+  const __m256i hi = mixLanes8(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)), wHi, iwHi);
+  // The pack takes its halves lane by lane (pixels 0 1 4 5 2 3 6 7): back into order.
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xd8);
+  return _mm256_and_si256(packed, _mm256_set1_epi32(0xffffff));
+}
+
+__attribute__((target("avx2"))) inline __m256i loadWide(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// mixAcross eight window columns at a time where the eight take both their frame pixels from
+// the eight frame pixels from `froms[i]` on (`picks[i]` says which, left ones in its low eight
+// bytes and right ones in its high): one load and two permutes in place of sixteen reads. Groups
+// whose pixels lie further apart are left to the narrower lanes. Returns the columns done.
+__attribute__((target("avx2"))) size_t mixAcrossWide(const uint32_t* row, const int* froms, const uint8_t* picks,
+                                                     const uint16_t* w, const uint16_t* iw, size_t n, uint32_t* out) {
+  auto group = [&](size_t i) __attribute__((target("avx2"))) {
+    const __m256i frame = loadWide(row + froms[i]);
+    const __m128i pick = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picks + 16 * i));
+    const __m256i a = _mm256_permutevar8x32_epi32(frame, _mm256_cvtepu8_epi32(pick));
+    const __m256i b = _mm256_permutevar8x32_epi32(frame, _mm256_cvtepu8_epi32(_mm_srli_si128(pick, 8)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(a, b, loadWide(w + 4 * i), loadWide(iw + 4 * i), loadWide(w + 4 * i + 16), loadWide(iw + 4 * i + 16)));
+  };
+  size_t i = 0;
+  for (; i + 8 <= n && froms[i] >= 0; i += 8) group(i);
+  // The last few columns as the end of a group that reaches back over columns done (they come
+  // out the same again).
+  if (i < n && i + 8 > n && n >= 8 && froms[n - 8] >= 0) {
+    group(n - 8);
+    i = n;
+  }
+  return i;
+}
+
+// mixDown eight pixels at a time; returns the pixels done.
+__attribute__((target("avx2"))) size_t mixDownWide(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, size_t n) {
+  const __m256i wv = _mm256_set1_epi16(short(w)), iwv = _mm256_set1_epi16(short(256 - w));
+  auto group = [&](size_t i) __attribute__((target("avx2"))) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(loadWide(a + i), loadWide(b + i), wv, iwv, wv, iwv));
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) group(i);
+  // The last few pixels as the end of a group reaching back over pixels done.
+  if (i < n && n >= 8) {
+    group(n - 8);
+    i = n;
+  }
+  return i;
+}
+#else
+constexpr bool kWideLanes = false;
+#endif
+
 // Differences at most this many equal pixels apart (across or down) share a box: a box's reach
 // takes in a frame pixel beyond each of its sides, so boxes nearer than that would scale the
 // pixels between them twice.
@@ -116,16 +192,34 @@ void differingRuns(const uint32_t* now, const uint32_t* before, int x0, int x1, 
 #if defined(__SSE2__)
   auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i zero = _mm_setzero_si128();
-  for (; x + 16 <= x1; x += 16) {
-    const __m128i d0 = _mm_xor_si128(load(now + x), load(before + x)), d1 = _mm_xor_si128(load(now + x + 4), load(before + x + 4));
-    const __m128i d2 = _mm_xor_si128(load(now + x + 8), load(before + x + 8)), d3 = _mm_xor_si128(load(now + x + 12), load(before + x + 12));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)), zero)) == 0xffff) continue;
-    const __m128i d[4] = {d0, d1, d2, d3};
-    for (int k = 0; k < 4; ++k) {
-      // One bit per byte that differs; a pixel's four bytes side by side.
-      const unsigned differs = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(d[k], zero))) & 0xffffu;
-      if (differs) note(x + 4 * k + __builtin_ctz(differs) / 4, x + 4 * k + (31 - __builtin_clz(differs)) / 4);
+  // The 32 pixels from column `at` on, those before column `from` left out (looked at already).
+  auto block = [&](int at, int from) {
+    const uint32_t* p = now + at;
+    const uint32_t* q = before + at;
+    // Equal pixels' lanes all ones, packed down to a byte a pixel: one bit per pixel that differs.
+    __m128i same[8];
+    for (int k = 0; k < 8; ++k) same[k] = _mm_cmpeq_epi32(_mm_xor_si128(load(p + 4 * k), load(q + 4 * k)), zero);
+    const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
+    const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(same[4], same[5]), _mm_packs_epi32(same[6], same[7]));
+    const uint64_t differs = ~(unsigned(_mm_movemask_epi8(lo)) | unsigned(_mm_movemask_epi8(hi)) << 16) & (0xffffffffu << (from - at));
+    if (!differs) return;
+    // Each differing pixel's bit spread over the kJoinGap pixels after it: a run of set bits is
+    // then one run of differences (ending kJoinGap bits before the set bits do), and note joins
+    // it to the last block's run where they lie near enough.
+    static_assert(kJoinGap == 3, "the spread below covers three pixels");
+    uint64_t spread = differs | differs << 1 | differs << 2 | differs << 3;
+    while (spread) {
+      const int first = __builtin_ctzll(spread);
+      const int end = first + __builtin_ctzll(~(spread >> first));
+      note(at + first, at + end - 1 - kJoinGap);
+      spread &= ~uint64_t(0) << end;
     }
+  };
+  for (; x + 32 <= x1; x += 32) block(x, x);
+  // The last pixels as the end of a block reaching back over some looked at already.
+  if (x < x1 && x1 - x0 >= 32) {
+    block(x1 - 32, x);
+    x = x1;
   }
 #endif
   for (; x < x1; ++x)
@@ -156,6 +250,15 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
     }
     open.resize(kept);
     size_t from = 0;
+#if defined(__SSE2__)
+    // The rows two below on their way in: a box's rows lie far apart in memory, beyond what the
+    // processor fetches ahead on its own.
+    if (y + 2 < within.y + within.h)
+      for (int x = within.x; x < within.x + within.w; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(now + size_t(y + 2) * nowPitch + x), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(before + size_t(y + 2) * beforePitch + x), _MM_HINT_T0);
+      }
+#endif
     differingRuns(now + size_t(y) * nowPitch, before + size_t(y) * beforePitch, within.x, within.x + within.w, [&](int a, int b) {
       // The run goes into the open box near it that it would widen least, so long as the equal
       // pixels that takes in cost less than a box of its own would (its reach a row above and
@@ -197,7 +300,7 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
   for (const Box& b : closed) out.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
 }
 
-FrameScaler::FrameScaler(int fw, int fh, PixelBox to) : fw_(fw), fh_(fh), to_(to) {
+FrameScaler::FrameScaler(int fw, int fh, PixelBox to, bool wideLanes) : fw_(fw), fh_(fh), to_(to), wide_(wideLanes && kWideLanes) {
   if (fw <= 0 || fh <= 0 || to.w <= 0 || to.h <= 0) return;
   const size_t n = size_t(to.w);
   lefts_.resize(n);
@@ -213,6 +316,22 @@ FrameScaler::FrameScaler(int fw, int fh, PixelBox to) : fw_(fw), fh_(fh), to_(to
     for (size_t k = 0; k < 4; ++k) {
       w16_[4 * i + k] = uint16_t(c.weight);
       iw16_[4 * i + k] = uint16_t(256 - c.weight);
+    }
+  }
+  if (wide_) {
+    // Each run of eight window columns from column i on reads the eight frame pixels from
+    // froms_[i] on (as far left as its first column's left pixel, and no further right than
+    // the row's end), when both pixels of all eight lie among them.
+    froms_.assign(n, -1);
+    picks_.assign(16 * n, 0);
+    for (size_t i = 0; i + 8 <= n && fw >= 8; ++i) {
+      const int from = std::min(lefts_[i], fw - 8);
+      if (rights_[i + 7] - from >= 8) continue;
+      froms_[i] = from;
+      for (size_t k = 0; k < 8; ++k) {
+        picks_[16 * i + k] = uint8_t(lefts_[i + k] - from);
+        picks_[16 * i + 8 + k] = uint8_t(rights_[i + k] - from);
+      }
     }
   }
   rows_.resize(size_t(to.h));
@@ -246,8 +365,14 @@ void FrameScaler::scale(const uint32_t* frame, size_t framePitch, uint32_t* dst,
       if (keptRow[k] == r) return kept[k];
     // The row kept longer ago makes way.
     const int k = keptRow[0] < keptRow[1] ? 0 : 1;
-    mixAcross(frame + size_t(r) * framePitch, lefts_.data() + c, rights_.data() + c, w16_.data() + 4 * c, iw16_.data() + 4 * c,
-              weights_.data() + c, n, kept[k]);
+    const uint32_t* line = frame + size_t(r) * framePitch;
+    size_t done = 0;
+#if defined(MIREL_AVX2_SCALE)
+    if (wide_) done = mixAcrossWide(line, froms_.data() + c, picks_.data() + 16 * c, w16_.data() + 4 * c, iw16_.data() + 4 * c, n, kept[k]);
+#endif
+    const size_t at = c + done;
+    mixAcross(line, lefts_.data() + at, rights_.data() + at, w16_.data() + 4 * at, iw16_.data() + 4 * at, weights_.data() + at, n - done,
+              kept[k] + done);
     keptRow[k] = r;
     return kept[k];
   };
@@ -256,7 +381,18 @@ void FrameScaler::scale(const uint32_t* frame, size_t framePitch, uint32_t* dst,
     const int below = row.at + 1 < fh_ ? row.at + 1 : row.at;
     const uint32_t* upper = across(row.at);
     const uint32_t* lower = row.weight ? across(below) : upper;
-    mixDown(upper, lower, row.weight, dst + size_t(y) * dstPitch + x0, n);
+    uint32_t* out = dst + size_t(y) * dstPitch + x0;
+#if defined(__SSE2__)
+    // The window row two below on its way in to be written: the window's pixels are seldom at
+    // hand, and a part's rows lie far apart in memory.
+    if (y + 2 < y1)
+      for (size_t x = 0; x < n; x += 16) __builtin_prefetch(out + 2 * dstPitch + x, 1);
+#endif
+    size_t done = 0;
+#if defined(MIREL_AVX2_SCALE)
+    if (wide_ && row.weight) done = mixDownWide(upper, lower, row.weight, out, n);
+#endif
+    mixDown(upper + done, lower + done, row.weight, out + done, n - done);
   }
 }
 
