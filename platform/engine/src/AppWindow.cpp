@@ -710,18 +710,21 @@ void AppWindow::presentDirect() {
   impl_->scaledPixels = 0;
   if (!renderer_->frameChanged()) return;
   // Of each box drawn anew, only the pixels that differ from those the window shows are scaled
-  // again (a bobbing picture's middle and straight sides come out as they were).
+  // again (a bobbing picture's middle and straight sides come out as they were). The boxes drawn
+  // anew lie apart, so each is kept and scaled as soon as it is looked at, its pixels still at hand.
   std::vector<PixelBox> boxes;
-  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects())
-    differingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
   std::vector<SDL_Rect> rects;
-  for (const PixelBox& b : boxes) {
-    keepShown(b);
-    const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
-    if (reach.w <= 0 || reach.h <= 0) continue;
-    impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
-    rects.push_back({reach.x, reach.y, reach.w, reach.h});
-    impl_->scaledPixels += uint64_t(reach.w) * uint64_t(reach.h);
+  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+    boxes.clear();
+    differingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
+    for (const PixelBox& b : boxes) {
+      keepShown(b);
+      const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
+      if (reach.w <= 0 || reach.h <= 0) continue;
+      impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
+      rects.push_back({reach.x, reach.y, reach.w, reach.h});
+      impl_->scaledPixels += uint64_t(reach.w) * uint64_t(reach.h);
+    }
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
 }

@@ -343,6 +343,19 @@ FrameScaler::FrameScaler(int fw, int fh, PixelBox to, bool wideLanes) : fw_(fw),
     aboves_[size_t(y)] = r.at;
     belows_[size_t(y)] = r.at + 1 < fh ? r.at + 1 : r.at;
   }
+  // The frame columns (rows) either side of each window column's (row's) sample only move on
+  // from one window column to the next: those that take in a span of frame columns lie side by
+  // side, from the first window column whose second frame column reaches the span to the first
+  // whose first lies beyond it.
+  auto firstAtLeast = [](const std::vector<int>& taps, int m) {
+    std::vector<int> out(size_t(m) + 1);
+    for (int v = 0; v <= m; ++v) out[size_t(v)] = int(std::lower_bound(taps.begin(), taps.end(), v) - taps.begin());
+    return out;
+  };
+  leftsFrom_ = firstAtLeast(lefts_, fw);
+  rightsFrom_ = firstAtLeast(rights_, fw);
+  abovesFrom_ = firstAtLeast(aboves_, fh);
+  belowsFrom_ = firstAtLeast(belows_, fh);
 }
 
 bool FrameScaler::scales(int fw, int fh, PixelBox to) const {
@@ -397,16 +410,12 @@ void FrameScaler::scale(const uint32_t* frame, size_t framePitch, uint32_t* dst,
 }
 
 PixelBox FrameScaler::reach(int x0, int y0, int x1, int y1) const {
-  // The frame columns (rows) either side of each window column's (row's) sample only move on
-  // from one window column to the next: those that take in [x0, x1) lie side by side.
-  auto span = [](const std::vector<int>& firsts, const std::vector<int>& seconds, int from, int to) {
-    const auto begin = std::lower_bound(seconds.begin(), seconds.end(), from) - seconds.begin();
-    const auto end = std::lower_bound(firsts.begin(), firsts.end(), to) - firsts.begin();
-    return std::pair{int(begin), int(std::max(begin, end))};
-  };
   if (lefts_.empty() || x0 >= x1 || y0 >= y1) return {to_.x, to_.y, 0, 0};
-  const auto [left, right] = span(lefts_, rights_, x0, x1);
-  const auto [top, bottom] = span(aboves_, belows_, y0, y1);
+  // The window columns (rows) from the first whose second frame pixel is x0 or further on, to
+  // the first whose first is x1 or further on.
+  auto at = [](const std::vector<int>& firstAtLeast, int v) { return firstAtLeast[size_t(std::clamp(v, 0, int(firstAtLeast.size()) - 1))]; };
+  const int left = at(rightsFrom_, x0), right = std::max(left, at(leftsFrom_, x1));
+  const int top = at(belowsFrom_, y0), bottom = std::max(top, at(abovesFrom_, y1));
   if (left >= right || top >= bottom) return {to_.x, to_.y, 0, 0};
   return {to_.x + left, to_.y + top, right - left, bottom - top};
 }

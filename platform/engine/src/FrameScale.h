@@ -54,6 +54,9 @@ class FrameScaler {
   std::vector<uint16_t> w16_, iw16_;
   std::vector<Row> rows_;
   std::vector<int> aboves_, belows_;  // per window row: the frame rows either side of its sample
+  // Per frame column (row) v, 0 to fw (fh): the first window column (row) whose first frame
+  // column (row), or second, is v or further on.
+  std::vector<int> leftsFrom_, rightsFrom_, abovesFrom_, belowsFrom_;
   bool wide_ = false;  // whether the processor's wider vector lanes mix eight pixels at a time
   // Per window column i: the first of the eight frame pixels that window columns i..i+7 read
   // both their pixels from (-1 where they lie further apart), and which of the eight each takes,
