@@ -276,6 +276,48 @@ TEST(FrameScale, EachRunOfDifferencesAlongARowIsOneBox) {
   }
 }
 
+// Boxing the differences while keeping the new pixels: the same boxes as boxing them alone, and
+// the picture kept is the new one inside the box looked in and the old one outside it, also when
+// the differences are too strewn to box and looking stops part way.
+TEST(FrameScale, KeepingTheDifferingPixelsMakesThePicturesAlikeInTheBoxLookedIn) {
+  const int w = 150, h = 60;
+  struct Case {
+    const char* what;
+    PixelBox within;
+    int every;  // one pixel in this many differs (0: none)
+    size_t most;
+  } cases[] = {
+      {"nothing differs", {0, 0, w, h}, 0, 64},
+      {"a few pixels, the whole picture", {0, 0, w, h}, 97, 4096},
+      {"a few pixels, a box of odd width", {3, 5, 71, 40}, 13, 4096},
+      {"many pixels, a narrow box at the right edge", {w - 9, 2, 9, 50}, 3, 4096},
+      {"a box 33 pixels wide at the bottom", {40, h - 7, 33, 7}, 5, 4096},
+      {"strewn too widely: looking stops part way", {1, 1, w - 2, h - 2}, 7, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = noise(w, h, 31);
+    auto now = before;
+    if (c.every > 0)
+      for (size_t i = 0; i < now.size(); i += size_t(c.every)) now[i] ^= 0x000001;
+    std::vector<PixelBox> boxes, kept;
+    differingBoxes(now.data(), size_t(w), before.data(), size_t(w), c.within, c.most, boxes);
+    auto shown = before;
+    keepDifferingBoxes(now.data(), size_t(w), shown.data(), size_t(w), c.within, c.most, kept);
+    ASSERT_EQ(kept.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+      EXPECT_EQ(std::tuple(kept[i].x, kept[i].y, kept[i].w, kept[i].h), std::tuple(boxes[i].x, boxes[i].y, boxes[i].w, boxes[i].h));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= c.within.x && x < c.within.x + c.within.w && y >= c.within.y && y < c.within.y + c.within.h;
+        const size_t i = size_t(y) * w + x;
+        if (shown[i] != (inside ? now[i] : before[i]) && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // A scaler's reach of a changed box of the frame holds every window pixel the change moves, and
 // is no larger than the reach worked out from the scale alone.
 TEST(FrameScale, TheScalersReachHoldsEveryWindowPixelAChangeMoves) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,18 +102,18 @@ const bool kWideLanes = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// mixLanes on four pixels a vector, in 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i mixLanes8(__m256i a, __m256i b, __m256i w, __m256i iw) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+// mixLanes on four pixels a vector, in 16-bit lanes, as a * 256 + (b - a) * w: the same sum, one
+// product fewer (it lies in 0..65280, so the lanes' wrapping sums give it exactly).
+__attribute__((target("avx2"))) inline __m256i mixLanes8(__m256i a, __m256i b, __m256i w) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
 }
 
 // mix on eight pixels, their channels widened to 16-bit lanes four pixels at a time: the same
-// sums and truncation as mix4. The weights of pixels 0-3 and 4-7 lie in wLo and wHi (256 - them
-// in iwLo and iwHi), four lanes a pixel.
-__attribute__((target("avx2"))) inline __m256i mix8(__m256i a, __m256i b, __m256i wLo, __m256i iwLo, __m256i wHi,
-                                                    __m256i iwHi) {
-  const __m256i lo = mixLanes8(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wLo, iwLo);
-  const __m256i hi = mixLanes8(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)), wHi, iwHi);
+// sums and truncation as mix4. The weights of pixels 0-3 and 4-7 lie in wLo and wHi, four lanes
+// a pixel.
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i a, __m256i b, __m256i wLo, __m256i wHi) {
+  const __m256i lo = mixLanes8(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)), wLo);
+  const __m256i hi = mixLanes8(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)), wHi);
   // The pack takes its halves lane by lane (pixels 0 1 4 5 2 3 6 7): back into order.
   const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xd8);
   return _mm256_and_si256(packed, _mm256_set1_epi32(0xffffff));
@@ -127,13 +128,13 @@ __attribute__((target("avx2"))) inline __m256i loadWide(const void* p) {
 // bytes and right ones in its high): one load and two permutes in place of sixteen reads. Groups
 // whose pixels lie further apart are left to the narrower lanes. Returns the columns done.
 __attribute__((target("avx2"))) size_t mixAcrossWide(const uint32_t* row, const int* froms, const uint8_t* picks,
-                                                     const uint16_t* w, const uint16_t* iw, size_t n, uint32_t* out) {
+                                                     const uint16_t* w, size_t n, uint32_t* out) {
   auto group = [&](size_t i) __attribute__((target("avx2"))) {
     const __m256i frame = loadWide(row + froms[i]);
     const __m128i pick = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picks + 16 * i));
     const __m256i a = _mm256_permutevar8x32_epi32(frame, _mm256_cvtepu8_epi32(pick));
     const __m256i b = _mm256_permutevar8x32_epi32(frame, _mm256_cvtepu8_epi32(_mm_srli_si128(pick, 8)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(a, b, loadWide(w + 4 * i), loadWide(iw + 4 * i), loadWide(w + 4 * i + 16), loadWide(iw + 4 * i + 16)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(a, b, loadWide(w + 4 * i), loadWide(w + 4 * i + 16)));
   };
   size_t i = 0;
   for (; i + 8 <= n && froms[i] >= 0; i += 8) group(i);
@@ -148,9 +149,9 @@ __attribute__((target("avx2"))) size_t mixAcrossWide(const uint32_t* row, const 
 
 // mixDown eight pixels at a time; returns the pixels done.
 __attribute__((target("avx2"))) size_t mixDownWide(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, size_t n) {
-  const __m256i wv = _mm256_set1_epi16(short(w)), iwv = _mm256_set1_epi16(short(256 - w));
+  const __m256i wv = _mm256_set1_epi16(short(w));
   auto group = [&](size_t i) __attribute__((target("avx2"))) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(loadWide(a + i), loadWide(b + i), wv, iwv, wv, iwv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix8(loadWide(a + i), loadWide(b + i), wv, wv));
   };
   size_t i = 0;
   for (; i + 8 <= n; i += 8) group(i);
@@ -173,11 +174,15 @@ constexpr int kJoinGap = 3;
 constexpr int64_t kBoxCost = 8;
 // Changes strewn across a row in more places than this are not boxed one by one.
 constexpr size_t kMostOpen = 512;
+// Boxes this many pixels wide or narrower have their rows fetched ahead.
+constexpr int kFetchedAheadWidth = 512;
 
 // Calls found(a, b) for each run [a, b) of columns in [x0, x1) where rows `now` and `before`
 // differ, differences at most kJoinGap equal pixels apart in one run.
-template <class Found>
-void differingRuns(const uint32_t* now, const uint32_t* before, int x0, int x1, Found&& found) {
+// With `keep`, the pixels of `now` are copied into `before` where they differ (in whole groups
+// of pixels about them), the two rows then alike.
+template <bool keep, class Found>
+void differingRuns(const uint32_t* now, std::conditional_t<keep, uint32_t*, const uint32_t*> before, int x0, int x1, Found&& found) {
   int runA = -1, runB = -1;
   auto note = [&](int first, int last) {
     if (runA >= 0 && first - runB <= kJoinGap) {
@@ -193,16 +198,23 @@ void differingRuns(const uint32_t* now, const uint32_t* before, int x0, int x1, 
   auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i zero = _mm_setzero_si128();
   // The 32 pixels from column `at` on, those before column `from` left out (looked at already).
-  auto block = [&](int at, int from) {
+  auto block = [&](int at, int from) __attribute__((always_inline)) {
     const uint32_t* p = now + at;
     const uint32_t* q = before + at;
+    __m128i d[8];
+    for (int k = 0; k < 8; ++k) d[k] = _mm_xor_si128(load(p + 4 * k), load(q + 4 * k));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(d[0], d[1]), _mm_or_si128(d[2], d[3])),
+                                     _mm_or_si128(_mm_or_si128(d[4], d[5]), _mm_or_si128(d[6], d[7])));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff) return;
     // Equal pixels' lanes all ones, packed down to a byte a pixel: one bit per pixel that differs.
     __m128i same[8];
-    for (int k = 0; k < 8; ++k) same[k] = _mm_cmpeq_epi32(_mm_xor_si128(load(p + 4 * k), load(q + 4 * k)), zero);
+    for (int k = 0; k < 8; ++k) same[k] = _mm_cmpeq_epi32(d[k], zero);
     const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
     const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(same[4], same[5]), _mm_packs_epi32(same[6], same[7]));
     const uint64_t differs = ~(unsigned(_mm_movemask_epi8(lo)) | unsigned(_mm_movemask_epi8(hi)) << 16) & (0xffffffffu << (from - at));
     if (!differs) return;
+    if constexpr (keep)
+      for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(before + at + 4 * k), load(p + 4 * k));
     // Each differing pixel's bit spread over the kJoinGap pixels after it: a run of set bits is
     // then one run of differences (ending kJoinGap bits before the set bits do), and note joins
     // it to the last block's run where they lie near enough.
@@ -223,14 +235,16 @@ void differingRuns(const uint32_t* now, const uint32_t* before, int x0, int x1, 
   }
 #endif
   for (; x < x1; ++x)
-    if (now[x] != before[x]) note(x, x);
+    if (now[x] != before[x]) {
+      note(x, x);
+      if constexpr (keep) before[x] = now[x];
+    }
   if (runA >= 0) found(runA, runB);
 }
 
-}  // namespace
-
-void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
-                    size_t most, std::vector<PixelBox>& out) {
+template <bool keep>
+void boxDifferences(const uint32_t* now, size_t nowPitch, std::conditional_t<keep, uint32_t*, const uint32_t*> before, size_t beforePitch,
+                    PixelBox within, size_t most, std::vector<PixelBox>& out) {
   if (within.w <= 0 || within.h <= 0) return;
   // Boxes still open to the rows below (columns x0..x1, rows y0..y1), and those closed.
   struct Box {
@@ -241,7 +255,9 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
   // chosen well: every run goes into some box whichever it finds.)
   std::vector<Box> open, closed;
   bool tooMany = false;
+  int stoppedAt = within.y + within.h;  // the row after the last looked at
   for (int y = within.y; y < within.y + within.h && !tooMany; ++y) {
+    stoppedAt = y + 1;
     // A box that more than kJoinGap equal rows have passed under is done.
     size_t kept = 0;
     for (const Box& o : open) {
@@ -251,15 +267,15 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
     open.resize(kept);
     size_t from = 0;
 #if defined(__SSE2__)
-    // The rows two below on their way in: a box's rows lie far apart in memory, beyond what the
-    // processor fetches ahead on its own.
-    if (y + 2 < within.y + within.h)
+    // The rows two below on their way in: a narrow box's rows lie far apart in memory, beyond
+    // what the processor fetches ahead on its own (it keeps up with long rows).
+    if (y + 2 < within.y + within.h && within.w <= kFetchedAheadWidth)
       for (int x = within.x; x < within.x + within.w; x += 16) {
         _mm_prefetch(reinterpret_cast<const char*>(now + size_t(y + 2) * nowPitch + x), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(before + size_t(y + 2) * beforePitch + x), _MM_HINT_T0);
       }
 #endif
-    differingRuns(now + size_t(y) * nowPitch, before + size_t(y) * beforePitch, within.x, within.x + within.w, [&](int a, int b) {
+    differingRuns<keep>(now + size_t(y) * nowPitch, before + size_t(y) * beforePitch, within.x, within.x + within.w, [&](int a, int b) {
       // The run goes into the open box near it that it would widen least, so long as the equal
       // pixels that takes in cost less than a box of its own would (its reach a row above and
       // below, and the box's own work) and the run is not lost in a far wider box (a ring's
@@ -293,11 +309,27 @@ void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before
     });
   }
   if (tooMany) {
+    // The rows not looked at are copied whole.
+    if constexpr (keep)
+      for (int y = stoppedAt; y < within.y + within.h; ++y)
+        std::copy_n(now + size_t(y) * nowPitch + within.x, within.w, before + size_t(y) * beforePitch + within.x);
     out.push_back(within);
     return;
   }
   closed.insert(closed.end(), open.begin(), open.end());
   for (const Box& b : closed) out.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+}
+
+}  // namespace
+
+void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
+                    size_t most, std::vector<PixelBox>& out) {
+  boxDifferences<false>(now, nowPitch, before, beforePitch, within, most, out);
+}
+
+void keepDifferingBoxes(const uint32_t* now, size_t nowPitch, uint32_t* before, size_t beforePitch, PixelBox within, size_t most,
+                        std::vector<PixelBox>& out) {
+  boxDifferences<true>(now, nowPitch, before, beforePitch, within, most, out);
 }
 
 FrameScaler::FrameScaler(int fw, int fh, PixelBox to, bool wideLanes) : fw_(fw), fh_(fh), to_(to), wide_(wideLanes && kWideLanes) {
@@ -349,7 +381,11 @@ FrameScaler::FrameScaler(int fw, int fh, PixelBox to, bool wideLanes) : fw_(fw),
   // whose first lies beyond it.
   auto firstAtLeast = [](const std::vector<int>& taps, int m) {
     std::vector<int> out(size_t(m) + 1);
-    for (int v = 0; v <= m; ++v) out[size_t(v)] = int(std::lower_bound(taps.begin(), taps.end(), v) - taps.begin());
+    size_t i = 0;
+    for (int v = 0; v <= m; ++v) {
+      while (i < taps.size() && taps[i] < v) ++i;
+      out[size_t(v)] = int(i);
+    }
     return out;
   };
   leftsFrom_ = firstAtLeast(lefts_, fw);
@@ -381,7 +417,7 @@ void FrameScaler::scale(const uint32_t* frame, size_t framePitch, uint32_t* dst,
     const uint32_t* line = frame + size_t(r) * framePitch;
     size_t done = 0;
 #if defined(MIREL_AVX2_SCALE)
-    if (wide_) done = mixAcrossWide(line, froms_.data() + c, picks_.data() + 16 * c, w16_.data() + 4 * c, iw16_.data() + 4 * c, n, kept[k]);
+    if (wide_) done = mixAcrossWide(line, froms_.data() + c, picks_.data() + 16 * c, w16_.data() + 4 * c, n, kept[k]);
 #endif
     const size_t at = c + done;
     mixAcross(line, lefts_.data() + at, rights_.data() + at, w16_.data() + 4 * at, iw16_.data() + 4 * at, weights_.data() + at, n - done,

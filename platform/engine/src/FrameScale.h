@@ -24,6 +24,11 @@ void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh
 void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
                     size_t most, std::vector<PixelBox>& out);
 
+// differingBoxes, and `before` made like `now` inside `within` as it goes (only where they
+// differ: the pixels about each difference copied).
+void keepDifferingBoxes(const uint32_t* now, size_t nowPitch, uint32_t* before, size_t beforePitch, PixelBox within, size_t most,
+                        std::vector<PixelBox>& out);
+
 // The frame of fw x fh pixels scaled to the box `to` again and again, as scaleFrameBilinear
 // scales it: where each window column and row samples the frame is worked out once.
 class FrameScaler {
