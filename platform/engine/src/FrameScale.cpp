@@ -201,16 +201,15 @@ void differingRuns(const uint32_t* now, std::conditional_t<keep, uint32_t*, cons
   auto block = [&](int at, int from) __attribute__((always_inline)) {
     const uint32_t* p = now + at;
     const uint32_t* q = before + at;
-    __m128i d[8];
-    for (int k = 0; k < 8; ++k) d[k] = _mm_xor_si128(load(p + 4 * k), load(q + 4 * k));
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(d[0], d[1]), _mm_or_si128(d[2], d[3])),
-                                     _mm_or_si128(_mm_or_si128(d[4], d[5]), _mm_or_si128(d[6], d[7])));
+    auto differ = [&](int k) { return _mm_xor_si128(load(p + 4 * k), load(q + 4 * k)); };
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(differ(0), differ(1)), _mm_or_si128(differ(2), differ(3))),
+                                     _mm_or_si128(_mm_or_si128(differ(4), differ(5)), _mm_or_si128(differ(6), differ(7))));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff) return;
-    // Equal pixels' lanes all ones, packed down to a byte a pixel: one bit per pixel that differs.
-    __m128i same[8];
-    for (int k = 0; k < 8; ++k) same[k] = _mm_cmpeq_epi32(d[k], zero);
-    const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
-    const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(same[4], same[5]), _mm_packs_epi32(same[6], same[7]));
+    // Equal pixels' lanes all ones, packed down to a byte a pixel: one bit per pixel that differs
+    // (the pixels read again, still at hand).
+    auto same = [&](int k) { return _mm_cmpeq_epi32(differ(k), zero); };
+    const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(same(0), same(1)), _mm_packs_epi32(same(2), same(3)));
+    const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(same(4), same(5)), _mm_packs_epi32(same(6), same(7)));
     const uint64_t differs = ~(unsigned(_mm_movemask_epi8(lo)) | unsigned(_mm_movemask_epi8(hi)) << 16) & (0xffffffffu << (from - at));
     if (!differs) return;
     if constexpr (keep)

@@ -24,8 +24,8 @@ void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh
 void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
                     size_t most, std::vector<PixelBox>& out);
 
-// differingBoxes, and `before` made like `now` inside `within` as it goes (only where they
-// differ: the pixels about each difference copied).
+// differingBoxes, and `before` made like `now` inside `within` as it goes (the pixels about
+// each difference copied; when it gives up boxing, the rows it has not looked at copied whole).
 void keepDifferingBoxes(const uint32_t* now, size_t nowPitch, uint32_t* before, size_t beforePitch, PixelBox within, size_t most,
                         std::vector<PixelBox>& out);
 
