@@ -39,6 +39,24 @@ void BM_ScaleChangedBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleChangedBoxes)->Unit(benchmark::kMicrosecond);
 
+// The same boxes scaled by one scaler kept from frame to frame, as the window keeps it.
+void BM_ScaleChangedBoxesByAKeptScaler(benchmark::State& state) {
+  const auto frame = noiseFrame();
+  std::vector<uint32_t> window(size_t(kWindowW) * kWindowH);
+  const PixelBox to{0, 0, kWindowW, kWindowH};
+  FrameScaler scaler(kFrameW, kFrameH, to);
+  std::vector<PixelBox> reaches;
+  for (int i = 0; i < 14; ++i) {
+    const int x = 20 + (i % 7) * 130, y = 30 + (i / 7) * 300;
+    reaches.push_back(scaler.reach(x, y, x + 78, y + 80));
+  }
+  for (auto _ : state) {
+    for (const PixelBox& r : reaches) scaler.scale(frame.data(), kFrameW, window.data(), kWindowW, r);
+    benchmark::DoNotOptimize(window.data());
+  }
+}
+BENCHMARK(BM_ScaleChangedBoxesByAKeptScaler)->Unit(benchmark::kMicrosecond);
+
 void BM_ScaleWholeFrame(benchmark::State& state) {
   const auto frame = noiseFrame();
   std::vector<uint32_t> window(size_t(kWindowW) * kWindowH);

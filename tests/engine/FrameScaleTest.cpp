@@ -76,6 +76,58 @@ TEST(FrameScale, EveryWindowPixelBlendsTheFourFramePixelsAboutItsCentre) {
   }
 }
 
+// Parts of the window scaled on their own, a few columns wide or many, at the box's edges or
+// inside it, by the widest vector lanes and by the narrower ones: every pixel the blend of its
+// four frame pixels, and nothing outside the part touched.
+TEST(FrameScale, EveryPartOfTheWindowScaledByEitherLanesBlendsItsFourFramePixels) {
+  struct Case {
+    const char* what;
+    int fw, fh;
+    PixelBox to;
+  } scalings[] = {
+      {"the desktop's usual ratio", 96, 64, {2, 1, 148, 98}},
+      {"twice as large", 40, 30, {0, 0, 80, 60}},
+      {"a little larger, odd sizes", 97, 61, {3, 0, 101, 65}},
+      {"far larger", 9, 7, {1, 2, 77, 59}},
+      {"smaller", 96, 64, {0, 3, 61, 41}},
+      {"a frame narrower than eight pixels", 5, 6, {0, 0, 23, 29}},
+  };
+  std::mt19937 rng(21);
+  for (const Case& c : scalings) {
+    const auto frame = noise(c.fw, c.fh, uint32_t(c.fw * 7 + c.to.w));
+    const int outW = c.to.x + c.to.w + 2, outH = c.to.y + c.to.h + 1;
+    // Parts: each width from 1 to 19 at the left edge, at the right edge and somewhere inside,
+    // a few rows high; and the whole box.
+    std::vector<PixelBox> parts{c.to};
+    for (int w = 1; w < 20 && w <= c.to.w; ++w) {
+      const int h = 1 + int(rng() % 4);
+      const int y = c.to.y + int(rng() % uint32_t(c.to.h - h + 1));
+      parts.push_back({c.to.x, y, w, h});
+      parts.push_back({c.to.x + c.to.w - w, y, w, h});
+      parts.push_back({c.to.x + int(rng() % uint32_t(c.to.w - w + 1)), y, w, h});
+    }
+    for (bool wide : {true, false}) {
+      FrameScaler scaler(c.fw, c.fh, c.to, wide);
+      for (const PixelBox& part : parts) {
+        SCOPED_TRACE(std::string(c.what) + (wide ? ", widest lanes" : ", narrower lanes") + ": part at " + std::to_string(part.x) +
+                     ", " + std::to_string(part.y) + " of " + std::to_string(part.w) + " x " + std::to_string(part.h));
+        const uint32_t untouched = 0x12345678;
+        std::vector<uint32_t> out(size_t(outW) * outH, untouched);
+        scaler.scale(frame.data(), size_t(c.fw), out.data(), size_t(outW), part);
+        int wrong = 0;
+        for (int y = 0; y < outH; ++y)
+          for (int x = 0; x < outW; ++x) {
+            const bool inside = x >= part.x && x < part.x + part.w && y >= part.y && y < part.y + part.h;
+            const uint32_t want = inside ? expectedPixel(frame, c.fw, c.fh, c.to, x, y) : untouched;
+            if (out[size_t(y) * outW + x] != want && ++wrong <= 3)
+              ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << out[size_t(y) * outW + x] << " for " << want;
+          }
+        ASSERT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
 // The window pixels a changed part of the frame reaches, scaled anew over a window scaled from
 // the frame before, give the window a whole scaling of the new frame gives.
 TEST(FrameScale, ScalingWhereTheFrameChangedGivesTheWholeScaling) {
@@ -178,6 +230,92 @@ TEST(FrameScale, DifferingPixelsAreBoxedTightly) {
   differingBoxes(now.data(), size_t(w), before.data(), size_t(w), {2, 3, 60, 30}, 16, boxes);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(key(boxes[0]), std::tuple(3, 2, 60, 30));
+}
+
+// Along one row, each run of differences (those at most three equal pixels apart) is a box of its
+// own, whatever the row's width and wherever the runs start and end against its ends and
+// against every 32nd pixel.
+TEST(FrameScale, EachRunOfDifferencesAlongARowIsOneBox) {
+  const int w = 140;
+  struct Row {
+    int x, width;
+  } rows[] = {{0, 1}, {3, 5}, {0, 31}, {1, 32}, {0, 33}, {7, 63}, {0, 64}, {2, 65}, {0, 70}, {5, 97}, {0, 128}, {1, 139}};
+  std::mt19937 rng(17);
+  for (const Row& r : rows) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(std::to_string(r.width) + " pixels from " + std::to_string(r.x) + ", round " + std::to_string(round));
+      const auto before = noise(w, 1, uint32_t(round));
+      auto now = before;
+      // Differences one by one, then and again three or four equal pixels after the last, now
+      // and then on a block's first or last pixel or the row's ends.
+      std::vector<int> at;
+      for (int x = r.x + int(rng() % 6); x < r.x + r.width;) {
+        at.push_back(x);
+        const int pick = int(rng() % 6);
+        x += pick == 0 ? 1 : pick == 1 ? 4 : pick == 2 ? 5 : pick == 3 ? 32 - x % 32 + int(rng() % 2) * 31 : 1 + int(rng() % 12);
+      }
+      if (round % 4 == 0) at.push_back(r.x + r.width - 1);
+      for (int x : at) now[size_t(x)] ^= 0x010000;
+      std::vector<PixelBox> want;
+      for (int x = r.x; x < r.x + r.width; ++x) {
+        if (now[size_t(x)] == before[size_t(x)]) continue;
+        if (!want.empty() && x - (want.back().x + want.back().w) <= 3) want.back().w = x + 1 - want.back().x;
+        else want.push_back({x, 0, 1, 1});
+      }
+      std::vector<PixelBox> boxes;
+      differingBoxes(now.data(), size_t(w), before.data(), size_t(w), {r.x, 0, r.width, 1}, 4096, boxes);
+      std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) { return a.x < b.x; });
+      ASSERT_EQ(boxes.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(boxes[i].x, want[i].x) << "box " << i;
+        EXPECT_EQ(boxes[i].w, want[i].w) << "box " << i;
+        EXPECT_EQ(boxes[i].y, 0);
+        EXPECT_EQ(boxes[i].h, 1);
+      }
+    }
+  }
+}
+
+// Boxing the differences while keeping the new pixels: the same boxes as boxing them alone, and
+// the picture kept is the new one inside the box looked in and the old one outside it, also when
+// the differences are too strewn to box and looking stops part way.
+TEST(FrameScale, KeepingTheDifferingPixelsMakesThePicturesAlikeInTheBoxLookedIn) {
+  const int w = 150, h = 60;
+  struct Case {
+    const char* what;
+    PixelBox within;
+    int every;  // one pixel in this many differs (0: none)
+    size_t most;
+  } cases[] = {
+      {"nothing differs", {0, 0, w, h}, 0, 64},
+      {"a few pixels, the whole picture", {0, 0, w, h}, 97, 4096},
+      {"a few pixels, a box of odd width", {3, 5, 71, 40}, 13, 4096},
+      {"many pixels, a narrow box at the right edge", {w - 9, 2, 9, 50}, 3, 4096},
+      {"a box 33 pixels wide at the bottom", {40, h - 7, 33, 7}, 5, 4096},
+      {"strewn too widely: looking stops part way", {1, 1, w - 2, h - 2}, 7, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = noise(w, h, 31);
+    auto now = before;
+    if (c.every > 0)
+      for (size_t i = 0; i < now.size(); i += size_t(c.every)) now[i] ^= 0x000001;
+    std::vector<PixelBox> boxes, kept;
+    differingBoxes(now.data(), size_t(w), before.data(), size_t(w), c.within, c.most, boxes);
+    auto shown = before;
+    keepDifferingBoxes(now.data(), size_t(w), shown.data(), size_t(w), c.within, c.most, kept);
+    ASSERT_EQ(kept.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+      EXPECT_EQ(std::tuple(kept[i].x, kept[i].y, kept[i].w, kept[i].h), std::tuple(boxes[i].x, boxes[i].y, boxes[i].w, boxes[i].h));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= c.within.x && x < c.within.x + c.within.w && y >= c.within.y && y < c.within.y + c.within.h;
+        const size_t i = size_t(y) * w + x;
+        if (shown[i] != (inside ? now[i] : before[i]) && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // A scaler's reach of a changed box of the frame holds every window pixel the change moves, and

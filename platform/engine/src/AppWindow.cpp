@@ -693,16 +693,12 @@ void AppWindow::presentDirect() {
   const uint32_t* frame = renderer_->frameBuffer();
   const size_t framePitch = renderer_->framePitch();
   if (!impl_->scaler.scales(w, h, box)) impl_->scaler = FrameScaler(w, h, box);
-  // The frame's pixels in a box become those the window shows.
-  auto keepShown = [&](const PixelBox& b) {
-    for (int y = b.y; y < b.y + b.h; ++y)
-      std::copy_n(frame + size_t(y) * framePitch + b.x, b.w, impl_->shown.data() + size_t(y) * w + b.x);
-  };
   if (fresh || impl_->shown.size() != size_t(w) * size_t(h)) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     impl_->scaler.scale(frame, framePitch, pixels, pitch, box);
+    // The frame's pixels become those the window shows.
     impl_->shown.resize(size_t(w) * size_t(h));
-    keepShown({0, 0, w, h});
+    for (int y = 0; y < h; ++y) std::copy_n(frame + size_t(y) * framePitch, w, impl_->shown.data() + size_t(y) * w);
     impl_->scaledPixels = uint64_t(box.w) * uint64_t(box.h);
     SDL_UpdateWindowSurface(impl_->window);
     return;
@@ -710,18 +706,21 @@ void AppWindow::presentDirect() {
   impl_->scaledPixels = 0;
   if (!renderer_->frameChanged()) return;
   // Of each box drawn anew, only the pixels that differ from those the window shows are scaled
-  // again (a bobbing picture's middle and straight sides come out as they were).
+  // again (a bobbing picture's middle and straight sides come out as they were); the pixels the
+  // window shows take the frame's as they are compared. Each box drawn anew is scaled as soon as
+  // it is looked at, its pixels still at hand.
   std::vector<PixelBox> boxes;
-  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects())
-    differingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
   std::vector<SDL_Rect> rects;
-  for (const PixelBox& b : boxes) {
-    keepShown(b);
-    const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
-    if (reach.w <= 0 || reach.h <= 0) continue;
-    impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
-    rects.push_back({reach.x, reach.y, reach.w, reach.h});
-    impl_->scaledPixels += uint64_t(reach.w) * uint64_t(reach.h);
+  for (const SoftwareRenderer::PixelRect& r : renderer_->changedRects()) {
+    boxes.clear();
+    keepDifferingBoxes(frame, framePitch, impl_->shown.data(), size_t(w), {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, kMostScaledBoxes, boxes);
+    for (const PixelBox& b : boxes) {
+      const PixelBox reach = impl_->scaler.reach(b.x, b.y, b.x + b.w, b.y + b.h);
+      if (reach.w <= 0 || reach.h <= 0) continue;
+      impl_->scaler.scale(frame, framePitch, pixels, pitch, reach);
+      rects.push_back({reach.x, reach.y, reach.w, reach.h});
+      impl_->scaledPixels += uint64_t(reach.w) * uint64_t(reach.h);
+    }
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
 }

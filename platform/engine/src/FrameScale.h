@@ -24,12 +24,19 @@ void scaleFrameBilinear(const uint32_t* frame, size_t framePitch, int fw, int fh
 void differingBoxes(const uint32_t* now, size_t nowPitch, const uint32_t* before, size_t beforePitch, PixelBox within,
                     size_t most, std::vector<PixelBox>& out);
 
+// differingBoxes, and `before` made like `now` inside `within` as it goes (the pixels about
+// each difference copied; when it gives up boxing, the rows it has not looked at copied whole).
+void keepDifferingBoxes(const uint32_t* now, size_t nowPitch, uint32_t* before, size_t beforePitch, PixelBox within, size_t most,
+                        std::vector<PixelBox>& out);
+
 // The frame of fw x fh pixels scaled to the box `to` again and again, as scaleFrameBilinear
 // scales it: where each window column and row samples the frame is worked out once.
 class FrameScaler {
  public:
   FrameScaler() = default;
-  FrameScaler(int fw, int fh, PixelBox to);
+  // wideLanes false keeps to the narrower vector lanes even where the processor has wider ones
+  // (the window's pixels come out the same either way).
+  FrameScaler(int fw, int fh, PixelBox to, bool wideLanes = true);
   // Whether it scales a frame of fw x fh pixels to `to`.
   bool scales(int fw, int fh, PixelBox to) const;
   // Fills `region` of the destination (window pixels, inside `to`) with the frame scaled.
@@ -52,6 +59,15 @@ class FrameScaler {
   std::vector<uint16_t> w16_, iw16_;
   std::vector<Row> rows_;
   std::vector<int> aboves_, belows_;  // per window row: the frame rows either side of its sample
+  // Per frame column (row) v, 0 to fw (fh): the first window column (row) whose first frame
+  // column (row), or second, is v or further on.
+  std::vector<int> leftsFrom_, rightsFrom_, abovesFrom_, belowsFrom_;
+  bool wide_ = false;  // whether the processor's wider vector lanes mix eight pixels at a time
+  // Per window column i: the first of the eight frame pixels that window columns i..i+7 read
+  // both their pixels from (-1 where they lie further apart), and which of the eight each takes,
+  // left then right (sixteen a column).
+  std::vector<int> froms_;
+  std::vector<uint8_t> picks_;
   std::vector<uint32_t> mixed_;  // two frame rows mixed across
 };
 
