@@ -557,6 +557,46 @@ TEST(RenderRaster, SeveralChangedBoxesGiveTheFramesOfAWholeRedraw) {
   }
 }
 
+// A frame drawn anew in two boxes far apart counts each op once, as drawing it whole would: one
+// reaching both boxes once and drawn, one reaching neither (or only where a clip hides it, or off
+// the frame) once and culled.
+TEST(RenderRaster, AnOpDrawnInSeveralBoxesOrInNoneCountsOnce) {
+  auto tex = gradientTexture(5, 4);
+  SkippingAndWhole both({120, 40}, 1);
+  const SoftwareRenderer& skipping = both.skipping;
+  auto frame = [&](SoftwareRenderer& r, int n) {
+    r.beginFrame({5, 6, 7, 255});
+    Vec2 c[4];
+    const Color4B plain{255, 255, 255, 255}, soft{255, 255, 255, 150};
+    auto draw = [&](float x, float y, float w, float h, Color4B colour) {
+      quad(c, x, y, w, h);
+      r.drawTexturedQuad(*tex, c, kFullUV, colour);
+    };
+    draw(0, 0, 120, 40, plain);              // the ground, under both boxes
+    draw(2 + 3 * float(n), 30, 5, 5, soft);  // two movers far apart
+    draw(110 - 3 * float(n), 30, 5, 5, soft);
+    draw(0, 31, 120, 2, soft);               // a bar through both
+    draw(60, 5, 5, 5, soft);                 // far from both
+    r.pushClip({0, 0, 120, 20});
+    draw(2, 28, 5, 5, soft);                 // at a mover, but outside the clip
+    draw(60, 2, 5, 5, soft);                 // inside the clip, far from both
+    r.popClip();
+    draw(500, 10, 5, 5, soft);               // off the frame
+    r.endFrame();
+  };
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(both.frame([&](SoftwareRenderer& r) { frame(r, n); }));
+    EXPECT_EQ(skipping.stats().quads, 8u);
+    if (n == 0) {
+      EXPECT_EQ(skipping.stats().culled, both.plain.stats().culled);
+      continue;
+    }
+    EXPECT_EQ(skipping.changedRects().size(), 2u);
+    EXPECT_EQ(skipping.stats().culled, 4u);
+  }
+}
+
 // Under an opaque fill over the whole frame (an opening fade at full strength) nothing before it
 // is drawn, nor are their textures' pixels asked for; the frame is the one a full drawing gives.
 TEST(RenderRaster, WhatAnOpaqueFillOverTheWholeFrameCoversIsNotDrawn) {

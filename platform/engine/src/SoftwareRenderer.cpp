@@ -893,13 +893,6 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
   const Pixels outer{out_, outPitch_};
   out_ = target.at;
   outPitch_ = target.pitch;
-  const uint32_t v = framePixel(clear_);
-  for (const PixelRect& r : boxes)
-    for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* to = row(y) + r.x0;
-      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, to);
-      else std::fill_n(to, r.x1 - r.x0, v);
-    }
   const RenderStats outerStats = stats_;
   stats_ = {};
   clips_.clear();
@@ -929,29 +922,55 @@ RenderStats SoftwareRenderer::drawRange(Pixels target, const std::vector<PixelRe
     for (size_t i = begin; i < from; ++i) stats_.quads += ops_[i].kind == ListedOp::Quad || ops_[i].kind == ListedOp::Fill;
     clips_.clear();
   }
+  // The ops that may reach a box, in order with the clips among them. Most ops of a crowded farm
+  // lie off the frame or far from every box: one test leaves them out.
+  rangeOps_.clear();
   for (size_t i = from; i < end; ++i) {
     const ListedOp& op = ops_[i];
-    switch (op.kind) {
-      case ListedOp::PushClip: pushClipNow(op.clip); continue;
-      case ListedOp::PopClip: popClipNow(); continue;
-      case ListedOp::Quad:
-      case ListedOp::Fill: break;
+    const bool clip = op.kind == ListedOp::PushClip || op.kind == ListedOp::PopClip;
+    if (!clip) ++stats_.quads;
+    const PixelRect box = clip ? PixelRect{0, 0, 0, 0} : (whole ? boxes[0] : opBox(op));
+    if (clip || overlap(bounds, box)) rangeOps_.push_back({box, i, false, false});
+    else ++stats_.culled;  // it reaches no pixel drawn anew
+  }
+  // Box by box, each drawn whole before the next (the boxes do not overlap, so the order among
+  // them changes no pixel): the box's pixels stay at hand from its start to its last op.
+  const uint32_t v = framePixel(clear_);
+  rangeClips_ = clips_;
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    const PixelRect& r = boxes[k];
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* to = row(y) + r.x0;
+      if (start) std::copy_n(&(*start)[size_t(y) * width_ + r.x0], r.x1 - r.x0, to);
+      else std::fill_n(to, r.x1 - r.x0, v);
     }
-    const ClipRect box = whole ? boxes[0] : opBox(op);
-    const RenderStats before = stats_;
-    bool reached = false;
-    // Most ops of a crowded farm lie off the frame or far from every box: one test spares them
-    // the test against each box.
-    if (overlap(bounds, box))
-      for (const PixelRect& r : boxes) {
-        if (!overlap(r, box)) continue;
-        base_ = r;
-        if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
-        else fillQuadNow(op.corners, op.colors);
-        reached = true;
+    clips_ = rangeClips_;
+    base_ = r;
+    for (RangeOp& e : rangeOps_) {
+      const ListedOp& op = ops_[e.op];
+      switch (op.kind) {
+        case ListedOp::PushClip: pushClipNow(op.clip); continue;
+        case ListedOp::PopClip:
+          // An unmatched pop is told of once, not once a box.
+          if (k == 0 || !clips_.empty()) popClipNow();
+          continue;
+        case ListedOp::Quad:
+        case ListedOp::Fill: break;
       }
-    stats_.quads = before.quads + 1;
-    stats_.culled = before.culled + (!reached || stats_.culled != before.culled ? 1 : 0);
+      if (!overlap(r, e.box)) continue;
+      // Drawing counts each call; the op is counted once, here and below.
+      const RenderStats before = stats_;
+      if (op.kind == ListedOp::Quad) drawQuadNow(*op.texture, op.corners, op.uv, op.colors[0]);
+      else fillQuadNow(op.corners, op.colors);
+      e.culled = e.culled || stats_.culled != before.culled;
+      stats_ = before;
+      e.reached = true;
+    }
+  }
+  // Each op counts once: culled when it reached no box, or was culled in one it reached.
+  for (const RangeOp& e : rangeOps_) {
+    const ListedOp::Kind kind = ops_[e.op].kind;
+    if ((kind == ListedOp::Quad || kind == ListedOp::Fill) && (!e.reached || e.culled)) ++stats_.culled;
   }
   base_ = {0, 0, width_, height_};
   clips_.clear();

@@ -159,6 +159,15 @@ class SoftwareRenderer : public Renderer {
   uint32_t* row(int y) const { return out_ + size_t(y) * outPitch_; }
   RenderStats drawRange(Pixels target, const std::vector<PixelRect>& boxes, size_t begin, size_t end,
                         const std::vector<uint32_t>* start);
+  // drawRange's ops that may reach a box (and the clips among them), with the pixels each may
+  // change and whether it reached a box and was culled in one.
+  struct RangeOp {
+    PixelRect box;
+    size_t op;
+    bool reached, culled;
+  };
+  std::vector<RangeOp> rangeOps_;
+  std::vector<ClipRect> rangeClips_;
   void keepUnderlay();
   void findOccluders(size_t from);
   bool hidden(const PixelRect& box, size_t op) const;
