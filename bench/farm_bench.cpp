@@ -146,23 +146,33 @@ class CountingContext : public eng::RenderContext {
   float sum = 0;
 };
 
-// The scene walk of the idle farm alone (every node visited, every quad handed on, nothing
-// drawn), with the caches as a frame of the game leaves them (cold 1 or 2) or warm (cold 0).
-// day_later 1: the farm a day later, every crop and decoration with its bobbing bubble.
-void BM_FullFarmWalk(benchmark::State& state) {
-  FullFarm f;
-  if (!f.built(state)) return;
+// The farm as built or, with day_later 1, a day later: every crop and decoration with its bobbing
+// bubble. False (the run skipped) when it cannot be built.
+bool builtAsAsked(FullFarm& f, benchmark::State& state) {
+  if (!f.built(state)) return false;
   if (state.range(1)) {
     f.clock->advanceWallClock(24 * 3600);
     f.clock->stepFrames(120);
   }
+  return true;
+}
+
+// With cold 1 or 2, the caches as a frame of the game leaves them, emptied outside the timing.
+void leaveCachesCold(benchmark::State& state) {
+  if (!state.range(0)) return;
+  state.PauseTiming();
+  flushCaches(state.range(0));
+  state.ResumeTiming();
+}
+
+// The scene walk of the idle farm alone (every node visited, every quad handed on, nothing
+// drawn), with the caches cold or warm (cold 0).
+void BM_FullFarmWalk(benchmark::State& state) {
+  FullFarm f;
+  if (!builtAsAsked(f, state)) return;
   CountingContext ctx;
   for (auto _ : state) {
-    if (state.range(0)) {
-      state.PauseTiming();
-      flushCaches(state.range(0));
-      state.ResumeTiming();
-    }
+    leaveCachesCold(state);
     ctx.quads = 0;
     eng::Director::shared().drawScene(ctx);
     benchmark::DoNotOptimize(ctx.sum);
@@ -172,21 +182,13 @@ void BM_FullFarmWalk(benchmark::State& state) {
 BENCHMARK(BM_FullFarmWalk)->Unit(benchmark::kMicrosecond)->ArgNames({"cold", "day_later"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // One step of every running action of the idle farm (the bubbles' bobs among them), with the
-// caches as a frame of the game leaves them (cold 1 or 2) or warm (cold 0).
+// caches cold or warm (cold 0).
 void BM_FullFarmActionStep(benchmark::State& state) {
   FullFarm f;
-  if (!f.built(state)) return;
-  if (state.range(1)) {
-    f.clock->advanceWallClock(24 * 3600);
-    f.clock->stepFrames(120);
-  }
+  if (!builtAsAsked(f, state)) return;
   eng::ActionManager& actions = eng::Director::shared().actionManager();
   for (auto _ : state) {
-    if (state.range(0)) {
-      state.PauseTiming();
-      flushCaches(state.range(0));
-      state.ResumeTiming();
-    }
+    leaveCachesCold(state);
     actions.update(1.0f / 30);
   }
   f.report(state);
