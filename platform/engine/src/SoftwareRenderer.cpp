@@ -159,6 +159,14 @@ __attribute__((target("avx2"))) inline __m256i shade16(__m256i d, __m256i ia, __
   return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, ia), own), _mm256_set1_epi16(257));
 }
 
+// Eight pixels shaded as shade16 shades their lanes. (A function of its own, not a lambda: a
+// lambda in a function built for the wider unit is not built for it with every compiler.)
+__attribute__((target("avx2"))) inline __m256i shade8(__m256i d, __m256i ia, __m256i own) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = shade16(_mm256_unpacklo_epi8(d, zero), ia, own), hi = shade16(_mm256_unpackhi_epi8(d, zero), ia, own);
+  return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0xffffff));
+}
+
 // n pixels under a colour of alpha a (solid: its RGB888 pixel), as blendRGB blends each, eight at
 // a time: the colour's part of each sum is the same for every pixel. The last n % 8 of a row of at
 // least eight go as the row's last eight, those shaded already keeping what they hold. Returns how
@@ -167,20 +175,16 @@ __attribute__((target("avx2"))) int shadeRowWide(uint32_t* out, int n, uint32_t 
   const __m256i zero = _mm256_setzero_si256();
   const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(solid)), zero);
   const __m256i own = _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(short(a))), _mm256_set1_epi16(128));
-  const __m256i ia = _mm256_set1_epi16(short(255 - a)), rgb = _mm256_set1_epi32(0xffffff);
-  const auto shade = [&](const __m256i d) {
-    const __m256i lo = shade16(_mm256_unpacklo_epi8(d, zero), ia, own), hi = shade16(_mm256_unpackhi_epi8(d, zero), ia, own);
-    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb);
-  };
+  const __m256i ia = _mm256_set1_epi16(short(255 - a));
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), shade(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), shade8(d, ia, own));
   }
   if (j == n || n < 8) return j;
   const int at = n - 8;
   const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + at));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_blendv_epi8(shade(d), d, lanesBelow(j - at)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_blendv_epi8(shade8(d, ia, own), d, lanesBelow(j - at)));
   return n;
 }
 
