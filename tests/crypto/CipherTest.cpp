@@ -122,3 +122,25 @@ TEST(Cipher, RejectsKeysOfOtherLengths) {
   EXPECT_FALSE(aesCbcDecrypt(key, data));
   EXPECT_FALSE(aesCbcEncrypt({}, data));
 }
+
+// The ciphers and digests are libcrypto's built-in ones whatever the system's OpenSSL configuration
+// says: one that loads only other providers (as a locked-down system's may) leaves the save
+// readable. Run in a fresh process, so that the configuration is what libcrypto meets first.
+TEST(Cipher, ASystemConfigurationOfOtherProvidersLeavesTheCiphersWorking) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testsupport::ScratchDir dir;
+        testsupport::writeFile(dir / "openssl.cnf",
+                               "openssl_conf = init\n[init]\nproviders = only\n[only]\nbase = base\n[base]\nactivate = 1\n");
+        setenv("OPENSSL_CONF", (dir / "openssl.cnf").c_str(), 1);
+        const std::string plain = "the farm is saved";
+        const auto sealed = AES128EncryptWithKey(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()), "abc");
+        const bool sealedRight = sealed && hexLower(*sealed) == "91306e5d91fdfd0ad127225087929cd3b85db666a8fdbc234ebdb208b284154a";
+        const auto opened = sealed ? AES128DecryptWithKey(*sealed, "abc") : std::nullopt;
+        const bool openedRight = opened && std::string(opened->begin(), opened->end()) == plain;
+        const bool digestRight = sha256HexOfText("abc") == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        std::exit(sealedRight && openedRight && digestRight ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -160,3 +160,27 @@ TEST(SaveSafety, ASecondGameOnADataFolderInUseRefusesToStartUntilTheFirstIsGone)
 }
 
 }  // namespace
+
+namespace {
+
+// The save opens whatever the system's OpenSSL configuration says: one that loads only providers
+// without the save's cipher (as a locked-down system's may) once had the save set aside as
+// unreadable and a new farm begun.
+TEST(SaveSafety, ASystemOpenSslConfigurationWithoutTheCipherStillOpensTheSave) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir scratch;
+  GameRun game(scratch.path());
+  game.makeSave(e2e::farmSave(5, " --set Jewel=777"));
+  testsupport::writeFile(scratch.path() / "openssl.cnf",
+                         "openssl_conf = init\n[init]\nproviders = only\n[only]\nbase = base\n[base]\nactivate = 1\n");
+  game.setEnvironment("OPENSSL_CONF", (scratch.path() / "openssl.cnf").string());
+  auto r = game.run("--farm --frames 10");
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(r.log.find("cannot be read"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("is damaged"), std::string::npos) << r.log;  // the enciphered tables
+  for (const auto& entry : fs::directory_iterator(game.home() / "Documents"))
+    EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+  EXPECT_EQ(game.saveDump().value("Jewel", int64_t(0)), 777);
+}
+
+}  // namespace

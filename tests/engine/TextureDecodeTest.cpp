@@ -190,7 +190,7 @@ TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
 
 TEST(TextureCacheTest, PngThroughTheImageLibrary) {
   testsupport::ScratchDir dir;
-  // A 1x1 PNG made by our own writer, read back by the image library.
+  // A 1x1 PNG made by our own writer, read back by the PNG reader.
   ASSERT_TRUE(writeTestPNG(dir / "dot.png", {1, 2, 3, 4, 5, 6, 7, 255}, 2, 1));
   setResourceSearchPaths({dir.path()});
   Texture* t = TextureCache::shared().addImage("dot.png");
@@ -222,7 +222,7 @@ TEST(TextureCacheTest, JpegThroughTheImageLibrary) {
   TextureCache::shared().removeAll();
 }
 
-// A small file may claim a huge size: the size in its header is checked before the image library
+// A small file may claim a huge size: the size in its header is checked before the PNG or JPEG reader
 // decodes anything, and formats other than PNG and JPEG are not handed to it at all.
 TEST(TextureDecode, DeclaredSizesAreBoundedBeforeDecoding) {
   testsupport::ScratchDir dir;

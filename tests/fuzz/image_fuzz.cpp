@@ -1,4 +1,4 @@
-// Image decoding of the package's and downloaded art: PNG and JPEG through the image library,
+// Image decoding of the package's and downloaded art: PNG and JPEG through libpng and libjpeg,
 // and whatever else the general decoder is handed.
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Libcrypto.h"
 #include "crypto/Digest.h"
 
 namespace cry {
@@ -23,6 +24,7 @@ const EVP_CIPHER* cipherForKey(std::size_t keyLength) {
 }
 
 std::optional<Bytes> run(bool encrypt, std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  startLibcrypto();
   const EVP_CIPHER* cipher = cipherForKey(key.size());
   if (!cipher) return std::nullopt;
   // A ciphertext is a whole number of blocks, at least one (the padding block).

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "Libcrypto.h"
+
 namespace cry {
 namespace {
 
@@ -9,6 +11,7 @@ template <std::size_t N>
 std::array<uint8_t, N> digest(const EVP_MD* md, const void* data, std::size_t length) {
   std::array<uint8_t, N> out{};
   unsigned int size = 0;
+  startLibcrypto();
   // EVP_Digest fails only on allocation failure; the zero digest then stands in.
   EVP_Digest(data, length, out.data(), &size, md, nullptr);
   return out;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Libcrypto.h"
 #include "crypto/Digest.h"
 #include "crypto/Random.h"
 #include "foundation/Log.h"
@@ -26,6 +27,7 @@ bool systemEntropy(void* buffer, std::size_t length) {
   }
   if (done == length) return true;
   // No getrandom (very old kernel or a sandbox): OpenSSL's own seeded generator.
+  startLibcrypto();
   return RAND_bytes(p, static_cast<int>(length)) == 1;
 }
 

@@ -4,9 +4,6 @@
 #pragma GCC optimize("O3")
 #endif
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -1332,22 +1329,6 @@ bool SoftwareRenderer::capturePNG(const std::filesystem::path& path) const {
 
 std::unique_ptr<Renderer> createSoftwareRenderer(Size points, float contentScale) {
   return std::make_unique<SoftwareRenderer>(points, contentScale);
-}
-
-bool writePNG(const std::filesystem::path& path, const uint8_t* rgba, int width, int height) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
-  if (!s) {
-    fnd::logError(kTag, "cannot make a surface for ", path.string(), ": ", SDL_GetError());
-    return false;
-  }
-  int rc = IMG_SavePNG(s, path.string().c_str());
-  SDL_FreeSurface(s);
-  if (rc != 0) {
-    fnd::logError(kTag, "cannot write ", path.string(), ": ", IMG_GetError());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace eng

@@ -4,8 +4,6 @@
 #include <array>
 #include <atomic>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -21,6 +19,7 @@
 #include <deque>
 #include <condition_variable>
 
+#include "ImageFiles.h"
 #include "Prefetch.h"
 #include "engine/Resources.h"
 #include "foundation/Log.h"
@@ -258,30 +257,23 @@ bool isPVR3(std::span<const uint8_t> b) { return b.size() >= 52 && le32(&b[0]) =
 bool isPVR2(std::span<const uint8_t> b) { return b.size() >= 52 && std::memcmp(&b[44], "PVR!", 4) == 0; }
 bool isCCZ(std::span<const uint8_t> b) { return b.size() >= 4 && std::memcmp(b.data(), "CCZ", 3) == 0; }
 
-void initImageLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
-}
-
 // Largest image decoded: the biggest art sheet is far below it, and a small hostile file can claim
 // a size that would take gigabytes.
 constexpr uint64_t kMaxImageSide = 8192;
 constexpr uint64_t kMaxImagePixels = 4096ull * 4096ull;
 
-// What a PNG or JPEG file declares in its header: its format, as the image library's reader of
-// it, and its size.
+// What a PNG or JPEG file declares in its header: its format, as its reader, and its size.
 struct DeclaredImage {
-  SDL_Surface* (*load)(SDL_RWops*);
+  std::optional<Image> (*decode)(std::span<const uint8_t>, std::string_view);
   uint64_t width, height;
 };
 
 // The format and size a PNG or JPEG file declares, read from its header before anything is
-// decoded; nothing for any other format (the image library is handed only these two) or a damaged
-// header.
+// decoded; nothing for any other format or a damaged header.
 std::optional<DeclaredImage> declaredImage(std::span<const uint8_t> b) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 24 && std::memcmp(b.data(), png, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0)
-    return DeclaredImage{IMG_LoadPNG_RW, be32(b.data() + 16), be32(b.data() + 20)};
+    return DeclaredImage{decodePNG, be32(b.data() + 16), be32(b.data() + 20)};
   if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     // Markers up to the first frame header (SOF0-SOF15 but DHT, JPG and DAC).
     size_t i = 2;
@@ -301,7 +293,7 @@ std::optional<DeclaredImage> declaredImage(std::span<const uint8_t> b) {
       if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
         if (i + 9 > b.size()) return std::nullopt;
         const uint64_t h = uint64_t(b[i + 5]) << 8 | b[i + 6], w = uint64_t(b[i + 7]) << 8 | b[i + 8];
-        return DeclaredImage{IMG_LoadJPG_RW, w, h};
+        return DeclaredImage{decodeJPEG, w, h};
       }
       if (m == 0xDA || m == 0xD9) return std::nullopt;  // scan data or the end before any frame header
       i += 2 + len;
@@ -324,13 +316,13 @@ bool pngChunksFit(std::span<const uint8_t> b) {
   return true;
 }
 
-std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_view name) {
+std::optional<Image> decodePictureFile(std::span<const uint8_t> bytes, std::string_view name) {
   const auto size = declaredImage(bytes);
   if (!size) {
     fnd::logError(kTag, "cannot decode image ", name, ": not a PNG or JPEG file");
     return std::nullopt;
   }
-  if (size->load == IMG_LoadPNG_RW && !pngChunksFit(bytes)) {
+  if (size->decode == decodePNG && !pngChunksFit(bytes)) {
     fnd::logError(kTag, "cannot decode image ", name, ": a chunk runs past the end of the file");
     return std::nullopt;
   }
@@ -339,37 +331,8 @@ std::optional<Image> decodeWithSDL(std::span<const uint8_t> bytes, std::string_v
     fnd::logError(kTag, "cannot decode image ", name, ": its size ", size->width, " x ", size->height, " is too large");
     return std::nullopt;
   }
-  initImageLibrary();
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  if (!rw) return std::nullopt;
-  // Decoded by the reader of the format its header declares: left to guess, the image library tries
-  // every reader it has, and a damaged JPEG header followed by "<svg" reaches its SVG reader, which
-  // leaks.
-  SDL_Surface* loaded = size->load(rw);
-  SDL_RWclose(rw);
-  if (!loaded) {
-    fnd::logError(kTag, "cannot decode image ", name, ": ", IMG_GetError());
-    return std::nullopt;
-  }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) {
-    fnd::logError(kTag, "cannot convert image ", name, ": ", SDL_GetError());
-    return std::nullopt;
-  }
-  Image img;
-  img.width = rgba->w;
-  img.height = rgba->h;
-  img.pixels.resize(size_t(img.width) * size_t(img.height));
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < img.height; ++y) {
-    std::memcpy(&img.pixels[size_t(y) * img.width], static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
-                size_t(img.width) * 4);
-  }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  if (!img.valid()) return std::nullopt;
-  return img;
+  // Decoded by the reader of the format its header declares, never by guessing from its contents.
+  return size->decode(bytes, name);
 }
 
 }  // namespace
@@ -503,7 +466,7 @@ std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_vie
     if (!img) fnd::logError(kTag, "cannot read ", name);
     return img;
   }
-  return decodeWithSDL(bytes, name);
+  return decodePictureFile(bytes, name);
 }
 
 fnd::RefPtr<Texture> Texture::create(Image image, float scale, std::string key) {

@@ -37,7 +37,7 @@ constexpr Color4B unpackRGBA(uint32_t p) {
 
 // The image codecs. Each returns nothing (and logs why) for data it cannot read.
 // PVR: version 2 and 3 headers, first surface, RGBA8888, BGRA8888, RGBA4444, RGBA5551, RGB565, RGB888,
-// A8, I8, AI88. CCZ: the "CCZ!" container (zlib) around any other image. PNG and JPEG through SDL_image.
+// A8, I8, AI88. CCZ: the "CCZ!" container (zlib) around any other image. PNG and JPEG through libpng and libjpeg.
 std::optional<Image> decodePVR(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> inflateCCZ(std::span<const uint8_t> bytes);
 std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string_view nameForLog = {});
