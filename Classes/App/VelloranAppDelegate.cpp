@@ -10,6 +10,7 @@
 #include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
+#include "TableReadAhead.h"
 #include "VLPlistClass.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
@@ -141,6 +142,13 @@ void VelloranAppDelegate::didFinishLaunching() {
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
   VLTileBaseClass::prefetchSheets();
+  // The tables the launch reads (the quests), and the farm's when the game opens on it, are read
+  // on a background thread while the save is read; they are dropped once the first scene is built.
+  std::vector<std::string> tables = {"QuestMirel"};
+  if (ports_->startPastTheTitle)
+    tables.insert(tables.end(), VLTileBaseClass::tablesReadOnConstruction().begin(),
+                  VLTileBaseClass::tablesReadOnConstruction().end());
+  VLPlistClass::readAheadForLaunch(tables);
   setUser(ports_->makeUser());
   context_.network = ports_->makeNetwork();
   ports_->network = context_.network.get();
@@ -216,6 +224,7 @@ void VelloranAppDelegate::didFinishLaunching() {
                      [this](const fnd::Notification&) { sendProviderDeviceToken(std::nullopt); }, this);
 
   ports_->showTitleScene();
+  TableReadAhead::shared().finish();
 
   if (ud && ud->tutorialFinished()) {
     context_.user->setValidForAutoCollectMushrooms(true);

@@ -129,6 +129,13 @@ void VLTileBaseClass::prefetchSheets() {
   eng::TextureCache::shared().prefetch(textures);
 }
 
+const std::vector<std::string>& VLTileBaseClass::tablesReadOnConstruction() {
+  static const std::vector<std::string> names = {"CharaMirel",   "FoodMirel",   "CropEvoMirel", "XpLvMirel",
+                                                 "Satchel",      "DecoRoulette", "MarketSdMirel", "HeartsMirel",
+                                                 "event"};
+  return names;
+}
+
 bool VLTileBaseClass::init() {
   constructionLog_.clear();
   if (!VLUILayer::init()) return false;

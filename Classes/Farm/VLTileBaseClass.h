@@ -96,6 +96,8 @@ class VLTileBaseClass : public VLUILayer,
   // on background threads, while the launch reads the save and the tables: the farm's
   // construction then finds them read.
   static void prefetchSheets();
+  // The tables the farm's construction reads, in the order it reads them first.
+  static const std::vector<std::string>& tablesReadOnConstruction();
   // A new engine scene holding a new farm scene layer.
   static fnd::RefPtr<eng::Scene> scene();
 
