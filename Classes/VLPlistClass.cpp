@@ -373,9 +373,23 @@ void VLPlistClass::promote(const std::string& name, const std::filesystem::path&
 
 // Animations ----------------------------------------------------------------------------------
 
+namespace {
+constexpr const char* kAnimationSheets[] = {"mirel_mirel", "animationDecoLow", "animationDecoLow2", "mirel_sparkles"};
+}
+
+void VLPlistClass::prefetchAnimationSheets() {
+  std::vector<std::string> lists, textures;
+  for (const char* sheet : kAnimationSheets) {
+    lists.push_back(std::string(sheet) + ".plist");
+    textures.push_back(std::string(sheet) + ".pvr.ccz");
+  }
+  eng::FrameCache::shared().prefetch(lists);
+  eng::TextureCache::shared().prefetch(textures);
+}
+
 void VLPlistClass::animationCashMake() {
   eng::FrameCache& frames = eng::FrameCache::shared();
-  for (const char* sheet : {"mirel_mirel", "animationDecoLow", "animationDecoLow2", "mirel_sparkles"}) {
+  for (const char* sheet : kAnimationSheets) {
     if (!frames.addSpriteFramesWithFile(std::string(sheet) + ".plist", std::string(sheet) + ".pvr.ccz"))
       fnd::logWarning("VLPlistClass", std::string("sprite sheet ") + sheet + " could not be loaded");
   }

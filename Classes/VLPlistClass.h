@@ -98,6 +98,9 @@ class VLPlistClass : public DataTableSource, private NKOUrlDownloadDelegate {
 
   // Fills the engine's frame and animation caches with the named animations the game plays.
   void animationCashMake();
+  // Starts reading the sheets of those animations on background threads (the engine's caches
+  // read ahead), for the launch's animationCashMake.
+  static void prefetchAnimationSheets();
 
   // The rows of a table file: enciphered, else plain; nothing when short or not an array.
   std::optional<fnd::Array> readTableFile(const std::filesystem::path& path) const;

@@ -141,6 +141,7 @@ void VelloranAppDelegate::didFinishLaunching() {
   ports_->startAnalytics();
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
+  VLPlistClass::prefetchAnimationSheets();
   VLTileBaseClass::prefetchSheets();
   // The tables the launch reads (the quests), and the farm's when the game opens on it, are read
   // on a background thread while the save is read; they are dropped once the first scene is built.
