@@ -15,6 +15,7 @@
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
@@ -344,6 +345,9 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
 }
 
 void VelloranAppDelegate::willTerminate() {
+  // No frame is drawn from here on: the sheets still queued are not made ahead while the game
+  // saves and ends.
+  eng::TextureCache::shared().dropQueuedPixels();
   UserData* ud = context_.user ? context_.user->status() : nullptr;
   exitSaveFailed_ = ud && ud->tutorialFinished() && !context_.user->saveSettings();
   if (exitSaveFailed_) fnd::logError("app", "The game could not be saved at exit");

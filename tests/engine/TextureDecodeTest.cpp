@@ -440,3 +440,32 @@ TEST(TextureCacheTest, SheetsReadAheadAreTheOnesReadWhenAskedForAndADamagedOneIs
   EXPECT_EQ(read("badheader.pvr.ccz", false).log.size(), 2u);  // its header, and the file refused
   setResourceSearchPaths({});
 }
+
+// Sheets taken off the worker's queue at the end still show their own pixels when first used;
+// a cache that queued nothing has nothing to drop.
+TEST(TextureCacheTest, SheetsDroppedFromTheQueueMakeTheirPixelsAtFirstUse) {
+  testsupport::ScratchDir dir;
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  std::vector<std::vector<uint8_t>> files;
+  for (int k = 0; k < 6; ++k) {
+    std::vector<uint8_t> data(256 * 256 * 4);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * (k + 3) + i / 29);
+    files.push_back(ccz(pvr3(rgba, bits, 256, 256, data)));
+    writeBytes(dir / ("s" + std::to_string(k) + ".pvr.ccz"), files.back());
+  }
+  setResourceSearchPaths({dir.path()});
+  TextureCache cache;
+  EXPECT_EQ(cache.dropQueuedPixels(), 0u);
+  std::vector<Texture*> sheets;
+  for (int k = 0; k < 6; ++k) sheets.push_back(cache.addImage("s" + std::to_string(k) + ".pvr.ccz"));
+  cache.dropQueuedPixels();
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NE(sheets[size_t(k)], nullptr);
+    const auto expected = Texture::create(*decodeImage(files[size_t(k)]));
+    EXPECT_EQ(std::vector<uint32_t>(sheets[size_t(k)]->pixels(), sheets[size_t(k)]->pixels() + 256 * 256),
+              std::vector<uint32_t>(expected->pixels(), expected->pixels() + 256 * 256));
+  }
+  setResourceSearchPaths({});
+}

@@ -832,6 +832,14 @@ void TextureCache::frameDrawn() {
   if (Texture::useClock() % kReleaseEvery == 0) releaseIdlePixels(kReleaseEvery);
 }
 
+size_t TextureCache::dropQueuedPixels() {
+  if (!worker_) return 0;
+  std::lock_guard<std::mutex> lock(worker_->queue->mutex);
+  const size_t dropped = worker_->queue->pending.size();
+  worker_->queue->pending.clear();
+  return dropped;
+}
+
 void TextureCache::removeAll() {
   textures_.clear();
   nameToKey_.clear();

@@ -157,6 +157,9 @@ class TextureCache {
   // long are freed.
   static constexpr uint64_t kReleaseEvery = 1200;
   void frameDrawn();
+  // The game ends: the sheets still queued for the worker are not made ahead (a texture still
+  // makes its pixels at its first use). The number of sheets taken off the queue.
+  size_t dropQueuedPixels();
   // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
   // order they were asked for, from the first drawn frame on (a texture whose pixels are needed
   // first makes them itself). On by default; off, every file is decoded as it is asked for.
