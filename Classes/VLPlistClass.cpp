@@ -8,6 +8,7 @@
 #include "Data/DataAdditions.h"
 #include "Data/UserData.h"
 #include "TablePayoutBounds.h"
+#include "TableReadAhead.h"
 #include "TableSoundness.h"
 #include "User.h"
 #include "engine/Animation.h"
@@ -91,9 +92,29 @@ std::optional<fnd::Array> VLPlistClass::readTableFile(const std::filesystem::pat
   // A table is a file that deciphers (or reads plain) to an array, whatever its size: a small
   // table of one or two rows is as good as a large one, and an empty, cut or error reply never
   // decodes.
+  std::optional<fnd::Array> rows;
+  if (TableReadAhead::shared().take(path, options_.cipherKey.reveal(), &rows)) return rows;
   auto bytes = fnd::files::readAll(path);
   if (!bytes || bytes->empty()) return std::nullopt;
   return convertEncryptedNSDataToNSArray(*bytes, options_.cipherKey.reveal());
+}
+
+void VLPlistClass::readAhead(const std::vector<std::string>& names) const {
+  // The files the loader reads first: a refreshed table's stored copy (when there is one), then
+  // the package's enciphered table.
+  std::vector<std::filesystem::path> files;
+  for (const std::string& name : names) {
+    if (isRefreshed(name) && fnd::files::exists(storedPath(name))) files.push_back(storedPath(name));
+    if (auto dat = packagePath(name + ".dat")) files.push_back(*dat);
+  }
+  TableReadAhead::shared().start(files, options_.cipherKey.reveal());
+}
+
+void VLPlistClass::readAheadForLaunch(const std::vector<std::string>& names) {
+  Options options;
+  options.documentsDir = fnd::files::documents();
+  options.cipherKey = User::cipherKey();
+  VLPlistClass(std::move(options)).readAhead(names);
 }
 
 std::optional<std::string> VLPlistClass::whyRefused(const std::string& name, const fnd::Array& rows) {
@@ -352,9 +373,23 @@ void VLPlistClass::promote(const std::string& name, const std::filesystem::path&
 
 // Animations ----------------------------------------------------------------------------------
 
+namespace {
+constexpr const char* kAnimationSheets[] = {"mirel_mirel", "animationDecoLow", "animationDecoLow2", "mirel_sparkles"};
+}
+
+void VLPlistClass::prefetchAnimationSheets() {
+  std::vector<std::string> lists, textures;
+  for (const char* sheet : kAnimationSheets) {
+    lists.push_back(std::string(sheet) + ".plist");
+    textures.push_back(std::string(sheet) + ".pvr.ccz");
+  }
+  eng::FrameCache::shared().prefetch(lists);
+  eng::TextureCache::shared().prefetch(textures);
+}
+
 void VLPlistClass::animationCashMake() {
   eng::FrameCache& frames = eng::FrameCache::shared();
-  for (const char* sheet : {"mirel_mirel", "animationDecoLow", "animationDecoLow2", "mirel_sparkles"}) {
+  for (const char* sheet : kAnimationSheets) {
     if (!frames.addSpriteFramesWithFile(std::string(sheet) + ".plist", std::string(sheet) + ".pvr.ccz"))
       fnd::logWarning("VLPlistClass", std::string("sprite sheet ") + sheet + " could not be loaded");
   }

@@ -7,7 +7,8 @@
 //
 // The item master, foods and levels are looked up by id through caches built once; "Chara" and
 // "Invitation" are kept after their first load; every other table is read anew at each request
-// (callers that read one often hold its rows themselves).
+// (callers that read one often hold its rows themselves). While the game starts, a file read
+// ahead (TableReadAhead) answers for itself as long as it is unchanged.
 //
 // Downloads are judged before they are promoted: the reply must be HTTP 200, the file the one this
 // download wrote (never a leftover of an earlier run), a valid table, and newer (a higher last
@@ -97,9 +98,18 @@ class VLPlistClass : public DataTableSource, private NKOUrlDownloadDelegate {
 
   // Fills the engine's frame and animation caches with the named animations the game plays.
   void animationCashMake();
+  // Starts reading the sheets of those animations on background threads (the engine's caches
+  // read ahead), for the launch's animationCashMake.
+  static void prefetchAnimationSheets();
 
   // The rows of a table file: enciphered, else plain; nothing when short or not an array.
   std::optional<fnd::Array> readTableFile(const std::filesystem::path& path) const;
+  // Starts reading the files of these tables on a background thread (TableReadAhead): a start
+  // names the tables it is sure to read before it needs them.
+  void readAhead(const std::vector<std::string>& names) const;
+  // The same for the store the application makes (the package's tables, the documents folder's
+  // stored copies, the table key of the settings), before it is made.
+  static void readAheadForLaunch(const std::vector<std::string>& names);
 
   // Why the downloaded rows of a refreshed table are not taken (they pay beyond their bounds, hold
   // a number that is not finite, a negative length of time or an id that names no row), or

@@ -10,10 +10,12 @@
 #include "UILayers/RootNaviViewController.h"
 #include "User.h"
 #include "Util/VLUtil.h"
+#include "TableReadAhead.h"
 #include "VLPlistClass.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
@@ -140,7 +142,15 @@ void VelloranAppDelegate::didFinishLaunching() {
   ports_->startAnalytics();
   svc::Application::shared().setNetworkActivityIndicatorVisible(true);
 
+  VLPlistClass::prefetchAnimationSheets();
   VLTileBaseClass::prefetchSheets();
+  // The tables the launch reads (the quests), and the farm's when the game opens on it, are read
+  // on a background thread while the save is read; they are dropped once the first scene is built.
+  std::vector<std::string> tables = {"QuestMirel"};
+  if (ports_->startPastTheTitle)
+    tables.insert(tables.end(), VLTileBaseClass::tablesReadOnConstruction().begin(),
+                  VLTileBaseClass::tablesReadOnConstruction().end());
+  VLPlistClass::readAheadForLaunch(tables);
   setUser(ports_->makeUser());
   context_.network = ports_->makeNetwork();
   ports_->network = context_.network.get();
@@ -216,6 +226,7 @@ void VelloranAppDelegate::didFinishLaunching() {
                      [this](const fnd::Notification&) { sendProviderDeviceToken(std::nullopt); }, this);
 
   ports_->showTitleScene();
+  TableReadAhead::shared().finish();
 
   if (ud && ud->tutorialFinished()) {
     context_.user->setValidForAutoCollectMushrooms(true);
@@ -334,6 +345,9 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
 }
 
 void VelloranAppDelegate::willTerminate() {
+  // No frame is drawn from here on: the sheets still queued are not made ahead while the game
+  // saves and ends.
+  eng::TextureCache::shared().dropQueuedPixels();
   UserData* ud = context_.user ? context_.user->status() : nullptr;
   exitSaveFailed_ = ud && ud->tutorialFinished() && !context_.user->saveSettings();
   if (exitSaveFailed_) fnd::logError("app", "The game could not be saved at exit");

@@ -63,6 +63,8 @@ constexpr Sheet kSheets[] = {
     {"mirel_butt@2x", nullptr},       {"mirel_head_01", nullptr},      {"mirel_characters", nullptr},
     {"mirel_char_set04", nullptr},    {"animationDecoLow", nullptr},   {"animationDecoLow2", nullptr},
 };
+// The farm's map.
+constexpr const char* kFarmMap = "square.tmx";
 // The map also draws markets and their fog from these sheets.
 constexpr const char* kMapSheets[] = {"mirel_fogs", "mirel_market_place"};
 
@@ -127,6 +129,14 @@ void VLTileBaseClass::prefetchSheets() {
   for (const char* stem : kMapSheets) lists.push_back(std::string(stem) + ".plist");
   eng::FrameCache::shared().prefetch(lists);
   eng::TextureCache::shared().prefetch(textures);
+  eng::TileMap::prefetchTilesetPictures(kFarmMap);
+}
+
+const std::vector<std::string>& VLTileBaseClass::tablesReadOnConstruction() {
+  static const std::vector<std::string> names = {"CharaMirel",   "FoodMirel",   "CropEvoMirel", "XpLvMirel",
+                                                 "Satchel",      "DecoRoulette", "MarketSdMirel", "HeartsMirel",
+                                                 "event"};
+  return names;
 }
 
 bool VLTileBaseClass::init() {
@@ -226,9 +236,9 @@ bool VLTileBaseClass::init() {
   addApplicationObservers();
   step("observers");
 
-  auto map = eng::TileMap::create("square.tmx");
+  auto map = eng::TileMap::create(kFarmMap);
   if (!map) {
-    fnd::logError(kLogTag, "the farm map \"square.tmx\" could not be loaded");
+    fnd::logError(kLogTag, "the farm map \"", kFarmMap, "\" could not be loaded");
     return false;
   }
   map->setAnchorPoint({0.5f, 0.5f});

@@ -92,10 +92,12 @@ class VLTileBaseClass : public VLUILayer,
 
   // The node factory: a new farm scene layer, initialised (null when init failed).
   static fnd::RefPtr<VLTileBaseClass> node();
-  // Starts reading the farm's sprite sheets (their frame lists, and the pictures decoded whole)
-  // on background threads, while the launch reads the save and the tables: the farm's
-  // construction then finds them read.
+  // Starts reading the farm's sprite sheets (their frame lists and files, and the pictures
+  // decoded whole) and its map's tileset pictures on background threads, while the launch reads
+  // the save and the tables: the farm's construction then finds them read.
   static void prefetchSheets();
+  // The tables the farm's construction reads, in the order it reads them first.
+  static const std::vector<std::string>& tablesReadOnConstruction();
   // A new engine scene holding a new farm scene layer.
   static fnd::RefPtr<eng::Scene> scene();
 

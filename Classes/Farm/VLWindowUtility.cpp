@@ -62,7 +62,8 @@ void VLWindowUtility::initMarketArray() {
     bool listed = sd == 1 ? (v == 1 && thumb && growth) : (thumb && (v == 1 || stock >= 1));
     if (st->sellFlagOff()) listed = true;
     if (!listed) continue;
-    fnd::Value copy = row.dict() ? fnd::Value(*row.dict()) : fnd::Value(fnd::Dict{});
+    // The listed row shares the table's (values copy on write): a change to either unshares it.
+    fnd::Value copy = row.isDict() ? row : fnd::Value(fnd::Dict{});
     const int tab = row.get("group_code").intValue();
     if (tab >= 0 && tab < 6) tabs[size_t(tab)].push_back(copy);
     if (row.get("mark_id").intValue() != 0 && tab != 0) tabs[0].push_back(copy);

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "User.h"
 #include "TablePayoutBounds.h"
+#include "TableReadAhead.h"
 #include "TableSoundness.h"
 #include "VLPlistClass.h"
 #include "crypto/Cipher.h"
@@ -42,7 +43,10 @@ class VLPlistClassTest : public ::testing::Test {
     write(package_ / "Invitation.plist", plainXml(rows({3})));
     server_.start();
   }
-  void TearDown() override { fnd::RunLoop::main().clear(); }
+  void TearDown() override {
+    TableReadAhead::shared().finish();
+    fnd::RunLoop::main().clear();
+  }
 
   VLPlistClass::Options options() {
     VLPlistClass::Options o;
@@ -440,6 +444,65 @@ TEST_F(VLPlistClassTest, RecoveryModeReadsTheOldPackageTables) {
   EXPECT_EQ(lastId(store.loadPlistArray("Sales")), 8);
   EXPECT_FALSE(store.loadPlistArray("Nowhere").has_value());
   EXPECT_TRUE(store.getPlistArray("Nowhere").empty());
+}
+
+// What a table read reports, rows and log lines alike, for comparing a read with one read ahead.
+struct TableRead {
+  std::optional<fnd::Array> rows;
+  std::vector<std::string> log;
+  bool operator==(const TableRead&) const = default;
+};
+TableRead readTable(VLPlistClass& store, const std::string& name) {
+  testsupport::LogCapture capture;
+  TableRead read{store.loadPlistArray(name), {}};
+  for (const auto& line : capture.lines())
+    read.log.push_back(std::to_string(int(line.level)) + " " + line.tag + ": " + line.message);
+  return read;
+}
+
+// Tables read ahead give the rows a read gives, and a damaged one is reported the same way, once
+// per read; a table read twice answers both reads.
+TEST_F(VLPlistClassTest, TablesReadAheadReadAsTheyDoWhenReadOnTheSpot) {
+  write(package_ / "QuestMirel.dat", enciphered(rows({1, 2, 3}, " quest")));
+  write(package_ / "HeartsMirel.dat", std::vector<uint8_t>(150, 'q'));  // damaged: the plain one answers
+  write(package_ / "HeartsMirel.plist", plainXml(rows({7})));
+  write(package_ / "CropEvoMirel.dat", {});                             // empty: nothing anywhere
+  record_->setTutorialFinished(true);
+  VLPlistClass store(options());
+  write(store.storedPath("event"), enciphered(rows({1, 9}, " stored")));
+  const std::vector<std::string> names = {"QuestMirel", "HeartsMirel", "CropEvoMirel", "event", "Sales", "Nowhere"};
+  std::vector<TableRead> onTheSpot;
+  for (const auto& name : names) onTheSpot.push_back(readTable(store, name));
+  ASSERT_EQ(lastId(onTheSpot[0].rows), 3);
+  ASSERT_EQ(lastId(onTheSpot[1].rows), 7);
+  ASSERT_FALSE(onTheSpot[1].log.empty());
+  ASSERT_EQ(lastId(onTheSpot[3].rows), 9);
+
+  store.readAhead(names);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i] + " read " + std::to_string(pass + 1));
+      EXPECT_EQ(readTable(store, names[i]), onTheSpot[i]);
+    }
+}
+
+// A table file replaced after it was read ahead (a promoted download moves its file in) is read
+// anew, and a store with another key never takes rows another key read.
+TEST_F(VLPlistClassTest, ATableReadAheadAnswersOnlyForTheFileAndKeyItWasReadWith) {
+  write(package_ / "QuestMirel.dat", enciphered(rows({1, 2}, " quest")));
+  VLPlistClass::Options otherKey = options();
+  otherKey.cipherKey = fnd::Secret("ANOTHER-cipher-key-of-24");
+  VLPlistClass other(otherKey);
+  const TableRead withOtherKey = readTable(other, "Sales");
+  ASSERT_EQ(lastId(withOtherKey.rows), 5);  // the plain package table: the enciphered one does not decipher
+  ASSERT_FALSE(withOtherKey.log.empty());
+
+  VLPlistClass store(options());
+  store.readAhead({"QuestMirel", "Sales"});
+  EXPECT_EQ(lastId(store.loadPlistArray("QuestMirel")), 2);
+  write(package_ / "QuestMirel.dat", enciphered(rows({1, 4}, " quest")));
+  EXPECT_EQ(lastId(store.loadPlistArray("QuestMirel")), 4);
+  EXPECT_EQ(readTable(other, "Sales"), withOtherKey);
 }
 
 TEST_F(VLPlistClassTest, DuplicateIdsLaterRowForCachesEarlierForJewels) {

@@ -387,3 +387,85 @@ TEST(TextureCacheTest, SheetsDecodedOnTheWorkerHaveThePixelsOfADecodeOnTheSpot) 
   setResourceSearchPaths({});
   cache.removeAll();
 }
+
+// Sheets read ahead give the textures a read when asked for gives (the same size and pixels), and
+// a damaged one is reported as it is then, once: nothing is said of it ahead.
+TEST(TextureCacheTest, SheetsReadAheadAreTheOnesReadWhenAskedForAndADamagedOneIsReportedOnce) {
+  testsupport::ScratchDir dir;
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 11 + i / 17));
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
+  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  writeBytes(dir / "plain.pvr", pvr2(0x10, 64, 32, std::vector<uint8_t>(data.begin(), data.begin() + 64 * 32 * 2)));
+  std::vector<uint8_t> cut = sheet;
+  cut.resize(cut.size() / 2);  // the header inflates, the pixels do not
+  writeBytes(dir / "cut.pvr.ccz", cut);
+  std::vector<uint8_t> badHeader = sheet;
+  badHeader[12] = badHeader[13] = badHeader[14] = 0;  // an inflated length too short for a header
+  badHeader[15] = 8;
+  writeBytes(dir / "badheader.pvr.ccz", badHeader);
+  setResourceSearchPaths({dir.path()});
+  auto& cache = TextureCache::shared();
+  cache.removeAll();
+
+  struct Read {
+    Size size;
+    std::vector<uint32_t> pixels;
+    std::vector<std::string> log;
+    bool operator==(const Read&) const = default;
+  };
+  auto read = [&](const std::string& name, bool ahead) {
+    Read r;
+    {
+      testsupport::LogCapture capture;
+      if (ahead) cache.prefetch({name});
+      if (Texture* t = cache.addImage(name)) {
+        r.size = t->pixelSize();
+        r.pixels.assign(t->pixels(), t->pixels() + size_t(t->pixelsWide()) * t->pixelsHigh());
+      }
+      for (const auto& line : capture.lines())
+        r.log.push_back(std::to_string(int(line.level)) + " " + line.tag + ": " + line.message);
+    }
+    cache.removeAll();
+    return r;
+  };
+  for (const char* name : {"sheet.pvr.ccz", "plain.pvr", "cut.pvr.ccz", "badheader.pvr.ccz"}) {
+    SCOPED_TRACE(name);
+    const Read onTheSpot = read(name, false);
+    EXPECT_EQ(read(name, true), onTheSpot);
+  }
+  EXPECT_EQ(read("sheet.pvr.ccz", false).size, (Size{64, 32}));
+  EXPECT_EQ(read("badheader.pvr.ccz", false).log.size(), 2u);  // its header, and the file refused
+  setResourceSearchPaths({});
+}
+
+// Sheets taken off the worker's queue at the end still show their own pixels when first used;
+// a cache that queued nothing has nothing to drop.
+TEST(TextureCacheTest, SheetsDroppedFromTheQueueMakeTheirPixelsAtFirstUse) {
+  testsupport::ScratchDir dir;
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  std::vector<std::vector<uint8_t>> files;
+  for (int k = 0; k < 6; ++k) {
+    std::vector<uint8_t> data(256 * 256 * 4);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * (k + 3) + i / 29);
+    files.push_back(ccz(pvr3(rgba, bits, 256, 256, data)));
+    writeBytes(dir / ("s" + std::to_string(k) + ".pvr.ccz"), files.back());
+  }
+  setResourceSearchPaths({dir.path()});
+  TextureCache cache;
+  EXPECT_EQ(cache.dropQueuedPixels(), 0u);
+  std::vector<Texture*> sheets;
+  for (int k = 0; k < 6; ++k) sheets.push_back(cache.addImage("s" + std::to_string(k) + ".pvr.ccz"));
+  cache.dropQueuedPixels();
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NE(sheets[size_t(k)], nullptr);
+    const auto expected = Texture::create(*decodeImage(files[size_t(k)]));
+    EXPECT_EQ(std::vector<uint32_t>(sheets[size_t(k)]->pixels(), sheets[size_t(k)]->pixels() + 256 * 256),
+              std::vector<uint32_t>(expected->pixels(), expected->pixels() + 256 * 256));
+  }
+  setResourceSearchPaths({});
+}

@@ -206,6 +206,13 @@ TEST(FrameGeometry, Texts) {
   EXPECT_FALSE(parseGeometry("{1}", v, 2));
   EXPECT_FALSE(parseGeometry("{a,b}", v, 2));
   EXPECT_FALSE(parseGeometry("{nan,1}", v, 2));
+  // Numbers of any length read whole; a number with more after it is refused.
+  EXPECT_TRUE(parseGeometry("{12.500000000000000000000000000000000000001,0.25}", v, 2));
+  EXPECT_EQ(v[0], 12.5f);
+  EXPECT_EQ(v[1], 0.25f);
+  EXPECT_FALSE(parseGeometry("{1.5x,2}", v, 2));
+  EXPECT_FALSE(parseGeometry("{1.000000000000000000000000000000000000005x,2}", v, 2));
+  EXPECT_FALSE(parseGeometry(std::string_view("{1\0,2}", 6), v, 2));
 }
 
 // A picture of a file left unused gives its pixels back, and they come again from the file,

@@ -12,6 +12,8 @@
 #include "engine/ColorLayer.h"
 #include "engine/Director.h"
 #include "engine/Renderer.h"
+#include "engine/Resources.h"
+#include "engine/Texture.h"
 #include "engine/TileMap.h"
 #include "foundation/Json.h"
 
@@ -457,4 +459,37 @@ TEST_F(TileMapTest, AStillLayerDrawsAgainWhatItShowsAndAChangeShowsAtOnce) {
   frame();
   EXPECT_EQ(r.pixel(1, 1), 0x00FF00u);
   EXPECT_EQ(r.pixel(9, 1), 0u);
+}
+
+// A map's tileset pictures read ahead draw as the ones read when the map is made; a missing or
+// damaged map file is not reported ahead (its create says what is wrong).
+TEST_F(TileMapTest, TilesetPicturesReadAheadDrawAsThoseReadWithTheMap) {
+  testsupport::ScratchDir dir;
+  testsupport::writeFile(dir / "farm.tmx", mapXML("orthogonal", 2, 1, 4, 4,
+                                                  redGreenTileset(dir) + layerXML("base", 2, 1, " encoding=\"csv\"", "2,1")));
+  testsupport::writeFile(dir / "broken.tmx", "<map");
+  setResourceSearchPaths({dir.path()});
+  auto drawn = [](bool ahead) {
+    if (ahead) TileMap::prefetchTilesetPictures("farm.tmx");
+    auto map = TileMap::create("farm.tmx");
+    std::vector<uint32_t> pixels;
+    if (!map) return pixels;
+    SoftwareRenderer r({8, 4}, 1);
+    r.beginFrame({0, 0, 0, 255});
+    map->visit(r);
+    for (int x = 0; x < 8; ++x) pixels.push_back(r.pixel(x, 1));
+    TextureCache::shared().removeAll();
+    return pixels;
+  };
+  const std::vector<uint32_t> onTheSpot = drawn(false);
+  ASSERT_EQ(onTheSpot.size(), 8u);
+  EXPECT_EQ(onTheSpot[1], 0x00FF00u);
+  EXPECT_EQ(onTheSpot[5], 0xFF0000u);
+  EXPECT_EQ(drawn(true), onTheSpot);
+
+  testsupport::LogCapture log;
+  TileMap::prefetchTilesetPictures("nowhere.tmx");
+  TileMap::prefetchTilesetPictures("broken.tmx");
+  EXPECT_TRUE(log.lines().empty());
+  setResourceSearchPaths({});
 }

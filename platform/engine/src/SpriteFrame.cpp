@@ -58,11 +58,23 @@ bool parseGeometry(std::string_view text, float* out, int count) {
       ++i;
       continue;
     }
-    std::string number;
-    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != '{' && text[i] != ' ') number += text[i++];
+    const size_t start = i;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != '{' && text[i] != ' ') ++i;
+    const std::string_view number = text.substr(start, i - start);
+    // Read from a terminated copy: on the stack for the short numbers every list holds.
+    char small[32];
+    std::string large;
+    const char* digits = small;
+    if (number.size() < sizeof small) {
+      number.copy(small, number.size());
+      small[number.size()] = '\0';
+    } else {
+      large = number;
+      digits = large.c_str();
+    }
     char* end = nullptr;
-    double v = std::strtod(number.c_str(), &end);
-    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v) || n >= count) return false;
+    double v = std::strtod(digits, &end);
+    if (number.empty() || end != digits + number.size() || !std::isfinite(v) || n >= count) return false;
     out[n++] = float(v);
   }
   return n == count;

@@ -108,13 +108,15 @@ void TextLabel::render() {
   drawnSize_ = fittedSize();
   // Only the head that layout draws is copied into the request (the text may be runaway long).
   text::TextRequest req{std::string(text::capped(text_)), font_, drawnSize_, box_, hAlign_, vAlign_, scale};
-  cut_ = !text_.empty() && text::extent(req).cut;
+  // One layout draws the text and tells whether the box cuts it.
+  fnd::RefPtr<Texture> tex;
+  Rect inkPixels;
+  text::TextExtent extent;
+  if (auto img = text::render(req, &inkPixels, &extent)) tex = Texture::create(std::move(*img), scale);
+  cut_ = !text_.empty() && extent.cut;
   if (cut_ && fitting_)
     fnd::logWarning("text", "\"", std::string(text::capped(text_)).substr(0, 40), "\" does not fit its ", fitBox_.width,
                     " x ", fitBox_.height, " box even at ", drawnSize_, " pt");
-  fnd::RefPtr<Texture> tex;
-  Rect inkPixels;
-  if (auto img = text::render(req, &inkPixels)) tex = Texture::create(std::move(*img), scale);
   setTexture(tex.get());
   ink_ = Rect();
   if (tex) {

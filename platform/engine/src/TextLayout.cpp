@@ -196,10 +196,11 @@ struct LayoutInfo {
 std::optional<Image> layout(const TextRequest& req, bool draw, LayoutInfo* info);
 }
 
-std::optional<Image> render(const TextRequest& req, Rect* inkPixels) {
+std::optional<Image> render(const TextRequest& req, Rect* inkPixels, TextExtent* textExtent) {
   LayoutInfo info;
   auto img = layout(req, true, &info);
   if (inkPixels) *inkPixels = info.ink;
+  if (textExtent) *textExtent = info.extent;
   return img;
 }
 

@@ -18,6 +18,7 @@
 #endif
 #include <deque>
 #include <condition_variable>
+#include <variant>
 
 #include "ImageFiles.h"
 #include "Prefetch.h"
@@ -608,18 +609,22 @@ struct TextureCache::Worker {
   }
 };
 
-struct TextureCache::Prefetched : Prefetch<Image> {};
+// A picture read ahead: its pixels, or the file of a sheet (checked, and its pixels made, as it
+// is asked for, so that what it says of a damaged file is said then).
+using PictureAhead = std::variant<Image, std::vector<uint8_t>>;
+struct TextureCache::Prefetched : Prefetch<PictureAhead> {};
 
 TextureCache::TextureCache() : prefetched_(std::make_unique<Prefetched>()) {}
 TextureCache::~TextureCache() = default;
 
 void TextureCache::prefetch(const std::vector<std::string>& names) {
-  prefetched_->start(names, [](const std::filesystem::path& path) -> std::optional<Image> {
+  prefetched_->start(names, [](const std::filesystem::path& path) -> std::optional<PictureAhead> {
     auto bytes = readResourceFile(path);
-    bool isPVR = false;
-    // Sheets are only checked when asked for, their pixels made later: nothing to do ahead.
-    if (!bytes || peekPVRSize(*bytes, &isPVR) || isPVR) return std::nullopt;
-    return decodeImage(*bytes, path.lexically_normal().string());
+    if (!bytes) return std::nullopt;
+    if (isCCZ(*bytes) || isPVR3(*bytes) || isPVR2(*bytes)) return PictureAhead(std::move(*bytes));
+    auto image = decodeImage(*bytes, path.lexically_normal().string());
+    if (!image) return std::nullopt;
+    return PictureAhead(std::move(*image));
   });
 }
 
@@ -677,8 +682,9 @@ TextureCache& TextureCache::shared() {
   return cache;
 }
 
-fnd::RefPtr<Texture> TextureCache::readTexture(const ResolvedResource& resolved, const std::string& key) {
-  auto bytes = readResourceFile(resolved.path);
+fnd::RefPtr<Texture> TextureCache::readTexture(const ResolvedResource& resolved, const std::string& key,
+                                               std::optional<std::vector<uint8_t>> bytes) {
+  if (!bytes) bytes = readResourceFile(resolved.path);
   if (!bytes) {
     fnd::logError(kTag, "cannot read ", key);
     return nullptr;
@@ -718,10 +724,12 @@ Texture* TextureCache::addImage(std::string_view name) {
     return t->second.get();
   }
   fnd::RefPtr<Texture> texture;
-  if (auto image = prefetched_->take(name, resolved->path))
-    texture = Texture::create(std::move(*image), resolved->scale, key);
-  else
+  if (auto ahead = prefetched_->take(name, resolved->path)) {
+    if (Image* image = std::get_if<Image>(&*ahead)) texture = Texture::create(std::move(*image), resolved->scale, key);
+    else texture = readTexture(*resolved, key, std::move(std::get<std::vector<uint8_t>>(*ahead)));
+  } else {
     texture = readTexture(*resolved, key);
+  }
   if (!texture) return nullptr;
   // The file's pixels can be made again from the file, for as long as the game runs.
   texture->remake_ = [path = resolved->path, key] () -> std::optional<Image> {
@@ -785,6 +793,14 @@ void TextureCache::frameDrawn() {
   Texture::advanceUseClock();
   if (worker_) worker_->start();
   if (Texture::useClock() % kReleaseEvery == 0) releaseIdlePixels(kReleaseEvery);
+}
+
+size_t TextureCache::dropQueuedPixels() {
+  if (!worker_) return 0;
+  std::lock_guard<std::mutex> lock(worker_->queue->mutex);
+  const size_t dropped = worker_->queue->pending.size();
+  worker_->queue->pending.clear();
+  return dropped;
 }
 
 void TextureCache::removeAll() {

@@ -333,6 +333,21 @@ fnd::RefPtr<TileMap> TileMap::create(std::string_view tmx) {
   return createWithXML(text, resolved->path.parent_path().string());
 }
 
+void TileMap::prefetchTilesetPictures(std::string_view tmx) {
+  auto resolved = resolveResource(tmx);
+  auto bytes = resolved ? readResourceFile(resolved->path) : std::nullopt;
+  pugi::xml_document doc;
+  if (!bytes || !doc.load_buffer(bytes->data(), bytes->size())) return;
+  // The names the map's load asks the texture cache for: the image beside the map file.
+  const std::filesystem::path base(resolved->path.parent_path().string());
+  std::vector<std::string> pictures;
+  for (pugi::xml_node tileset : doc.child("map").children("tileset")) {
+    const char* source = tileset.child("image").attribute("source").value();
+    if (!*tileset.attribute("source").value() && *source) pictures.push_back((base / source).string());
+  }
+  TextureCache::shared().prefetch(pictures);
+}
+
 fnd::RefPtr<TileMap> TileMap::createWithXML(std::string_view xml, const std::string& baseDir) {
   fnd::RefPtr<TileMap> map(new TileMap());
   if (!map->load(xml, baseDir)) return nullptr;

@@ -52,20 +52,23 @@ struct TextRequest {
   float scale = 1;           // pixels per point
 };
 
-// White pixels with the text's coverage as alpha; nothing for empty text or when no font loads.
-// `inkPixels`, when given, receives the rectangle of the pixels the glyphs cover (image pixels,
-// origin top left; empty when nothing shows).
-std::optional<Image> render(const TextRequest& request, Rect* inkPixels = nullptr);
-// The size in points the rendered text would have (the box where one is given), without drawing.
-Size measure(const TextRequest& request);
-
-// The text laid out in the request's box, without drawing: its own size in points (the widest
-// line by the lines' height), and whether the box cuts it (a word broken between characters, or
-// text past the box's edges).
+// The text laid out in the request's box: its own size in points (the widest line by the lines'
+// height), and whether the box cuts it (a word broken between characters, or text past the box's
+// edges).
 struct TextExtent {
   Size text;
   bool cut = false;
 };
+
+// White pixels with the text's coverage as alpha; nothing for empty text or when no font loads.
+// `inkPixels`, when given, receives the rectangle of the pixels the glyphs cover (image pixels,
+// origin top left; empty when nothing shows); `textExtent`, the extent of the same layout (what
+// extent() gives for the request).
+std::optional<Image> render(const TextRequest& request, Rect* inkPixels = nullptr, TextExtent* textExtent = nullptr);
+// The size in points the rendered text would have (the box where one is given), without drawing.
+Size measure(const TextRequest& request);
+
+// The extent of the text, without drawing.
 TextExtent extent(const TextRequest& request);
 
 }  // namespace text

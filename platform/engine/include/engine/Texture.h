@@ -157,12 +157,16 @@ class TextureCache {
   // long are freed.
   static constexpr uint64_t kReleaseEvery = 1200;
   void frameDrawn();
+  // The game ends: the sheets still queued for the worker are not made ahead (a texture still
+  // makes its pixels at its first use). The number of sheets taken off the queue.
+  size_t dropQueuedPixels();
   // Files of PVR sheets are read and checked at once, their pixels made on a worker thread in the
   // order they were asked for, from the first drawn frame on (a texture whose pixels are needed
   // first makes them itself). On by default; off, every file is decoded as it is asked for.
   void setDecodeOnWorker(bool on) { decodeOnWorker_ = on; }
-  // Reads and decodes the named pictures that are decoded whole (PNG, JPEG) ahead, on a
-  // background thread: a later addImage of one takes its pixels (waiting while they are made).
+  // Reads the named pictures ahead, on a background thread, and decodes those decoded whole
+  // (PNG, JPEG) there too: a later addImage of one takes its pixels, or a sheet's file read
+  // (waiting while they are made).
   void prefetch(const std::vector<std::string>& names);
   TextureCache();
   ~TextureCache();
@@ -170,8 +174,10 @@ class TextureCache {
  private:
   struct Worker;
   void queue(const std::shared_ptr<PendingPixels>& pending);
-  // A file's texture read as it is asked for: a sheet's pixels queued, another picture decoded.
-  fnd::RefPtr<Texture> readTexture(const ResolvedResource& resolved, const std::string& key);
+  // A file's texture read as it is asked for (from its bytes when they were read ahead): a
+  // sheet's pixels queued, another picture decoded.
+  fnd::RefPtr<Texture> readTexture(const ResolvedResource& resolved, const std::string& key,
+                                   std::optional<std::vector<uint8_t>> bytes = std::nullopt);
   std::unique_ptr<Worker> worker_;
   struct Prefetched;
   std::unique_ptr<Prefetched> prefetched_;

@@ -126,6 +126,10 @@ class TileMap : public Node {
   static fnd::RefPtr<TileMap> create(std::string_view tmx);
   // The same from the file's text; `baseDir` is where tileset images and external tilesets are.
   static fnd::RefPtr<TileMap> createWithXML(std::string_view xml, const std::string& baseDir = {});
+  // Starts reading the pictures of the TMX file's own tilesets ahead (TextureCache::prefetch), for
+  // a create of the same file that comes later. Says nothing of a missing or damaged file: the
+  // create does.
+  static void prefetchTilesetPictures(std::string_view tmx);
 
   TileMapLayer* layerNamed(std::string_view name) const;
   const std::vector<fnd::RefPtr<TileMapLayer>>& layers() const { return layers_; }
