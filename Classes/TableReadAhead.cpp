@@ -9,11 +9,9 @@
 #include <thread>
 
 #include "Data/DataAdditions.h"
+#include "foundation/Files.h"
 
 namespace {
-
-// The largest file the store reads (its reader's limit).
-constexpr uint64_t kMaxTableFile = 512ull << 20;
 
 // What tells one version of a file from another.
 struct Identity {
@@ -37,7 +35,7 @@ std::optional<std::vector<uint8_t>> readQuietly(const std::filesystem::path& pat
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<uint8_t>> bytes;
   struct stat before {}, after {};
-  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && uint64_t(before.st_size) <= kMaxTableFile) {
+  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && uint64_t(before.st_size) <= fnd::files::kMostReadBytes) {
     std::vector<uint8_t> data(size_t(before.st_size));
     size_t got = 0;
     while (got < data.size()) {
@@ -73,6 +71,9 @@ struct TableReadAhead::State {
   // Kept in the order they are read; the background thread fills them one by one.
   std::vector<std::shared_ptr<Entry>> entries;
   uint64_t generation = 0;  // moves on at each finish: a thread of an earlier start stops
+  // The reading threads, joined at the finish (by then done, or done with the file they were
+  // at): none outlives the start, nor deciphers while the program ends.
+  std::vector<std::thread> threads;
 };
 
 TableReadAhead& TableReadAhead::shared() {
@@ -103,9 +104,8 @@ void TableReadAhead::start(const std::vector<std::filesystem::path>& files, std:
     }
   }
   if (work.empty()) return;
-  // Not waited for: it holds the state with the read-ahead, and stops at the next file once the
-  // start is over.
-  std::thread([state = state_, work = std::move(work), generation] {
+  // It stops at the next file once the start is over.
+  std::thread reader([state = state_, work = std::move(work), generation] {
     for (const auto& entry : work) {
       {
         std::lock_guard lock(state->mutex);
@@ -124,7 +124,9 @@ void TableReadAhead::start(const std::vector<std::filesystem::path>& files, std:
       }
       state->ready.notify_all();
     }
-  }).detach();
+  });
+  std::lock_guard lock(state_->mutex);
+  state_->threads.push_back(std::move(reader));
 }
 
 bool TableReadAhead::take(const std::filesystem::path& file, std::string_view key, std::optional<fnd::Array>* rows) {
@@ -142,7 +144,12 @@ bool TableReadAhead::take(const std::filesystem::path& file, std::string_view ke
 }
 
 void TableReadAhead::finish() {
-  std::lock_guard lock(state_->mutex);
-  ++state_->generation;
-  state_->entries.clear();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->generation;
+    state_->entries.clear();
+    threads.swap(state_->threads);
+  }
+  for (std::thread& t : threads) t.join();
 }

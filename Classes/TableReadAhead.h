@@ -38,8 +38,8 @@ class TableReadAhead {
   // the read-ahead answers for the file as it is now, false when the caller must read it.
   bool take(const std::filesystem::path& file, std::string_view key, std::optional<fnd::Array>* rows);
 
-  // The start is over: everything read ahead is dropped, and what is still being read is dropped
-  // as it ends.
+  // The start is over: everything read ahead is dropped; a file still being read is dropped as
+  // its read ends, which is waited for.
   void finish();
 
  private:

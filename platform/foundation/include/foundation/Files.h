@@ -35,9 +35,11 @@ bool move(const std::filesystem::path& from, const std::filesystem::path& to);
 std::optional<uint64_t> fileSize(const std::filesystem::path& path);
 // True when the path names a regular file (after following links).
 bool isRegularFile(const std::filesystem::path& path);
+// The largest file readAll reads unless told otherwise.
+constexpr uint64_t kMostReadBytes = 512ull << 20;
 // The whole content of a regular file; nullopt when missing, unreadable, not a regular file (a
 // FIFO, a device: never waited on) or above maxBytes.
-std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = 512ull << 20);
+std::optional<std::vector<uint8_t>> readAll(const std::filesystem::path& path, uint64_t maxBytes = kMostReadBytes);
 // The same content as text (the bytes as they stand), for a reader of a text file.
 std::optional<std::string> readText(const std::filesystem::path& path, uint64_t maxBytes);
 // Who may read a file written here. Shared: everyone the umask lets (mode 0666 less the umask).
