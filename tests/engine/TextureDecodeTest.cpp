@@ -134,6 +134,29 @@ namespace {
 void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
+
+// A 64 x 32 RGBA8888 sheet in its CCZ file, written into dir three ways: whole ("sheet.pvr.ccz"),
+// cut halfway ("cut.pvr.ccz": its header inflates, its pixels do not) and with an inflated length
+// too short for a header ("badheader.pvr.ccz"). Returns the sheet's texel bytes and its file.
+struct Sheet {
+  std::vector<uint8_t> texels, file;
+};
+Sheet writeSheets(const std::filesystem::path& dir) {
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 7 + i / 13));
+  const char rgba[4] = {'r', 'g', 'b', 'a'};
+  const uint8_t bits[4] = {8, 8, 8, 8};
+  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
+  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  std::vector<uint8_t> cut = sheet;
+  cut.resize(cut.size() / 2);
+  writeBytes(dir / "cut.pvr.ccz", cut);
+  std::vector<uint8_t> badHeader = sheet;
+  badHeader[12] = badHeader[13] = badHeader[14] = 0;
+  badHeader[15] = 8;
+  writeBytes(dir / "badheader.pvr.ccz", badHeader);
+  return {data, sheet};
+}
 }  // namespace
 
 TEST(TextureCacheTest, SuffixRulesScaleAndUnusedRemoval) {
@@ -339,21 +362,8 @@ TEST(TextureCacheTest, TheWorkerStartsOnceTheFirstFrameIsDrawn) {
 // refused at once.
 TEST(TextureCacheTest, SheetsDecodedOnTheWorkerHaveThePixelsOfADecodeOnTheSpot) {
   testsupport::ScratchDir dir;
-  std::vector<uint8_t> data;
-  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 7 + i / 13));
-  const char rgba[4] = {'r', 'g', 'b', 'a'};
-  const uint8_t bits[4] = {8, 8, 8, 8};
-  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
-  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  const auto [data, sheet] = writeSheets(dir.path());
   writeBytes(dir / "other.pvr.ccz", ccz(pvr2(0x10, 64, 32, std::vector<uint8_t>(data.begin(), data.begin() + 64 * 32 * 2))));
-  std::vector<uint8_t> cut = sheet;
-  cut.resize(cut.size() / 2);  // the header inflates, the pixels do not
-  writeBytes(dir / "cut.pvr.ccz", cut);
-  std::vector<uint8_t> badHeader = sheet;
-  badHeader[12] = 0;  // the declared inflated length: too short for a header
-  badHeader[13] = badHeader[14] = 0;
-  badHeader[15] = 8;
-  writeBytes(dir / "badheader.pvr.ccz", badHeader);
   setResourceSearchPaths({dir.path()});
   auto& cache = TextureCache::shared();
   cache.removeAll();
@@ -392,20 +402,8 @@ TEST(TextureCacheTest, SheetsDecodedOnTheWorkerHaveThePixelsOfADecodeOnTheSpot) 
 // a damaged one is reported as it is then, once: nothing is said of it ahead.
 TEST(TextureCacheTest, SheetsReadAheadAreTheOnesReadWhenAskedForAndADamagedOneIsReportedOnce) {
   testsupport::ScratchDir dir;
-  std::vector<uint8_t> data;
-  for (int i = 0; i < 64 * 32 * 4; ++i) data.push_back(uint8_t(i * 11 + i / 17));
-  const char rgba[4] = {'r', 'g', 'b', 'a'};
-  const uint8_t bits[4] = {8, 8, 8, 8};
-  const auto sheet = ccz(pvr3(rgba, bits, 64, 32, data));
-  writeBytes(dir / "sheet.pvr.ccz", sheet);
+  const std::vector<uint8_t> data = writeSheets(dir.path()).texels;
   writeBytes(dir / "plain.pvr", pvr2(0x10, 64, 32, std::vector<uint8_t>(data.begin(), data.begin() + 64 * 32 * 2)));
-  std::vector<uint8_t> cut = sheet;
-  cut.resize(cut.size() / 2);  // the header inflates, the pixels do not
-  writeBytes(dir / "cut.pvr.ccz", cut);
-  std::vector<uint8_t> badHeader = sheet;
-  badHeader[12] = badHeader[13] = badHeader[14] = 0;  // an inflated length too short for a header
-  badHeader[15] = 8;
-  writeBytes(dir / "badheader.pvr.ccz", badHeader);
   setResourceSearchPaths({dir.path()});
   auto& cache = TextureCache::shared();
   cache.removeAll();
