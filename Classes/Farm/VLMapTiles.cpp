@@ -501,8 +501,14 @@ void VLMapUtility::putTile(TileData& r) {
   const int tag = int(tileTagByTilePosition(t));
   const double remaining = secondsUntil(r.Time());
   if (r.size() == 22) {
+    // A mushroom under the object is crushed: no picking animation takes its sprite away here,
+    // so the sprite goes with its record (drawn already when its record came first).
     for (auto [cx, cy] : {std::pair{x - 1, y - 1}, {x - 1, y}, {x, y - 1}})
-      if (auto m = recordAt(cx, cy); m && stateOf(*m) == TileState::Mushroom) tileDelete(*m);
+      if (auto m = recordAt(cx, cy); m && stateOf(*m) == TileState::Mushroom) {
+        tileDelete(*m);
+        const int crushed = int(tileTagByTilePosition({float(cx), float(cy)}));
+        while (eng::Node* n = mapChild(crushed)) n->removeFromParent();
+      }
     writeCovers(x, y);
   }
   TileState g = stateOf(r);
@@ -633,12 +639,14 @@ void VLMapUtility::putTile(TileData& r) {
 
 void VLMapUtility::loadTiles() {
   fnd::Dict counts;
-  std::vector<fnd::RefPtr<TileData>> records;
+  std::vector<std::pair<fnd::Value, fnd::RefPtr<TileData>>> records;
   for (auto& [key, value] : tiles()) {
     if (key.intValue() == 0) continue;
-    if (auto* r = value.objectAs<TileData>(); r && r->x() >= 1 && r->y() >= 1) records.emplace_back(r);
+    if (auto* r = value.objectAs<TileData>(); r && r->x() >= 1 && r->y() >= 1) records.emplace_back(key, r);
   }
-  for (auto& r : records) {
+  for (auto& [key, r] : records) {
+    // A record crushed under an object drawn before it (a mushroom) is gone from the farm.
+    if (tiles().get(key).objectAs<TileData>() != r.get()) continue;
     putTile(*r);
     if (tables_->itemInt(r->ID(), "purchase_limit") >= 1) {
       fnd::Value& c = counts[fnd::Value(r->ID())];

@@ -218,8 +218,11 @@ bool VLUIInviteLayer::initWithLayer(VLUILayer* opener) {
   auto plate = social::picture("invite_code.png");
   plate->setPosition(303, 203);
   bg_->addChild(plate.get(), 20);
+  // A code is as long as the server made it (up to 64 letters): it stays on its plate, smaller or
+  // cut at the plate's sides, never over the Copy button or the page.
   auto code = social::label(myCode_.code, 12, {0, 0, 255});
   code->setPosition(plate->contentSize().width / 2, plate->contentSize().height / 2);
+  code->fitInto({plate->contentSize().width - 8, plate->contentSize().height - 4});
   plate->addChild(code.get(), 1);
   auto copy = social::tintedButton("icon_blue.png", [this](eng::MenuItem*) { pushCopy(); });
   copy->setPosition(382, 201);

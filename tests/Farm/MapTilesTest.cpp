@@ -274,6 +274,38 @@ TEST_F(MapTiles, MovingOntoMushroomsCountsThemDown) {
   EXPECT_EQ(mapU->pathFinder().nodeCost(39, 39), 9999);
 }
 
+// A saved mushroom that lies under a 2 x 2 object is crushed as the farm loads, whichever of the
+// two records comes first: neither its record nor its sprite is left, and the cell stays the
+// object's.
+TEST_F(MapTiles, AMushroomUnderAnObjectIsCrushedAsTheFarmLoadsWhicheverComesFirst) {
+  auto record = [&](int gid, int id, int size, int x, int y) {
+    auto r = fnd::makeRef<TileData>();
+    r->setGID(gid);
+    r->setID(id);
+    r->setSize(size);
+    r->setX(x);
+    r->setY(y);
+    user->Tiles().set(TileData::tileKey(x, y), fnd::Value(r));
+    return r;
+  };
+  auto first = record(10, 800, 22, 40, 40);  // before the mushroom under it
+  record(25, 1, 11, 39, 39);
+  record(25, 1, 11, 44, 43);
+  auto second = record(10, 800, 22, 45, 44);  // after the mushroom under it
+  record(25, 1, 11, 50, 50);                  // a mushroom on open ground stays
+  mapU->loadTiles();
+  for (auto [x, y] : {std::pair{39, 39}, {44, 43}}) {
+    EXPECT_FALSE(at(*mapU, x, y)) << x << "," << y;
+    EXPECT_EQ(mapU->mapChild(int(mapU->tileTagByTilePosition({float(x), float(y)}))), nullptr) << x << "," << y;
+    EXPECT_EQ(mapU->cell(x, y), 1) << x << "," << y;
+  }
+  EXPECT_EQ(at(*mapU, 40, 40), first.get());
+  EXPECT_EQ(at(*mapU, 45, 44), second.get());
+  EXPECT_TRUE(at(*mapU, 50, 50));
+  EXPECT_NE(mapU->mapChild(int(mapU->tileTagByTilePosition({50, 50}))), nullptr);
+  EXPECT_EQ(user->Tiles().size(), 3u);
+}
+
 TEST_F(MapTiles, RouteCostsByItemAndFindPath) {
   mapU->tileMake(mapU->positionAt({41, 40}), 14, 700, false);
   mapU->tileMake(mapU->positionAt({42, 40}), 14, 701, false);

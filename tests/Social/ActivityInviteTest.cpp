@@ -235,6 +235,38 @@ TEST_F(Invitation, TheRewardsReadOneLineEach) {
   EXPECT_FALSE(rewards->textCut());
 }
 
+// The player's code stands on its plate whatever its length: a short one at its own size, the
+// longest a server may give (64 letters) shrunk or cut at the plate's sides.
+TEST_F(Invitation, ThePlayersCodeStaysOnItsPlate) {
+  useCampaign(runningCampaign());
+  for (const std::string& given : {std::string("ABC123"), std::string(64, 'W')}) {
+    SCOPED_TRACE(given.size());
+    data().setUserCode(given);
+    auto invite = VLUIInviteLayer::layerWithLayer(farm.get());
+    farm->addChild(invite.get(), 200, 73);
+    ASSERT_TRUE(waitFor([&] { return !invite->isLoading(); }));
+    eng::TextLabel* code = nullptr;
+    std::function<void(eng::Node&)> find = [&](eng::Node& n) {
+      if (auto* l = dynamic_cast<eng::TextLabel*>(&n); l && l->string() == given) code = l;
+      for (const auto& c : n.children()) find(*c);
+    };
+    find(*invite);
+    ASSERT_TRUE(code);
+    ASSERT_TRUE(code->parent());
+    const eng::Size plate = code->parent()->contentSize();
+    const eng::Rect ink = code->inkBounds();
+    ASSERT_GT(ink.size.width, 0);
+    const eng::Vec2 left = code->convertToWorldSpace(ink.origin), right = code->convertToWorldSpace({ink.maxX(), ink.maxY()});
+    const eng::Vec2 plate0 = code->parent()->convertToWorldSpace({0, 0}), plate1 = code->parent()->convertToWorldSpace({plate.width, plate.height});
+    EXPECT_GE(left.x, plate0.x);
+    EXPECT_LE(right.x, plate1.x);
+    EXPECT_GE(left.y, plate0.y);
+    EXPECT_LE(right.y, plate1.y);
+    if (given.size() == 6) EXPECT_EQ(code->drawnFontSize(), code->fontSize());
+    invite->removeFromParent();
+  }
+}
+
 TEST_F(Invitation, TheScreenPaysNewInvitationsOnce) {
   fnd::Value c = runningCampaign();
   useCampaign(c);

@@ -207,6 +207,27 @@ TEST(Application, BackgroundTasksEndOrExpire) {
   EXPECT_EQ(expired, 2) << "an ended task does not expire";
 }
 
+// A task still open when the application terminates ends with it; its own end, queued behind the
+// termination, is no fault. Ending a task that was never begun is one.
+TEST(Application, ATaskEndedAfterTerminationIsNotAFault) {
+  ClockScope clock;
+  Application app;
+  app.launch();
+  app.enterBackground();
+  const Application::BackgroundTaskId task = app.beginBackgroundTask({});
+  {
+    testsupport::LogCapture log;
+    app.endBackgroundTask(task + 7);
+    EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "no open task"));
+  }
+  testsupport::LogCapture log;
+  app.terminate();
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Info, "still open at termination"));
+  app.endBackgroundTask(task);
+  EXPECT_FALSE(log.contains(fnd::LogLevel::Warning, "no open task"));
+  EXPECT_EQ(app.backgroundTaskCount(), 0u);
+}
+
 TEST(Application, ClockJumpsAndMidnightAreSignificantTimeChanges) {
   ClockScope clock;
   fnd::TimeZone::setDefault(fnd::TimeZone::gmt());

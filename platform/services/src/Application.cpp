@@ -200,6 +200,9 @@ Application::BackgroundTaskId Application::beginBackgroundTask(std::function<voi
 }
 
 void Application::endBackgroundTask(BackgroundTaskId id) {
+  // Termination ended every open task: a task's own end that comes after it (queued behind it)
+  // has nothing left to end.
+  if (state_ == ApplicationState::Terminated) return;
   if (tasks_.erase(id) == 0 && id != kInvalidBackgroundTask)
     fnd::logWarning(kTag, "endBackgroundTask: no open task ", id);
 }
