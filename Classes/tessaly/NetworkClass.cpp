@@ -275,10 +275,26 @@ bool NetworkClass::checkTimeCheat(ClockDialogHost* layer) {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-bool NetworkClass::requestMyCode() {
+// One registration at a time. A caller that waited while another's try ran takes that try's
+// answer: the code it stored, or its failure. Sending again would register a second code for the
+// installation, or, with the server silent, hold this caller (the main thread, for the world map)
+// for a time-out of its own after the one it waited through.
+bool NetworkClass::requestMyCode() { return registerCode(registrationsEnded_.load()); }
+
+bool NetworkClass::registerCode(uint64_t endedBefore) {
   std::lock_guard<std::recursive_mutex> lock(registrationMutex_);
   NetworkPlayer* p = player();
   if (!p) return false;
+  if (registrationsEnded_.load() != endedBefore) {
+    auto code = p->userCode();
+    const bool has = code && !code->empty();
+    fnd::logInfo(kTag, "registration: the try this one waited for ", has ? "stored a code" : "failed", "; none sent again");
+    return has;
+  }
+  struct Ended {
+    std::atomic<uint64_t>& count;
+    ~Ended() { ++count; }
+  } ended{registrationsEnded_};
   const tessaly::DeviceFacts facts = facts_ ? *facts_ : tessaly::DeviceFacts{};
   std::string query = "/registration2/uuid?uuid=" + queryComponent(p->uuid()) + "&mac=" + queryComponent(MAChash_) +
                       "&oudid=" + queryComponent(crossAppDeviceId_) + "&os=" + queryComponent(facts.systemVersion) +
@@ -313,12 +329,13 @@ bool NetworkClass::updateMyCode() {
 bool NetworkClass::hasUserCode() {
   // One registration at a time: a list download on a background thread and the launch must not
   // register two codes for one installation.
+  const uint64_t endedBefore = registrationsEnded_.load();
   std::lock_guard<std::recursive_mutex> lock(registrationMutex_);
   NetworkPlayer* p = player();
   if (!p) return false;
   auto code = p->userCode();
   if (code && !code->empty()) return true;
-  return requestMyCode();
+  return registerCode(endedBefore);
 }
 
 // ---------------------------------------------------------------------------------------------

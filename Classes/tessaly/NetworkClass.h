@@ -190,6 +190,9 @@ class NetworkClass : public fnd::Ref {
   // Starts a list download: Running, or Failed (and false) when offline or without a user code.
   bool beginListDownload(const char* what, std::atomic<int32_t>& flag);
   std::optional<std::string> signedText(const std::string& what, const std::string& pathAndQuery, int timeOut);
+  // The registration itself, by a caller that saw `endedBefore` registrations ended before it
+  // waited for its turn (see requestMyCode).
+  bool registerCode(uint64_t endedBefore);
   bool friendAnswer(const char* path, const fnd::Value& friendRecord);
   int32_t teamCount(const char* path, int32_t eventId);
   std::string friendListQuery() const;
@@ -208,6 +211,7 @@ class NetworkClass : public fnd::Ref {
   std::function<int32_t()> random_;
   std::function<std::optional<double>()> serverDate_;
   std::recursive_mutex registrationMutex_;  // one registration at a time
+  std::atomic<uint64_t> registrationsEnded_{0};  // tries that ended, answered or not
   std::atomic<bool> offlineNoted_{false};   // "no game server" said once
 
   std::string hostname_;

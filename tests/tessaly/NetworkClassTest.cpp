@@ -447,6 +447,38 @@ TEST_F(NetworkClassTest, TwoDownloadsWithoutACodeRegisterOnce) {
   EXPECT_EQ(player_.userCode(), "NEWONE");
 }
 
+// A registration asked for while another is on its way waits for it and takes its answer, a code
+// or a failure, whichever way it was asked for: one request reaches the server.
+TEST_F(NetworkClassTest, ARegistrationAskedForDuringAnotherTakesItsAnswer) {
+  struct Case {
+    const char* reply;
+    bool stored;
+  } cases[] = {{"NEWONE", true}, {"error", false}};
+  for (const Case& c : cases) {
+    player_.UserCode = std::nullopt;
+    server_.clearRequests();
+    server_.setReply("/registration2/uuid", TestGameServer::Reply{200, c.reply, {}, 0.3});
+    server_.setReply("/list2/friendlist", "( )");
+    bool first = false;
+    std::thread a([&] { first = net_->requestMyCode(); });
+    ASSERT_TRUE(waitFor([&] { return !server_.requests().empty(); }));  // the first try is on its way
+    std::thread b([&] { net_->beginDownloadFriendList(); });
+    const bool second = net_->requestMyCode();
+    a.join();
+    b.join();
+    EXPECT_EQ(first, c.stored) << c.reply;
+    EXPECT_EQ(second, c.stored) << c.reply;
+    size_t registrations = 0;
+    for (const auto& r : server_.requests()) registrations += r.path == "/registration2/uuid";
+    EXPECT_EQ(registrations, 1u) << c.reply;
+    EXPECT_EQ(player_.userCode().value_or(""), c.stored ? "NEWONE" : "") << c.reply;
+  }
+  // A try made after the last one ended is sent.
+  server_.setReply("/registration2/uuid", "NEXTONE");
+  EXPECT_TRUE(net_->requestMyCode());
+  EXPECT_EQ(player_.userCode(), "NEXTONE");
+}
+
 TEST_F(NetworkClassTest, ActivityList) {
   const Value old = Value::array({Value("old")});
   struct Case {
