@@ -297,6 +297,10 @@ bool FriendsScene::decordFarm(std::span<const uint8_t> bytes) {
   std::optional<FarmSnapshot> snapshot;
   if (bytes.size() > kMaxSnapshotBytes) why = "larger than " + std::to_string(kMaxSnapshotBytes) + " bytes";
   else snapshot = FarmSnapshot::read(bytes, &why);
+  if (snapshot && !snapshot->hasTiles) {
+    why = "the snapshot has no \"tiles\"";
+    snapshot.reset();
+  }
   if (snapshot && snapshot->tiles.size() > kMaxSnapshotTiles) {
     why = std::to_string(snapshot->tiles.size()) + " tiles";
     snapshot.reset();

@@ -1,15 +1,17 @@
 // Farm visits against the local game server: a full farm downloaded and drawn without touching the
 // player's record; hostile, oversized, junk and text replies refused with their message and the
 // way back to the map; a late reply dropped; every reply of the friend request and its dialog; the
-// pinch limits and a pinch by the player's fingers; the default featured farm; the ranking visit's
-// walk; the picture of a visit.
+// pinch limits and a pinch by the player's fingers; a snapshot without tiles; the default featured
+// farm; the ranking visit's walk; the picture of a visit.
 #include "SocialFixture.h"
 #include "support/FarmScreenshot.h"
 #include "Social/FriendsScene.h"
+#include "TestSupport.h"
 #include "VisitedFarm.h"
 #include "Farm/VLMapUtility.h"
 #include "engine/EngineView.h"
 #include "foundation/Bundle.h"
+#include "foundation/KeyedArchive.h"
 
 namespace {
 
@@ -237,6 +239,45 @@ TEST_F(FarmVisit, APinchZoomsTheFarmWhereItStandsAndADragStillFlings) {
   EXPECT_NEAR(v->map()->position().x, lifted.x - 40, 1e-3);
   stepFrames(60);
   EXPECT_LT(v->map()->position().x, lifted.x - 100);
+}
+
+// A snapshot whose root has no "tiles" is no farm: refused with its message and a logged reason.
+// An empty "tiles" is a farm with nothing on it and is drawn.
+TEST_F(FarmVisit, ASnapshotWithoutTilesIsRefusedAndAnEmptyFarmIsDrawn) {
+  const auto archive = [](fnd::Dict root) {
+    fnd::KeyedArchiver a;
+    a.encodeObject(fnd::Value(std::move(root)));
+    return bytes(a.finish());
+  };
+  fnd::Dict bare;
+  bare.set("animationdeco", fnd::Value(fnd::Array{}));
+  bare.set("appversion", fnd::Value("1.5"));
+  fnd::Dict empty = bare;
+  empty.set("tiles", fnd::Value(fnd::Dict{}));
+
+  server.setReply("/farm2/dl", archive(empty), "FRIEND");
+  FriendsScene* v = visitFriend();
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->farmLoaded());
+  EXPECT_FALSE(dialogOn(*v));
+  EXPECT_TRUE(v->tiles().empty());
+  v->quit();
+  ASSERT_FALSE(map->getChildByTag(WorldMapScene::kVisitTag));
+
+  testsupport::LogCapture log;
+  server.setReply("/farm2/dl", archive(bare), "FRIEND");
+  v = visitFriend();
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->farmLoaded());
+  VLUIConfirmLayer* d = dialogOn(*v);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->titleLabel()->string(), fnd::localized("n21title"));
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "has no \"tiles\"")) << "nothing logged";
+  d->pushOk();
+  stepFrames(1);
+  EXPECT_FALSE(map->getChildByTag(WorldMapScene::kVisitTag));
+  EXPECT_EQ(&user->Tiles(), &data().Tiles());
+  EXPECT_EQ(data().Tiles().size(), ownTiles);
 }
 
 TEST_F(FarmVisit, AFeaturedFarmThatFailsShowsTheDefaultOne) {
