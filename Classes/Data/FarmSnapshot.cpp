@@ -72,6 +72,8 @@ std::optional<FarmSnapshot> FarmSnapshot::read(std::span<const uint8_t> bytes, s
   } else if (!tiles.isNull()) {
     fail(error, "\"tiles\" is a " + tiles.typeName() + ", not a dictionary");
     return std::nullopt;
+  } else {
+    s.hasTiles = false;
   }
   const fnd::Value& decos = root.get("animationdeco");
   if (decos.isArray()) {

@@ -22,6 +22,9 @@ struct FarmSnapshot {
   fnd::Dict tiles;
   fnd::Array animationdeco;
   std::optional<std::string> appversion;  // older clients send none; it selects expansion level 1
+  // False only for a read archive whose root has no "tiles" at all, which is no farm; an empty
+  // "tiles" is a farm with nothing on it. What this program writes always has them.
+  bool hasTiles = true;
 
   // The snapshot of the player's own farm.
   static FarmSnapshot fromRecord(const UserData& status, std::string_view appVersion);

@@ -297,6 +297,10 @@ bool FriendsScene::decordFarm(std::span<const uint8_t> bytes) {
   std::optional<FarmSnapshot> snapshot;
   if (bytes.size() > kMaxSnapshotBytes) why = "larger than " + std::to_string(kMaxSnapshotBytes) + " bytes";
   else snapshot = FarmSnapshot::read(bytes, &why);
+  if (snapshot && !snapshot->hasTiles) {
+    why = "the snapshot has no \"tiles\"";
+    snapshot.reset();
+  }
   if (snapshot && snapshot->tiles.size() > kMaxSnapshotTiles) {
     why = std::to_string(snapshot->tiles.size()) + " tiles";
     snapshot.reset();
@@ -469,7 +473,6 @@ bool FriendsScene::onTouchBegan(eng::Touch& touch) {
   unschedule("deaccelerate");
   scrollDistance_ = {};
   isDragging_ = false;
-  lastPoint_ = touch.location();
   VLMapUtility& u = *mapU_;
   u.mapTouchPoint = map_->convertTouchToNodeSpace(touch);
   u.tilePoint = u.convertNodeSpaceToTilePosition2(u.mapTouchPoint);
@@ -480,12 +483,19 @@ bool FriendsScene::onTouchBegan(eng::Touch& touch) {
 void FriendsScene::onTouchMoved(eng::Touch& touch) {
   if (!mapU_) return;
   isDragging_ = true;
-  const eng::Vec2 p = touch.location();
-  scrollDistance_ = {p.x - lastPoint_.x, p.y - lastPoint_.y};
-  lastPoint_ = p;
-  mapU_->touchScreenPoint = p;
-  if (isPinching_) return;
-  map_->setPosition(mapU_->mapFix({map_->position().x + scrollDistance_.x, map_->position().y + scrollDistance_.y}));
+  VLMapUtility& u = *mapU_;
+  u.tilePoint = u.convertNodeSpaceToTilePosition2(map_->convertTouchToNodeSpace(touch));
+  u.touchScreenPoint = touch.location();
+  // The fingers of a pinch zoom the map and do not move it: the deceleration that follows their
+  // lift has nothing to carry on.
+  if (isPinching_) {
+    scrollDistance_ = {};
+    return;
+  }
+  // Each finger moves the map by its own step since its previous event, never by the distance to
+  // another finger.
+  scrollDistance_ = touch.location() - touch.previousLocation();
+  map_->setPosition(mapU_->mapFix(map_->position() + scrollDistance_));
 }
 
 void FriendsScene::onTouchEnded(eng::Touch&) {

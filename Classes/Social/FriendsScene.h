@@ -120,7 +120,7 @@ class FriendsScene : public VLUILayer {
   bool loaded_ = false;
   bool farmLoading_ = false;
   bool isPinching_ = false, isDragging_ = false;
-  eng::Vec2 scrollDistance_, lastPoint_;
+  eng::Vec2 scrollDistance_;
   float currentScale_ = 1;
   social::LoadingOverlay loading_;
 };

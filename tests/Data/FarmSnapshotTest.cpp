@@ -78,6 +78,25 @@ TEST(FarmSnapshot, OldSnapshotWithoutVersion) {
   EXPECT_FALSE(s->appversion);
 }
 
+// A root without "tiles" reads, and says so: it is told apart from a farm with no tiles.
+TEST(FarmSnapshot, TellsMissingTilesFromAnEmptyFarm) {
+  const auto read = [](fnd::Value root) {
+    fnd::KeyedArchiver a;
+    a.encodeObject(root);
+    return FarmSnapshot::read(a.finish());
+  };
+  auto bare = read(fnd::Value::dict({{"animationdeco", fnd::Value(fnd::Array{})}}));
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(bare->hasTiles);
+  auto empty = read(fnd::Value::dict({{"tiles", fnd::Value(fnd::Dict{})}}));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->hasTiles);
+  EXPECT_TRUE(empty->tiles.empty());
+  auto written = FarmSnapshot::read(FarmSnapshot::fromRecord(*farm(), "1.5").archive());
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->hasTiles);
+}
+
 TEST(FarmSnapshot, RefusesWhatASnapshotDoesNotHold) {
   UserData::registerClass();
   TileData::registerClass();

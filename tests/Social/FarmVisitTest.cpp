@@ -1,13 +1,17 @@
 // Farm visits against the local game server: a full farm downloaded and drawn without touching the
 // player's record; hostile, oversized, junk and text replies refused with their message and the
 // way back to the map; a late reply dropped; every reply of the friend request and its dialog; the
-// pinch limits; the default featured farm; the ranking visit's walk; the picture of a visit.
+// pinch limits and a pinch by the player's fingers; a snapshot without tiles; the default featured
+// farm; the ranking visit's walk; the picture of a visit.
 #include "SocialFixture.h"
 #include "support/FarmScreenshot.h"
 #include "Social/FriendsScene.h"
+#include "TestSupport.h"
 #include "VisitedFarm.h"
 #include "Farm/VLMapUtility.h"
+#include "engine/EngineView.h"
 #include "foundation/Bundle.h"
+#include "foundation/KeyedArchive.h"
 
 namespace {
 
@@ -185,6 +189,95 @@ TEST_F(FarmVisit, PinchStopsAtItsLimits) {
   EXPECT_FLOAT_EQ(v->pinchTo(0.1f), 0.48f);
   EXPECT_FLOAT_EQ(v->pinchTo(0.8f), 0.8f);
   EXPECT_FLOAT_EQ(v->map()->scale(), 0.8f);
+}
+
+// Fingers on the visit's map, as the engine's view gets them (view points, origin top left).
+void finger(eng::TouchPhase phase, int id, eng::Vec2 at) { eng::Director::shared().view().queueTouch(phase, id, at); }
+
+// A gentle pinch zooms the farm where it stands: the fingers do not move the map, and their lift
+// throws it nowhere. One finger still drags the map by its own steps and flings it on.
+TEST_F(FarmVisit, APinchZoomsTheFarmWhereItStandsAndADragStillFlings) {
+  server.setReply("/farm2/dl", bytes(testsupport::fullFarmArchive()), "FRIEND");
+  FriendsScene* v = visitFriend();
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->farmLoaded());
+  const float scale = v->map()->scale();
+  const eng::Vec2 c{240, 160};
+  // The farm's point between the fingers, which the zoom keeps there.
+  const eng::Vec2 centre = eng::Director::shared().viewToEngine(c);
+  const eng::Vec2 under = v->map()->convertToNodeSpace(centre);
+  finger(eng::TouchPhase::Began, 1, {c.x - 50, c.y});
+  finger(eng::TouchPhase::Began, 2, {c.x + 50, c.y});
+  stepFrames(1);
+  for (int i = 1; i <= 20; ++i) {
+    const float half = 50 + 15.0f * i / 20;
+    finger(eng::TouchPhase::Moved, 1, {c.x - half, c.y});
+    finger(eng::TouchPhase::Moved, 2, {c.x + half, c.y});
+    stepFrames(1);
+  }
+  finger(eng::TouchPhase::Ended, 1, {c.x - 65, c.y});
+  finger(eng::TouchPhase::Ended, 2, {c.x + 65, c.y});
+  stepFrames(1);
+  EXPECT_GT(v->map()->scale(), scale * 1.2f);
+  const eng::Vec2 lifted = v->map()->position();
+  const eng::Vec2 shown = v->map()->convertToWorldSpace(under);
+  EXPECT_NEAR(shown.x, centre.x, 2) << "the farm's point at " << shown.x << ", " << shown.y;
+  EXPECT_NEAR(shown.y, centre.y, 2) << "the farm's point at " << shown.x << ", " << shown.y;
+  stepFrames(30);
+  EXPECT_EQ(v->map()->position(), lifted);
+
+  // One finger 30 points left in three steps: the map follows it, then glides on by its last step.
+  finger(eng::TouchPhase::Began, 1, c);
+  stepFrames(1);
+  for (int i = 1; i <= 3; ++i) {
+    finger(eng::TouchPhase::Moved, 1, {c.x - 10.0f * i, c.y});
+    stepFrames(1);
+  }
+  EXPECT_NEAR(v->map()->position().x, lifted.x - 30, 1e-3);
+  finger(eng::TouchPhase::Ended, 1, {c.x - 30, c.y});
+  stepFrames(1);
+  EXPECT_NEAR(v->map()->position().x, lifted.x - 40, 1e-3);
+  stepFrames(60);
+  EXPECT_LT(v->map()->position().x, lifted.x - 100);
+}
+
+// A snapshot whose root has no "tiles" is no farm: refused with its message and a logged reason.
+// An empty "tiles" is a farm with nothing on it and is drawn.
+TEST_F(FarmVisit, ASnapshotWithoutTilesIsRefusedAndAnEmptyFarmIsDrawn) {
+  const auto archive = [](fnd::Dict root) {
+    fnd::KeyedArchiver a;
+    a.encodeObject(fnd::Value(std::move(root)));
+    return bytes(a.finish());
+  };
+  fnd::Dict bare;
+  bare.set("animationdeco", fnd::Value(fnd::Array{}));
+  bare.set("appversion", fnd::Value("1.5"));
+  fnd::Dict empty = bare;
+  empty.set("tiles", fnd::Value(fnd::Dict{}));
+
+  server.setReply("/farm2/dl", archive(empty), "FRIEND");
+  FriendsScene* v = visitFriend();
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->farmLoaded());
+  EXPECT_FALSE(dialogOn(*v));
+  EXPECT_TRUE(v->tiles().empty());
+  v->quit();
+  ASSERT_FALSE(map->getChildByTag(WorldMapScene::kVisitTag));
+
+  testsupport::LogCapture log;
+  server.setReply("/farm2/dl", archive(bare), "FRIEND");
+  v = visitFriend();
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->farmLoaded());
+  VLUIConfirmLayer* d = dialogOn(*v);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->titleLabel()->string(), fnd::localized("n21title"));
+  EXPECT_TRUE(log.contains(fnd::LogLevel::Warning, "has no \"tiles\"")) << "nothing logged";
+  d->pushOk();
+  stepFrames(1);
+  EXPECT_FALSE(map->getChildByTag(WorldMapScene::kVisitTag));
+  EXPECT_EQ(&user->Tiles(), &data().Tiles());
+  EXPECT_EQ(data().Tiles().size(), ownTiles);
 }
 
 TEST_F(FarmVisit, AFeaturedFarmThatFailsShowsTheDefaultOne) {
