@@ -127,13 +127,21 @@ void FarmInput::onTouchMoved(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchEnded(eng::Touch& touch) {
-  if (!scene().isInputEnabled()) return;
+  if (!scene().isInputEnabled()) {
+    // A harvest mark does not outlive its touch: a bubble that paid and opened a window under
+    // this finger switched the input off.
+    ctx_._harvestTouch = false;
+    return;
+  }
   scene().unschedule(VLTileBaseClass::kLongTouchKey);
   plowDragFlag = false;
   // A finger of a pinch is never a tap, also the last one to lift when it did not move itself.
   if (isPinching || isDragging_ || multiTouch_) {
     isPinching = false;
     isDragging_ = false;
+    // A bubble this gesture ended on has harvested; the gesture is over, and the mark must not
+    // swallow the next, separate tap.
+    ctx_._harvestTouch = false;
     scene().schedule(VLTileBaseClass::kDeaccelerateKey,
                      scene().lifetime().guard([this](float dt) { deaccelerateScrolling(dt); }), 0);
     return;

@@ -1,0 +1,122 @@
+// Fingers on the map's bubbles as a player moves them: a touch that harvests without being a plain
+// tap on the map leaves the next tap its own.
+#include <algorithm>
+#include <cmath>
+
+#include "Farm/FarmSprites.h"
+#include "engine/Menu.h"
+#include "support/FarmTouchFixture.h"
+
+namespace {
+
+using eng::Vec2;
+
+constexpr int kScone = 201;     // a crop whose ripe field shows a tappable bubble
+constexpr int kTeaTable = 403;  // effect 2: a coin bubble when due
+
+class FarmTouchBubble : public FarmTouchFixture {
+ protected:
+  void SetUp() override {
+    FarmTouchFixture::SetUp();
+    if (HasFatalFailure()) return;
+    recordWindow(FarmWindow::FunctionDecoInfo);
+    recordWindow(FarmWindow::CropInfo);
+  }
+  TileData* ripeField(Vec2 t) {
+    TileData* field = place(t, toInt(TileState::Grown), kScone);
+    if (field) mapU().tileUpdate(*field, toInt(TileState::CropsReady), kScone);
+    return mapU().tileDataByTilePosition(t);
+  }
+  TileData* dueTeaTable(Vec2 t) {
+    TileData* table = place(t, toInt(TileState::Decoration), kTeaTable);
+    if (!table) return nullptr;
+    if (AnimationDeco* sprite = mapU().tileSprite(*table)) sprite->setNextTime(fnd::Date::now() - 5);
+    advance(181);  // the sprite's watch looks again and shows the bubble
+    return table;
+  }
+  eng::MenuItem* bubbleOf(Vec2 t) {
+    return dynamic_cast<eng::MenuItem*>(mapU().bubbleMenu()->getChildByTag(int(mapU().tileTagByTilePosition(t))));
+  }
+  // The view point of the middle of a tile's bubble, the map first scrolled so that the bubble
+  // stands at the screen centre, clear of the HUD.
+  Vec2 bubblePoint(Vec2 t) {
+    eng::MenuItem* item = bubbleOf(t);
+    if (!item) return {-1, -1};
+    auto middle = [item] {
+      const Vec2 world = item->convertToWorldSpace({item->contentSize().width / 2, item->contentSize().height / 2});
+      return eng::Director::shared().engineToView(world);
+    };
+    const Vec2 p = middle();
+    map().setPosition(map().position() + Vec2{240 - p.x, p.y - 160});
+    stepFrames(1);
+    return middle();
+  }
+  // A plowed field beside `t`, which a tap of its own clears.
+  Vec2 plowedBeside(Vec2 t) {
+    const Vec2 field{t.x + 3, t.y - 3};
+    return place(field, toInt(TileState::Plowed), 0) ? field : Vec2{-1, -1};
+  }
+  bool inMoveMode() { return farm->isMoving() || user->actionMode() == toInt(ActionMode::Move); }
+  // The map back where the farm opened, on the land cleared for the test.
+  void backTo(Vec2 home) {
+    map().setPosition(home);
+    stepFrames(1);
+  }
+  void closeWindows() {
+    while (farm->getChildByTag(VLTileBaseClass::kInfoWindowTag)) farm->removeChildByTag(VLTileBaseClass::kInfoWindowTag);
+    farm->setIsInputEnabled(true);
+  }
+};
+
+// A touch that harvests or pays on its lift without being a plain tap on the map (a finger that
+// slid a little, a gesture of two fingers, a tap whose bubble opened a window): the next, separate
+// tap is the player's own and acts on the map.
+TEST_F(FarmTouchBubble, ATouchThatHarvestedLeavesTheNextTapItsOwn) {
+  enum class Gesture { Jitter, SecondFinger, WindowOpened };
+  const Vec2 home = map().position();
+  for (Gesture g : {Gesture::Jitter, Gesture::SecondFinger, Gesture::WindowOpened}) {
+    SCOPED_TRACE(int(g));
+    backTo(home);
+    const Vec2 t = spot();
+    ASSERT_TRUE(g == Gesture::WindowOpened ? dueTeaTable(t) : ripeField(t));
+    const Vec2 plowed = plowedBeside(t);
+    ASSERT_EQ(gidAt(plowed), toInt(TileState::Plowed));
+    const Vec2 p = bubblePoint(t);
+    const int64_t gold = data().Gold();
+    opened.clear();
+    if (g == Gesture::Jitter) {
+      // The finger slides a few points on the bubble before it lifts.
+      drag(p, {3, 6}, 6);
+    } else if (g == Gesture::SecondFinger) {
+      // A second finger comes down elsewhere while the first rests on the bubble.
+      down(p, 1);
+      stepFrames(1);
+      down({p.x + 120, p.y + 60}, 2);
+      stepFrames(1);
+      up(p, 1);
+      stepFrames(1);
+      up({p.x + 120, p.y + 60}, 2);
+      stepFrames(1);
+    } else {
+      // The coin bubble pays and opens the table's window, which the player closes.
+      down(p);
+      up(p);
+      stepFrames(1);
+      ASSERT_EQ(opened.size(), 1u);
+      closeWindows();
+    }
+    if (g == Gesture::WindowOpened) {
+      ASSERT_GT(data().Gold(), gold) << "the bubble did not pay";
+    } else {
+      ASSERT_EQ(gidAt(t), toInt(TileState::Grown)) << "the gesture did not harvest";
+    }
+    EXPECT_FALSE(farm->harvestTouch());
+    tap(plowed);
+    EXPECT_EQ(gidAt(plowed), toInt(TileState::Cleared)) << "the first tap after the harvest was swallowed";
+    for (Vec2 c : {t, plowed})
+      if (TileData* r = mapU().tileDataByTilePosition(c)) mapU().tileDelete(*r);
+    stepFrames(1);
+  }
+}
+
+}  // namespace
