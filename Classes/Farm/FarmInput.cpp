@@ -99,8 +99,9 @@ bool FarmInput::onTouchBegan(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchMoved(eng::Touch& touch) {
-  if (!scene().isInputEnabled()) return;
+  // A finger that moves is no long press, whatever the input's state.
   scene().unschedule(VLTileBaseClass::kLongTouchKey);
+  if (!scene().isInputEnabled()) return;
   isDragging_ = true;
   eng::TileMap* m = scene().map();
   if (!m || !ctx_.mapU_) return;
@@ -127,13 +128,15 @@ void FarmInput::onTouchMoved(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchEnded(eng::Touch& touch) {
+  // A lifted finger never becomes a long press, also when its lift found the input off (a bubble
+  // under it opened a window).
+  scene().unschedule(VLTileBaseClass::kLongTouchKey);
   if (!scene().isInputEnabled()) {
-    // A harvest mark does not outlive its touch: a bubble that paid and opened a window under
+    // Nor does a harvest mark outlive its touch: a bubble that paid and opened a window under
     // this finger switched the input off.
     ctx_._harvestTouch = false;
     return;
   }
-  scene().unschedule(VLTileBaseClass::kLongTouchKey);
   plowDragFlag = false;
   // A finger of a pinch is never a tap, also the last one to lift when it did not move itself.
   if (isPinching || isDragging_ || multiTouch_) {
@@ -194,9 +197,9 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchCancelled(eng::Touch&) {
+  scene().unschedule(VLTileBaseClass::kLongTouchKey);
   if (!scene().isInputEnabled()) return;
   isPinching = false;
-  scene().unschedule(VLTileBaseClass::kLongTouchKey);
 }
 
 // ---------------------------------------------------------------------------------------------

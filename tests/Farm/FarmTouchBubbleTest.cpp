@@ -1,5 +1,6 @@
 // Fingers on the map's bubbles as a player moves them: a touch that harvests without being a plain
-// tap on the map leaves the next tap its own.
+// tap on the map leaves the next tap its own, and a finger lifted while the farm's input was off
+// never becomes a long press.
 #include <algorithm>
 #include <cmath>
 
@@ -114,6 +115,61 @@ TEST_F(FarmTouchBubble, ATouchThatHarvestedLeavesTheNextTapItsOwn) {
     tap(plowed);
     EXPECT_EQ(gidAt(plowed), toInt(TileState::Cleared)) << "the first tap after the harvest was swallowed";
     for (Vec2 c : {t, plowed})
+      if (TileData* r = mapU().tileDataByTilePosition(c)) mapU().tileDelete(*r);
+    stepFrames(1);
+  }
+}
+
+// A finger that lifts while the farm's input is off (a bubble's window opened under it, or any
+// window) is gone: the farm switched on again within the long press's time lifts nothing.
+TEST_F(FarmTouchBubble, AFingerLiftedWhileInputIsOffNeverBecomesALongPress) {
+  enum class Lift { OnACoinBubble, EndedWhileOff, CancelledWhileOff };
+  const Vec2 home = map().position();
+  for (Lift l : {Lift::OnACoinBubble, Lift::EndedWhileOff, Lift::CancelledWhileOff}) {
+    SCOPED_TRACE(int(l));
+    backTo(home);
+    const Vec2 t = spot();
+    TileData* table = dueTeaTable(t);
+    ASSERT_TRUE(table);
+    opened.clear();
+    // The object the finger holds: the table, or the field drawn under the table's bubble.
+    Vec2 held = t;
+    if (l == Lift::OnACoinBubble) {
+      const Vec2 p = bubblePoint(t);
+      const Vec2 world = eng::Director::shared().viewToEngine(p);
+      const Vec2 under = mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
+      ASSERT_NE(under, t);
+      TileData* field = place(mapU().centerTilePosition(under), toInt(TileState::Grown), kScone);
+      ASSERT_TRUE(field);
+      ASSERT_EQ(mapU().tileDataByTilePosition(under), field);
+      field->setTimeCrops(fnd::Date::now() + 600);
+      held = under;
+      // The coin bubble pays, opens the table's window and switches the farm's input off.
+      down(p);
+      up(p);
+      stepFrames(1);
+      ASSERT_EQ(std::count(opened.begin(), opened.end(), FarmWindow::FunctionDecoInfo), 1);
+      ASSERT_FALSE(farm->isInputEnabled());
+    } else {
+      // The finger holds the table itself; a window switches the input off before it lifts.
+      const Vec2 p = viewPointOf(t);
+      down(p);
+      stepFrames(1);
+      farm->setIsInputEnabled(false);
+      finger(l == Lift::EndedWhileOff ? eng::TouchPhase::Ended : eng::TouchPhase::Cancelled, 1, p);
+      stepFrames(1);
+    }
+    // The window goes again at once; the finger has long left the glass.
+    closeWindows();
+    advance(1);
+    EXPECT_FALSE(inMoveMode()) << "a lifted finger lifted the object";
+    EXPECT_TRUE(mapU().tileDataByTilePosition(held)) << "the object under the finger left the map";
+    if (inMoveMode()) {
+      rebuildFarm();
+      finishOpening();
+      clearAroundSpot();
+    }
+    for (Vec2 c : {t, held})
       if (TileData* r = mapU().tileDataByTilePosition(c)) mapU().tileDelete(*r);
     stepFrames(1);
   }
