@@ -123,6 +123,8 @@ void FarmInput::onTouchMoved(eng::Touch& touch) {
     const eng::Vec2 delta = u.touchScreenPoint - touchPoint_;
     m->setPosition(u.mapFix(m->position() + delta));
     scrollDistance_ = delta;
+    // A finger that came down on a bubble and scrolls the map is no tap on that bubble.
+    if (auto* bubbles = dynamic_cast<VLCustomMenuTest2*>(u.bubbleMenu())) bubbles->touchScrolled(touch);
   }
   moveSelectorMenu();
 }

@@ -1,6 +1,7 @@
 // Fingers on the map's bubbles as a player moves them: a touch that harvests without being a plain
-// tap on the map leaves the next tap its own, and a finger lifted while the farm's input was off
-// never becomes a long press.
+// tap on the map leaves the next tap its own, a finger lifted while the farm's input was off never
+// becomes a long press, and a finger that scrolls the map from a bubble does not harvest or pay
+// when it lifts.
 #include <algorithm>
 #include <cmath>
 
@@ -172,6 +173,67 @@ TEST_F(FarmTouchBubble, AFingerLiftedWhileInputIsOffNeverBecomesALongPress) {
     for (Vec2 c : {t, held})
       if (TileData* r = mapU().tileDataByTilePosition(c)) mapU().tileDelete(*r);
     stepFrames(1);
+  }
+}
+
+// A finger that starts on a bubble and scrolls the map carries the bubble along under it; when it
+// lifts it has scrolled, not tapped: nothing is harvested, paid or opened. A finger that only
+// trembles on the bubble still taps it.
+TEST_F(FarmTouchBubble, AScrollStartedOnABubbleDoesNotActivateIt) {
+  struct Case {
+    const char* name;
+    bool crop;      // a ripe field's bubble, else a due tea table's coin bubble
+    Vec2 by;        // the finger's way over the glass
+    bool activates;
+  } cases[] = {
+      {"crop, scrolled", true, {100, -40}, false},
+      {"crop, scrolled and back", true, {0, 0}, false},
+      {"coins, scrolled", false, {-90, 50}, false},
+      {"crop, trembled", true, {4, -3}, true},
+      {"coins, trembled", false, {-2, 5}, true},
+  };
+  const Vec2 home = map().position();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backTo(home);
+    const Vec2 t = spot();
+    TileData* tile = c.crop ? ripeField(t) : dueTeaTable(t);
+    ASSERT_TRUE(tile);
+    const Vec2 p = bubblePoint(t);
+    const Vec2 mapBefore = map().position();
+    const int64_t gold = data().Gold();
+    opened.clear();
+    if (c.by == Vec2{0, 0}) {
+      // Out 80 points and back to where it came down.
+      down(p);
+      stepFrames(1);
+      for (int i = 1; i <= 8; ++i) {
+        moveTo({p.x + 10.0f * i, p.y});
+        stepFrames(1);
+      }
+      for (int i = 7; i >= 0; --i) {
+        moveTo({p.x + 10.0f * i, p.y});
+        stepFrames(1);
+      }
+      up(p);
+      stepFrames(1);
+    } else {
+      drag(p, c.by, 20);
+    }
+    const bool scrolled = std::hypot(c.by.x, c.by.y) > 20;
+    if (scrolled) {
+      EXPECT_GT(std::hypot(map().position().x - mapBefore.x, map().position().y - mapBefore.y), 20);
+    }
+    const bool harvested = c.crop ? gidAt(t) == toInt(TileState::Grown) : data().Gold() > gold;
+    EXPECT_EQ(harvested, c.activates);
+    if (!c.activates) {
+      EXPECT_TRUE(opened.empty());
+      EXPECT_TRUE(bubbleOf(t)) << "the bubble went";
+    }
+    EXPECT_FALSE(farm->harvestTouch());
+    closeWindows();
+    if (TileData* r = mapU().tileDataByTilePosition(t)) mapU().tileDelete(*r);
+    advance(0.5);  // the map's glide after the lift ends
   }
 }
 
