@@ -137,14 +137,11 @@ TEST_F(FarmTouchBubble, AFingerLiftedWhileInputIsOffNeverBecomesALongPress) {
     Vec2 held = t;
     if (l == Lift::OnACoinBubble) {
       const Vec2 p = bubblePoint(t);
-      const Vec2 world = eng::Director::shared().viewToEngine(p);
-      const Vec2 under = mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
-      ASSERT_NE(under, t);
-      TileData* field = place(mapU().centerTilePosition(under), toInt(TileState::Grown), kScone);
+      held = tileUnder(p);
+      ASSERT_NE(held, t);
+      TileData* field = placeUnder(p, toInt(TileState::Grown), kScone);
       ASSERT_TRUE(field);
-      ASSERT_EQ(mapU().tileDataByTilePosition(under), field);
       field->setTimeCrops(fnd::Date::now() + 600);
-      held = under;
       // The coin bubble pays, opens the table's window and switches the farm's input off.
       down(p);
       up(p);
