@@ -99,8 +99,9 @@ bool FarmInput::onTouchBegan(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchMoved(eng::Touch& touch) {
-  if (!scene().isInputEnabled()) return;
+  // A finger that moves is no long press, whatever the input's state.
   scene().unschedule(VLTileBaseClass::kLongTouchKey);
+  if (!scene().isInputEnabled()) return;
   isDragging_ = true;
   eng::TileMap* m = scene().map();
   if (!m || !ctx_.mapU_) return;
@@ -122,18 +123,30 @@ void FarmInput::onTouchMoved(eng::Touch& touch) {
     const eng::Vec2 delta = u.touchScreenPoint - touchPoint_;
     m->setPosition(u.mapFix(m->position() + delta));
     scrollDistance_ = delta;
+    // A finger that came down on a bubble and scrolls the map is no tap on that bubble.
+    if (auto* bubbles = dynamic_cast<VLCustomMenuTest2*>(u.bubbleMenu())) bubbles->touchScrolled(touch);
   }
   moveSelectorMenu();
 }
 
 void FarmInput::onTouchEnded(eng::Touch& touch) {
-  if (!scene().isInputEnabled()) return;
+  // A lifted finger never becomes a long press, also when its lift found the input off (a bubble
+  // under it opened a window).
   scene().unschedule(VLTileBaseClass::kLongTouchKey);
+  if (!scene().isInputEnabled()) {
+    // Nor does a harvest mark outlive its touch: a bubble that paid and opened a window under
+    // this finger switched the input off.
+    ctx_._harvestTouch = false;
+    return;
+  }
   plowDragFlag = false;
   // A finger of a pinch is never a tap, also the last one to lift when it did not move itself.
   if (isPinching || isDragging_ || multiTouch_) {
     isPinching = false;
     isDragging_ = false;
+    // A bubble this gesture ended on has harvested; the gesture is over, and the mark must not
+    // swallow the next, separate tap.
+    ctx_._harvestTouch = false;
     scene().schedule(VLTileBaseClass::kDeaccelerateKey,
                      scene().lifetime().guard([this](float dt) { deaccelerateScrolling(dt); }), 0);
     return;
@@ -186,9 +199,9 @@ void FarmInput::onTouchEnded(eng::Touch& touch) {
 }
 
 void FarmInput::onTouchCancelled(eng::Touch&) {
+  scene().unschedule(VLTileBaseClass::kLongTouchKey);
   if (!scene().isInputEnabled()) return;
   isPinching = false;
-  scene().unschedule(VLTileBaseClass::kLongTouchKey);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,9 +19,19 @@ bool VLCustomMenuTest2::onTouchBegan(eng::Touch& touch) {
   // Every new finger replaces the last one's answer, also when it misses the bubbles.
   tookTouch_ = took;
   touchId_ = touch.id();
+  if (took) {
+    trackedId_ = touch.id();
+    downAt_ = touch.locationInView();
+  }
   return took;
 }
 
+void VLCustomMenuTest2::touchScrolled(eng::Touch& touch) {
+  if (!isTracking() || touch.id() != trackedId_) return;
+  if ((touch.locationInView() - downAt_).length() <= kTapSlop) return;
+  // The bubble rides along under the finger, but this touch is a scroll now.
+  eng::Menu::onTouchCancelled(touch);
+}
 
 eng::MenuItem* VLCustomMenuTest2::itemForTouch(const eng::Touch& touch) const {
   // Children are kept in drawing order: the last one under the finger is drawn on top.

@@ -5,7 +5,9 @@
 // tap harvested something). A touch follows the menu rules: it begins only on an item while the
 // menu is idle, visible with its ancestors and enabled; the item under the finger is tracked and
 // held; lifting the finger activates it only if it is still on the map (a bubble removed under the
-// finger does nothing).
+// finger does nothing). A finger whose moves scroll the map carries its bubble along under it; once
+// it has slid further than a tap's tremble the farm says so, the menu lets go of the bubble, and
+// the lift activates nothing.
 
 #include "engine/Menu.h"
 
@@ -27,7 +29,14 @@ class VLCustomMenuTest2 : public eng::Menu {
   // farm asks this before it acts on the object under a bubble: a tap on a bubble is the bubble's.
   bool tookTouch(const eng::Touch& touch) const { return tookTouch_ && touchId_ == touch.id(); }
 
+  // The farm scrolled the map with this finger's move. Further than kTapSlop points (on the
+  // screen) from where it came down the finger is no tap: the bubble it holds is let go, unselected.
+  void touchScrolled(eng::Touch& touch);
+  static constexpr float kTapSlop = 10;
+
  private:
   bool tookTouch_ = false;
   int touchId_ = 0;
+  int trackedId_ = -1;  // the finger on a bubble, and where it came down in view points
+  eng::Vec2 downAt_;
 };

@@ -191,14 +191,12 @@ TEST_F(FarmTouchTap, ATapOnABubbleOverAnotherObjectReachesOnlyTheBubble) {
   auto* item = dynamic_cast<eng::MenuItem*>(mapU().bubbleMenu()->getChildByTag(int(mapU().tileTagByTilePosition(pot))));
   ASSERT_TRUE(item);
   const Vec2 world = item->convertToWorldSpace({item->contentSize().width / 2, item->contentSize().height / 2});
-  // The Tea Table stands on the cells under the bubble.
-  const Vec2 under = mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
-  ASSERT_NE(under, pot);
-  TileData* table = place(mapU().centerTilePosition(under), toInt(TileState::Decoration), kTeaTable);
-  ASSERT_TRUE(table);
-  ASSERT_EQ(mapU().tileDataByTilePosition(under), table);
-  table->setTime(fnd::Date::now() + 600);
   const Vec2 p = eng::Director::shared().engineToView(world);
+  // The Tea Table stands on the cells under the bubble.
+  ASSERT_NE(tileUnder(p), pot);
+  TileData* table = placeUnder(p, toInt(TileState::Decoration), kTeaTable);
+  ASSERT_TRUE(table);
+  table->setTime(fnd::Date::now() + 600);
   down(p);
   up(p);
   advance(1);

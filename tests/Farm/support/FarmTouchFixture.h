@@ -63,6 +63,11 @@ class FarmTouchFixture : public FarmSceneFixture {
     const eng::Vec2 world = map().convertToWorldSpace(mapU().positionAt(tile));
     return eng::Director::shared().engineToView(world);
   }
+  // The tile under a view point as the map is shown now.
+  eng::Vec2 tileUnder(eng::Vec2 viewPoint) {
+    const eng::Vec2 world = eng::Director::shared().viewToEngine(viewPoint);
+    return mapU().convertNodeSpaceToTilePosition2(map().convertToNodeSpace(world));
+  }
   void finger(eng::TouchPhase phase, int id, eng::Vec2 viewPoint) { view().queueTouch(phase, id, viewPoint); }
   void down(eng::Vec2 p, int id = 1) { finger(eng::TouchPhase::Began, id, p); }
   void moveTo(eng::Vec2 p, int id = 1) { finger(eng::TouchPhase::Moved, id, p); }
@@ -107,6 +112,13 @@ class FarmTouchFixture : public FarmSceneFixture {
   TileData* place(eng::Vec2 tile, int gid, int id) {
     mapU().tileMake(mapU().positionAt(tile), gid, id, false);
     return mapU().tileDataByTilePosition(tile);
+  }
+  // An object placed on the cells under a view point (where another object's bubble is drawn);
+  // null unless the map puts it there.
+  TileData* placeUnder(eng::Vec2 viewPoint, int gid, int id) {
+    const eng::Vec2 t = tileUnder(viewPoint);
+    TileData* r = place(mapU().centerTilePosition(t), gid, id);
+    return r && mapU().tileDataByTilePosition(t) == r ? r : nullptr;
   }
   int gidAt(eng::Vec2 tile) { return mapU().cell(int(tile.x), int(tile.y)); }
 
