@@ -266,10 +266,28 @@ void VelloranAppDelegate::requestMyCode() {
 
 // --- state changes ---
 
-void VelloranAppDelegate::willResignActive() { eng::Director::shared().pause(); }
+namespace {
+// The scene running after the next frame boundary (null with none).
+const void* topScene() {
+  const std::vector<eng::Scene*> stack = eng::Director::shared().sceneStack();
+  return stack.empty() ? nullptr : stack.back();
+}
+}  // namespace
 
+void VelloranAppDelegate::willResignActive() {
+  eng::Director& director = eng::Director::shared();
+  pausedOnResign_ = !director.isPaused();
+  sceneOnResign_ = topScene();
+  director.pause();
+}
+
+// A pause the game made itself (a round waiting on its start, tutorial or quit dialog) is the
+// game's to end: coming back keeps it, so nothing plays behind the dialog. It ends with its scene
+// (the foreground's restart at the title).
 void VelloranAppDelegate::didBecomeActive() {
-  eng::Director::shared().resume();
+  if (pausedOnResign_ || topScene() != sceneOnResign_) eng::Director::shared().resume();
+  pausedOnResign_ = false;
+  sceneOnResign_ = nullptr;
   svc::SocialNetwork::shared().handleDidBecomeActive();
 }
 

@@ -110,6 +110,10 @@ class VelloranAppDelegate : public svc::ApplicationDelegate, public GameHost, pu
   bool crashReporterInstalled_ = false;
   bool request_tapjoy_point_ = false;
   int getTapPoints_ = 0;
+  // The resign-active path paused the director (it ran until then), and the scene on top then: coming
+  // back resumes only a pause of its own, or one whose scene is being replaced.
+  bool pausedOnResign_ = false;
+  const void* sceneOnResign_ = nullptr;
   svc::Application::BackgroundTaskId bgTask_ = svc::Application::kInvalidBackgroundTask;
   bool session_ = false;
   bool exitSaveFailed_ = false;

@@ -34,6 +34,8 @@
 namespace {
 constexpr const char* kLog = "LimitedEvent";
 constexpr eng::Color3B kTinted{166, 166, 166};
+// Room kept between a result line's caption and its value, in points.
+constexpr float kValueGap = 8;
 void play(const char* sound) { eng::AudioEngine::shared().playEffect(sound); }
 
 const fnd::Value& rowWithId(const fnd::Value& rows, int id) {
@@ -179,9 +181,14 @@ void VLLimitedEventLayerTop::makeResultText() {
   const float rows[2] = {0.48f, 0.38f};
   eng::TextLabel* values[2];
   for (int i = 0; i < 2; ++i) {
-    addOutlined(fnd::localized(captions[i]), 20, kBlack, kWhite, {0, 0.5f}, at(left, rows[i]), 10);
+    eng::TextLabel* caption = addOutlined(fnd::localized(captions[i]), 20, kBlack, kWhite, {0, 0.5f}, at(left, rows[i]), 10);
     values[i] = addPlain(i == 1 && st ? std::to_string(st->miniGameEventPlayDestroyed()) : "---", 20, kBlack, {1, 0.5f},
                          at(right, rows[i]), 25);
+    // Each value keeps to the room between its caption and the column's right edge, whatever it
+    // later reads (a large figure, or that the points did not come): it shrinks, never runs into
+    // its caption.
+    const float captionEnd = caption->position().x + caption->contentSize().width * caption->scaleX();
+    values[i]->fitInto({values[i]->position().x - captionEnd - kValueGap, values[i]->contentSize().height});
   }
   eventProgressLabel_ = values[0];
   updateGotoSellButton();

@@ -30,6 +30,12 @@ inline std::string topTenRows() {
   return out + " )";
 }
 
+// The server's answer to the player's own points (the player ABCDEF, rank 7).
+inline std::string ownPointsReply(long long points) {
+  return "( { code = ABCDEF; random = r7; hash = " + eventHash("ABCDEFr7") + "; rank = 7; point = " + std::to_string(points) +
+         "; } )";
+}
+
 // Serves the sound event replies; the caller's game then reads them signed with its constant.
 inline void serveSoundEvent(GameRun& game) {
   game.setSetting("event_hash_constant", kEventHashConstant);
@@ -39,7 +45,7 @@ inline void serveSoundEvent(GameRun& game) {
                   "( { current_event_id = 1; current_team_type = 0; current_minigame_type = 1; current_event_status = 1; "
                   "last_event_id = 9; last_team_type = 0; last_minigame_type = 0; last_event_status = 3; "
                   "next_event_id = 2; random = c1; hash = " + eventHash("192c1") + "; } )");
-  server.setReply("/event2/point", "( { " + own + "rank = 7; point = 930; } )");
+  server.setReply("/event2/point", ownPointsReply(930));
   server.setReply("/event2/rank_my", "( { " + own + "rank = 7; point = 930; name = Hana; icon = 1; } )");
   server.setReply("/event2/rank_all", topTenRows());
   // Each ranked farm: a block of decorations in the middle of the map, where a visit looks first.

@@ -27,6 +27,10 @@ Box boxOf(const nlohmann::json& a) { return {a[0].get<double>(), a[1].get<double
 // Glyphs a hair apart are rounding, not a collision.
 constexpr double kSlack = 0.75;
 
+// Two labels on one line read as two words when the room between their glyphs is at least this
+// share of their height (a space is about a third).
+constexpr double kWordGap = 0.15;
+
 bool overlap(const Box& a, const Box& b) {
   return std::min(a.right(), b.right()) - std::max(a.x, b.x) > kSlack &&
          std::min(a.top(), b.top()) - std::max(a.y, b.y) > kSlack;
@@ -600,7 +604,9 @@ std::vector<std::string> shownLines(const nlohmann::json& scene, const std::stri
       // A label's shadow (the same text a point or two away) is read once.
       if (last && last->text == l->text && std::abs(last->box.x - l->box.x) <= 2 && std::abs(last->box.y - l->box.y) <= 2)
         continue;
-      text += (text.empty() ? "" : " ") + l->text;
+      // Words whose glyphs all but touch read as one word ("Points930"), as a player sees them.
+      const bool apart = last && l->box.x - last->box.right() >= kWordGap * std::min(l->box.h, last->box.h);
+      text += (text.empty() || !apart ? "" : " ") + l->text;
       last = l;
     }
     out.push_back(text);

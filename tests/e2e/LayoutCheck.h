@@ -33,7 +33,7 @@ std::vector<std::string> layoutFaults(const nlohmann::json& scene, const std::st
 // The lines a player reads under `root` (named as for layoutFaults): the shown labels whose
 // glyphs stand side by side at one height, joined left to right with a space, top line first.
 // A caption and its value make one line ("Points 930"); two words a player would read twice
-// show so ("Rank Rank 7").
+// show so ("Rank Rank 7"), and two whose glyphs all but touch read as one ("Points930").
 std::vector<std::string> shownLines(const nlohmann::json& scene, const std::string& root, float screenWidth,
                                     float screenHeight);
 

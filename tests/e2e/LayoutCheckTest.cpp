@@ -192,4 +192,18 @@ TEST(LayoutCheck, TextMustStandOutFromThePixelsRoundIt) {
   EXPECT_TRUE(e2e::layoutFaults(scene({label("Locked", {120, 230, 40, 10}, {255, 255, 255})}), "", {}, 480, 320, png.string()).empty());
 }
 
+// A caption and its value on one line read as two words when a space's room lies between their
+// glyphs, and as one word when the value runs up to the caption.
+TEST(LayoutCheck, WordsWhoseGlyphsTouchReadAsOne) {
+  struct Row {
+    double valueLeft;
+    const char* reads;
+  };
+  for (const Row& row : {Row{160, "Points 930"}, Row{131, "Points930"}, Row{129.5, "Points930"}}) {
+    SCOPED_TRACE(row.reads);
+    const json shown = scene({label("Points", {70, 150, 60, 14}), label("930", {row.valueLeft, 150, 36, 14})});
+    EXPECT_EQ(e2e::shownLines(shown, "", 480, 320), std::vector<std::string>{row.reads});
+  }
+}
+
 }  // namespace

@@ -630,6 +630,7 @@ struct EventScreen {
   const char* save = "";
   std::vector<std::string> reads = {};
   const char* failing = "";  // a path the server answers 503 for this screen
+  long long points = -1;     // the player's points the server sends for this screen (-1: the sound server's)
 };
 
 constexpr const char* kOpenEvents = "tap 36 120\nsettle 20\nwait 1\n";
@@ -681,6 +682,13 @@ const EventScreen kEventScreens[] = {
      "/event2/getProperty"},
     {"event_top_points_failed", "tapc 240 40\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {}, " --set firstEventPlay=1", {},
      "/event2/point"},
+    // The points that did not come, once the retry dialog's Back is tapped: the top page says so
+    // beside its caption; and figures as long as the server may send.
+    {"event_top_points_failed_back", "tapc 240 40\nsettle 20\nwait 1\ntapc 288 110\nwait 1\n", "VLLimitedEventLayerTop", {},
+     " --set firstEventPlay=1", {"Points Not loaded", "Defeats 0"}, "/event2/point"},
+    {"event_top_long_values", "tapc 240 40\nsettle 20\nwait 1\n", "VLLimitedEventLayerTop", {},
+     " --set firstEventPlay=1 --set miniGameEventPlayDestroyed=99999", {"Rank 7", "Points 999999999", "Defeats 99999"}, "",
+     999999999},
     {"event_ranking_visit_failed", std::string(kOpenRanking) + "tapc 420 168\nwait 1\nsettle 20\nwait 1\n", "VLUIConfirmLayer", {},
      " --set firstEventPlay=1", {}, "/farm2/dl"},
     {"event_round_result_failed",
@@ -710,9 +718,10 @@ TEST(LayoutGame, EveryEventPageReadsRightAtBothPhoneWidths) {
                                                  " --set 'foodPossession={\"101\":9,\"201\":9,\"301\":9}'") +
                                          screen.save));
       if (*screen.failing) game.gameServer().setReply(screen.failing, testsupport::TestGameServer::Reply{503, "", {}, 0});
+      if (screen.points >= 0) game.gameServer().setReply("/event2/point", e2e::ownPointsReply(screen.points));
       checkScreen(game, false, std::string("frames 120\n") + kOpenEvents + centredTaps(screen.then, device.width - 480),
                   screen.name, screen.root, screen.boxes, device, "--clock 2026-01-01T00:00:00Z");
-      if (*screen.failing) e2e::serveSoundEvent(game);
+      if (*screen.failing || screen.points >= 0) e2e::serveSoundEvent(game);
       const std::vector<std::string> lines =
           e2e::shownLines(e2e::dumpOf(pictures() / (std::string(screen.name) + "-" + device.name + ".json")), screen.root,
                           device.width, device.height);
