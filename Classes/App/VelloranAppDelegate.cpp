@@ -363,6 +363,9 @@ void VelloranAppDelegate::restartAtTitle(bool reachable) {
 }
 
 void VelloranAppDelegate::willTerminate() {
+  // An object lifted for moving is off the map until it is set down: it goes back to where it was
+  // picked up before the save, or the save would lose it.
+  if (VLTileBaseClass* farm = VLTileBaseClass::onStage()) farm->putBackLiftedObject();
   // No frame is drawn from here on: the sheets still queued are not made ahead while the game
   // saves and ends.
   eng::TextureCache::shared().dropQueuedPixels();

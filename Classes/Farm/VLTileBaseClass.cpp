@@ -577,24 +577,37 @@ void VLTileBaseClass::applicationDidEnterBackground() {
     setTouchEnabled(true);
     setIsInputEnabled(true);
   }
-  if (ctx_.moveFlag) {
-    if (ctx_.movingtile) {
-      if (ctx_.waku_) ctx_.movingtile->setFlip(ctx_.waku_->initialFlip());
-      if (ctx_.mapU_) ctx_.mapU_->tileMove(ctx_.movingtile.get());
-    }
-    ctx_.moveFlag = false;
-    ctx_.movingtile = nullptr;
-    windowMake();
-    changeDefaultMode();
-    ctx_.user_->saveSettings();
-  }
+  if (putBackLiftedObject()) ctx_.user_->saveSettings();
   if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
+}
+
+bool VLTileBaseClass::putBackLiftedObject() {
+  if (!ctx_.moveFlag) return false;
+  if (ctx_.movingtile) {
+    if (ctx_.waku_) ctx_.movingtile->setFlip(ctx_.waku_->initialFlip());
+    if (ctx_.mapU_) ctx_.mapU_->tileMove(ctx_.movingtile.get());
+  }
+  ctx_.moveFlag = false;
+  ctx_.movingtile = nullptr;
+  windowMake();
+  changeDefaultMode();
+  return true;
+}
+
+VLTileBaseClass* VLTileBaseClass::onStage() {
+  eng::Scene* scene = eng::Director::shared().runningScene();
+  if (!scene) return nullptr;
+  for (const auto& child : scene->children())
+    if (auto* farm = dynamic_cast<VLTileBaseClass*>(child.get())) return farm;
+  return nullptr;
 }
 
 void VLTileBaseClass::applicationWillEnterForeground() {
   if (InAppPurchaseClient* store = GameContext::runningStore()) store->startTransactionObserver();
 }
 void VLTileBaseClass::applicationWillTerminate() {
+  // The game's exit puts the object back before it saves; a farm told of the end first saves it itself.
+  if (putBackLiftedObject()) ctx_.user_->saveSettings();
   if (InAppPurchaseClient* store = GameContext::runningStore()) store->stopTransactionObserver();
 }
 

@@ -132,6 +132,12 @@ class VLTileBaseClass : public VLUILayer,
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
   void applicationWillTerminate();
+  // The object lifted for moving goes back where it was picked up, as it lay there, and the farm
+  // leaves the move mode; false when nothing is lifted. The object is off the map while it is in
+  // the hand, so every save written while the game goes away must come after this.
+  bool putBackLiftedObject();
+  // The farm on the stage (the running scene's), or null.
+  static VLTileBaseClass* onStage();
   void caution();
   void finishPopup();
   // The key of UserData.versionUpBonusFlags for a bundle version text ("1.5" gives 15).

@@ -156,25 +156,30 @@ class LiftingFarm : public VLTileBaseClass {
   bool lifted() const { return ctx_.moveFlag || ctx_.movingtile; }
 };
 
-TEST_F(FarmSceneFixture, GoingToTheBackgroundDuringAMovePutsTheObjectBack) {
+// Going to the background, or told that the game ends, the farm puts the object in the hand back.
+TEST_F(FarmSceneFixture, GoingToTheBackgroundOrEndingDuringAMovePutsTheObjectBack) {
   auto layer = fnd::makeRef<LiftingFarm>();
   runFarm(layer);
   finishOpening();
-  auto tile = fnd::makeRef<TileData>();
-  tile->setID(700);
-  tile->setGID(10);
-  tile->setSize(11);
-  tile->setX(42);
-  tile->setY(42);
-  tile->setFlip(true);  // flipped while lifted; the cursor started unflipped
-  farm->waku()->setInitialFlip(false);
-  layer->lift(tile);
-  user->setActionMode(32);
-  fnd::NotificationCenter::defaultCenter().post(svc::Application::kDidEnterBackgroundNotification);
-  EXPECT_FALSE(layer->lifted());
-  EXPECT_FALSE(tile->flip());
-  EXPECT_EQ(data().Tiles().get(fnd::Value(TileData::tileKey(42, 42))).objectAs<TileData>(), tile.get());
-  EXPECT_EQ(user->actionMode(), 0);
+  for (const char* notice : {svc::Application::kDidEnterBackgroundNotification, svc::Application::kWillTerminateNotification}) {
+    SCOPED_TRACE(notice);
+    auto tile = fnd::makeRef<TileData>();
+    tile->setID(700);
+    tile->setGID(10);
+    tile->setSize(11);
+    tile->setX(42);
+    tile->setY(42);
+    tile->setFlip(true);  // flipped while lifted; the cursor started unflipped
+    data().Tiles().erase(fnd::Value(TileData::tileKey(42, 42)));
+    farm->waku()->setInitialFlip(false);
+    layer->lift(tile);
+    user->setActionMode(32);
+    fnd::NotificationCenter::defaultCenter().post(notice);
+    EXPECT_FALSE(layer->lifted());
+    EXPECT_FALSE(tile->flip());
+    EXPECT_EQ(data().Tiles().get(fnd::Value(TileData::tileKey(42, 42))).objectAs<TileData>(), tile.get());
+    EXPECT_EQ(user->actionMode(), 0);
+  }
 }
 
 TEST_F(FarmSceneFixture, TheBlockingNoticeLeadsBackToTheTitle) {

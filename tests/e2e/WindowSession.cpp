@@ -419,6 +419,14 @@ void WindowGame::drag(int x, int y, int toX, int toY, int steps) {
   display_.xdotool("mouseup 1");
 }
 
+void WindowGame::press(int x, int y, double seconds) {
+  display_.xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+  pause(0.05);
+  display_.xdotool("mousedown 1");
+  pause(seconds);
+  display_.xdotool("mouseup 1");
+}
+
 bool WindowGame::clickUntilChange(int x, int y, const WindowPicture& from, double share, int tries) {
   for (int i = 0; i < tries; ++i) {
     click(x, y);

@@ -124,6 +124,8 @@ class WindowGame {
   void click(int x, int y);
   // The left button pressed at (x, y), moved to (toX, toY) in `steps` even moves, and let go there.
   void drag(int x, int y, int toX, int toY, int steps = 8);
+  // The left button held down at (x, y) for `seconds`, then let go: a long press.
+  void press(int x, int y, double seconds);
   void type(const std::string& text);
   void key(const std::string& names);
   void resize(int width, int height);
