@@ -169,13 +169,20 @@ void openDebugPanel() {
   fnd::logInfo("mirel", "the debug panel is open");
 }
 
+// A headless run asked to end (SIGTERM, SIGINT, SIGHUP: a time limit, Ctrl+C, a closed terminal)
+// stops stepping and ends as at the end of its frames: the game terminates and saves. A window
+// hears these through its window system, as a close.
+volatile std::sig_atomic_t stopSignal = 0;
+void noteStopSignal(int signal) { stopSignal = signal; }
+
 int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const VelloranAppDelegate& delegate) {
   svc::Application& app = svc::Application::shared();
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, noteStopSignal);
   eng::HeadlessRunner runner(&clock);
   runner.setSkipUnchangedFrames(true);
   auto drain = [] { fnd::RunLoop::main().drain(); };
   auto step = [&](int n, bool draw = true) {
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !stopSignal; ++i) {
       drain();
       app.tick();
       runner.stepFrames(1, draw);
@@ -195,7 +202,7 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
     hooks.settle = [&](double seconds) {
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
       int quiet = 0;
-      while (quiet < 3 && std::chrono::steady_clock::now() < giveUp) {
+      while (quiet < 3 && !stopSignal && std::chrono::steady_clock::now() < giveUp) {
         step(1);
         const bool busy = fnd::URLSession::transfersInFlight() > 0 || fnd::dispatch::backgroundJobsInFlight() > 0 ||
                           fnd::RunLoop::main().pending() > 0;
@@ -216,6 +223,7 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
       step(1);
       return runner.capturePNG(path);
     };
+    hooks.stopped = [] { return stopSignal != 0; };
     eng::ScriptDriver driver(std::move(hooks));
     std::string error;
     if (!driver.loadFile(*options.script, &error) || !driver.run(&error)) {
@@ -226,7 +234,7 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
   }
   if (!options.script || options.frames > 0) step(options.frames > 0 ? options.frames : 120);
   int status = 0;
-  if (options.screenshot) {
+  if (options.screenshot && !stopSignal) {
     if (runner.capturePNG(*options.screenshot)) {
       std::printf("mirel: screenshot written to %s\n", options.screenshot->c_str());
     } else {
@@ -236,6 +244,10 @@ int runHeadless(const GameOptions& options, eng::HeadlessClock& clock, const Vel
   }
   app.terminate();
   drain();
+  if (stopSignal) {
+    std::fprintf(stderr, "mirel: ended by signal %d, as at the end of the run\n", int(stopSignal));
+    status = 128 + stopSignal;
+  }
   if (delegate.exitSaveFailed()) {
     std::fprintf(stderr, "mirel: the game could not be saved at exit; the previous save stands\n");
     status = kExitSaveFailedStatus;

@@ -191,16 +191,19 @@ void NetworkClass::sendAsync(const fnd::URLRequest& request, std::function<void(
   tessaly::glue::sendAsync(session_, request, std::move(onMain));
 }
 
+// Without a game server (the shipped settings) nothing is sent; that is said once, not as a
+// transport error at every request.
+bool NetworkClass::withoutGameServer() {
+  if (!serverURL().empty()) return false;
+  if (!offlineNoted_.exchange(true))
+    fnd::logInfo(kTag, "no game server is configured (server_domain is empty): registration, friends, uploads and "
+                       "other game-server requests stay offline");
+  return true;
+}
+
 std::optional<std::string> NetworkClass::signedText(const std::string& what, const std::string& pathAndQuery,
                                                     int timeOut) {
-  // Without a game server (the shipped settings) nothing is sent; that is said once, not as a
-  // transport error at every request.
-  if (serverURL().empty()) {
-    if (!offlineNoted_.exchange(true))
-      fnd::logInfo(kTag, "no game server is configured (server_domain is empty): registration, friends and "
-                         "other game-server requests stay offline");
-    return std::nullopt;
-  }
+  if (withoutGameServer()) return std::nullopt;
   fnd::URLResult result = sendSync(signedRequest(pathAndQuery, timeOut));
   std::string reason;
   auto body = tessaly::receivedText(result, &reason);
@@ -788,6 +791,7 @@ void logUploadReply(const char* what, const fnd::URLResult& result) {
 }  // namespace
 
 void NetworkClass::uploadFarmSnapshot(std::span<const uint8_t> archive) {
+  if (withoutGameServer()) return;
   sendAsync(uploadRequest("farmdata", "farmdata.plist", archive),
             [](fnd::URLResult result) { logUploadReply("farm", result); });
 }
@@ -807,6 +811,7 @@ bool NetworkClass::uploadFriendList(const fnd::Value& friends) {
     if (!fnd::files::createDirectories(path.parent_path()) || !fnd::files::writeAtomically(path, xml, fnd::files::Access::Private))
       fnd::logWarning(kTag, "friend list upload: could not write the debug copy ", path.string());
   }
+  if (withoutGameServer()) return false;
   sendAsync(uploadRequest("friends", "friends.plist", xml),
             [](fnd::URLResult result) { logUploadReply("friend list", result); });
   return true;

@@ -190,6 +190,8 @@ class NetworkClass : public fnd::Ref {
   // Starts a list download: Running, or Failed (and false) when offline or without a user code.
   bool beginListDownload(const char* what, std::atomic<int32_t>& flag);
   std::optional<std::string> signedText(const std::string& what, const std::string& pathAndQuery, int timeOut);
+  // Whether no game server is configured (said once the first time).
+  bool withoutGameServer();
   // The registration itself, by a caller that saw `endedBefore` registrations ended before it
   // waited for its turn (see requestMyCode).
   bool registerCode(uint64_t endedBefore);

@@ -184,3 +184,42 @@ TEST(SaveSafety, ASystemOpenSslConfigurationWithoutTheCipherStillOpensTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headless run asked to end by a signal (a time limit's SIGTERM, Ctrl+C, a closed terminal)
+// ends as at the end of its frames or script: the play so far is saved (here the farm's first
+// layout, written at the exit save) and the status says which signal ended it.
+TEST(SaveSafety, AHeadlessRunEndedByASignalSavesItsPlay) {
+  if (!e2e::haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  struct Case {
+    int signal;
+    bool scripted;  // a script far longer than the test, with a screenshot asked for at its end; else frames
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    testsupport::ScratchDir scratch;
+    GameRun game(scratch.path());
+    game.makeSave(e2e::farmSave(5));
+    ASSERT_TRUE(game.saveDump()["Tiles"].empty());
+    const fs::path script = scratch.path() / "long.txt", shot = scratch.path() / "shot.png";
+    testsupport::writeFile(script, "frames 60\nwait 1000000\n");
+    const std::string arguments = c.scripted ? "--farm --script '" + script.string() + "' --screenshot '" + shot.string() + "'"
+                                             : "--farm --frames 100000000";
+    const pid_t pid = game.start(arguments, "");
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 300 && e2e::fileText(game.gameLogPath()).find("the farm takes taps") == std::string::npos; ++i)
+      ::usleep(50000);
+    ASSERT_NE(e2e::fileText(game.gameLogPath()).find("the farm takes taps"), std::string::npos)
+        << e2e::fileText(game.gameLogPath());
+    ::kill(pid, c.signal);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    const std::string log = e2e::fileText(game.gameLogPath());
+    ASSERT_TRUE(WIFEXITED(raw)) << "signal " << c.signal << " killed the game: " << log;
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + c.signal) << log;
+    EXPECT_FALSE(game.saveDump()["Tiles"].empty()) << "signal " << c.signal;
+    EXPECT_FALSE(fs::exists(shot)) << "a run cut short takes no screenshot";
+  }
+}
+
+}  // namespace

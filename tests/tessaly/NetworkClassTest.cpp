@@ -292,8 +292,13 @@ TEST_F(NetworkClassTest, WithoutAGameServerNothingIsSentAndThatIsSaidOnce) {
   EXPECT_FALSE(offline->requestMyCode());
   player_.UserCode = "ABCDEF";
   EXPECT_FALSE(offline->updateMyCode());
+  // The uploads send nothing either, and say no transport error when their turn comes.
+  offline->uploadFarmSnapshot(std::vector<uint8_t>{'b', 'p', 'l', 'i', 's', 't'});
+  player_.DebugMode = false;
+  EXPECT_FALSE(offline->uploadFriendList(Value::array({Value::dict({{"uid", "100"}, {"name", "Me"}})})));
+  waitFor([&] { return lines.size() > 1; }, 0.5);
   fnd::setLogSink(old);
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 1u) << lines.back().second;
   EXPECT_EQ(lines[0].first, fnd::LogLevel::Info);
   EXPECT_NE(lines[0].second.find("no game server is configured"), std::string::npos) << lines[0].second;
   EXPECT_EQ(server_.requestCount(), 0u);

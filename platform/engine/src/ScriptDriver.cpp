@@ -257,8 +257,10 @@ bool ScriptDriver::run(std::string* error) {
     if (error) *error = "no frame stepper";
     return false;
   }
-  for (const ScriptCommand& c : commands_)
+  for (const ScriptCommand& c : commands_) {
+    if (hooks_.stopped && hooks_.stopped()) break;
     if (!execute(c, error)) return false;
+  }
   return true;
 }
 

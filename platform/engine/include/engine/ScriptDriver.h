@@ -62,6 +62,8 @@ struct ScriptHooks {
   std::function<bool(const std::string& path)> screenshot;
   // Receives a dump; when unset, a dump with a path is written there and one without is logged.
   std::function<void(const std::string& json, const std::string& path)> dump;
+  // Whether the run was asked to stop: the commands left are not run.
+  std::function<bool()> stopped;
 
   // Frames and time through a headless clock.
   static ScriptHooks headless(HeadlessClock& clock);
