@@ -61,6 +61,7 @@ struct FarmScreen {
   const char* arguments = "";
   std::vector<GameRun::Tile> tiles = {};
   void (*edit)(UserData&) = nullptr;  // what the save holds beyond its "--set" fields
+  const char* language = "en";        // the language the game shows
 };
 
 // The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
@@ -225,6 +226,7 @@ struct TitleScreen {
   float tapX, tapY;  // no tap when negative: the title itself
   const char* root;
   std::vector<Belongs> boxes;
+  const char* language = "en";
 };
 
 const TitleScreen kTitleScreens[] = {
@@ -297,6 +299,7 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
 // ("" when the farm lacks what is to be tapped, a failure said).
 std::string farmScreenScript(GameRun& game, const fs::path& dir, const nlohmann::json& farmDump, const FarmScreen& screen,
                              const Device& device) {
+  game.setLanguage(screen.language);
   game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
   std::string script = "frames 120\n";
   if (screen.edit) game.editSave(screen.edit);
@@ -382,6 +385,7 @@ struct MiniGameScreen {
   std::pair<std::string, std::vector<std::string>> offEdge = {};
   std::vector<std::string> badges = {};
   std::vector<std::string> clearOf = {};
+  const char* language = "en";
 };
 
 constexpr const char* kMiniGameMenu = " --set minigameDebug=1";
@@ -450,6 +454,7 @@ TEST(LayoutGame, EveryMiniGameScreenReadsRightAtBothPhoneWidths) {
     const nlohmann::json farmDump = e2e::dumpOf(farm);
     for (const MiniGameScreen& screen : kMiniGameScreens) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.setLanguage(screen.language);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + kMiniGameStock + screen.save));
       std::string script = "frames 120\n";
       if (screen.hudButton != -1) {
@@ -565,9 +570,11 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
     GameRun game(dir.path());
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave());
-    game.staticHost().setReply("/archives/436", 200, "<h1>Help</h1><p>Tap a field to plow it, then plant a crop.</p>");
+    for (const char* page : {"/archives/436", "/archives/307"})
+      game.staticHost().setReply(page, 200, "<h1>Help</h1><p>Tap a field to plow it, then plant a crop.</p>");
     for (const TitleScreen& screen : kTitleScreens) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.setLanguage(screen.language);
       std::string script = "frames 60\n";
       if (screen.tapX >= 0)
         script += "tap " + std::to_string(screen.tapX * device.width / 480) + " " + std::to_string(screen.tapY) + "\nframes 30\n";
