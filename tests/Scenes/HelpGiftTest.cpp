@@ -308,6 +308,17 @@ TEST_F(Help, AGrantOfJewelsIsNamedJewelsAndTheQuestionHasYesOnTheRight) {
   EXPECT_EQ(data().Jewel(), 23);
 }
 
+// The gift's jewel line names jewels in the player's language, as the shop does.
+TEST_F(Help, AGrantOfJewelsIsNamedInThePlayersLanguage) {
+  for (const auto& [language, line] : {std::pair{"ja", "\xe3\x82\xb8\xe3\x83\xa5\xe3\x82\xa8\xe3\x83\xab:3"},
+                                       {"zh", "\xe5\xae\x9d\xe7\x9f\xb3\xef\xbc\x9a" "3"},
+                                       {"en", "Jewels: 3"}}) {
+    fnd::Bundle::main().setLanguage(language);
+    EXPECT_EQ(help::outcomeOf(help::Grant{0, 3}).text, line) << language;
+  }
+  fnd::Bundle::main().setLanguage("en");
+}
+
 TEST_F(Help, AGiftOnABalanceNearItsLimitHoldsItAtTheLimitInsteadOfWrapping) {
   constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
   data().setGold(kTop - 10);

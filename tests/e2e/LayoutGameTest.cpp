@@ -178,6 +178,9 @@ const FarmScreen kFarmScreens[] = {
     {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
     // The bake sale of the first market found, with sweets held and one held none of.
     {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
+    // In Japanese: the level-up's jewel card named in Japanese.
+    {"level_up_rewards_ja", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {{"\xe3\x82\xb8\xe3\x83\xa5\xe3\x82\xa8\xe3\x83\xab", "", -1, "levelup.png"}},
+     " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}, nullptr, "ja"},
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
