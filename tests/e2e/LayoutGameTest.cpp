@@ -400,6 +400,13 @@ const MiniGameScreen kMiniGameScreens[] = {
     {"minigame_menu", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer",
      {{"Gallery", "", -1, "gallery_button.png"}, {"Play", "", -1, "opening_screen.jpg"}, {"How to play", "", -1, "opening_screen.jpg"}},
      kMiniGameMenu, "", {"play.png", "help.png", "gallery_button.png"}},
+    // In the other languages, with each one's own gallery button.
+    {"minigame_menu_ja", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xe3\x82\xae\xe3\x83\xa3\xe3\x83\xa9\xe3\x83\xaa\xe3\x83\xbc", "", -1, "gallery_button_jp.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "ja"},
+    {"minigame_menu_zh", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xe5\x9b\xbe\xe9\x89\xb4", "", -1, "gallery_button_ch.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "zh"},
+    {"minigame_menu_ko", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xea\xb0\xa4\xeb\x9f\xac\xeb\xa6\xac", "", -1, "gallery_button_kn.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "ko"},
     // Its play button: the stage map, named, its icons on the table or above it.
     {"minigame_stages", kMiniGameButtonTag, "wait 1.5\ntapr 432 46\nwait 2.5\n", "StageSelection",
      {{"Choose a stage", "", -1, "background01.jpg"}}, kMiniGameMenu, "", {}, {"table01.png", kStageIcons}},
