@@ -593,6 +593,31 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
   }
 }
 
+// The title's logo, drawn in the player's language, stands as large in each language as in English.
+TEST(LayoutGame, TheTitlesLogoIsAsLargeInEveryLanguage) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.makeSave(e2e::farmSave());
+  std::map<std::string, std::pair<double, double>> sizes;
+  for (const char* language : {"en", "ja", "zh", "ko"}) {
+    SCOPED_TRACE(language);
+    game.setLanguage(language);
+    const fs::path dump = dir.path() / (std::string("title-") + language + ".json");
+    ASSERT_EQ(game.runTitleScript("frames 60\ndump " + dump.string() + "\n").status, 0);
+    const nlohmann::json shown = e2e::dumpOf(dump);
+    std::vector<std::pair<std::string, nlohmann::json>> all;
+    shownPictures(shown, all);
+    const auto logo = std::find_if(all.begin(), all.end(), [](const auto& p) { return p.first.starts_with("mirel_logo_"); });
+    ASSERT_NE(logo, all.end()) << "no logo on the title";
+    sizes[language] = {logo->second[2].get<double>(), logo->second[3].get<double>()};
+  }
+  for (const char* language : {"ja", "zh", "ko"}) {
+    EXPECT_NEAR(sizes[language].first, sizes["en"].first, 1) << language;
+    EXPECT_NEAR(sizes[language].second, sizes["en"].second, 1) << language;
+  }
+}
+
 // The tutorial's steps at both phone widths: its taps are those of the narrower phone, those on
 // the farm, on centred windows and on the placement tool bar moved by half the extra width on a
 // wider one. The first view of the farm stands as far from the screen's middle at both widths.
