@@ -237,6 +237,8 @@ const TitleScreen kTitleScreens[] = {
     {"options", 34, 120, "OptionScene", {}},
     {"help", 124, 32, "HelpScene", {}},
     {"credits", 442, 34, "CreditScene", {}},
+    // In Japanese: the help screen's captions each inside its own button.
+    {"help_ja", 124, 32, "HelpScene", {{"\xe3\x81\x8a\xe5\x95\x8f\xe3\x81\x84\xe5\x90\x88\xe3\x82\x8f\xe3\x81\x9b", "", -1, "help_butt.png"}}, "ja"},
 };
 
 using e2e::haveBinaries;
