@@ -181,6 +181,8 @@ const FarmScreen kFarmScreens[] = {
     // In Japanese: the level-up's jewel card named in Japanese.
     {"level_up_rewards_ja", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {{"\xe3\x82\xb8\xe3\x83\xa5\xe3\x82\xa8\xe3\x83\xab", "", -1, "levelup.png"}},
      " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}, nullptr, "ja"},
+    // The world map's caption clear of the map's frame.
+    {"world_map_ja", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}, "", "", {}, nullptr, "ja"},
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
