@@ -183,6 +183,8 @@ const FarmScreen kFarmScreens[] = {
      " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}, nullptr, "ja"},
     // The world map's caption clear of the map's frame.
     {"world_map_ja", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}, "", "", {}, nullptr, "ja"},
+    // The jewel shop's first-purchase popup: its title on one line, clear of the gift's name.
+    {"first_purchase_ja", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {}, "", "", {}, nullptr, "ja"},
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
