@@ -185,6 +185,10 @@ const FarmScreen kFarmScreens[] = {
     {"world_map_ja", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}, "", "", {}, nullptr, "ja"},
     // The jewel shop's first-purchase popup: its title on one line, clear of the gift's name.
     {"first_purchase_ja", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {}, "", "", {}, nullptr, "ja"},
+    // A long food name on its card's strip: on two lines, whole.
+    {"minigame_foods_ja", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1\ntapc 232 72\nwait 1\ntapc 240 211\nwait 2\ntapc 67 190\nwait 1\ntapc 414 58\nwait 1\n",
+     "FoodAmmoSelection", {}, kMiniGameStock, "--minigame 0", {}, nullptr, "ja"},
+    {"gallery_ja", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}, "", "", {}, nullptr, "ja"},
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
