@@ -39,9 +39,15 @@ fnd::RefPtr<eng::MenuItem> helpButton(float sx, float sy, eng::MenuItem::Callbac
   return item;
 }
 
-fnd::RefPtr<eng::TextLabel> caption(const std::string& text, eng::Size box) {
+// A button's caption, kept within the button's rim as the button is drawn (its picture scaled): a
+// longer text wraps or shrinks rather than running over the button's edges.
+fnd::RefPtr<eng::TextLabel> caption(const std::string& text, const eng::MenuItem& button) {
+  constexpr float kRim = 3;
+  const eng::Size box{button.contentSize().width * button.scaleX() - 2 * kRim,
+                      button.contentSize().height * button.scaleY() - 2 * kRim};
   fnd::RefPtr<eng::TextLabel> label =
       eng::TextLabel::create(text, box, eng::HAlign::Center, eng::VAlign::Center, VLUtil::defaultFontName(), 14);
+  label->fitInto(box);
   label->setColor({0, 0, 0});
   return label;
 }
@@ -86,8 +92,7 @@ bool HelpScene::init() {
   supportMenu->setPosition({0, 0});
   supportMenu->addChild(support.get());
   addChild(supportMenu.get(), 15);
-  const float pictureHeight = support->contentSize().height;
-  fnd::RefPtr<eng::TextLabel> supportText = caption(fnd::localized("cs_text1"), {270, pictureHeight});
+  fnd::RefPtr<eng::TextLabel> supportText = caption(fnd::localized("cs_text1"), *support);
   supportText->setPosition({w / 2 + 20, h - 15});
   addChild(supportText.get(), 20);
 
@@ -97,7 +102,7 @@ bool HelpScene::init() {
   redeemMenu->setPosition({0, 0});
   redeemMenu->addChild(redeem.get());
   addChild(redeemMenu.get(), 15);
-  fnd::RefPtr<eng::TextLabel> redeemText = caption(fnd::localized("redeem"), {90, pictureHeight});
+  fnd::RefPtr<eng::TextLabel> redeemText = caption(fnd::localized("redeem"), *redeem);
   redeemText->setPosition({50, h - 21});
   addChild(redeemText.get(), 16);
 

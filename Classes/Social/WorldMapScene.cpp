@@ -209,6 +209,8 @@ void WorldMapScene::buildMap() {
   auto caption = eng::TextLabel::create(fnd::localized("social01"), VLUtil::defaultFontName(), 16 * g);
   caption->setColor({70, 40, 30});
   caption->setAnchorPoint({0.5f, 0});
+  // One line no wider than the plate, so that a long caption stays clear of the map's frame.
+  caption->fitInto({(ps.width - 16) * g, 20 * g});
   caption->setPosition(ps.width / 2, ps.height / 2 + 3);
   caption->setScale(1 / g);
   plate->addChild(caption.get(), 1);

@@ -129,11 +129,18 @@ bool VLFirstPaidSaleLayer::initWithLayer2(VLUILayer* opener) {
   back->setPosition({cx, cy});
   addChild(back, 1);
   addGift(this, {cx - 125, cy + 5}, {cx - 125, cy + 47}, {cx - 168, cy - 92, 96, 56});
-  auto title = label(fnd::localized("n147title"), {250, 80}, 18, kBlack);
+  // The title on one line; the text from the gift's column to short of the board's dashed inner
+  // border (the board is 360 points wide round cx), both shrunk where their words need it.
+  auto title = label(fnd::localized("n147title"), {250, 30}, 18, kBlack);
   title->setPosition({cx + 15, cy + 65});
+  title->fitInto({250, 30});
   addChild(title, 26);
-  auto text = label(fnd::str::format(fnd::localized("n147content"), {giftName_}), {240, 120}, 18, kBlack, eng::HAlign::Left);
-  text->setPosition({cx + 60, cy - 20});
+  const eng::Size textBox{224, 120};
+  auto text = label(fnd::str::format(fnd::localized("n147content"), {giftName_}), textBox, 18, kBlack, eng::HAlign::Left);
+  // Anchored at its left edge, so that the fit keeps the text left-aligned.
+  text->setAnchorPoint({0, 0.5f});
+  text->setPosition({cx + 52 - textBox.width / 2, cy - 20});
+  text->fitInto(textBox);
   addChild(text, 26);
   return true;
 }

@@ -1,5 +1,6 @@
 // VLUtil: item, market, face and card pictures, the "new" icon, the tutorial arrow, the farm icon
 // and the labelled yellow button.
+#include <algorithm>
 #include <array>
 
 #include "Data/DataTableSource.h"
@@ -230,11 +231,20 @@ void VLUtil::writeOnCardStrip(eng::Node& card, const std::string& text) {
   // The strip: 80 % of the card's width, 15 % of its height, its middle 16.5 % above the bottom.
   // The strip is a shade of the card's own colour, pale on a gold or cream card: the white text
   // gets a dark border so that it reads on every card.
-  auto label = borderingText(text, {255, 255, 255}, kInkColor, 12);
+  constexpr float kFontSize = 12;
+  auto label = borderingText(text, {255, 255, 255}, kInkColor, kFontSize);
   // A card shown smaller keeps a border as wide on screen as a card at full size has.
-  if (const float shown = card.scaleX(); shown > 0 && shown < 1)
+  const float shown = card.scaleX() > 0 && card.scaleX() < 1 ? card.scaleX() : 1;
+  if (shown < 1)
     for (const auto& border : label->children()) border->setPosition(border->position() * (1 / shown));
-  label->fitInto({c.width * 0.74f, c.height * 0.13f});
+  // One line on the strip while the text reads at 7 points on screen or more; a longer text takes
+  // two lines over the strip and round it (below the card's picture) before it shrinks further.
+  constexpr float kReadable = 7;
+  const float floor = std::min(kFontSize, kReadable / shown);
+  const float width = c.width * 0.74f;
+  label->fitInto({width, c.height * 0.13f}, floor);
+  if (label->textCut()) label->fitInto({width, c.height * 0.26f}, floor);
+  if (label->textCut()) label->fitInto({width, c.height * 0.26f});
   label->setPosition({c.width / 2, c.height * 0.165f});
   card.addChild(label.get(), 2);
 }

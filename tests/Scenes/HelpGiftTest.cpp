@@ -11,6 +11,7 @@
 #include "FrontEndFixture.h"
 #include "support/FarmScreenshot.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/Renderer.h"
 #include "Scenes/HelpRequests.h"
 #include "Scenes/HelpScene.h"
@@ -306,6 +307,49 @@ TEST_F(Help, AGrantOfJewelsIsNamedJewelsAndTheQuestionHasYesOnTheRight) {
   EXPECT_NE(texts.find(fnd::localized("Jewels") + ": 3"), std::string::npos) << texts;
   EXPECT_EQ(texts.find("Sweets"), std::string::npos) << texts;
   EXPECT_EQ(data().Jewel(), 23);
+}
+
+// In Japanese, whose captions are the longest, each button's caption is drawn within its button's
+// rim, a longer one on two lines.
+TEST_F(Help, EachButtonsCaptionStaysWithinItsButtonInJapanese) {
+  fnd::Bundle::main().setLanguage("ja");
+  host.set("/archives/307", Reply{200, "<p>Help</p>"});
+  HelpScene* screen = open();
+  ASSERT_NE(screen, nullptr);
+  std::vector<eng::Rect> buttons;
+  for (const auto& child : screen->children())
+    if (dynamic_cast<eng::Menu*>(child.get()))
+      for (const auto& item : child->children()) buttons.push_back(item->boundingBox());
+  int captions = 0;
+  for (const auto& child : screen->children()) {
+    auto* label = dynamic_cast<eng::TextLabel*>(child.get());
+    if (!label || label->string().empty()) continue;
+    const eng::Rect ink = label->inkBounds();
+    const eng::Vec2 low = label->convertToWorldSpace(ink.origin);
+    const eng::Vec2 high = label->convertToWorldSpace({ink.maxX(), ink.maxY()});
+    for (const eng::Rect& b : buttons) {
+      if (!b.contains(label->position())) continue;
+      ++captions;
+      constexpr float kRim = 3;
+      EXPECT_TRUE(low.x >= b.minX() + kRim && high.x <= b.maxX() - kRim && low.y >= b.minY() + kRim && high.y <= b.maxY() - kRim)
+          << "\"" << label->string() << "\" drawn from (" << low.x << ", " << low.y << ") to (" << high.x << ", " << high.y
+          << ") on a button from (" << b.minX() << ", " << b.minY() << ") to (" << b.maxX() << ", " << b.maxY() << ")";
+      EXPECT_FALSE(label->textCut()) << label->string();
+    }
+  }
+  EXPECT_EQ(captions, 2) << "the support and the gift buttons' captions";
+  fnd::Bundle::main().setLanguage("en");
+}
+
+// The gift's jewel line names jewels in the player's language, as the shop does.
+TEST_F(Help, AGrantOfJewelsIsNamedInThePlayersLanguage) {
+  for (const auto& [language, line] : {std::pair{"ja", "\xe3\x82\xb8\xe3\x83\xa5\xe3\x82\xa8\xe3\x83\xab:3"},
+                                       {"zh", "\xe5\xae\x9d\xe7\x9f\xb3\xef\xbc\x9a" "3"},
+                                       {"en", "Jewels: 3"}}) {
+    fnd::Bundle::main().setLanguage(language);
+    EXPECT_EQ(help::outcomeOf(help::Grant{0, 3}).text, line) << language;
+  }
+  fnd::Bundle::main().setLanguage("en");
 }
 
 TEST_F(Help, AGiftOnABalanceNearItsLimitHoldsItAtTheLimitInsteadOfWrapping) {

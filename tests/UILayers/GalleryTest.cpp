@@ -5,6 +5,7 @@
 // mini-game menu, and empty tables. Pictures of both tabs are kept.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Data/UserData.h"
 #include "Farm/SelectorAnimations.h"
@@ -287,6 +288,29 @@ TEST_F(Gallery, TheSweetsTabShowsStarsAndNamesOfKnownSweetsOnly) {
   advance(1);
   EXPECT_TRUE(g->starsShown().empty());
   shoot("gallery_characters.png");
+}
+
+// In Japanese the cards not met yet say so in words a player can read on the small cards: at 7
+// points on screen or more, on two lines where one does not hold them, and whole.
+TEST_F(Gallery, ACardNotMetSaysSoReadablyInJapanese) {
+  fnd::Bundle::main().setLanguage("ja");
+  CharacterGallaryScene* g = open();
+  ASSERT_NE(g, nullptr);
+  const std::string notMet = fnd::localized("gal_not_met");
+  int strips = 0;
+  std::function<void(eng::Node*, float)> walk = [&](eng::Node* n, float scale) {
+    scale *= n->scaleX();
+    if (auto* label = dynamic_cast<eng::TextLabel*>(n); label && label->string() == notMet) {
+      ++strips;
+      EXPECT_GE(label->drawnFontSize() * scale, 7 - 0.01f) << "drawn at " << label->drawnFontSize() << " pt on a card at " << scale;
+      EXPECT_FALSE(label->textCut());
+      return;  // its children are its border
+    }
+    for (const auto& child : n->children()) walk(child.get(), scale);
+  };
+  walk(g, 1);
+  EXPECT_GT(strips, 0) << "no card not met";
+  fnd::Bundle::main().setLanguage("en");
 }
 
 TEST_F(Gallery, EmptyTablesOpenAnEmptyGallery) {

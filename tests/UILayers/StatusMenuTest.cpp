@@ -4,6 +4,8 @@
 // rating prompt and the rows that hand over to the picture book and the gallery.
 #include <algorithm>
 #include <functional>
+#include <regex>
+#include <string>
 
 #include "Data/UserData.h"
 #include "ProgressionFixture.h"
@@ -102,6 +104,32 @@ TEST_F(StatusMenu, TypingRefusesForbiddenCharactersAndWidthsOf142PointsOrMore) {
   // Deleting stays possible.
   field->deleteBackward();
   EXPECT_EQ(field->text(), full.substr(0, full.size() - 1));
+}
+
+// The popup's hint says how many letters a farm name holds; in Japanese, Chinese and Korean, whose
+// letters are all as wide, that many go into the name field (English letters differ in width,
+// and its hint says "about").
+TEST_F(StatusMenu, AsManyLettersAsTheHintNamesGoIntoTheNameInJapaneseChineseAndKorean) {
+  VLUIReNameLayer* menu = open();
+  ASSERT_NE(menu, nullptr);
+  ui::TextField* field = rename(menu);
+  ASSERT_NE(field, nullptr);
+  for (const auto& [language, letter] : {std::pair{"ja", "\xe3\x81\x82"}, {"zh", "\xe5\xad\x97"}, {"ko", "\xea\xb0\x80"}}) {
+    SCOPED_TRACE(language);
+    fnd::Bundle::main().setLanguage(language);
+    const std::string hint = fnd::localized("menu1text2_limit");
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(hint, count, std::regex("[0-9]+"))) << hint;
+    const int letters = std::stoi(count.str());
+    field->setText("");
+    std::string name;
+    for (int i = 0; i < letters; ++i) {
+      field->insertText(letter);
+      name += letter;
+    }
+    EXPECT_EQ(field->text(), name) << hint;
+  }
+  fnd::Bundle::main().setLanguage("en");
 }
 
 TEST_F(StatusMenu, TheReturnKeyRefusesAnEmptyNameAndARenameCountsItsQuestOnce) {

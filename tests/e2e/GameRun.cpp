@@ -113,7 +113,7 @@ std::string GameRun::command(const std::string& arguments, const std::string& pr
   for (const auto& [name, value] : environment_)
     environment += name + "=\"$(cat '" + (folder_ / ("env-" + name + ".txt")).string() + "')\" ";
   return "cd '" + folder_.string() + "' && " + prefix +
-         "TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES=en SDL_AUDIODRIVER=dummy " + environment +
+         "TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MIREL_LANGUAGES='" + language_ + "' SDL_AUDIODRIVER=dummy " + environment +
          (device_.empty() ? "" : "MIREL_DEVICE='" + device_ + "' ") +
          (timeLimit_ > 0 ? "timeout -s KILL " + std::to_string(timeLimit_) + " " : "") + "'" + std::string(MIREL_BINARY_DIR) +
          "/mirel' --settings '" + settings_.string() + "' --home '" + home_.string() + "' " + arguments;

@@ -84,12 +84,15 @@ class GameRun {
   // The device profile the following runs start as ("phone-retina", "phone-568" ...); "" for the
   // game's default.
   void setDevice(std::string name) { device_ = std::move(name); }
+  // The language the following runs show ("en", "ja", "zh", "ko"); English unless set.
+  void setLanguage(std::string code) { language_ = std::move(code); }
   // A variable of the following runs' environment (in place of the run's own TZ, LANG ... when it
   // names one); passed through a file of the run's folder, so it may be of any length.
   void setEnvironment(const std::string& name, const std::string& value);
   // The following runs are killed after this many seconds (their status then 137); 0 for no limit.
   void setTimeLimit(int seconds) { timeLimit_ = seconds; }
-  // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and English.
+  // Runs build/mirel --settings S --home H plus `arguments` (shell words), in UTC and the set
+  // language.
   RunResult run(const std::string& arguments);
   // The same with every file the game writes limited to `bytes` (the process's file-size limit);
   // its output comes through a pipe, which the limit does not cut.
@@ -130,6 +133,7 @@ class GameRun {
   testsupport::TestGameServer game_{kChecksumSecret, kBundleVersion};
   RecordingServer log_, static_;
   std::string device_;
+  std::string language_ = "en";
   std::map<std::string, std::string> environment_;
   int timeLimit_ = 0;
 };

@@ -61,6 +61,7 @@ struct FarmScreen {
   const char* arguments = "";
   std::vector<GameRun::Tile> tiles = {};
   void (*edit)(UserData&) = nullptr;  // what the save holds beyond its "--set" fields
+  const char* language = "en";        // the language the game shows
 };
 
 // The mini-game rows' player: nine of a cake, a pastry and a sweet to throw.
@@ -177,6 +178,17 @@ const FarmScreen kFarmScreens[] = {
     {"sale_popup", kRouletteButtonTag, "wait 1.5\ntapc 398 155\nwait 1.5\n", "VLSaleLayer", {}, kSaleSave, "", {}, runningSale},
     // The bake sale of the first market found, with sweets held and one held none of.
     {"bake_sale", -1, "wait 1.5\n", "VLUIBakeSaleLayer", {}, kBakeSaleSave, "", kMarket},
+    // In Japanese: the level-up's jewel card named in Japanese.
+    {"level_up_rewards_ja", -1, "wait 1\ntap 240 250\nwait 3\n", "VLLevelUpLayer", {{"\xe3\x82\xb8\xe3\x83\xa5\xe3\x82\xa8\xe3\x83\xab", "", -1, "levelup.png"}},
+     " --set Lv=2 --set XP=85", "", {{406, 10, 42, 40, 0, 0}}, nullptr, "ja"},
+    // The world map's caption clear of the map's frame.
+    {"world_map_ja", kStatusWindowTag, "wait 1\ntapc 144 180\nwait 2\n", "WorldMapScene", {}, "", "", {}, nullptr, "ja"},
+    // The jewel shop's first-purchase popup: its title on one line, clear of the gift's name.
+    {"first_purchase_ja", kJewelButtonTag, "wait 1.5\n", "VLFirstPaidSaleLayer", {}, "", "", {}, nullptr, "ja"},
+    // A long food name on its card's strip: on two lines, whole.
+    {"minigame_foods_ja", -1, "tapc 240 110\nwait 31\ntapr 456 24\nwait 1\ntapc 232 72\nwait 1\ntapc 240 211\nwait 2\ntapc 67 190\nwait 1\ntapc 414 58\nwait 1\n",
+     "FoodAmmoSelection", {}, kMiniGameStock, "--minigame 0", {}, nullptr, "ja"},
+    {"gallery_ja", kStatusWindowTag, "wait 1\ntapc 336 180\nwait 1.5\n", "CharacterGallaryScene", {}, "", "", {}, nullptr, "ja"},
 };
 
 // The screens a player reads wrong when a list cuts its words, a hint or badge covers them or a
@@ -225,6 +237,7 @@ struct TitleScreen {
   float tapX, tapY;  // no tap when negative: the title itself
   const char* root;
   std::vector<Belongs> boxes;
+  const char* language = "en";
 };
 
 const TitleScreen kTitleScreens[] = {
@@ -232,6 +245,8 @@ const TitleScreen kTitleScreens[] = {
     {"options", 34, 120, "OptionScene", {}},
     {"help", 124, 32, "HelpScene", {}},
     {"credits", 442, 34, "CreditScene", {}},
+    // In Japanese: the help screen's captions each inside its own button.
+    {"help_ja", 124, 32, "HelpScene", {{"\xe3\x81\x8a\xe5\x95\x8f\xe3\x81\x84\xe5\x90\x88\xe3\x82\x8f\xe3\x81\x9b", "", -1, "help_butt.png"}}, "ja"},
 };
 
 using e2e::haveBinaries;
@@ -297,6 +312,7 @@ void checkScreen(GameRun& game, bool fromTitle, const std::string& script, const
 // ("" when the farm lacks what is to be tapped, a failure said).
 std::string farmScreenScript(GameRun& game, const fs::path& dir, const nlohmann::json& farmDump, const FarmScreen& screen,
                              const Device& device) {
+  game.setLanguage(screen.language);
   game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + screen.save));
   std::string script = "frames 120\n";
   if (screen.edit) game.editSave(screen.edit);
@@ -382,6 +398,7 @@ struct MiniGameScreen {
   std::pair<std::string, std::vector<std::string>> offEdge = {};
   std::vector<std::string> badges = {};
   std::vector<std::string> clearOf = {};
+  const char* language = "en";
 };
 
 constexpr const char* kMiniGameMenu = " --set minigameDebug=1";
@@ -393,6 +410,13 @@ const MiniGameScreen kMiniGameScreens[] = {
     {"minigame_menu", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer",
      {{"Gallery", "", -1, "gallery_button.png"}, {"Play", "", -1, "opening_screen.jpg"}, {"How to play", "", -1, "opening_screen.jpg"}},
      kMiniGameMenu, "", {"play.png", "help.png", "gallery_button.png"}},
+    // In the other languages, with each one's own gallery button.
+    {"minigame_menu_ja", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xe3\x82\xae\xe3\x83\xa3\xe3\x83\xa9\xe3\x83\xaa\xe3\x83\xbc", "", -1, "gallery_button_jp.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "ja"},
+    {"minigame_menu_zh", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xe5\x9b\xbe\xe9\x89\xb4", "", -1, "gallery_button_ch.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "zh"},
+    {"minigame_menu_ko", kMiniGameButtonTag, "wait 1.5\n", "MiniGameMainMenuLayer", {{"\xea\xb0\xa4\xeb\x9f\xac\xeb\xa6\xac", "", -1, "gallery_button_kn.png"}},
+     kMiniGameMenu, "", {}, {}, {}, {}, "ko"},
     // Its play button: the stage map, named, its icons on the table or above it.
     {"minigame_stages", kMiniGameButtonTag, "wait 1.5\ntapr 432 46\nwait 2.5\n", "StageSelection",
      {{"Choose a stage", "", -1, "background01.jpg"}}, kMiniGameMenu, "", {}, {"table01.png", kStageIcons}},
@@ -450,6 +474,7 @@ TEST(LayoutGame, EveryMiniGameScreenReadsRightAtBothPhoneWidths) {
     const nlohmann::json farmDump = e2e::dumpOf(farm);
     for (const MiniGameScreen& screen : kMiniGameScreens) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.setLanguage(screen.language);
       game.makeSave(e2e::farmSave(5, std::string(kFarmFields) + kMiniGameStock + screen.save));
       std::string script = "frames 120\n";
       if (screen.hudButton != -1) {
@@ -565,14 +590,41 @@ TEST(LayoutGame, EveryTitleScreenReadsRightAtBothPhoneWidths) {
     GameRun game(dir.path());
     game.setDevice(device.name);
     game.makeSave(e2e::farmSave());
-    game.staticHost().setReply("/archives/436", 200, "<h1>Help</h1><p>Tap a field to plow it, then plant a crop.</p>");
+    for (const char* page : {"/archives/436", "/archives/307"})
+      game.staticHost().setReply(page, 200, "<h1>Help</h1><p>Tap a field to plow it, then plant a crop.</p>");
     for (const TitleScreen& screen : kTitleScreens) {
       SCOPED_TRACE(std::string(screen.name) + " at " + device.name);
+      game.setLanguage(screen.language);
       std::string script = "frames 60\n";
       if (screen.tapX >= 0)
         script += "tap " + std::to_string(screen.tapX * device.width / 480) + " " + std::to_string(screen.tapY) + "\nframes 30\n";
       checkScreen(game, true, script, screen.name, screen.root, screen.boxes, device);
     }
+  }
+}
+
+// The title's logo, drawn in the player's language, stands as large in each language as in English.
+TEST(LayoutGame, TheTitlesLogoIsAsLargeInEveryLanguage) {
+  if (!haveBinaries()) GTEST_SKIP() << "the game binaries are not built";
+  testsupport::ScratchDir dir;
+  GameRun game(dir.path());
+  game.makeSave(e2e::farmSave());
+  std::map<std::string, std::pair<double, double>> sizes;
+  for (const char* language : {"en", "ja", "zh", "ko"}) {
+    SCOPED_TRACE(language);
+    game.setLanguage(language);
+    const fs::path dump = dir.path() / (std::string("title-") + language + ".json");
+    ASSERT_EQ(game.runTitleScript("frames 60\ndump " + dump.string() + "\n").status, 0);
+    const nlohmann::json shown = e2e::dumpOf(dump);
+    std::vector<std::pair<std::string, nlohmann::json>> all;
+    shownPictures(shown, all);
+    const auto logo = std::find_if(all.begin(), all.end(), [](const auto& p) { return p.first.starts_with("mirel_logo_"); });
+    ASSERT_NE(logo, all.end()) << "no logo on the title";
+    sizes[language] = {logo->second[2].get<double>(), logo->second[3].get<double>()};
+  }
+  for (const char* language : {"ja", "zh", "ko"}) {
+    EXPECT_NEAR(sizes[language].first, sizes["en"].first, 1) << language;
+    EXPECT_NEAR(sizes[language].second, sizes["en"].second, 1) << language;
   }
 }
 
