@@ -101,7 +101,9 @@ bool VLFirstPaidSaleLayer::initWithLayer(VLUILayer* opener) {
   back->addChild(title, 26);
   const eng::Size textBox{0.54f * b.width, 0.42f * b.height};
   auto text = label(fnd::str::format(fnd::localized("n147content"), {giftName_}), textBox, 16, kBlack, eng::HAlign::Left);
-  text->setPosition({0.65f * b.width, 0.5f * b.height});
+  // Anchored at its left edge, so that the fit keeps the text left-aligned.
+  text->setAnchorPoint({0, 0.5f});
+  text->setPosition({0.65f * b.width - textBox.width / 2, 0.5f * b.height});
   text->fitInto(textBox);
   back->addChild(text, 26);
   return true;

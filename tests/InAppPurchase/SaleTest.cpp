@@ -2,6 +2,8 @@
 // and the first-purchase offer's schedule and hand-over to the shop.
 #include "StoreFixture.h"
 
+#include <functional>
+
 #include "TestGameContext.h"
 #include "UILayers/VLFirstPaidSaleLayer.h"
 #include "UILayers/VLSaleLayer.h"
@@ -12,6 +14,7 @@
 #include "foundation/Bundle.h"
 #include "support/FarmScreenshot.h"
 #include "engine/Renderer.h"
+#include "engine/TextLabel.h"
 
 namespace {
 
@@ -328,6 +331,20 @@ TEST_F(FirstPurchaseOffer, TheScheduleAndTheHandOverToTheShop) {
   ASSERT_NE(offer, nullptr);
   EXPECT_EQ(offer->zOrder(), VLTileBaseClass::kFirstPaidSaleZ);
   EXPECT_FALSE(offer->isShopVariant());
+  // Its words start at the left of their column, beside the gift, line under line.
+  std::function<eng::TextLabel*(eng::Node*)> offerText = [&](eng::Node* n) -> eng::TextLabel* {
+    for (const auto& c : n->children()) {
+      if (auto* l = dynamic_cast<eng::TextLabel*>(c.get()); l && l->string().find("as a gift") != std::string::npos) return l;
+      if (auto* found = offerText(c.get())) return found;
+    }
+    return nullptr;
+  };
+  eng::TextLabel* words = offerText(offer);
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words->horizontalAlignment(), eng::HAlign::Left);
+  ASSERT_NE(words->parent(), nullptr);
+  const float board = words->parent()->contentSize().width;
+  EXPECT_NEAR(words->boundingBox().minX(), (0.65f - 0.27f) * board, 1.0f);
   eng::SoftwareRenderer r({480, 320}, 1);
   farmshot::drawScene(r, {0, 0, 0, 255});
   ASSERT_TRUE(r.capturePNG(farmshot::screenshotPath("first_purchase_offer.png")));
