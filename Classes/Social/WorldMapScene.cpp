@@ -411,8 +411,9 @@ bool WorldMapScene::requestFriendPlist() {
   UserData* d = VLUtil::sharedUserData();
   NetworkClass* network = VLUtil::sharedNetWork();
   if (!user || !d || !network) return false;
-  if (d->userCode().empty() && (!network->requestMyCode() || d->userCode().empty())) return false;
+  // The loading overlay goes on every way out, the failed registration's included.
   scheduleOnce("loadingDone", [this](float) { loadingDone(); }, 0.2f);
+  if (d->userCode().empty() && (!network->requestMyCode() || d->userCode().empty())) return false;
   if (!user->needFriendPlist()) return true;
   user->setNeedFriendPlist(false);
   network->beginDownloadFriendList();

@@ -116,14 +116,13 @@ bool VLUIQuestLayer::initWithMapLayer(VLTileBaseClass* farm) {
   addChild(tableView_, 2);
   tableView_->reloadData();
 
-  // The first row shows at the top of the view.
+  // The first row shows at the top of the view. Rows that fill less than the view sit 12 points
+  // higher in their frame; a longer list opens scrolled to its start (the table opens there, top
+  // down, and a shift by the list's length would push every row out of view).
   eng::Node* c = tableView_->container();
-  c->setPosition({c->position().x, c->position().y + 12});
-  const int d = int(c->contentSize().height - 210);
-  if (d > 0) {
-    c->setPosition({c->position().x, c->position().y - float(d)});
-    tableView_->reloadData();
-  }
+  if (c->contentSize().height <= tableView_->viewSize().height) c->setPosition({c->position().x, c->position().y + 12});
+  else tableView_->setContentOffset({0, tableView_->minContainerOffset().y});
+  tableView_->reloadData();
   runAction(eng::Sequence::create({eng::CallFunc::create([] {
     if (User* u = VLUtil::sharedUser()) u->saveSettings();
   })}));

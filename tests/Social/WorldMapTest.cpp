@@ -137,6 +137,18 @@ TEST_F(SocialFixture, TheReloadWithoutNetworkShowsTheConnectionError) {
   EXPECT_FALSE(m->getChildByTag(WorldMapScene::kVisitTag));
 }
 
+// A reload for a player without a code whose registration fails shows the connection error, and
+// the loading overlay goes as on every other failure: the map is not left dimmed under a spinner.
+TEST_F(SocialFixture, AReloadWhoseRegistrationFailsLeavesNoLoadingOverlay) {
+  WorldMapScene* m = openMap();
+  data().setUserCode("");
+  advance(3.1);  // past the reload's guard
+  m->pushPlistReload();
+  ASSERT_TRUE(waitFor([&] { return m->getChildByTag(WorldMapScene::kErrorTag) != nullptr; }, 5));
+  EXPECT_GE(server.count("/registration2/uuid"), 1u);
+  EXPECT_TRUE(waitFor([&] { return !m->isLoading(); }, 2));
+}
+
 TEST_F(SocialFixture, TheRandomListWalksTenRowsThenReshuffles) {
   server.setReply("/list2/random", farmRows(15, "RRRR"), "1");
   server.setReply("/farm2/dl", "no farm");

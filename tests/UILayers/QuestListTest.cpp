@@ -100,6 +100,26 @@ TEST_F(QuestList, ArrowsForThreeAndFourQuests) {
   EXPECT_FALSE(list->arrowU()->isVisible());
 }
 
+// However many quests the list holds, it opens at its first row, in view at the top of the table.
+TEST_F(QuestList, ALongListOpensAtItsFirstRow) {
+  for (int count : {3, 4, 8, 32}) {
+    SCOPED_TRACE(count);
+    data().questUnlock().clear();
+    give(count);
+    VLUIQuestLayer* list = open();
+    ASSERT_NE(list, nullptr);
+    eng::TableViewCell* first = list->tableView()->cellAtIndex(0);
+    ASSERT_NE(first, nullptr) << "the first row is not laid out";
+    const eng::Rect row = farmshot::worldBox(first), view = farmshot::worldBox(list->tableView());
+    EXPECT_GT(row.minY(), view.minY());
+    EXPECT_LT(row.minY(), view.maxY());
+    EXPECT_LE(row.maxY(), view.maxY() + (count == 3 ? 12.5f : 0.5f));  // a short list sits 12 points high
+    EXPECT_FALSE(list->arrowU()->isVisible());
+    list->removeFromParent();
+    farm->setIsInputEnabled(true);
+  }
+}
+
 TEST_F(QuestList, NoQuestsAnEmptyListThatCloses) {
   VLUIQuestLayer* list = open();
   ASSERT_NE(list, nullptr);

@@ -27,6 +27,7 @@ class TouchLayer : public Layer {
   bool onTouchBegan(Touch& t) override { seen.push_back({'b', t.location()}); return true; }
   void onTouchMoved(Touch& t) override { seen.push_back({'m', t.location()}); }
   void onTouchEnded(Touch& t) override { seen.push_back({'e', t.location()}); }
+  void onTouchCancelled(Touch& t) override { seen.push_back({'c', t.location()}); }
 };
 
 // A small scene that changes every frame: a colour layer, a tinted sprite moved by a timer, a label.
@@ -175,6 +176,63 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
   EXPECT_FALSE(window.runFrame(kFrameSeconds));
   // The focus alone pauses nothing: a window without it is still in view.
   EXPECT_EQ(hooks, (std::vector<std::string>{"background", "foreground", "terminate"}));
+}
+
+// A window minimised under a finger that is down cancels that finger (its lift comes elsewhere,
+// or never): back in view, the pointer moving with no button held drags nothing, and the next
+// click is a tap of its own.
+TEST_F(RenderWindow, AWindowMinimisedUnderAHeldFingerCancelsIt) {
+  auto scene = Scene::create();
+  auto layer = fnd::makeRef<TouchLayer>();
+  layer->setTouchEnabled(true);
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  AppWindow window;
+  ASSERT_TRUE(window.open("mirel test"));
+  ASSERT_TRUE(window.runFrame(kFrameSeconds));
+  auto mouse = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  auto windowEvent = [](Uint8 ev) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+  };
+  for (bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "a Ctrl pinch" : "the mouse");
+    layer->seen.clear();
+    SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 20);
+    mouse(SDL_MOUSEMOTION, 110, 30);
+    ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    SDL_SetModState(KMOD_NONE);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    mouse(SDL_MOUSEMOTION, 300, 200);
+    ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    std::string kinds;
+    for (const auto& [kind, at] : layer->seen) kinds += kind;
+    EXPECT_EQ(kinds, ctrl ? "bbmmcc" : "bmc");
+    layer->seen.clear();
+    mouse(SDL_MOUSEBUTTONDOWN, 200, 100);
+    mouse(SDL_MOUSEBUTTONUP, 200, 100);
+    ASSERT_TRUE(window.runFrame(kFrameSeconds));
+    kinds.clear();
+    for (const auto& [kind, at] : layer->seen) kinds += kind;
+    EXPECT_EQ(kinds, "be");
+  }
 }
 
 TEST_F(RenderWindow, HeadlessRunnerStepsExactlyOneSixtieth) {

@@ -403,8 +403,30 @@ void AppWindow::noteWhereShown() {
   if (off == offScreen_) return;
   offScreen_ = off;
   fnd::logInfo(kTag, off ? "the window is off every screen: the game pauses" : "the window is back on a screen");
+  if (off) cancelHeldTouches();
   const auto& hook = off ? hooks_.willResignActive : hooks_.didBecomeActive;
   if (hook) hook();
+}
+
+void AppWindow::cancelHeldTouches() {
+  EngineView& view = Director::shared().view();
+  wheelPinch_.end(view);
+  if (mouseDown_) {
+    const Touch* t = view.touchWithId(kMouseTouchId);
+    const Vec2 at = t ? t->location() : Vec2{};
+    view.queueTouch(TouchPhase::Cancelled, kMouseTouchId, at);
+    if (pinching_) {
+      const Touch* p = view.touchWithId(kPinchTouchId);
+      view.queueTouch(TouchPhase::Cancelled, kPinchTouchId, p ? p->location() : Vec2{});
+    }
+  }
+  mouseDown_ = false;
+  pinching_ = false;
+  for (const auto& [finger, id] : fingerIds_) {
+    const Touch* t = view.touchWithId(id);
+    view.queueTouch(TouchPhase::Cancelled, id, t ? t->location() : Vec2{});
+  }
+  fingerIds_.clear();
 }
 
 void AppWindow::pumpEvents() {
@@ -453,6 +475,7 @@ void AppWindow::handleEvent(const void* raw) {
           noteWhereShown();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
+          cancelHeldTouches();
           if (!minimised_) {
             fnd::logInfo(kTag, "the window is minimised: the game pauses");
             call(hooks_.didEnterBackground);

@@ -89,6 +89,9 @@ class AppWindow {
   void pumpEvents();
   void limitSize();
   void noteWhereShown();
+  // Every finger down (the mouse's, its mirrored pinch finger, the wheel's, a touch screen's) is
+  // cancelled: the window went out of sight under it, and its lift may never come.
+  void cancelHeldTouches();
   void handleEvent(const void* event);
   // A point of the window (SDL's window coordinates) in the engine view's points, through the
   // scale and offset the picture is shown with.
