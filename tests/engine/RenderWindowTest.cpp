@@ -30,6 +30,31 @@ class TouchLayer : public Layer {
   void onTouchCancelled(Touch& t) override { seen.push_back({'c', t.location()}); }
 };
 
+// A scene of one touch layer, run by the director; the layer.
+fnd::RefPtr<TouchLayer> runTouchScene() {
+  auto scene = Scene::create();
+  auto layer = fnd::makeRef<TouchLayer>();
+  layer->setTouchEnabled(true);
+  scene->addChild(layer);
+  Director::shared().runWithScene(scene);
+  return layer;
+}
+
+// A mouse event of the left button (or a motion) at window pixel (x, y), queued for the window.
+void pushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
 // A small scene that changes every frame: a colour layer, a tinted sprite moved by a timer, a label.
 fnd::RefPtr<Scene> movingScene() {
   auto scene = Scene::create();
@@ -102,11 +127,7 @@ TEST_F(RenderWindow, HeadlessFramesEqualWindowFrames) {
 }
 
 TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
-  auto scene = Scene::create();
-  auto layer = fnd::makeRef<TouchLayer>();
-  layer->setTouchEnabled(true);
-  scene->addChild(layer);
-  Director::shared().runWithScene(scene);
+  fnd::RefPtr<TouchLayer> layer = runTouchScene();
   AppWindow window;
   ASSERT_TRUE(window.open("mirel test"));
   std::vector<std::string> hooks;
@@ -115,19 +136,7 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
                    [&] { hooks.push_back("terminate"); }});
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
 
-  auto push = [](Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = x;
-      e.button.y = y;
-    }
-    SDL_PushEvent(&e);
-  };
+  auto push = pushMouse;
   push(SDL_MOUSEBUTTONDOWN, 100, 20);
   push(SDL_MOUSEMOTION, 110, 30);
   push(SDL_MOUSEBUTTONUP, 110, 30);
@@ -182,27 +191,11 @@ TEST_F(RenderWindow, MouseBecomesTouchesAndWindowEventsBecomeHooks) {
 // or never): back in view, the pointer moving with no button held drags nothing, and the next
 // click is a tap of its own.
 TEST_F(RenderWindow, AWindowMinimisedUnderAHeldFingerCancelsIt) {
-  auto scene = Scene::create();
-  auto layer = fnd::makeRef<TouchLayer>();
-  layer->setTouchEnabled(true);
-  scene->addChild(layer);
-  Director::shared().runWithScene(scene);
+  fnd::RefPtr<TouchLayer> layer = runTouchScene();
   AppWindow window;
   ASSERT_TRUE(window.open("mirel test"));
   ASSERT_TRUE(window.runFrame(kFrameSeconds));
-  auto mouse = [](Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = x;
-      e.button.y = y;
-    }
-    SDL_PushEvent(&e);
-  };
+  auto mouse = pushMouse;
   auto windowEvent = [](Uint8 ev) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
