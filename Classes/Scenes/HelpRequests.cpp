@@ -142,10 +142,8 @@ Outcome outcomeOf(const std::optional<Grant>& grant) {
   } else {
     o.title = fnd::localized("n91title");
     if (grant->coin != 0) o.text += grantLine("Coin", grant->coin) + "\n";
-    // The "vc" of a gift is jewels, and the line says so in the word the shop uses, in the
-    // player's language, starting with a capital as "Coin" does.
-    const std::string jewels = fnd::localized("hybrid09");
-    if (grant->vc != 0) o.text += grantLine(fnd::str::upper(jewels.substr(0, 1)) + jewels.substr(1), grant->vc);
+    // The "vc" of a gift is jewels, and the line says so in the word the shop uses.
+    if (grant->vc != 0) o.text += grantLine(VLUtil::jewelsName(), grant->vc);
     o.credit = true;
   }
   return o;

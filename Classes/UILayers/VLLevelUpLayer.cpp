@@ -72,11 +72,7 @@ constexpr float kArrowRoom = 40;
 std::string cardName(const fnd::Value& card, const std::string& numeral) {
   const int id = card.get("id").intValue();
   if (id == -1) return numeral.empty() ? std::string() : fnd::localized("chapter") + " " + numeral;
-  if (id == 0) {
-    // The word the jewel shop's texts use, in every language; a name starts with a capital.
-    const std::string word = fnd::localized("hybrid09");
-    return fnd::str::upper(word.substr(0, 1)) + word.substr(1);
-  }
+  if (id == 0) return VLUtil::jewelsName();
   User* user = VLUtil::sharedUser();
   const std::string column = user && user->language() ? user->language()->name() : "name_en";
   return card.get(column).stringValue();

@@ -426,6 +426,11 @@ constexpr std::string_view kDefaultNameKey = "fa1_text2";
 
 bool VLUtil::isUnnamedFarm(std::string_view name) { return name.empty() || name == "NULL" || name == kDefaultNameKey; }
 
+std::string VLUtil::jewelsName() {
+  const std::string word = fnd::localized("hybrid09");
+  return word.empty() ? word : fnd::str::upper(word.substr(0, 1)) + word.substr(1);
+}
+
 std::string VLUtil::farmNameOrDefault(std::string_view name) {
   return isUnnamedFarm(name) ? fnd::localized(kDefaultNameKey) : std::string(name);
 }

@@ -176,6 +176,9 @@ class VLUtil : public VLUtilRules {
   // name, an empty one, the server's "NULL" or the default name's text key itself (which a
   // record made without the game's texts holds), so no key ever reaches the screen.
   static std::string farmNameOrDefault(std::string_view name);
+  // "Jewels" as a name in the player's language: the word the jewel shop's texts use (text
+  // "hybrid09"), starting with a capital as "Coin" does.
+  static std::string jewelsName();
   // Whether a farm's name stands for no name: empty, the server's "NULL" or the default name's
   // text key.
   static bool isUnnamedFarm(std::string_view name);
